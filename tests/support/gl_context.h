@@ -1,0 +1,52 @@
+// Headless OpenGL for rendering tests: one EGL pbuffer context (Mesa's surfaceless platform,
+// RGBA8, depth 24, stencil 8) per test binary, made current on first use, plus pixel read-back.
+//
+//   class MyTest : public GLTest {};            // skips when no context can be made
+//   TEST_F(MyTest, Draws) { ...; ExpectPixel(10, 10, {255, 0, 0, 255}); }
+//
+// Pixel coordinates are OpenGL's: (0, 0) is the bottom-left corner of the surface.
+#pragma once
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace testgl {
+
+inline constexpr int kSurfaceWidth = 1280;
+inline constexpr int kSurfaceHeight = 720;
+
+using Rgba = std::array<int, 4>;
+
+// Makes the shared context current; false (with the reason in *why) when no context can be made.
+bool EnsureContext(std::string* why = nullptr);
+
+Rgba ReadPixel(int x, int y);
+// Reads a w x h block starting at (x, y), rows bottom-up, 4 bytes per pixel.
+std::vector<unsigned char> ReadBlock(int x, int y, int w, int h);
+// Writes the whole surface (or a w x h block) as a PNG, top row first. Returns the path written.
+std::string SavePng(const std::string& name, int w = kSurfaceWidth, int h = kSurfaceHeight);
+
+// True when every channel lies within tolerance.
+bool Near(const Rgba& a, const Rgba& b, int tolerance);
+std::string ToString(const Rgba& c);
+
+}  // namespace testgl
+
+// Fixture for tests that draw: makes the context current, resets the viewport to the whole
+// surface, clears to black, and skips the test when no context can be made.
+class GLTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Checks one pixel; on failure writes a PNG of the surface named after the test.
+  void ExpectPixel(int x, int y, const testgl::Rgba& want, int tolerance = 3);
+  // Writes a PNG of the surface named after the test (and suffix); returns the path.
+  std::string Snapshot(const std::string& suffix = "");
+
+ private:
+  bool snapshot_written_ = false;
+};
