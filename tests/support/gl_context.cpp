@@ -8,7 +8,7 @@
 #include <sstream>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBIW_WINDOWS_UTF8
+#define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
 namespace testgl {
