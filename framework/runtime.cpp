@@ -1,0 +1,103 @@
+// Runtime errors, program end, line printing, the debug log and the application's identity.
+#include "framework/runtime.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+DebugLogHook& LogHook() {
+  static DebugLogHook* hook = new DebugLogHook;
+  return *hook;
+}
+
+std::string& Title() {
+  static std::string* title = new std::string;
+  return *title;
+}
+
+// An uncaught runtime error ends the program with its message on standard error.
+[[noreturn]] void OnTerminate() {
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      std::fwrite(e.what(), 1, std::char_traits<char>::length(e.what()), stderr);
+      std::fputc('\n', stderr);
+    } catch (...) {
+      std::fputs("Unhandled exception\n", stderr);
+    }
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(-1);
+}
+
+}  // namespace
+
+void ThrowRuntimeError(const std::string& message) { throw RuntimeError(message); }
+
+void EndProgram(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+void PrintLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out += "\r\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void DebugLog(const std::string& text) {
+  if (LogHook()) LogHook()(text);
+}
+
+DebugLogHook SetDebugLogHook(DebugLogHook hook) {
+  DebugLogHook previous = std::move(LogHook());
+  LogHook() = std::move(hook);
+  return previous;
+}
+
+void SetAppTitle(const std::string& title) { Title() = title; }
+const std::string& AppTitle() { return Title(); }
+
+std::string AppFile() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string AppDir() { return std::filesystem::path(AppFile()).parent_path().string(); }
+
+void ChangeToAppDir() {
+  const std::string dir = AppDir();
+  if (!dir.empty() && chdir(dir.c_str()) != 0) DebugLog("Cannot enter the application folder");
+}
+
+void InitRuntimeModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::set_terminate(OnTerminate);
+}
+
+void InitStringModule() { InitRuntimeModule(); }
+void InitMapModule() { InitRuntimeModule(); }
+void InitListModule() { InitRuntimeModule(); }
