@@ -1,0 +1,217 @@
+// File handles over stdio streams, and the resource-path search.
+#include "engine/scene/file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/scene/log.h"
+
+namespace {
+
+std::string ForwardSlashes(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// fopen succeeds on a directory, whose reads then fail: a directory is not a file to open.
+std::FILE* OpenForReading(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
+// ---- Opening and closing --------------------------------------------------------------------
+
+File* File::ReadResourceFile(std::string name) {
+  name = ForwardSlashes(std::move(name));
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) resource_dir = name.substr(0, slash);
+  if (name.empty()) engine::EngineLog("Error: No Filename: " + name);
+  std::FILE* f = OpenForReading(name);
+  if (!f) {
+    engine::EngineLog("Error: Cannot Find Resource File: " + name);
+    return nullptr;
+  }
+  return new File(f);
+}
+
+File* File::ReadFile(std::string name) {
+  std::FILE* f = OpenForReading(name);
+  if (!f) {
+    engine::EngineLog("Error: Can't Find Document File '" + name + "'");
+    return nullptr;
+  }
+  return new File(f);
+}
+
+File* File::WriteFile(std::string name) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) {
+    engine::EngineLog("Error: Can't Write File '" + name + "'");
+    return nullptr;
+  }
+  return new File(f);
+}
+
+std::string File::ResourceFilePath(std::string name) {
+  name = ForwardSlashes(std::move(name));
+  if (File* f = ReadFile(name)) {
+    f->CloseFile();
+    return name;
+  }
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (!resource_dir.empty()) name = resource_dir + "/" + name;
+  if (File* f = ReadFile(name)) {
+    f->CloseFile();
+    return name;
+  }
+  return {};
+}
+
+void File::CloseFile() {
+  std::fclose(stream_);
+  delete this;
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+namespace {
+
+// Reads n little-endian bytes into an unsigned value; false (and nothing usable) when the file
+// ends first.
+bool ReadLittleEndian(std::FILE* f, int n, uint64_t& value) {
+  unsigned char bytes[8];
+  if (std::fread(bytes, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) return false;
+  value = 0;
+  for (int i = n - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return true;
+}
+
+void WriteLittleEndian(std::FILE* f, int n, uint64_t value) {
+  unsigned char bytes[8];
+  for (int i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+  std::fwrite(bytes, 1, static_cast<size_t>(n), f);
+}
+
+}  // namespace
+
+int8_t File::ReadByte() {
+  uint64_t v;
+  return ReadLittleEndian(stream_, 1, v) ? static_cast<int8_t>(v) : 0;
+}
+
+int16_t File::ReadShort() {
+  uint64_t v;
+  return ReadLittleEndian(stream_, 2, v) ? static_cast<int16_t>(v) : 0;
+}
+
+int32_t File::ReadInt() {
+  uint64_t v;
+  return ReadLittleEndian(stream_, 4, v) ? static_cast<int32_t>(v) : 0;
+}
+
+int32_t File::ReadLong() {
+  uint64_t v;
+  return ReadLittleEndian(stream_, 8, v) ? static_cast<int32_t>(v & 0xFFFFFFFFu) : 0;
+}
+
+float File::ReadFloat() {
+  uint64_t v;
+  if (!ReadLittleEndian(stream_, 4, v)) return 0;
+  const uint32_t bits = static_cast<uint32_t>(v);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+std::string File::ReadString() {
+  const int32_t n = ReadInt();
+  std::string text;
+  // Byte by byte: the length comes from the file, so nothing is reserved for it up front.
+  for (int32_t i = 0; i < n; ++i) {
+    const int c = std::fgetc(stream_);
+    if (c == EOF) break;
+    text.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
+std::string File::ReadLine() {
+  std::string line;
+  for (;;) {
+    const int c = std::fgetc(stream_);
+    if (c == EOF) return line;
+    if (c == '\r' || c == '\n') break;
+    if (c != 0) line.push_back(static_cast<char>(c));
+  }
+  // A second line-end byte right after the first belongs to the same line end.
+  const int next = std::fgetc(stream_);
+  if (next != EOF && next != '\r' && next != '\n') std::ungetc(next, stream_);
+  return line;
+}
+
+int File::ReadBytes(void* buffer, int size, int count) {
+  if (size <= 0 || count <= 0) return 0;
+  return static_cast<int>(std::fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), stream_));
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+void File::WriteByte(int value) { WriteLittleEndian(stream_, 1, static_cast<uint32_t>(value)); }
+
+void File::WriteShort(int value) { WriteLittleEndian(stream_, 2, static_cast<uint32_t>(value)); }
+
+void File::WriteInt(int value) { WriteLittleEndian(stream_, 4, static_cast<uint32_t>(value)); }
+
+void File::WriteLong(int value) { WriteLittleEndian(stream_, 8, static_cast<uint64_t>(int64_t{value})); }
+
+void File::WriteFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  WriteLittleEndian(stream_, 4, bits);
+}
+
+void File::WriteString(std::string s) { std::fwrite(s.c_str(), 1, std::strlen(s.c_str()), stream_); }
+
+void File::WriteLine(std::string s) {
+  s += "\r\n";
+  std::fwrite(s.data(), 1, s.size(), stream_);
+}
+
+// ---- Position -------------------------------------------------------------------------------
+
+int File::SeekFile(int position) { return std::fseek(stream_, position, SEEK_SET); }
+
+int File::FilePos() { return static_cast<int>(std::ftell(stream_)); }
+
+int File::FileSize() {
+  const long here = std::ftell(stream_);
+  std::fseek(stream_, 0, SEEK_END);
+  const long size = std::ftell(stream_);
+  std::fseek(stream_, here, SEEK_SET);
+  return static_cast<int>(size);
+}
+
+bool File::Eof() {
+  const int c = std::fgetc(stream_);
+  if (c == EOF) {
+    std::clearerr(stream_);
+    return true;
+  }
+  std::ungetc(c, stream_);
+  return false;
+}

@@ -1,0 +1,82 @@
+// File: the engine's handle on one open file, and the engine-wide resource directory.
+//
+// Every engine file access goes through here. The opening functions return a new File that the
+// caller owns and releases with CloseFile; on failure they return nullptr after printing one of
+// the engine's error lines through engine::EngineLog. Values are read and written as raw
+// little-endian bytes, with no line-end translation.
+//
+// Reads never run past the data: a fixed-width read that finds fewer bytes than it needs returns
+// 0, ReadBytes reports the whole items it read, and string reads stop at the end of the file, so
+// a truncated or hostile file gives zeros and short strings, never an overrun or a huge
+// allocation.
+//
+// The resource directory is the folder part of the last name given to ReadResourceFile (model
+// loaders open with it); ResourceFilePath falls back to it when a name (a texture named inside a
+// model, say) is not found as given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class File {
+ public:
+  // Folder of the last model name that had one, without a trailing "/"; empty at start-up.
+  static inline std::string resource_dir;
+
+  // Turns every "\" of name into "/", makes its folder part (if any) the resource directory, even
+  // when the open then fails, and opens it for reading.
+  static File* ReadResourceFile(std::string name);
+  // Opens name, unchanged, for reading.
+  static File* ReadFile(std::string name);
+  // Creates or empties name and opens it for writing.
+  static File* WriteFile(std::string name);
+  // The path under which name opens: name itself (with "\" turned into "/"), else its last
+  // component under the resource directory, else "". Each failed try prints ReadFile's line.
+  static std::string ResourceFilePath(std::string name);
+  // Closes the stream and deletes this File.
+  void CloseFile();
+
+  int8_t ReadByte();
+  int16_t ReadShort();
+  int32_t ReadInt();
+  // Consumes 8 bytes and returns the first four as a signed 32-bit value.
+  int32_t ReadLong();
+  float ReadFloat();
+  // A 32-bit length n, then up to n bytes of text ending early just after a line feed (which is
+  // kept); the result stops before the first NUL. A negative length reads no text.
+  std::string ReadString();
+  // The next line without its line end (CR or LF; one more CR or LF right after it is consumed
+  // too). NUL bytes are dropped. The end of the file ends the last line, and reading at the end
+  // gives an empty line.
+  std::string ReadLine();
+  // Reads up to count items of size bytes into buffer; returns the number of whole items read.
+  int ReadBytes(void* buffer, int size, int count);
+
+  void WriteByte(int value);
+  void WriteShort(int value);
+  void WriteInt(int value);
+  // The value as a signed 64-bit number: its 4 bytes, then 4 bytes of its sign.
+  void WriteLong(int value);
+  void WriteFloat(float value);
+  // The bytes of s up to its first NUL; no length, no line end.
+  void WriteString(std::string s);
+  // Every byte of s, then CR LF.
+  void WriteLine(std::string s);
+
+  // Moves to the absolute byte position; 0 on success.
+  int SeekFile(int position);
+  int FilePos();
+  // The size in bytes; the position is unchanged.
+  int FileSize();
+  // True when no byte is left to read; the position is unchanged.
+  bool Eof();
+
+ private:
+  explicit File(std::FILE* stream) : stream_(stream) {}
+  ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  std::FILE* stream_;
+};

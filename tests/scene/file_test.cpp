@@ -1,0 +1,263 @@
+// File: the four error lines, the resource directory and path search, fixed-width values in
+// both directions, text lines and strings, and reads that run into the end of the file.
+#include "engine/scene/file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/log_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh empty folder, with an empty resource directory.
+class FileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("file_test_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    File::resource_dir.clear();
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+    File::resource_dir.clear();
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    const fs::path p(name);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Opens bytes as a file for reading.
+  static File* Open(const std::string& bytes) {
+    Put("data.bin", bytes);
+    return File::ReadFile("data.bin");
+  }
+
+  fs::path old_dir_, dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(FileTest, OpeningFailuresPrintTheirLinesAndGiveNothing) {
+  LogCapture log;
+  EXPECT_EQ(File::ReadFile("missing.txt"), nullptr);
+  EXPECT_EQ(log.lines(), Lines{"Error: Can't Find Document File 'missing.txt'"});
+  log.clear();
+  EXPECT_EQ(File::WriteFile("no/such/folder/out.txt"), nullptr);
+  EXPECT_EQ(log.lines(), Lines{"Error: Can't Write File 'no/such/folder/out.txt'"});
+  log.clear();
+  EXPECT_EQ(File::ReadResourceFile("gone.b3d"), nullptr);
+  EXPECT_EQ(log.lines(), Lines{"Error: Cannot Find Resource File: gone.b3d"});
+  log.clear();
+  EXPECT_EQ(File::ReadResourceFile(""), nullptr);
+  EXPECT_EQ(log.lines(), (Lines{"Error: No Filename: ", "Error: Cannot Find Resource File: "}));
+  log.clear();
+  fs::create_directory("folder");
+  EXPECT_EQ(File::ReadFile("folder"), nullptr);  // a directory is not a readable file
+  EXPECT_EQ(log.lines(), Lines{"Error: Can't Find Document File 'folder'"});
+}
+
+TEST_F(FileTest, ErrorLinesGoToStandardOutput) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(File::ReadFile("missing.txt"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Find Document File 'missing.txt'\n");
+}
+
+TEST_F(FileTest, ReadResourceFileSetsTheResourceDirectoryEvenWhenTheOpenFails) {
+  LogCapture log;
+  EXPECT_EQ(File::ReadResourceFile("maps\\x\\y.b3d"), nullptr);
+  EXPECT_EQ(File::resource_dir, "maps/x");
+  EXPECT_EQ(log.lines(), Lines{"Error: Cannot Find Resource File: maps/x/y.b3d"});
+  EXPECT_EQ(File::ReadResourceFile("y.b3d"), nullptr);
+  EXPECT_EQ(File::resource_dir, "maps/x");
+
+  Put("models/crate.b3d", "BB3D");
+  File* f = File::ReadResourceFile("models\\crate.b3d");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(File::resource_dir, "models");
+  EXPECT_EQ(f->ReadInt(), 0x44334242);
+  f->CloseFile();
+}
+
+TEST_F(FileTest, ResourceFilePathSearchesNameThenResourceDirectory) {
+  Put("tex/wall.png", "x");
+  Put("models/skin.png", "x");
+  Put("skin.png", "x");
+  const struct { const char* what; const char* dir; const char* name; const char* want; Lines lines; } cases[] = {
+      {"found as named", "models", "tex\\wall.png", "tex/wall.png", {}},
+      {"found in the resource directory", "models", "tex/skin.png", "models/skin.png",
+       {"Error: Can't Find Document File 'tex/skin.png'"}},
+      {"no directory: last component", "", "tex/skin.png", "skin.png",
+       {"Error: Can't Find Document File 'tex/skin.png'"}},
+      {"found nowhere", "models", "tex/none.png", "",
+       {"Error: Can't Find Document File 'tex/none.png'", "Error: Can't Find Document File 'models/none.png'"}},
+      {"bare name, no directory: tried twice", "", "none.png", "",
+       {"Error: Can't Find Document File 'none.png'", "Error: Can't Find Document File 'none.png'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File::resource_dir = c.dir;
+    LogCapture log;
+    EXPECT_EQ(File::ResourceFilePath(c.name), c.want);
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(File::resource_dir, c.dir);
+  }
+}
+
+TEST_F(FileTest, FixedWidthValuesRoundTripLittleEndian) {
+  File* w = File::WriteFile("values.bin");
+  ASSERT_NE(w, nullptr);
+  w->WriteByte(0x1FF);  // low byte only
+  w->WriteShort(-2);
+  w->WriteInt(0x12345678);
+  w->WriteFloat(1.5f);
+  w->WriteLong(-3);
+  w->CloseFile();
+  const std::string bytes = Get("values.bin");
+  EXPECT_EQ(bytes, std::string("\xFF\xFE\xFF\x78\x56\x34\x12\x00\x00\xC0\x3F"
+                               "\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                               19));
+
+  File* r = File::ReadFile("values.bin");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->FileSize(), 19);
+  EXPECT_EQ(r->ReadByte(), -1);
+  EXPECT_EQ(r->ReadShort(), -2);
+  EXPECT_EQ(r->ReadInt(), 0x12345678);
+  EXPECT_EQ(r->ReadFloat(), 1.5f);
+  EXPECT_EQ(r->ReadLong(), -3);
+  EXPECT_TRUE(r->Eof());
+  r->CloseFile();
+}
+
+TEST_F(FileTest, ReadLongTakesTheFirstFourOfEightBytes) {
+  File* f = Open(std::string("\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x07", 9));
+  EXPECT_EQ(f->ReadLong(), 1);
+  EXPECT_EQ(f->FilePos(), 8);
+  EXPECT_EQ(f->ReadByte(), 7);
+  f->CloseFile();
+}
+
+TEST_F(FileTest, FixedWidthReadsPastTheEndGiveZero) {
+  const struct { const char* what; int left; int (*read)(File*); } cases[] = {
+      {"byte", 0, [](File* f) { return int(f->ReadByte()); }},
+      {"short", 1, [](File* f) { return int(f->ReadShort()); }},
+      {"int", 3, [](File* f) { return int(f->ReadInt()); }},
+      {"long", 7, [](File* f) { return int(f->ReadLong()); }},
+      {"float", 3, [](File* f) { return int(f->ReadFloat() != 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File* f = Open(std::string(size_t(c.left), '\x55'));
+    EXPECT_EQ(c.read(f), 0);
+    EXPECT_TRUE(f->Eof());
+    EXPECT_EQ(c.read(f), 0);  // and again, once nothing at all is left
+    f->CloseFile();
+  }
+}
+
+TEST_F(FileTest, ReadBytesCountsWholeItems) {
+  File* f = Open("abcdefg");
+  char buffer[8] = {};
+  EXPECT_EQ(f->ReadBytes(buffer, 2, 3), 3);
+  EXPECT_EQ(std::string(buffer), "abcdef");
+  EXPECT_EQ(f->ReadBytes(buffer, 2, 3), 0);  // one byte left: no whole item
+  EXPECT_EQ(f->ReadBytes(buffer, 0, 3), 0);
+  EXPECT_EQ(f->ReadBytes(buffer, -4, 3), 0);
+  EXPECT_EQ(f->ReadBytes(buffer, 1, -1), 0);
+  f->CloseFile();
+}
+
+TEST_F(FileTest, ReadLineSplitsOnAnyLineEnd) {
+  const struct { const char* what; std::string bytes; Lines lines; } cases[] = {
+      {"CR LF, then a last line without end", "ab\r\nxy", {"ab", "xy"}},
+      {"LF LF counts as one end", "a\n\nb\n", {"a", "b"}},
+      {"LF CR and CR CR too", "a\n\rb\r\rc", {"a", "b", "c"}},
+      {"a third end byte makes an empty line", "a\r\n\nb", {"a", "", "b"}},
+      {"NUL bytes are dropped", std::string("n\0u\0l\n", 6), {"nul"}},
+      {"single last byte", "z", {"z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File* f = Open(c.bytes);
+    Lines got;
+    while (!f->Eof()) got.push_back(f->ReadLine());
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(f->ReadLine(), "");  // at the end: an empty line
+    f->CloseFile();
+  }
+}
+
+TEST_F(FileTest, ReadStringHonoursItsLengthAndSurvivesHostileOnes) {
+  const auto with_length = [](int32_t n, const std::string& text) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char(uint32_t(n) >> (8 * i));
+    return bytes + text;
+  };
+  const struct { const char* what; std::string bytes; std::string want; int pos_after; } cases[] = {
+      {"exact length", with_length(3, "abcdef"), "abc", 7},
+      {"stops after a line feed", with_length(9, "ab\ncd"), "ab\n", 7},
+      {"ends at the first NUL", with_length(4, std::string("ab\0d", 4)), "ab", 8},
+      {"zero length", with_length(0, "abc"), "", 4},
+      {"negative length", with_length(-5, "abc"), "", 4},
+      {"length beyond the file", with_length(0x7FFFFFFF, "abc"), "abc", 7},
+      {"no text at all", with_length(10, ""), "", 4},
+      {"length cut short", std::string("\x05\x00", 2), "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File* f = Open(c.bytes);
+    EXPECT_EQ(f->ReadString(), c.want);
+    EXPECT_EQ(f->FilePos(), c.pos_after);
+    f->CloseFile();
+  }
+}
+
+TEST_F(FileTest, WriteStringStopsAtNulAndWriteLineAddsCrLf) {
+  File* w = File::WriteFile("text.txt");
+  w->WriteString(std::string("ab\0c", 4));
+  w->WriteLine("x");
+  w->WriteLine(std::string("y\0z", 3));
+  w->CloseFile();
+  EXPECT_EQ(Get("text.txt"), std::string("abx\r\ny\0z\r\n", 10));
+
+  // WriteFile empties an existing file.
+  File::WriteFile("text.txt")->CloseFile();
+  EXPECT_EQ(Get("text.txt"), "");
+}
+
+TEST_F(FileTest, SeekPositionSizeAndEofLeaveThePositionAlone) {
+  File* f = Open("0123456789");
+  EXPECT_EQ(f->SeekFile(4), 0);
+  EXPECT_EQ(f->FilePos(), 4);
+  EXPECT_EQ(f->FileSize(), 10);
+  EXPECT_FALSE(f->Eof());
+  EXPECT_EQ(f->FilePos(), 4);
+  EXPECT_EQ(f->ReadByte(), '4');
+  EXPECT_NE(f->SeekFile(-1), 0);
+  EXPECT_EQ(f->SeekFile(10), 0);
+  EXPECT_TRUE(f->Eof());
+  EXPECT_EQ(f->FilePos(), 10);
+  EXPECT_EQ(f->SeekFile(0), 0);
+  EXPECT_FALSE(f->Eof());  // seeking back clears the end
+  f->CloseFile();
+}
+
+}  // namespace
