@@ -1,0 +1,50 @@
+// Global: the engine's world state, a set of statics never instantiated. It holds the display
+// settings, the ambient light, the drawing switches, the animation speed factor, the root pivot of
+// the scene, the camera being rendered and the OpenGL state caches that every drawing routine
+// shares (each routine calls GL only when the wanted state differs from the cache).
+//
+// Member order is part of the interface: the command layer reaches the statics by their 1-based
+// position (width 1 ... vertex_colour_cache 20; code 9 reaches nothing, ambient_shader and
+// fog_state_cache have no code). Every static is constant-initialised, and the root pivot is made
+// by the engine start-up before any dynamic initialisation of the program runs.
+#pragma once
+
+class Pivot;
+class Camera;
+class Shader;
+
+class Global {
+ public:
+  static int width;   // display size; new cameras take it as their viewport
+  static int height;
+  static int depth;   // recorded by the graphics set-up, not read by the engine
+  static int mode;    // 1 full screen, 2 windowed
+  static int rate;
+  static float ambient_red;  // ambient light, 0 to 1
+  static float ambient_green;
+  static float ambient_blue;
+  static int vbo_enabled;  // vertex buffer objects may be used
+  static int vbo_min_tris;
+  static int shadows_enabled;
+  static float anim_speed_factor;  // multiplies every entity's anim_speed in the world update
+  static int fog_enabled;          // fog state of the camera being rendered
+  // Root of the scene tree. Entities made without a parent are listed among its children; it is
+  // on no registry and outlives every entity.
+  static Pivot* root_ent;
+  static Camera* camera_in_use;  // the camera being rendered, or none
+  static int blend_enabled_cache;   // GL_BLEND: 1 on, 0 off, -1 not yet set
+  static int blend_mode_cache;      // brush blend mode of the last glBlendFunc, -1 none
+  static int fullbright_cache;      // 1 normal array off for a full-bright brush, 0 on, -1 unset
+  static int vertex_colour_cache;   // 1 colour array and colour material on, 0 off, -1 unset
+  static Shader* ambient_shader;    // default shader material of new surfaces
+  static int fog_state_cache;       // fog state last written into fog_enabled, -1 not yet set
+};
+
+namespace engine {
+
+// Makes the root pivot when it does not exist. It runs during static initialisation, ahead of
+// every initialiser of default priority, and again wherever the scene needs the root, so the
+// registries and the root are ready whatever the order in which a program's statics start.
+void StartEngine();
+
+}  // namespace engine

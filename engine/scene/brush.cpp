@@ -1,0 +1,70 @@
+#include "engine/scene/brush.h"
+
+#include <algorithm>
+
+#include "engine/render/texture.h"
+
+Brush* Brush::CreateBrush(float red, float green, float blue) {
+  Brush* brush = new Brush();
+  brush->BrushColor(red, green, blue);
+  return brush;
+}
+
+Brush* Brush::Copy() const { return new Brush(*this); }
+
+void Brush::FreeBrush(Brush* brush) { delete brush; }
+
+void Brush::BrushColor(float r, float g, float b) {
+  red = static_cast<float>(r * kColourScale);
+  green = static_cast<float>(g * kColourScale);
+  blue = static_cast<float>(b * kColourScale);
+}
+
+void Brush::BrushAlpha(float a) { alpha = a; }
+
+void Brush::BrushShininess(float s) { shine = s; }
+
+void Brush::BrushTexture(Texture* texture, int frame, int index) {
+  if (index < 0 || index >= kBrushTextureSlots) return;
+  tex[index] = texture;
+  if (texture == nullptr) {  // emptying a slot leaves the slot count as it was
+    cache_frame[index] = 0;
+    return;
+  }
+  cache_frame[index] = texture->texture;
+  no_texs = std::max(no_texs, index + 1);
+  // One- and two-frame textures always bind their own name; longer strips bind the chosen frame.
+  if (texture->no_frames > 2) {
+    frame = std::clamp(frame, 0, texture->no_frames - 1);
+    if (static_cast<size_t>(frame) < texture->frames.size()) cache_frame[index] = texture->frames[frame];
+  }
+}
+
+void Brush::BrushBlend(int b) { blend = b; }
+
+void Brush::BrushFX(int f) { fx = f; }
+
+void Brush::NameBrush(const std::string& n) { name = n; }
+
+Texture* Brush::GetBrushTexture(int index) const {
+  if (index < 0 || index >= kBrushTextureSlots) return nullptr;
+  return tex[index];
+}
+
+int Brush::CompareBrushes(const Brush* a, const Brush* b) {
+  if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
+  if (a->no_texs != b->no_texs || a->blend != b->blend || a->fx != b->fx) return 0;
+  if (a->red != b->red || a->green != b->green || a->blue != b->blue || a->alpha != b->alpha ||
+      a->shine != b->shine)
+    return 0;
+  for (int i = 0; i < kBrushTextureSlots; ++i) {
+    const Texture* ta = a->tex[i];
+    const Texture* tb = b->tex[i];
+    if (ta == nullptr || tb == nullptr) {
+      if (ta != tb) return 0;
+      continue;
+    }
+    if (ta->texture != tb->texture || ta->blend != tb->blend || ta->coords != tb->coords) return 0;
+  }
+  return 1;
+}
