@@ -81,6 +81,16 @@ void Transform(float x, float y, float z, const Entity* src, const Entity* dest,
   Entity::tformed_z = z;
 }
 
+// Carries a world-space point (flag 1) or vector (flag 0) into the parent's space, when there is
+// a parent; the result also lands in tformed_x..tformed_z.
+void IntoParentSpace(const Entity* e, float& x, float& y, float& z, int flag) {
+  if (e->parent == nullptr) return;
+  Transform(x, y, z, nullptr, e->parent, flag);
+  x = Entity::tformed_x;
+  y = Entity::tformed_y;
+  z = Entity::tformed_z;
+}
+
 }  // namespace
 
 // ---- Hierarchy --------------------------------------------------------------------------------
@@ -275,12 +285,7 @@ void Entity::UpdateChildren(Entity* entity) {
 }
 
 void Entity::PositionEntity(float x, float y, float z, int global) {
-  if (global && parent != nullptr) {
-    TFormPoint(x, y, z, nullptr, parent);
-    x = tformed_x;
-    y = tformed_y;
-    z = tformed_z;
-  }
+  if (global) IntoParentSpace(this, x, y, z, 1);
   px = x;
   py = y;
   pz = z;
@@ -296,12 +301,7 @@ void Entity::MoveEntity(float x, float y, float z) {
 }
 
 void Entity::TranslateEntity(float x, float y, float z, int global) {
-  if (global && parent != nullptr) {
-    TFormVector(x, y, z, nullptr, parent);
-    x = tformed_x;
-    y = tformed_y;
-    z = tformed_z;
-  }
+  if (global) IntoParentSpace(this, x, y, z, 0);
   px += x;
   py += y;
   pz += z;

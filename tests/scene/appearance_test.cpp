@@ -11,15 +11,6 @@
 
 namespace {
 
-Texture MakeTexture(unsigned int gl_name, int frames = 1) {
-  Texture t;
-  t.texture = gl_name;
-  t.no_frames = frames;
-  if (frames > 2)
-    for (int f = 0; f < frames; ++f) t.frames.push_back(gl_name * 100 + f);
-  return t;
-}
-
 using AppearanceTest = SceneTest;
 
 TEST_F(AppearanceTest, EntityColorScalesAndKeepsAlpha) {

@@ -6,18 +6,9 @@
 #include <memory>
 
 #include "engine/render/texture.h"
+#include "scene_fixture.h"
 
 namespace {
-
-// A texture record with a GL name and, for strips, one GL name per frame (name * 100 + frame).
-Texture MakeTexture(unsigned int gl_name, int frames = 1) {
-  Texture t;
-  t.texture = gl_name;
-  t.no_frames = frames;
-  if (frames > 2)
-    for (int f = 0; f < frames; ++f) t.frames.push_back(gl_name * 100 + f);
-  return t;
-}
 
 TEST(Brush, CreateScalesTheColourAndSetsDefaults) {
   std::unique_ptr<Brush> b(Brush::CreateBrush(255, 128, 0));

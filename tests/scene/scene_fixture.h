@@ -9,9 +9,21 @@
 
 #include "engine/geometry/collision_pair.h"
 #include "engine/geometry/picker.h"
+#include "engine/render/texture.h"
 #include "engine/render/global.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
+
+// A texture record with a GL name and, for strips of three or more frames, one GL name per frame
+// (gl_name * 100 + frame).
+inline Texture MakeTexture(unsigned int gl_name, int frames = 1) {
+  Texture t;
+  t.texture = gl_name;
+  t.no_frames = frames;
+  if (frames > 2)
+    for (int f = 0; f < frames; ++f) t.frames.push_back(gl_name * 100 + f);
+  return t;
+}
 
 class SceneTest : public ::testing::Test {
  protected:
