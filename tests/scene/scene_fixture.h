@@ -27,7 +27,8 @@ inline Texture MakeTexture(unsigned int gl_name, int frames = 1) {
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Global::root_ent->child_list.empty()); }
+  // Other tests in the same binary may have left entities behind.
+  void SetUp() override { Global::root_ent->FreeEntity(); }
 
   void TearDown() override {
     Global::root_ent->FreeEntity();  // frees the root's descendants; the root stays
