@@ -1,0 +1,512 @@
+// Surface arrays, building, per-vertex access, smooth normals, box-mapped texture coordinates
+// and the vertex buffer objects.
+#include "engine/geometry/surface.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <unordered_map>
+
+#include "engine/render/global.h"
+#include "engine/scene/brush.h"
+
+namespace {
+
+constexpr double kInv255 = 0.00392156862745098;
+
+// Element i of v, or 0 when v is too short.
+template <typename T>
+float At(const std::vector<T>& v, long long i) {
+  return i >= 0 && i < static_cast<long long>(v.size()) ? static_cast<float>(v[i]) : 0.0f;
+}
+
+// Writes value at i when v holds it.
+void Put(std::vector<float>& v, long long i, float value) {
+  if (i >= 0 && i < static_cast<long long>(v.size())) v[i] = value;
+}
+
+// Writes the values from element first on when v holds all of them; false (and nothing
+// written) otherwise.
+bool PutAll(std::vector<float>& v, long long first, std::initializer_list<float> values) {
+  if (first < 0 || first + static_cast<long long>(values.size()) > static_cast<long long>(v.size()))
+    return false;
+  std::copy(values.begin(), values.end(), v.begin() + first);
+  return true;
+}
+
+// The appearance part of a brush that painting copies (not the custom blend factors).
+void CopyLook(Brush& dst, const Brush& src) {
+  dst.no_texs = src.no_texs;
+  dst.name = src.name;
+  dst.red = src.red;
+  dst.green = src.green;
+  dst.blue = src.blue;
+  dst.alpha = src.alpha;
+  dst.shine = src.shine;
+  dst.blend = src.blend;
+  dst.fx = src.fx;
+  for (int i = 0; i < 8; ++i) {
+    dst.tex[i] = src.tex[i];
+    dst.cache_frame[i] = src.cache_frame[i];
+  }
+}
+
+// Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
+// the earliest-made group whose first position is within the tolerance, looked up through a
+// grid of 1e-6 cells, so the grouping depends only on the vertex order.
+class PositionGroups {
+ public:
+  int GroupOf(float x, float y, float z) {
+    const float p[3] = {x, y, z};
+    long long cell[3];
+    bool exact = false;
+    for (int a = 0; a < 3; ++a) {
+      if (!std::isfinite(p[a]) || std::fabs(p[a]) > 1e12f) {
+        exact = true;
+        break;
+      }
+      cell[a] = static_cast<long long>(std::floor(static_cast<double>(p[a]) * 1e6));
+    }
+    if (exact) return ExactGroup(p);
+    int best = -1;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          auto it = cells_.find(Key(cell[0] + dx, cell[1] + dy, cell[2] + dz));
+          if (it == cells_.end()) continue;
+          for (int g : it->second)
+            if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
+        }
+    if (best >= 0) return best;
+    const int g = static_cast<int>(firsts_.size());
+    firsts_.push_back({x, y, z});
+    cells_[Key(cell[0], cell[1], cell[2])].push_back(g);
+    return g;
+  }
+  int size() const { return static_cast<int>(firsts_.size()); }
+
+ private:
+  struct Pos {
+    float v[3];
+  };
+  static bool Near(const Pos& a, const float (&p)[3]) {
+    for (int i = 0; i < 3; ++i)
+      if (!(std::fabs(a.v[i] - p[i]) <= 0.000001f)) return false;
+    return true;
+  }
+  static unsigned long long Key(long long x, long long y, long long z) {
+    unsigned long long h = static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<unsigned long long>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= static_cast<unsigned long long>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return h;
+  }
+  // Far or non-finite positions only group with bit-identical ones.
+  int ExactGroup(const float (&p)[3]) {
+    for (int g : exact_)
+      if (std::memcmp(firsts_[g].v, p, sizeof p) == 0) return g;
+    const int g = static_cast<int>(firsts_.size());
+    firsts_.push_back({p[0], p[1], p[2]});
+    exact_.push_back(g);
+    return g;
+  }
+
+  std::vector<Pos> firsts_;
+  std::unordered_map<unsigned long long, std::vector<int>> cells_;
+  std::vector<int> exact_;
+};
+
+}  // namespace
+
+// ---- Construction and life ----
+
+Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
+                     vbo_enabled(Global::vbo_enabled) {}
+
+Surface::~Surface() {
+  FreeVBO();
+  delete brush;
+}
+
+Surface* Surface::Copy() const {
+  Surface* s = new Surface();
+  s->no_verts = no_verts;
+  s->no_tris = no_tris;
+  s->vert_coords = vert_coords;
+  s->vert_norm = vert_norm;
+  s->vert_tex_coords0 = vert_tex_coords0;
+  s->vert_tex_coords1 = vert_tex_coords1;
+  s->vert_col = vert_col;
+  s->tris = tris;
+  s->vert_bone1_no = vert_bone1_no;
+  s->vert_bone2_no = vert_bone2_no;
+  s->vert_bone3_no = vert_bone3_no;
+  s->vert_bone4_no = vert_bone4_no;
+  s->vert_weight1 = vert_weight1;
+  s->vert_weight2 = vert_weight2;
+  s->vert_weight3 = vert_weight3;
+  s->vert_weight4 = vert_weight4;
+  CopyLook(*s->brush, *brush);
+  s->ShaderMat = ShaderMat;
+  s->vert_array_size = vert_array_size;
+  s->tri_array_size = tri_array_size;
+  s->vmin = vmin;
+  s->vmax = vmax;
+  s->vbo_enabled = vbo_enabled;
+  return s;
+}
+
+void Surface::ClearSurface(int clear_verts, int clear_tris) {
+  if (clear_verts == 1) {
+    no_verts = 0;
+    vert_coords.clear();
+    vert_norm.clear();
+    vert_col.clear();
+    vert_tex_coords0.clear();
+    vert_tex_coords1.clear();
+    vert_array_size = 1;
+  }
+  if (clear_tris == 1) {
+    no_tris = 0;
+    tris.clear();
+    tri_array_size = 1;
+  }
+  reset_vbo = -1;
+}
+
+// ---- Building ----
+
+int Surface::AddVertex(float x, float y, float z, float u, float v, float /*w*/) {
+  vert_coords.insert(vert_coords.end(), {x, y, -z});
+  vert_norm.insert(vert_norm.end(), {0.0f, 0.0f, 0.0f});
+  vert_col.insert(vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+  vert_tex_coords0.insert(vert_tex_coords0.end(), {u, v});
+  vert_tex_coords1.insert(vert_tex_coords1.end(), {0.0f, 0.0f});
+  return no_verts++;
+}
+
+int Surface::AddTriangle(int first, int second, int third) {
+  tris.push_back(static_cast<uint16_t>(third));
+  tris.push_back(static_cast<uint16_t>(second));
+  tris.push_back(static_cast<uint16_t>(first));
+  reset_vbo |= 19;
+  return ++no_tris;
+}
+
+void Surface::RemoveTri(int tri) {
+  const std::vector<uint16_t> old = tris;
+  const int count = no_tris;
+  no_tris = 0;
+  tris.clear();
+  tri_array_size = 1;
+  reset_vbo = -1;
+  for (int t = 0; t < count; ++t) {
+    if (t == tri || 3 * t + 2 >= static_cast<int>(old.size())) continue;
+    AddTriangle(old[3 * t + 2], old[3 * t + 1], old[3 * t]);
+  }
+}
+
+// ---- Per-vertex setters ----
+
+void Surface::VertexCoords(int vid, float x, float y, float z) {
+  if (vid >= 0 && vid < no_verts && PutAll(vert_coords, 3LL * vid, {x, y, -z})) reset_vbo |= 1;
+}
+
+void Surface::VertexNormal(int vid, float nx, float ny, float nz) {
+  if (vid >= 0 && vid < no_verts && PutAll(vert_norm, 3LL * vid, {nx, ny, -nz})) reset_vbo |= 4;
+}
+
+void Surface::VertexColor(int vid, float r, float g, float b, float a) {
+  if (vid < 0 || vid >= no_verts) return;
+  if (PutAll(vert_col, 4LL * vid,
+             {static_cast<float>(r * kInv255), static_cast<float>(g * kInv255),
+              static_cast<float>(b * kInv255), a}))
+    reset_vbo |= 8;
+}
+
+void Surface::VertexTexCoords(int vid, float u, float v, float w, int coord_set) {
+  if (vid < 0 || vid >= no_verts) return;
+  bool written;
+  if (coord_set == 0)
+    written = PutAll(vert_tex_coords0, 2LL * vid, {u, v});
+  else if (coord_set == 1)
+    written = PutAll(vert_tex_coords1, 2LL * vid, {u, v});
+  else
+    written = PutAll(vert_tex_coords1, 3LL * vid, {u, v, w});  // the layout UpdateTexCoords builds
+  if (written) reset_vbo |= 2;
+}
+
+// ---- Per-vertex getters ----
+
+float Surface::VertexX(int vid) const { return vid < 0 ? 0.0f : At(vert_coords, 3LL * vid); }
+float Surface::VertexY(int vid) const { return vid < 0 ? 0.0f : At(vert_coords, 3LL * vid + 1); }
+float Surface::VertexZ(int vid) const { return vid < 0 ? 0.0f : -At(vert_coords, 3LL * vid + 2); }
+
+float Surface::VertexRed(int vid) const { return vid < 0 ? 0.0f : At(vert_col, 4LL * vid) * 255.0f; }
+float Surface::VertexGreen(int vid) const {
+  return vid < 0 ? 0.0f : At(vert_col, 4LL * vid + 1) * 255.0f;
+}
+float Surface::VertexBlue(int vid) const {
+  return vid < 0 ? 0.0f : At(vert_col, 4LL * vid + 2) * 255.0f;
+}
+float Surface::VertexAlpha(int vid) const { return vid < 0 ? 0.0f : At(vert_col, 4LL * vid + 3); }
+
+float Surface::VertexNX(int vid) const { return vid < 0 ? 0.0f : At(vert_norm, 3LL * vid); }
+float Surface::VertexNY(int vid) const { return vid < 0 ? 0.0f : At(vert_norm, 3LL * vid + 1); }
+float Surface::VertexNZ(int vid) const { return vid < 0 ? 0.0f : -At(vert_norm, 3LL * vid + 2); }
+
+float Surface::VertexU(int vid, int coord_set) const {
+  if (vid < 0) return 0.0f;
+  if (coord_set == 0) return At(vert_tex_coords0, 2LL * vid);
+  if (coord_set == 1) return At(vert_tex_coords1, 2LL * vid);
+  return At(vert_tex_coords1, 3LL * vid);
+}
+
+float Surface::VertexV(int vid, int coord_set) const {
+  if (vid < 0) return 0.0f;
+  if (coord_set == 0) return At(vert_tex_coords0, 2LL * vid + 1);
+  if (coord_set == 1) return At(vert_tex_coords1, 2LL * vid + 1);
+  return At(vert_tex_coords1, 3LL * vid + 1);
+}
+
+float Surface::VertexW(int vid, int coord_set) const {
+  if (vid < 0 || static_cast<unsigned>(coord_set) <= 1) return 0.0f;
+  return At(vert_tex_coords1, 3LL * vid + 2);
+}
+
+// ---- Counts and triangles ----
+
+int Surface::CountVertices() const { return no_verts; }
+int Surface::CountTriangles() const { return no_tris; }
+
+int Surface::TriangleVertex(int tri, int corner) const {
+  if (tri < 0 || tri >= no_tris || corner < 0 || corner > 2) return 0;
+  return static_cast<int>(At(tris, 3LL * tri + 2 - corner));
+}
+
+bool Surface::TriangleValid(int tri) const {
+  if (tri < 0 || tri >= no_tris || 3LL * tri + 2 >= static_cast<long long>(tris.size()))
+    return false;
+  for (int c = 0; c < 3; ++c)
+    if (tris[3 * tri + c] >= no_verts) return false;
+  return true;
+}
+
+namespace {
+
+// The face normal (s1 - s0) x (s2 - s1) of stored corners, in the stored frame.
+void StoredFaceNormal(const Surface& s, int tri, float (&n)[3]) {
+  n[0] = n[1] = n[2] = 0.0f;
+  if (!s.TriangleValid(tri)) return;
+  float c[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int a = 0; a < 3; ++a) c[k][a] = s.vert_coords[3 * s.tris[3 * tri + k] + a];
+  const float e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+  const float e2[3] = {c[2][0] - c[1][0], c[2][1] - c[1][1], c[2][2] - c[1][2]};
+  n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+  n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+  n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+}
+
+}  // namespace
+
+float Surface::TriangleNX(int tri) const {
+  float n[3];
+  StoredFaceNormal(*this, tri, n);
+  return n[0];
+}
+
+float Surface::TriangleNY(int tri) const {
+  float n[3];
+  StoredFaceNormal(*this, tri, n);
+  return n[1];
+}
+
+float Surface::TriangleNZ(int tri) const {
+  float n[3];
+  StoredFaceNormal(*this, tri, n);
+  return -n[2];
+}
+
+// ---- Whole-surface colour ----
+
+void Surface::SurfaceColor(float r, float g, float b, float a) {
+  SurfaceColor3(r, g, b);
+  SurfaceAlpha(a);
+}
+
+void Surface::SurfaceColor3(float r, float g, float b) {
+  SurfaceRed(r);
+  SurfaceGreen(g);
+  SurfaceBlue(b);
+}
+
+void Surface::SurfaceRed(float r) {
+  for (size_t i = 0; i < vert_col.size() / 4; ++i) vert_col[4 * i] = static_cast<float>(r * kInv255);
+}
+
+void Surface::SurfaceGreen(float g) {
+  for (size_t i = 0; i < vert_col.size() / 4; ++i)
+    vert_col[4 * i + 1] = static_cast<float>(g * kInv255);
+}
+
+void Surface::SurfaceBlue(float b) {
+  for (size_t i = 0; i < vert_col.size() / 4; ++i)
+    vert_col[4 * i + 2] = static_cast<float>(b * kInv255);
+}
+
+void Surface::SurfaceAlpha(float a) {
+  for (size_t i = 0; i < vert_col.size() / 4; ++i) vert_col[4 * i + 3] = a;
+}
+
+// ---- Appearance ----
+
+void Surface::PaintSurface(const Brush* b) {
+  if (b) CopyLook(*brush, *b);
+}
+
+Brush* Surface::GetSurfaceBrush() const { return brush->Copy(); }
+
+// ---- Geometry ----
+
+void Surface::UpdateNormals() {
+  const int verts = std::min(no_verts, static_cast<int>(vert_coords.size() / 3));
+  PositionGroups groups;
+  std::vector<int> group_of(verts);
+  for (int v = 0; v < verts; ++v)
+    group_of[v] = groups.GroupOf(vert_coords[3 * v], vert_coords[3 * v + 1], vert_coords[3 * v + 2]);
+
+  std::vector<float> sum(3 * static_cast<size_t>(groups.size()), 0.0f);
+  for (int t = 0; t < no_tris; ++t) {
+    if (!TriangleValid(t)) continue;
+    float n[3];
+    StoredFaceNormal(*this, t, n);
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
+    for (int k = 0; k < 3; ++k) {
+      const int g = group_of[tris[3 * t + k]];
+      for (int a = 0; a < 3; ++a) sum[3 * g + a] += n[a] / len;
+    }
+  }
+
+  for (int v = 0; v < verts; ++v) {
+    const float* s = &sum[3 * group_of[v]];
+    const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    const bool usable = len > 0.0f && std::isfinite(len);
+    for (int a = 0; a < 3; ++a) Put(vert_norm, 3LL * v + a, usable ? s[a] / len : 0.0f);
+  }
+}
+
+void Surface::UpdateTexCoords() {
+  vert_tex_coords1.clear();
+  const int verts = std::min(no_verts, static_cast<int>(vert_coords.size() / 3));
+  if (verts <= 0) return;
+  float lo[3] = {1e9f, 1e9f, 1e9f};
+  float hi[3] = {-1e9f, -1e9f, -1e9f};
+  for (int v = 0; v < verts; ++v) {
+    const float p[3] = {vert_coords[3 * v], vert_coords[3 * v + 1], -vert_coords[3 * v + 2]};
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  vert_tex_coords1.reserve(3 * static_cast<size_t>(no_verts));
+  for (int v = 0; v < no_verts; ++v) {
+    for (int a = 0; a < 3; ++a) {
+      const float p = a == 2 ? -At(vert_coords, 3LL * v + 2) : At(vert_coords, 3LL * v + a);
+      const float extent = hi[a] - lo[a];
+      vert_tex_coords1.push_back(extent != 0.0f ? (p - lo[a]) / extent : 0.0f);  // flat axis: 0
+    }
+  }
+}
+
+// ---- Vertex buffer objects ----
+
+namespace {
+
+struct BufferPlan {
+  int slot;
+  int bit;
+  GLenum target;
+  int floats_per_vertex;  // 0 for the triangle list
+};
+
+constexpr BufferPlan kBuffers[] = {
+    {0, 1, GL_ARRAY_BUFFER, 3},  {1, 2, GL_ARRAY_BUFFER, 2},         {2, 2, GL_ARRAY_BUFFER, 2},
+    {3, 4, GL_ARRAY_BUFFER, 3},  {4, 8, GL_ARRAY_BUFFER, 4},         {5, 16, GL_ELEMENT_ARRAY_BUFFER, 0},
+};
+
+const std::vector<float>& SourceOf(const Surface& s, int slot) {
+  switch (slot) {
+    case 0: return s.vert_coords;
+    case 1: return s.vert_tex_coords0;
+    case 2: return s.vert_tex_coords1;
+    case 3: return s.vert_norm;
+    default: return s.vert_col;
+  }
+}
+
+int BytesNeeded(const Surface& s, const BufferPlan& b) {
+  if (b.floats_per_vertex == 0) return std::max(s.no_tris, 0) * 6;
+  return std::max(s.no_verts, 0) * b.floats_per_vertex * 4;
+}
+
+// Fills one vertex array buffer with no_verts entries; a short array is padded with zeros.
+void FillVertexBuffer(const Surface& s, const BufferPlan& b, int bytes) {
+  const std::vector<float>& src = SourceOf(s, b.slot);
+  std::vector<float> data(bytes / 4, 0.0f);
+  for (int v = 0; v < s.no_verts; ++v)
+    for (int k = 0; k < b.floats_per_vertex; ++k) {
+      // Set 1 goes up two floats a vertex whether it holds two or three.
+      data[b.floats_per_vertex * v + k] = At(src, 1LL * b.floats_per_vertex * v + k);
+    }
+  glBufferData(b.target, bytes, data.empty() ? nullptr : data.data(), GL_STATIC_DRAW);
+}
+
+// Fills the index buffer; a triangle with a corner past the vertices goes up as (0, 0, 0), so
+// drawing from the buffer never reads outside the vertex buffers.
+void FillIndexBuffer(const Surface& s, int bytes) {
+  std::vector<uint16_t> data(bytes / 2, 0);
+  for (int t = 0; t < s.no_tris; ++t)
+    if (s.TriangleValid(t))
+      for (int k = 0; k < 3; ++k) data[3 * t + k] = s.tris[3 * t + k];
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, data.empty() ? nullptr : data.data(),
+               GL_STATIC_DRAW);
+}
+
+}  // namespace
+
+bool Surface::VBOStale() const {
+  if (reset_vbo != 0 || vbo_id[0] == 0) return true;
+  for (const BufferPlan& b : kBuffers)
+    if (BytesNeeded(*this, b) > vbo_size[b.slot]) return true;
+  return false;
+}
+
+void Surface::UpdateVBO() {
+  if (vbo_id[0] == 0) {
+    glGenBuffers(6, vbo_id);
+    for (int& size : vbo_size) size = 0;
+  }
+  const int bits = reset_vbo;  // -1 refills everything
+  for (const BufferPlan& b : kBuffers) {
+    const int bytes = BytesNeeded(*this, b);
+    if (!(bits & b.bit) && bytes <= vbo_size[b.slot]) continue;
+    glBindBuffer(b.target, vbo_id[b.slot]);
+    if (b.floats_per_vertex == 0)
+      FillIndexBuffer(*this, bytes);
+    else
+      FillVertexBuffer(*this, b, bytes);
+    vbo_size[b.slot] = bytes;
+  }
+  reset_vbo = 0;
+}
+
+void Surface::FreeVBO() {
+  if (vbo_id[0] != 0) {
+    glDeleteBuffers(6, vbo_id);
+    for (int& size : vbo_size) size = 0;
+  }
+}

@@ -1,0 +1,131 @@
+// Surface: one drawable part of a mesh. It owns its vertex arrays (kept in the layout OpenGL's
+// client arrays and buffer objects take), its 16-bit triangle list, up to four bone bindings per
+// vertex, one Brush, and the names and dirty bits of its vertex buffer objects.
+//
+// Coordinates go in and come out in the command frame (x right, y up, +z away from the viewer)
+// and are stored with z negated. Triangle corners are stored in the reverse of the order given.
+// Colours are given 0-255 and stored divided by 255; alpha is 0-1 both ways.
+//
+// Vertex, triangle, corner and texture-set numbers outside the arrays are safe: setters ignore
+// them and getters return 0. Members are declared in their field-code order; keep it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Brush;
+class Shader;
+
+class Surface {
+ public:
+  int no_verts = 0;
+  int no_tris = 0;
+  std::vector<float> vert_coords;       // x, y, -z per vertex
+  std::vector<float> vert_norm;         // nx, ny, -nz per vertex
+  std::vector<float> vert_tex_coords0;  // u, v per vertex
+  std::vector<float> vert_tex_coords1;  // u, v per vertex; u, v, w after UpdateTexCoords
+  std::vector<float> vert_col;          // r, g, b, a per vertex, 0-1
+  std::vector<uint16_t> tris;           // three corners per triangle, reversed
+  std::vector<int> vert_bone1_no;
+  std::vector<int> vert_bone2_no;
+  std::vector<int> vert_bone3_no;
+  std::vector<int> vert_bone4_no;
+  std::vector<float> vert_weight1;
+  std::vector<float> vert_weight2;
+  std::vector<float> vert_weight3;
+  std::vector<float> vert_weight4;
+  Brush* brush = nullptr;      // owned
+  Shader* ShaderMat = nullptr;  // not owned
+  unsigned int vbo_id[7] = {};  // 0 coords, 1 set 0, 2 set 1, 3 normals, 4 colours, 5 triangles
+  int vert_array_size = 1;
+  int tri_array_size = 1;
+  int vmin = 1000000;
+  int vmax = 0;
+  int vbo_enabled = 1;
+  int reset_vbo = -1;  // 1 coords, 2 texture coords, 4 normals, 8 colours, 16 triangles; -1 all
+  int alpha_enable = 0;
+
+  // Buffer sizes in bytes as last filled, one per buffer in vbo_id order; a buffer whose array
+  // has outgrown it is refilled whole by UpdateVBO whatever the dirty bits say.
+  int vbo_size[6] = {};
+
+  // A new surface: default brush, the world's ambient shader and buffer switch.
+  Surface();
+  // Deletes the buffers (when any were made) and the brush.
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // A new independent surface with the same data and a copy of the brush; no buffers. The
+  // caller owns it.
+  Surface* Copy() const;
+  // Clears the vertices when clear_verts is 1 and the triangles when clear_tris is 1; every call
+  // marks all buffers dirty.
+  void ClearSurface(int clear_verts, int clear_tris);
+
+  // Building.
+  int AddVertex(float x, float y, float z, float u = 0, float v = 0, float w = 0);
+  int AddTriangle(int first, int second, int third);
+  void RemoveTri(int tri);
+
+  // Per-vertex setters.
+  void VertexCoords(int vid, float x, float y, float z);
+  void VertexNormal(int vid, float nx, float ny, float nz);
+  void VertexColor(int vid, float r, float g, float b, float a = 1);
+  void VertexTexCoords(int vid, float u, float v, float w = 0, int coord_set = 0);
+
+  // Per-vertex getters.
+  float VertexX(int vid) const;
+  float VertexY(int vid) const;
+  float VertexZ(int vid) const;
+  float VertexRed(int vid) const;
+  float VertexGreen(int vid) const;
+  float VertexBlue(int vid) const;
+  float VertexAlpha(int vid) const;
+  float VertexNX(int vid) const;
+  float VertexNY(int vid) const;
+  float VertexNZ(int vid) const;
+  float VertexU(int vid, int coord_set = 0) const;
+  float VertexV(int vid, int coord_set = 0) const;
+  float VertexW(int vid, int coord_set = 0) const;
+
+  // Counts and triangles.
+  int CountVertices() const;
+  int CountTriangles() const;
+  // The vertex at corner 0, 1 or 2 in the order the corners were given; 0 when out of range.
+  int TriangleVertex(int tri, int corner) const;
+  // Face normal (not normalised), command frame.
+  float TriangleNX(int tri) const;
+  float TriangleNY(int tri) const;
+  float TriangleNZ(int tri) const;
+
+  // Whole-surface colour; no dirty bits.
+  void SurfaceColor(float r, float g, float b, float a);
+  void SurfaceColor3(float r, float g, float b);
+  void SurfaceRed(float r);
+  void SurfaceGreen(float g);
+  void SurfaceBlue(float b);
+  void SurfaceAlpha(float a);
+
+  // Appearance. PaintSurface copies b's settings into the surface's own brush (the caller keeps
+  // b); GetSurfaceBrush returns a new copy of the brush that the caller owns.
+  void PaintSurface(const Brush* b);
+  Brush* GetSurfaceBrush() const;
+
+  // Geometry.
+  void UpdateNormals();
+  void UpdateTexCoords();
+
+  // Vertex buffer objects (need the OpenGL context). UpdateVBO makes the six buffers on first
+  // use and refills the dirty ones and any that the arrays outgrew; FreeVBO deletes them but
+  // keeps the names, which the next UpdateVBO fills again.
+  void UpdateVBO();
+  void FreeVBO();
+  // True when UpdateVBO would load something: dirty bits set, no buffers yet, or a buffer
+  // smaller than its array.
+  bool VBOStale() const;
+
+  // True when every corner of the triangle names an existing vertex (drawing and collision skip
+  // the others).
+  bool TriangleValid(int tri) const;
+};

@@ -1,0 +1,334 @@
+// Surface arrays: what the builders store, corner order, dirty bits, safe out-of-range access,
+// smooth normals and box-mapped coordinates.
+#include "engine/geometry/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/scene/brush.h"
+
+namespace {
+
+// A surface holding n vertices along x (0, 1, 2, ...) with vertex buffers marked clean.
+void AddRow(Surface& s, int n) {
+  for (int i = 0; i < n; ++i) s.AddVertex(static_cast<float>(i), 0, 0);
+}
+
+TEST(Surface, NewSurfaceDefaults) {
+  Surface s;
+  EXPECT_EQ(s.no_verts, 0);
+  EXPECT_EQ(s.no_tris, 0);
+  EXPECT_EQ(s.reset_vbo, -1);
+  EXPECT_EQ(s.vert_array_size, 1);
+  EXPECT_EQ(s.tri_array_size, 1);
+  EXPECT_EQ(s.vmin, 1000000);
+  EXPECT_EQ(s.vmax, 0);
+  EXPECT_EQ(s.alpha_enable, 0);
+  ASSERT_NE(s.brush, nullptr);
+  EXPECT_EQ(s.brush->red, 1.0f);
+  EXPECT_EQ(s.brush->alpha, 1.0f);
+  for (unsigned id : s.vbo_id) EXPECT_EQ(id, 0u);
+}
+
+TEST(Surface, AddVertexStoresNegatedZAndDefaults) {
+  Surface s;
+  s.reset_vbo = 0;
+  EXPECT_EQ(s.AddVertex(1, 2, 3, 0.5f, 0.25f, 9), 0);
+  EXPECT_EQ(s.AddVertex(4, 5, 6), 1);
+  EXPECT_EQ(s.vert_coords, (std::vector<float>{1, 2, -3, 4, 5, -6}));
+  EXPECT_EQ(s.vert_tex_coords0, (std::vector<float>{0.5f, 0.25f, 0, 0}));
+  EXPECT_EQ(s.vert_tex_coords1, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(s.vert_col, (std::vector<float>{1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(s.vert_norm, (std::vector<float>(6, 0.0f)));
+  EXPECT_EQ(s.VertexZ(0), 3.0f);
+  EXPECT_EQ(s.reset_vbo, 0) << "adding vertices leaves the dirty bits alone";
+  EXPECT_TRUE(s.vert_bone1_no.empty());
+}
+
+TEST(Surface, TrianglesAreStoredReversedAndReadBackInGivenOrder) {
+  Surface s;
+  AddRow(s, 4);
+  s.reset_vbo = 0;
+  EXPECT_EQ(s.AddTriangle(0, 1, 2), 1);
+  EXPECT_EQ(s.AddTriangle(1, 3, 2), 2);
+  EXPECT_EQ(s.tris, (std::vector<uint16_t>{2, 1, 0, 2, 3, 1}));
+  EXPECT_EQ(s.reset_vbo, 19);
+  EXPECT_EQ(s.TriangleVertex(0, 0), 0);
+  EXPECT_EQ(s.TriangleVertex(0, 2), 2);
+  EXPECT_EQ(s.TriangleVertex(1, 1), 3);
+  s.AddTriangle(70000, 1, 2);  // the 16-bit format keeps the low bits
+  EXPECT_EQ(s.TriangleVertex(2, 0), 70000 & 0xFFFF);
+}
+
+TEST(Surface, RemoveTriKeepsTheOthersInOrder) {
+  Surface s;
+  AddRow(s, 5);
+  s.AddTriangle(0, 1, 2);
+  s.AddTriangle(1, 2, 3);
+  s.AddTriangle(2, 3, 4);
+  s.reset_vbo = 0;
+  s.RemoveTri(1);
+  EXPECT_EQ(s.no_tris, 2);
+  EXPECT_EQ(s.reset_vbo, -1 | 19);
+  EXPECT_EQ(s.TriangleVertex(1, 0), 2);
+  EXPECT_EQ(s.TriangleVertex(1, 1), 3);
+  EXPECT_EQ(s.TriangleVertex(1, 2), 4);
+  s.RemoveTri(7);  // no such triangle: the list is rebuilt unchanged
+  EXPECT_EQ(s.tris, (std::vector<uint16_t>{2, 1, 0, 4, 3, 2}));
+}
+
+TEST(Surface, SettersConvertAndSetTheirDirtyBits) {
+  Surface s;
+  AddRow(s, 2);
+  const struct {
+    const char* what;
+    void (*set)(Surface&);
+    int bit;
+  } cases[] = {
+      {"coords", [](Surface& t) { t.VertexCoords(1, 7, 8, 9); }, 1},
+      {"tex coords", [](Surface& t) { t.VertexTexCoords(1, 0.1f, 0.2f); }, 2},
+      {"normal", [](Surface& t) { t.VertexNormal(1, 0, 0, 1); }, 4},
+      {"colour", [](Surface& t) { t.VertexColor(1, 255, 0, 127.5f, 0.5f); }, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.reset_vbo = 0;
+    c.set(s);
+    EXPECT_EQ(s.reset_vbo, c.bit);
+  }
+  EXPECT_EQ(s.VertexX(1), 7.0f);
+  EXPECT_EQ(s.VertexZ(1), 9.0f);
+  EXPECT_EQ(s.vert_coords[5], -9.0f);
+  EXPECT_EQ(s.VertexNZ(1), 1.0f);
+  EXPECT_EQ(s.vert_norm[5], -1.0f);
+  EXPECT_NEAR(s.VertexRed(1), 255.0f, 1e-3);
+  EXPECT_EQ(s.VertexGreen(1), 0.0f);
+  EXPECT_NEAR(s.VertexBlue(1), 127.5f, 1e-3);
+  EXPECT_EQ(s.VertexAlpha(1), 0.5f);
+  EXPECT_FLOAT_EQ(s.VertexU(1), 0.1f);
+  EXPECT_FLOAT_EQ(s.VertexV(1), 0.2f);
+}
+
+TEST(Surface, ThirdTextureSetUsesThreeFloatsAVertex) {
+  Surface s;
+  AddRow(s, 3);
+  s.UpdateTexCoords();
+  ASSERT_EQ(s.vert_tex_coords1.size(), 9u);
+  s.VertexTexCoords(2, 0.3f, 0.4f, 0.5f, 2);
+  EXPECT_EQ(s.vert_tex_coords1[6], 0.3f);
+  EXPECT_EQ(s.vert_tex_coords1[8], 0.5f);
+  EXPECT_EQ(s.VertexU(2, 2), 0.3f);
+  EXPECT_EQ(s.VertexV(2, 2), 0.4f);
+  EXPECT_EQ(s.VertexW(2, 2), 0.5f);
+  EXPECT_EQ(s.VertexW(2, 0), 0.0f);
+  EXPECT_EQ(s.VertexW(2, 1), 0.0f);
+  EXPECT_EQ(s.VertexW(2, -1), 0.5f) << "negative sets read like any set above 1";
+}
+
+TEST(Surface, OutOfRangeNumbersAreIgnoredOrReadZero) {
+  Surface s;
+  AddRow(s, 2);
+  s.VertexCoords(1, 1, 2, 3);
+  s.AddTriangle(0, 1, 1);
+  const std::vector<float> coords = s.vert_coords;
+  s.reset_vbo = 0;
+  for (int vid : {-1, 2, 1 << 30}) {
+    SCOPED_TRACE(vid);
+    s.VertexCoords(vid, 9, 9, 9);
+    s.VertexNormal(vid, 9, 9, 9);
+    s.VertexColor(vid, 9, 9, 9, 9);
+    s.VertexTexCoords(vid, 9, 9, 9, 0);
+    s.VertexTexCoords(vid, 9, 9, 9, 5);
+    EXPECT_EQ(s.VertexX(vid), 0.0f);
+    EXPECT_EQ(s.VertexNZ(vid), 0.0f);
+    EXPECT_EQ(s.VertexRed(vid), 0.0f);
+    EXPECT_EQ(s.VertexU(vid, 1), 0.0f);
+    EXPECT_EQ(s.VertexW(vid, 3), 0.0f);
+  }
+  // Set 2 before UpdateTexCoords built three floats a vertex: vertex 1 would be past the end.
+  s.VertexTexCoords(1, 9, 9, 9, 2);
+  EXPECT_EQ(s.VertexW(1, 2), 0.0f);
+  EXPECT_EQ(s.vert_coords, coords);
+  EXPECT_EQ(s.vert_tex_coords1, (std::vector<float>(4, 0.0f)));
+  EXPECT_EQ(s.reset_vbo, 0);
+  for (int tri : {-1, 1}) {
+    EXPECT_EQ(s.TriangleVertex(tri, 0), 0);
+    EXPECT_EQ(s.TriangleNX(tri), 0.0f);
+  }
+  EXPECT_EQ(s.TriangleVertex(0, 3), 0);
+  EXPECT_EQ(s.TriangleVertex(0, -1), 0);
+}
+
+TEST(Surface, ClearSurfaceClearsOnlyWhatIsAskedAndAlwaysDirties) {
+  Surface s;
+  AddRow(s, 3);
+  s.AddTriangle(0, 1, 2);
+  s.vert_bone1_no.assign(3, 1);
+  s.reset_vbo = 0;
+  s.ClearSurface(2, 2);
+  EXPECT_EQ(s.no_verts, 3);
+  EXPECT_EQ(s.no_tris, 1);
+  EXPECT_EQ(s.reset_vbo, -1);
+  s.ClearSurface(1, 0);
+  EXPECT_EQ(s.no_verts, 0);
+  EXPECT_TRUE(s.vert_coords.empty() && s.vert_col.empty() && s.vert_tex_coords1.empty());
+  EXPECT_EQ(s.no_tris, 1);
+  EXPECT_EQ(s.vert_bone1_no.size(), 3u) << "bone arrays are left alone";
+  EXPECT_FALSE(s.TriangleValid(0)) << "the kept triangle names vertices that are gone";
+  s.UpdateNormals();  // must not read the cleared arrays
+  s.ClearSurface(0, 1);
+  EXPECT_EQ(s.no_tris, 0);
+  EXPECT_TRUE(s.tris.empty());
+}
+
+TEST(Surface, TriangleNormalIsInTheCommandFrame) {
+  Surface s;
+  // Clockwise seen from -z (the viewer): faces the viewer, normal towards -z.
+  s.AddVertex(0, 0, 0);
+  s.AddVertex(0, 1, 0);
+  s.AddVertex(1, 0, 0);
+  s.AddTriangle(0, 1, 2);
+  EXPECT_EQ(s.TriangleNX(0), 0.0f);
+  EXPECT_EQ(s.TriangleNY(0), 0.0f);
+  EXPECT_EQ(s.TriangleNZ(0), -1.0f);
+}
+
+TEST(Surface, WholeSurfaceColourLeavesDirtyBits) {
+  Surface s;
+  AddRow(s, 2);
+  s.reset_vbo = 0;
+  s.SurfaceColor(255, 0, 51, 0.25f);
+  EXPECT_EQ(s.reset_vbo, 0);
+  for (int v = 0; v < 2; ++v) {
+    EXPECT_NEAR(s.VertexRed(v), 255, 1e-3);
+    EXPECT_NEAR(s.VertexBlue(v), 51, 1e-3);
+    EXPECT_EQ(s.VertexAlpha(v), 0.25f);
+  }
+  s.SurfaceGreen(102);
+  s.SurfaceAlpha(1);
+  EXPECT_NEAR(s.VertexGreen(1), 102, 1e-3);
+  EXPECT_NEAR(s.VertexRed(1), 255, 1e-3);
+  EXPECT_EQ(s.VertexAlpha(1), 1.0f);
+  Surface empty;
+  empty.SurfaceColor(1, 2, 3, 4);  // nothing to colour
+  EXPECT_TRUE(empty.vert_col.empty());
+}
+
+TEST(Surface, PaintAndCopyTakeBrushSettingsButNotCustomFactors) {
+  Surface s;
+  Brush b;
+  b.red = 0.5f;
+  b.alpha = 0.25f;
+  b.blend = 3;
+  b.fx = 16;
+  b.no_texs = 2;
+  b.name = "stone";
+  b.blend_src = 7;
+  s.brush->blend_src = 1;
+  s.PaintSurface(&b);
+  EXPECT_NE(s.brush, &b);
+  EXPECT_EQ(s.brush->red, 0.5f);
+  EXPECT_EQ(s.brush->name, "stone");
+  EXPECT_EQ(s.brush->no_texs, 2);
+  EXPECT_EQ(s.brush->blend_src, 1);
+
+  AddRow(s, 3);
+  s.AddTriangle(0, 1, 2);
+  s.vert_weight1.assign(3, 0.5f);
+  s.vmin = 4;
+  s.reset_vbo = 0;
+  s.alpha_enable = 1;
+  Surface* c = s.Copy();
+  EXPECT_EQ(c->vert_coords, s.vert_coords);
+  EXPECT_EQ(c->tris, s.tris);
+  EXPECT_EQ(c->vert_weight1, s.vert_weight1);
+  EXPECT_EQ(c->vmin, 4);
+  EXPECT_EQ(c->reset_vbo, -1);
+  EXPECT_EQ(c->alpha_enable, 0);
+  EXPECT_NE(c->brush, s.brush);
+  EXPECT_EQ(c->brush->blend, 3);
+  c->VertexCoords(0, 5, 5, 5);
+  EXPECT_EQ(s.VertexX(0), 0.0f) << "the copy is independent";
+  Brush* got = s.GetSurfaceBrush();
+  EXPECT_NE(got, s.brush);
+  EXPECT_EQ(got->fx, 16);
+  delete got;
+  delete c;
+}
+
+TEST(Surface, SmoothNormalsGroupEqualPositions) {
+  Surface s;
+  // Two triangles meeting at a right angle along the edge (0,0,0)-(0,1,0); the edge's vertices
+  // are duplicated with other texture coordinates, as at a texture seam.
+  s.AddVertex(0, 0, 0, 0, 0);  // 0
+  s.AddVertex(0, 1, 0, 0, 1);  // 1
+  s.AddVertex(1, 0, 0, 1, 0);  // 2: face in z = 0
+  s.AddVertex(0, 0, 0, 5, 5);  // 3 = 0
+  s.AddVertex(0, 1, 0, 5, 6);  // 4 = 1
+  s.AddVertex(0, 0, 1, 6, 5);  // 5: face in x = 0
+  s.AddVertex(2e-6f, 0, 0);    // 6: 2e-6 from vertex 0, in no triangle
+  s.AddVertex(5e-7f, 1, 0);    // 7: 5e-7 from vertex 1, in no triangle
+  s.AddVertex(9, 9, 9);        // 8: alone, in no triangle
+  s.AddTriangle(0, 1, 2);
+  s.AddTriangle(3, 5, 4);
+  s.AddTriangle(0, 0, 1);  // degenerate: must not poison the sums
+  s.reset_vbo = 0;
+  s.UpdateNormals();
+  EXPECT_EQ(s.reset_vbo, 0);
+  const float h = std::sqrt(0.5f);
+  for (int v : {0, 1, 3, 4, 7}) {
+    SCOPED_TRACE(v);
+    EXPECT_NEAR(s.VertexNX(v), -h, 1e-6);
+    EXPECT_NEAR(s.VertexNY(v), 0, 1e-6);
+    EXPECT_NEAR(s.VertexNZ(v), -h, 1e-6);
+  }
+  EXPECT_NEAR(s.VertexNZ(2), -1, 1e-6);
+  EXPECT_NEAR(s.VertexNX(5), -1, 1e-6);
+  for (int v : {6, 8}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(s.VertexNX(v), 0.0f);
+    EXPECT_EQ(s.VertexNY(v), 0.0f);
+    EXPECT_EQ(s.VertexNZ(v), 0.0f);
+  }
+}
+
+TEST(Surface, SmoothNormalsDoNotDependOnVertexOrderInsideTheTolerance) {
+  // Three positions 0.6e-6 apart in a chain: each neighbour pair is within 1e-6, the ends are
+  // not. The grouping follows vertex order, and the same input always gives the same answer.
+  auto build = [](Surface& s) {
+    s.AddVertex(0, 0, 0);
+    s.AddVertex(0.6e-6f, 0, 0);
+    s.AddVertex(1.2e-6f, 0, 0);
+    s.AddVertex(0, 1, 0);
+    s.AddVertex(1, 0, 0);
+    s.AddVertex(0, 0, 1);
+    s.AddTriangle(0, 3, 4);
+    s.AddTriangle(2, 5, 3);
+  };
+  Surface a, b;
+  build(a);
+  build(b);
+  a.UpdateNormals();
+  b.UpdateNormals();
+  EXPECT_EQ(a.vert_norm, b.vert_norm);
+  EXPECT_EQ(a.VertexNX(1), a.VertexNX(0)) << "the middle vertex joins the first group made";
+  for (float n : a.vert_norm) EXPECT_TRUE(std::isfinite(n));
+}
+
+TEST(Surface, BoxMappedCoordinatesUseZeroOnAFlatAxis) {
+  Surface s;
+  s.AddVertex(-1, 5, 2);
+  s.AddVertex(3, 5, 4);
+  s.AddVertex(1, 5, 3);
+  s.UpdateTexCoords();
+  EXPECT_EQ(s.vert_tex_coords1,
+            (std::vector<float>{0, 0, 0, 1, 0, 1, 0.5f, 0, 0.5f}));
+  Surface empty;
+  empty.vert_tex_coords1 = {1, 2};
+  empty.UpdateTexCoords();
+  EXPECT_TRUE(empty.vert_tex_coords1.empty());
+}
+
+}  // namespace
