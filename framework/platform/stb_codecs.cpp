@@ -1,0 +1,59 @@
+// BMP and TGA images through stb_image (only those two formats are compiled in), and stb's
+// resizer for bilinear resampling.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_FAILURE_STRINGS
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <cstring>
+
+#include "framework/platform/image_codecs.h"
+
+namespace {
+
+TPixmapPtr Decode(std::span<const uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
+  const int len = static_cast<int>(bytes.size());
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return nullptr;
+  if (w < 1 || h < 1 || w > kMaxPixmapSide || h > kMaxPixmapSide) return nullptr;
+  const bool alpha = comp == 2 || comp == 4;
+  const int want = alpha ? 4 : 3;
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);
+  if (!data) return nullptr;
+  TPixmapPtr out = CreatePixmap(w, h, alpha ? PF_RGBA8888 : PF_RGB888);
+  if (out) std::memcpy(out->pixels.data(), data, out->pixels.size());
+  stbi_image_free(data);
+  return out;
+}
+
+bool IsBmp(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
+
+}  // namespace
+
+TPixmapPtr LoadBmpPixmap(std::span<const uint8_t> bytes) { return IsBmp(bytes) ? Decode(bytes) : nullptr; }
+
+// TGA has no signature; anything that is not a BMP is offered to the TGA reader.
+TPixmapPtr LoadTgaPixmap(std::span<const uint8_t> bytes) { return IsBmp(bytes) ? nullptr : Decode(bytes); }
+
+void ResizeBilinear(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh, int channels) {
+  stbir_resize_uint8_generic(src, sw, sh, 0, dst, dw, dh, 0, channels,
+                             channels == 4 ? 3 : STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                             STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+}
