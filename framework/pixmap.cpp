@@ -56,9 +56,12 @@ TPixmap::TPixmap(int w, int h, PixelFormat f)
     : width(w), height(h), pitch(w * BytesPerPixel(f)), format(f),
       pixels(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0) {}
 
+bool PixmapSizeAllowed(int64_t w, int64_t h) {
+  return w >= 1 && h >= 1 && w <= kMaxPixmapSide && h <= kMaxPixmapSide && w * h <= kMaxPixmapPixels;
+}
+
 TPixmapPtr CreatePixmap(int width, int height, PixelFormat format) {
-  if (width < 1 || height < 1 || width > kMaxPixmapSide || height > kMaxPixmapSide || !ValidFormat(format))
-    return nullptr;
+  if (!PixmapSizeAllowed(width, height) || !ValidFormat(format)) return nullptr;
   return std::make_shared<TPixmap>(width, height, format);
 }
 

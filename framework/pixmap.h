@@ -30,8 +30,11 @@ class TPixmap : public Object {
 };
 using TPixmapPtr = std::shared_ptr<TPixmap>;
 
-// Largest width or height a pixmap may have; bigger requests give no object.
+// Largest width or height, and largest pixel count, a pixmap may have; bigger requests give
+// no object (a hostile image header cannot make the program allocate gigabytes).
 constexpr int kMaxPixmapSide = 16384;
+constexpr int64_t kMaxPixmapPixels = int64_t{1} << 24;
+bool PixmapSizeAllowed(int64_t width, int64_t height);
 
 // A zero-filled pixmap; no object for sizes below 1 or above the limit.
 TPixmapPtr CreatePixmap(int width, int height, PixelFormat format = PF_RGBA8888);

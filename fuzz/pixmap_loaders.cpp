@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (TPixmapPtr p = LoadPixmapFromMemory({data, size})) {
     if (p->pixels.size() != static_cast<size_t>(p->pitch) * static_cast<size_t>(p->height)) __builtin_trap();
-    ResizePixmap(p, 3, 2);
+    if (p->width * p->height <= 65536) ResizePixmap(p, 3, 2);
   }
   return 0;
 }

@@ -76,9 +76,7 @@ bool Run(Decode& d) {
   d.created = true;
   d.cinfo.src = &d.src.mgr;
   jpeg_read_header(&d.cinfo, TRUE);
-  if (d.cinfo.image_width > static_cast<unsigned>(kMaxPixmapSide) ||
-      d.cinfo.image_height > static_cast<unsigned>(kMaxPixmapSide))
-    return false;
+  if (!PixmapSizeAllowed(d.cinfo.image_width, d.cinfo.image_height)) return false;
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
   d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&d.cinfo);

@@ -40,6 +40,7 @@ bool Run(Decode& d, Reader& reader) {
   png_set_user_limits(d.png, kMaxPixmapSide, kMaxPixmapSide);
   png_read_info(d.png, d.info);
   const png_uint_32 w = png_get_image_width(d.png, d.info), h = png_get_image_height(d.png, d.info);
+  if (!PixmapSizeAllowed(w, h)) return false;
   const int type = png_get_color_type(d.png, d.info);
   png_set_expand(d.png);  // palette to RGB, grey to 8 bits, transparency chunk to alpha
   png_set_strip_16(d.png);

@@ -32,7 +32,10 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return nullptr;
-  if (w < 1 || h < 1 || w > kMaxPixmapSide || h > kMaxPixmapSide) return nullptr;
+  if (!PixmapSizeAllowed(w, h)) return nullptr;
+  // Neither format packs more than 128 pixels into a byte (run-length packets at best), so a
+  // tiny file that claims a huge image is rejected before anything is allocated.
+  if (int64_t{w} * h > int64_t{len} * 128) return nullptr;
   const bool alpha = comp == 2 || comp == 4;
   const int want = alpha ? 4 : 3;
   stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);

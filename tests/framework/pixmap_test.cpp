@@ -229,6 +229,8 @@ TEST_F(PixmapTest, CreateRejectsBadSizes) {
   EXPECT_EQ(CreatePixmap(0, 1), nullptr);
   EXPECT_EQ(CreatePixmap(1, -1), nullptr);
   EXPECT_EQ(CreatePixmap(kMaxPixmapSide + 1, 1), nullptr);
+  EXPECT_EQ(CreatePixmap(kMaxPixmapSide, kMaxPixmapSide), nullptr);  // too many pixels
+  EXPECT_NE(CreatePixmap(4096, 4096, PF_I8), nullptr);
   EXPECT_EQ(CreatePixmap(1, 1, static_cast<PixelFormat>(9)), nullptr);
   TPixmapPtr copy = CopyPixmap(CreatePixmap(2, 2));
   ASSERT_NE(copy, nullptr);
