@@ -8,6 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/geometry/surface.h"
+#include "engine/render/global.h"
+#include "engine/render/shader.h"
 #include "engine/render/shader_object.h"
 
 std::list<ProgramObject*> ProgramObject::program_list;
@@ -147,6 +150,34 @@ void ProgramObject::SetFloat4(const std::string& name, float x, float y, float z
   SetFloatByName(name, 4, v);
 }
 
+bool ProgramObject::ReadsSurfaceBuffers(const Surface& s) {
+  return s.vbo_enabled == 1 && s.no_tris >= Global::vbo_min_tris && s.vbo_id[0] != 0 && !s.VBOStale();
+}
+
+void ProgramObject::SetAttributeArray(const std::string& name, const Surface* surface, int set) {
+  // Per set: components, stride in bytes, buffer, floats per vertex in the client array.
+  struct Layout {
+    int size;
+    GLsizei stride;
+    int buffer;
+    size_t per_vertex;
+  };
+  static constexpr Layout kLayouts[] = {{3, 0, 0, 3}, {2, 0, 1, 2}, {2, 0, 2, 2}, {3, 0, 3, 3}, {3, 16, 4, 4}, {4, 0, 4, 4}};
+  if (!surface || set < 1 || set > 6) return;
+  const Layout& layout = kLayouts[set - 1];
+  const std::vector<float>* arrays[] = {&surface->vert_coords, &surface->vert_tex_coords0, &surface->vert_tex_coords1,
+                                        &surface->vert_norm, &surface->vert_col, &surface->vert_col};
+  const std::vector<float>& array = *arrays[set - 1];
+  const size_t verts = static_cast<size_t>(std::max(surface->no_verts, 0));
+  const GLint at = glGetAttribLocation(program, name.c_str());
+  if (at < 0 || verts == 0 || array.size() < verts * layout.per_vertex) return;
+  const auto index = static_cast<GLuint>(at);
+  const bool buffers = ReadsSurfaceBuffers(*surface);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers ? surface->vbo_id[layout.buffer] : 0);
+  glVertexAttribPointer(index, layout.size, GL_FLOAT, GL_FALSE, layout.stride, buffers ? nullptr : array.data());
+  glEnableVertexAttribArray(index);
+}
+
 void ProgramObject::SetAttributeArray(const std::string& name, const float* vertices, int set) {
   constexpr GLsizei kStride = 8 * sizeof(float);
   int size = 0, first = 0;
@@ -168,6 +199,7 @@ void ProgramObject::SetAttributeArray(const std::string& name, const float* vert
 // Direct access, the location looked up on every call
 
 void ProgramObject::Use() { glUseProgram(program); }
+void ProgramObject::Release() { glUseProgram(Shader::ambient_program); }
 
 int32_t ProgramObject::GetUniformLocation(const std::string& name) const {
   return glGetUniformLocation(program, name.c_str());

@@ -12,6 +12,7 @@
 #include <string>
 
 class ShaderObject;
+class Surface;
 
 class ProgramObject {
  public:
@@ -50,13 +51,23 @@ class ProgramObject {
   // Floats given as an array of 1 to 4 components (count outside 1-4 does nothing).
   void SetFloatByName(const std::string& name, int count, const float* values);
 
-  // Feed the attribute `name` from an interleaved array of 8 floats a vertex (position x, y, z,
+  // Feed the attribute `name` from one vertex array of a surface, by attribute set: 1 positions,
+  // 2 texture set 0, 3 texture set 1, 4 normals, 5 colours as RGB, 6 colours as RGBA. The
+  // surface's buffer is used when it draws from up-to-date buffers, else its client array. A set
+  // with no data behind it (0, above 6, an array shorter than the surface's vertices, a name that
+  // is no active attribute) is left disabled.
+  void SetAttributeArray(const std::string& name, const Surface* surface, int set);
+  // True when attribute and texture-coordinate arrays of the surface come from its vertex buffers:
+  // it draws from buffers and they are filled and up to date (otherwise its client arrays serve).
+  static bool ReadsSurfaceBuffers(const Surface& surface);
+  // The same from an interleaved array of 8 floats a vertex (position x, y, z,
   // normal x, y, z, u, v), by attribute set: 1 positions, 2 and 3 texture coordinates, 4 normals.
   // Other sets, a null array and a name that is no active attribute leave the attribute disabled.
   void SetAttributeArray(const std::string& name, const float* vertices, int set);
 
   // Direct access by name, looking the location up on every call.
   void Use();
+  void Release();  // puts the ambient shader's program back in use
   int32_t GetUniformLocation(const std::string& name) const;
   int32_t GetAttribLocation(const std::string& name) const;
   void SetInteger(const std::string& name, int32_t x);

@@ -6,6 +6,7 @@
 
 
 #include "engine/render/program_object.h"
+#include "engine/scene/file.h"
 
 std::list<ShaderObject*> ShaderObject::shader_object_list;
 
@@ -14,6 +15,9 @@ namespace {
 // Sources this short cannot hold a shader ("void main(){}" is 13 characters); they are refused
 // before GL is touched.
 constexpr size_t kMinSourceLength = 13;
+
+// No GLSL source comes near this; a larger file is refused before anything is allocated for it.
+constexpr int kMaxSourceBytes = 16 * 1024 * 1024;
 
 GLenum GlShaderType(int32_t type) { return type == ShaderObject::kVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER; }
 
@@ -41,6 +45,26 @@ ShaderObject* ShaderObject::FromText(int32_t type, const std::string& source) {
   if (source.size() < kMinSourceLength) return nullptr;
   return Compile(type, source.c_str());
 }
+
+ShaderObject* ShaderObject::LoadFile(int32_t type, const std::string& file) {
+  File* in = File::ReadFile(file);
+  if (!in) return nullptr;
+  const int size = in->FileSize();
+  if (size < static_cast<int>(kMinSourceLength) || size > kMaxSourceBytes) {
+    in->CloseFile();
+    return nullptr;
+  }
+  std::string source(static_cast<size_t>(size), '\0');  // the string keeps the closing NUL
+  const int read = in->ReadBytes(source.data(), 1, size);
+  in->CloseFile();
+  if (read != size) return nullptr;
+  ShaderObject* shader = Compile(type, source.c_str());
+  if (shader) shader->file = file;
+  return shader;
+}
+
+ShaderObject* ShaderObject::LoadVertexShader(const std::string& file) { return LoadFile(kVertex, file); }
+ShaderObject* ShaderObject::LoadFragmentShader(const std::string& file) { return LoadFile(kFragment, file); }
 
 ShaderObject* ShaderObject::CreateVertexShader(const std::string& source) { return FromText(kVertex, source); }
 ShaderObject* ShaderObject::CreateFragmentShader(const std::string& source) { return FromText(kFragment, source); }

@@ -3,7 +3,11 @@
 // and what it draws.
 #include "engine/render/program_object.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,40 @@ TEST_F(ProgramObjectTest, SourcesAreRefusedWhenTooShortOrNotCompiling) {
   }
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Writes `text` to a fresh file under the temporary folder and returns its path.
+std::string WriteTemp(const std::string& leaf, const std::string& text) {
+  const auto dir = std::filesystem::temp_directory_path() / ("shader-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / leaf).string();
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST_F(ProgramObjectTest, SourceFilesAreReadWholeAndRefusedWhenShort) {
+  LogCapture log;
+  const std::string twelve = WriteTemp("twelve.vert", "void main(){");
+  const std::string thirteen = WriteTemp("thirteen.vert", "void main(){}");
+  // A NUL inside the file ends the source GL sees, as it ends the one string handed over.
+  const std::string nul = WriteTemp("nul.frag", std::string("void main() { gl_FragColor = vec4(1.0); }\0garbage", 49));
+  ASSERT_EQ(std::filesystem::file_size(twelve), 12u);
+  ASSERT_EQ(std::filesystem::file_size(thirteen), 13u);
+
+  EXPECT_EQ(ShaderObject::LoadVertexShader(twelve), nullptr);
+  ShaderObject* v = ShaderObject::LoadVertexShader(thirteen);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->file, thirteen);
+  EXPECT_EQ(v->type, ShaderObject::kVertex);
+  ShaderObject* f = ShaderObject::LoadFragmentShader(nul);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->type, ShaderObject::kFragment);
+  EXPECT_TRUE(log.lines().empty());
+
+  const std::string missing = twelve + ".missing";
+  EXPECT_EQ(ShaderObject::LoadFragmentShader(missing), nullptr);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Can't Find Document File '" + missing + "'"});
+  std::filesystem::remove_all(std::filesystem::path(twelve).parent_path());
 }
 
 TEST_F(ProgramObjectTest, VariablesFollowEachSuccessfulLink) {
@@ -197,7 +235,7 @@ TEST_F(ProgramObjectTest, InterleavedArrayFeedsPositionsTextureCoordinatesAndNor
     glGetVertexAttribiv(static_cast<GLuint>(uv), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     EXPECT_EQ(enabled, 0);
   }
-  p->SetAttributeArray("uv", nullptr, 2);
+  p->SetAttributeArray("uv", static_cast<const float*>(nullptr), 2);
   GLint enabled = 1;
   glGetVertexAttribiv(static_cast<GLuint>(uv), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
   EXPECT_EQ(enabled, 0);
