@@ -1,0 +1,550 @@
+// Collision kernel: swept-sphere tests, the ellipsoid sweep driver and its responses.
+#include "engine/geometry/collision.h"
+
+#include <cmath>
+
+#include "engine/geometry/collision_tree.h"
+
+namespace {
+
+// ---- Vector helpers (float arithmetic throughout, as the records hold floats).
+inline CollVector Add(const CollVector& a, const CollVector& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline CollVector Sub(const CollVector& a, const CollVector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline CollVector Scale(const CollVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float Dot(const CollVector& a, const CollVector& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline CollVector Cross(const CollVector& a, const CollVector& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Length(const CollVector& a) { return std::sqrt(Dot(a, a)); }
+inline bool Finite(const CollVector& a) {
+  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+}
+
+// The unit vector along a, or false when a has no direction (zero or non-finite length).
+inline bool Normalise(const CollVector& a, CollVector& out) {
+  const float len = Length(a);
+  if (!(len > 0.0f) || !std::isfinite(len)) return false;
+  out = Scale(a, 1.0f / len);
+  return Finite(out);
+}
+
+inline CollVector Apply(const CollMatrix& m, const CollVector& p) {
+  return {m.i.x * p.x + m.j.x * p.y + m.k.x * p.z, m.i.y * p.x + m.j.y * p.y + m.k.y * p.z,
+          m.i.z * p.x + m.j.z * p.y + m.k.z * p.z};
+}
+inline CollVector Apply(const CollTransform& t, const CollVector& p) {
+  return Add(Apply(t.matrix, p), t.position);
+}
+inline CollMatrix Multiply(const CollMatrix& a, const CollMatrix& b) {
+  return {Apply(a, b.i), Apply(a, b.j), Apply(a, b.k)};
+}
+
+// The plane (normal, d) through `first` whose normal is the normalised
+// (second - first) x (third - first).
+inline bool PlaneFrom(const CollVector& first, const CollVector& second, const CollVector& third,
+                      CollPlane& plane) {
+  if (!Normalise(Cross(Sub(second, first), Sub(third, first)), plane.normal)) return false;
+  plane.d = -Dot(plane.normal, first);
+  return true;
+}
+inline float Distance(const CollPlane& plane, const CollVector& q) {
+  return Dot(plane.normal, q) + plane.d;
+}
+
+// The smaller root of a t^2 + b t + c, or false when there is none (a is not 0).
+inline bool SmallerRoot(float a, float b, float c, float& t) {
+  const float disc = b * b - 4.0f * a * c;
+  if (disc < 0.0f) return false;
+  const float root = std::sqrt(disc);
+  const float t1 = (-b + root) / (2.0f * a);
+  const float t2 = (-b - root) / (2.0f * a);
+  t = t1 < t2 ? t1 : t2;
+  return true;
+}
+
+// Steps 2 to 4 of the acceptance rule: the normal must face the motion and the segment must not
+// start more than 0.001 behind the touching plane. Times and normals that are not finite (from
+// degenerate input) are never accepted.
+inline bool Accept(CollisionResult& result, const CollLine& line, float t, const CollVector& n) {
+  if (!std::isfinite(t) || !Finite(n)) return false;
+  if (!(Dot(n, line.direction) < 0.0f)) return false;
+  const CollVector at = Add(line.origin, Scale(line.direction, t));
+  if (Dot(n, line.origin) - Dot(n, at) < -0.001f) return false;
+  result.time = t;
+  result.nx = n.x;
+  result.ny = n.y;
+  result.nz = n.z;
+  return true;
+}
+
+// ---- Engine-wide last-hit values.
+struct LastHit {
+  float final_x = 0.0f, final_y = 0.0f, final_z = 0.0f;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+  float time = 0.0f;
+  int32_t surface = 0;
+  int32_t triangle = 0;
+};
+LastHit last_hit;
+
+void RecordHit(const CollLine& line, float radius, const CollisionResult& result,
+               float inv_y_scale) {
+  last_hit.nx = result.nx;
+  last_hit.ny = result.ny;
+  last_hit.nz = result.nz;
+  last_hit.time = result.time;
+  last_hit.surface = result.surface;
+  last_hit.triangle = result.triangle;
+  last_hit.x = line.origin.x + result.time * line.direction.x - radius * result.nx;
+  last_hit.y = (line.origin.y + result.time * line.direction.y - radius * result.ny) * inv_y_scale;
+  last_hit.z = line.origin.z + result.time * line.direction.z - radius * result.nz;
+}
+
+// Runs the edge tests of a face whose contact point fell outside it. `corners` are the face's
+// corners in order, `n` its normal; each edge runs from corners[e] to corners[e + 1].
+template <int N>
+bool SweepFaceEdges(const CollVector (&corners)[N], const CollVector& n, const CollLine& line,
+                    float radius, CollisionResult& result) {
+  bool hit = false;
+  for (int e = 0; e < N; ++e) {
+    const CollVector& a = corners[e];
+    const CollVector& b = corners[(e + 1) % N];
+    CollPlane edge;
+    if (!PlaneFrom(Add(a, n), b, a, edge)) continue;
+    if (SweptSphereEdge(a, b, n, edge.normal, line, radius, result)) hit = true;
+  }
+  return hit;
+}
+
+// Sweeps against one planar face (a triangle or a box side) given by its corners in order with
+// normal n: the face plane moved out by the radius first, the edges only when that contact point
+// lies outside the face. `hit` reports a face hit; the return value says whether the face was
+// reached at all (false: skip the edges too).
+template <int N>
+bool SweepFace(const CollVector (&corners)[N], const CollVector& n, const CollLine& line,
+               float radius, CollisionResult& result, bool& hit) {
+  hit = false;
+  const float nd = Dot(n, line.direction);
+  if (!(nd < 0.0f)) return false;
+  const float t = (Dot(n, corners[0]) + radius - Dot(n, line.origin)) / nd;
+  if (t > result.time || !std::isfinite(t)) return false;
+  const CollVector i = Add(line.origin, Scale(line.direction, t));
+  bool inside = true;
+  for (int e = 0; e < N && inside; ++e) {
+    CollPlane edge;
+    if (!PlaneFrom(Add(corners[e], n), corners[(e + 1) % N], corners[e], edge)) return false;
+    inside = Distance(edge, i) >= 0.0f;
+  }
+  if (inside) {
+    if (Dot(n, line.origin) - Dot(n, i) >= -0.001f) {
+      result.time = t;
+      result.nx = n.x;
+      result.ny = n.y;
+      result.nz = n.z;
+      hit = true;
+    }
+    return false;  // inside the face: the edges are not tried
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Value records.
+
+CollVector* NewCollVector(float x, float y, float z) { return new CollVector{x, y, z}; }
+
+CollVector* SetCollVector(CollVector* vector, float x, float y, float z) {
+  if (vector) *vector = {x, y, z};
+  return vector;
+}
+
+void DeleteCollVector(CollVector* vector) { delete vector; }
+float CollVectorX(const CollVector* vector) { return vector ? vector->x : 0.0f; }
+float CollVectorY(const CollVector* vector) { return vector ? vector->y : 0.0f; }
+float CollVectorZ(const CollVector* vector) { return vector ? vector->z : 0.0f; }
+
+CollLine* NewCollLine(float ox, float oy, float oz, float dx, float dy, float dz) {
+  return new CollLine{{ox, oy, oz}, {dx, dy, dz}};
+}
+
+CollLine* SetCollLine(CollLine* line, float ox, float oy, float oz, float dx, float dy, float dz) {
+  if (line) *line = {{ox, oy, oz}, {dx, dy, dz}};
+  return line;
+}
+
+void DeleteCollLine(CollLine* line) { delete line; }
+
+CollMatrix* NewCollMatrix(const CollVector* i, const CollVector* j, const CollVector* k) {
+  return SetCollMatrix(new CollMatrix, i, j, k);
+}
+
+CollMatrix* SetCollMatrix(CollMatrix* matrix, const CollVector* i, const CollVector* j,
+                          const CollVector* k) {
+  if (!matrix) return matrix;
+  if (i) matrix->i = *i;
+  if (j) matrix->j = *j;
+  if (k) matrix->k = *k;
+  return matrix;
+}
+
+void DeleteCollMatrix(CollMatrix* matrix) { delete matrix; }
+
+CollTransform* NewCollTransform(const CollMatrix* matrix, const CollVector* position) {
+  return SetCollTransform(new CollTransform, matrix, position);
+}
+
+CollTransform* SetCollTransform(CollTransform* transform, const CollMatrix* matrix,
+                                const CollVector* position) {
+  if (!transform) return transform;
+  if (matrix) transform->matrix = *matrix;
+  if (position) transform->position = *position;
+  return transform;
+}
+
+void DeleteCollTransform(CollTransform* transform) { delete transform; }
+
+// ---- Sweep records.
+
+CollisionResult* NewCollisionResult() { return new CollisionResult; }
+void DeleteCollisionResult(CollisionResult* result) { delete result; }
+
+CollisionInfo* NewCollisionInfo(const CollVector& destination, const CollVector& start,
+                                const CollVector& radii) {
+  auto* info = new CollisionInfo;
+  info->destination = destination;
+  info->start = start;
+  info->radii = radii;
+  info->fallback = start;
+  info->radius = radii.x;
+  // A zero radius on either axis would divide by zero: such a mover is swept unscaled.
+  if (radii.x != radii.y && radii.x != 0.0f && radii.y != 0.0f) {
+    info->y_scale = radii.x / radii.y;
+    info->inv_y_scale = radii.y / radii.x;
+    info->y_transform.matrix.j = {0.0f, info->y_scale, 0.0f};
+    info->start.y *= info->y_scale;
+    info->destination.y *= info->y_scale;
+  }
+  info->line = {info->start, Sub(info->destination, info->start)};
+  info->direction = info->line.direction;
+  info->remaining_length = Length(info->direction);
+  info->remaining_hlength = std::sqrt(info->direction.x * info->direction.x +
+                                      info->direction.z * info->direction.z);
+  return info;
+}
+
+void DeleteCollisionInfo(CollisionInfo* info) { delete info; }
+
+void SetCollisionInfoBox(CollisionInfo* info, float dest_radius, float min_x, float min_y,
+                         float min_z, float max_x, float max_y, float max_z) {
+  if (!info) return;
+  info->dest_radius = dest_radius;
+  info->box_min_x = min_x;
+  info->box_min_y = min_y;
+  info->box_min_z = min_z;
+  info->box_max_x = max_x;
+  info->box_max_y = max_y;
+  info->box_max_z = max_z;
+}
+
+void ResetCollisionInfo(CollisionInfo* info, const CollVector& destination,
+                        const CollVector& start) {
+  if (!info) return;
+  info->destination = destination;
+  info->start = start;
+  info->fallback = start;
+  info->line = {start, Sub(destination, start)};
+  info->direction = info->line.direction;
+  info->remaining_length = Length(info->direction);
+  info->remaining_hlength = std::sqrt(info->direction.x * info->direction.x +
+                                      info->direction.z * info->direction.z);
+}
+
+// ---- Sweep tests.
+
+bool CollisionResultUpdate(CollisionResult& result, const CollLine& line, float time,
+                           const CollVector& normal) {
+  if (time > result.time) return false;
+  return Accept(result, line, time, normal);
+}
+
+bool SweptSphereSphere(CollisionResult& result, const CollLine& line, float radius,
+                       const CollVector& centre, float centre_radius) {
+  const CollVector& d = line.direction;
+  const float a = Dot(d, d);
+  if (a == 0.0f) return false;
+  const CollVector o = Sub(line.origin, centre);
+  const float b = 2.0f * Dot(o, d);
+  const float reach = radius + centre_radius;
+  const float c = Dot(o, o) - reach * reach;
+  float t;
+  if (!SmallerRoot(a, b, c, t)) return false;
+  if (t > result.time) return false;
+  CollVector n;
+  if (!Normalise(Add(o, Scale(d, t)), n)) return false;
+  return Accept(result, line, t, n);
+}
+
+bool SweptSphereTriangle(CollisionResult& result, const CollLine& line, float radius,
+                         const CollVector& p0, const CollVector& p1, const CollVector& p2) {
+  CollVector n;
+  // A triangle without area has no normal and is never hit.
+  if (!Normalise(Cross(Sub(p1, p0), Sub(p2, p0)), n)) return false;
+  const CollVector corners[3] = {p0, p1, p2};
+  bool hit = false;
+  if (!SweepFace(corners, n, line, radius, result, hit)) return hit;
+  if (!(radius > 0.0f)) return false;
+  return SweepFaceEdges(corners, n, line, radius, result);
+}
+
+bool SweptSphereEdge(const CollVector& a, const CollVector& b, const CollVector& plane_normal,
+                     const CollVector& edge_normal, const CollLine& line, float radius,
+                     CollisionResult& result) {
+  const CollVector& n = plane_normal;
+  const CollVector& e = edge_normal;
+  const CollVector ab = Sub(b, a);
+  CollVector u;
+  if (!Normalise(ab, u)) return false;
+  // Local frame: x along the edge normal, y along the edge, z along the face normal.
+  const CollVector rel = Sub(line.origin, a);
+  const CollVector s{Dot(e, rel), Dot(u, rel), Dot(n, rel)};
+  const CollVector rel_end = Sub(Add(line.origin, line.direction), a);
+  const CollVector d =
+      Sub(CollVector{Dot(e, rel_end), Dot(u, rel_end), Dot(n, rel_end)}, s);
+
+  // The cylinder about the edge.
+  float a2 = d.x * d.x + d.z * d.z;
+  if (a2 == 0.0f) return false;
+  float b2 = 2.0f * (s.x * d.x + s.z * d.z);
+  float c2 = s.x * s.x + s.z * s.z - radius * radius;
+  float t;
+  if (!SmallerRoot(a2, b2, c2, t)) return false;
+  if (t > result.time) return false;
+  const float h = s.y + t * d.y;
+  if (h > Length(ab)) return false;
+  CollVector local;
+  if (h >= 0.0f) {
+    local = {s.x + t * d.x, 0.0f, s.z + t * d.z};
+  } else {
+    // Before the edge's start: the sphere about a. The far end is the next edge's start.
+    a2 = Dot(d, d);
+    if (a2 == 0.0f) return false;
+    b2 = 2.0f * Dot(s, d);
+    c2 = Dot(s, s) - radius * radius;
+    if (!SmallerRoot(a2, b2, c2, t)) return false;
+    if (t > result.time) return false;
+    local = Add(s, Scale(d, t));
+  }
+  CollVector normal;
+  if (!Normalise(Add(Add(Scale(e, local.x), Scale(u, local.y)), Scale(n, local.z)), normal))
+    return false;
+  return Accept(result, line, t, normal);
+}
+
+bool SweptSphereBox(CollisionResult& result, const CollLine& line, float radius,
+                    const float box[6]) {
+  CollVector corner[8];
+  for (int k = 0; k < 8; ++k) {
+    corner[k] = {(k & 1) ? box[3] : box[0], (k & 2) ? box[4] : box[1],
+                 (k & 4) ? box[5] : box[2]};
+  }
+  static constexpr int kFaces[6][4] = {{2, 3, 1, 0}, {3, 7, 5, 1}, {7, 6, 4, 5},
+                                       {6, 2, 0, 4}, {6, 7, 3, 2}, {0, 1, 5, 4}};
+  bool any = false;
+  for (const auto& face : kFaces) {
+    const CollVector corners[4] = {corner[face[0]], corner[face[1]], corner[face[2]],
+                                   corner[face[3]]};
+    CollVector n;
+    // A side without area (a box with no extent on an axis) has no normal and is skipped.
+    if (!Normalise(Cross(Sub(corners[1], corners[0]), Sub(corners[2], corners[0])), n)) continue;
+    bool hit = false;
+    const bool outside = SweepFace(corners, n, line, radius, result, hit);
+    any = any || hit;
+    if (outside && radius > 0.0f && SweepFaceEdges(corners, n, line, radius, result)) any = true;
+  }
+  return any;
+}
+
+// ---- Driver operations.
+
+bool CollisionHitTest(const CollLine& line, float radius, const CollTransform& transform,
+                      const CollisionTree* tree, int32_t method, CollisionResult* result,
+                      const CollisionInfo* info) {
+  if (!result || !info) return false;
+  switch (method) {
+    case 1:
+      return SweptSphereSphere(*result, line, radius, transform.position, info->dest_radius);
+    case 2:
+      return tree && tree->Collide(line, radius, transform, *result);
+    case 3: {
+      // The box turns with the transform; its scale is dropped.
+      CollMatrix axes;
+      if (!Normalise(transform.matrix.i, axes.i) || !Normalise(transform.matrix.j, axes.j) ||
+          !Normalise(transform.matrix.k, axes.k))
+        return false;
+      const CollMatrix inverse{{axes.i.x, axes.j.x, axes.k.x},
+                               {axes.i.y, axes.j.y, axes.k.y},
+                               {axes.i.z, axes.j.z, axes.k.z}};
+      const CollTransform to_box{inverse, Scale(Apply(inverse, transform.position), -1.0f)};
+      CollLine local;
+      local.origin = Apply(to_box, line.origin);
+      local.direction = Sub(Apply(to_box, Add(line.origin, line.direction)), local.origin);
+      const float box[6] = {info->box_min_x, info->box_min_y, info->box_min_z,
+                            info->box_max_x, info->box_max_y, info->box_max_z};
+      if (!SweptSphereBox(*result, local, radius, box)) return false;
+      const CollVector n = Apply(axes, CollVector{result->nx, result->ny, result->nz});
+      result->nx = n.x;
+      result->ny = n.y;
+      result->nz = n.z;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CollisionCollide(CollisionInfo* info, CollisionResult* result, const CollTransform* transform,
+                      const CollisionTree* tree, int32_t method) {
+  if (!info || !result) return false;
+  CollTransform placed = transform ? *transform : CollTransform{};
+  if (info->y_scale != 1.0f) {
+    placed.matrix = Multiply(info->y_transform.matrix, placed.matrix);
+    placed.position = Apply(info->y_transform, placed.position);
+  }
+  if (!CollisionHitTest(info->line, info->radius, placed, tree, method, result, info)) return false;
+  RecordHit(info->line, info->radius, *result, info->inv_y_scale);
+  return true;
+}
+
+namespace {
+
+// The point of the line where planes a and b (unit normals, not parallel) meet that lies nearest
+// to q.
+CollVector NearestOnCrease(const CollPlane& a, const CollPlane& b, const CollVector& q) {
+  const float ab = Dot(a.normal, b.normal);
+  const float det = 1.0f - ab * ab;
+  const float da = -a.d, db = -b.d;  // a.normal . p = da, b.normal . p = db
+  const float ca = (da - db * ab) / det;
+  const float cb = (db - da * ab) / det;
+  const CollVector on_both = Add(Scale(a.normal, ca), Scale(b.normal, cb));
+  CollVector along;
+  Normalise(Cross(a.normal, b.normal), along);
+  return Add(on_both, Scale(along, Dot(Sub(q, on_both), along)));
+}
+
+bool StopAtStart(CollisionInfo* info) {
+  info->destination = info->start;
+  return false;
+}
+
+}  // namespace
+
+bool CollisionRespond(CollisionInfo* info, CollisionResult* result, int32_t response) {
+  if (!info || !result) return false;
+  info->hits += 1;
+  if (info->hits >= 10) return false;
+
+  const CollVector o = info->line.origin;
+  const CollVector d = info->line.direction;
+  const CollVector n{result->nx, result->ny, result->nz};
+  const float nd = Dot(n, d);
+  // Only an accepted hit faces the motion; anything else cannot be answered with a slide.
+  if (!(nd < 0.0f) || !std::isfinite(result->time)) return StopAtStart(info);
+  const CollVector p = Add(o, Scale(d, result->time));
+  // The contact plane passes 0.001 in front of the touching point.
+  const CollPlane contact{n, -(Dot(n, p) + 0.001f)};
+  const float t = (Dot(n, p) + 0.001f - Dot(n, o)) / nd;
+  result->time = t;
+  if (t > 0.0f) {
+    info->start = Add(o, Scale(d, t));
+    info->remaining_length *= 1.0f - t;
+    info->remaining_hlength *= 1.0f - t;
+  }
+  if (response == 1) return StopAtStart(info);
+
+  const CollVector q = Sub(info->destination, Scale(n, Distance(contact, info->destination)));
+  if (info->plane_count == 0) {
+    info->destination = q;
+  } else if (info->plane_count == 1) {
+    if (Distance(info->planes[0], q) >= 0.0f) {
+      info->destination = q;
+      info->plane_count = 0;
+    } else {
+      if (std::fabs(Dot(n, info->planes[0].normal)) >= 0.999999f) {
+        info->hits = 10;  // squeezed between parallel planes: give up
+        return false;
+      }
+      info->destination = NearestOnCrease(contact, info->planes[0], info->destination);
+    }
+  } else {
+    if (Distance(info->planes[0], q) >= 0.0f && Distance(info->planes[1], q) >= 0.0f) {
+      info->destination = q;
+      info->plane_count = 0;
+    } else {
+      return StopAtStart(info);
+    }
+  }
+
+  CollVector m = Sub(info->destination, info->start);
+  if (Dot(m, info->direction) <= 0.0f) return StopAtStart(info);
+  if (response == 2) {
+    const float len = Length(m);
+    if (len <= 0.000001f) return StopAtStart(info);
+    if (len > info->remaining_length) m = Scale(m, info->remaining_length / len);
+  } else if (response == 3) {
+    const float len = std::sqrt(m.x * m.x + m.z * m.z);
+    if (len <= 0.000001f) return StopAtStart(info);
+    if (len > info->remaining_hlength) m = Scale(m, info->remaining_hlength / len);
+  }
+  info->line = {info->start, m};
+  info->planes[info->plane_count] = contact;
+  info->plane_count += 1;
+  info->destination = Add(info->start, m);
+  return true;
+}
+
+bool CollisionFinished(CollisionInfo* info) {
+  if (!info || info->hits == 0) return false;
+  if (info->hits >= 10) {
+    last_hit.final_x = info->fallback.x;
+    last_hit.final_y = info->fallback.y;
+    last_hit.final_z = info->fallback.z;
+    return true;
+  }
+  info->destination.y *= info->inv_y_scale;
+  last_hit.final_x = info->destination.x;
+  last_hit.final_y = info->destination.y;
+  last_hit.final_z = info->destination.z;
+  return true;
+}
+
+bool PickHitTest(CollisionInfo* info, const CollLine& line, float radius, CollisionResult* result,
+                 const CollTransform* transform, const CollisionTree* tree, int32_t method) {
+  if (!info || !result) return false;
+  const CollTransform placed = transform ? *transform : CollTransform{};
+  if (!CollisionHitTest(line, radius, placed, tree, method, result, info)) return false;
+  RecordHit(line, radius, *result, 1.0f);
+  return true;
+}
+
+// ---- Last-hit values.
+
+float CollisionFinalX() { return last_hit.final_x; }
+float CollisionFinalY() { return last_hit.final_y; }
+float CollisionFinalZ() { return last_hit.final_z; }
+float CollisionHitX() { return last_hit.x; }
+float CollisionHitY() { return last_hit.y; }
+float CollisionHitZ() { return last_hit.z; }
+float CollisionHitNX() { return last_hit.nx; }
+float CollisionHitNY() { return last_hit.ny; }
+float CollisionHitNZ() { return last_hit.nz; }
+float CollisionHitTime() { return last_hit.time; }
+int32_t CollisionHitSurface() { return last_hit.surface; }
+int32_t CollisionHitTriangle() { return last_hit.triangle; }

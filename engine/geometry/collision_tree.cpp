@@ -1,0 +1,339 @@
+// Collision mesh building and the bounding-box tree over its triangles.
+#include "engine/geometry/collision_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int32_t kMaxLeafTriangles = 16;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+inline CollVector Apply(const CollTransform& t, const CollVector& p) {
+  const CollMatrix& m = t.matrix;
+  return {m.i.x * p.x + m.j.x * p.y + m.k.x * p.z + t.position.x,
+          m.i.y * p.x + m.j.y * p.y + m.k.y * p.z + t.position.y,
+          m.i.z * p.x + m.j.z * p.y + m.k.z * p.z + t.position.z};
+}
+
+// Boxes overlap when on each axis the larger minimum does not exceed the smaller maximum
+// (touching counts; a box from +infinity to -infinity overlaps nothing).
+inline bool Overlap(const CollBox& a, const CollBox& b) {
+  return std::max(a.min_x, b.min_x) <= std::min(a.max_x, b.max_x) &&
+         std::max(a.min_y, b.min_y) <= std::min(a.max_y, b.max_y) &&
+         std::max(a.min_z, b.min_z) <= std::min(a.max_z, b.max_z);
+}
+
+inline CollBox BoxOf(const CollisionTreeNode& node) {
+  return {node.min_x, node.min_y, node.min_z, node.max_x, node.max_y, node.max_z};
+}
+
+inline void Extend(CollBox& box, const CollVector& p) {
+  box.min_x = std::min(box.min_x, p.x);
+  box.min_y = std::min(box.min_y, p.y);
+  box.min_z = std::min(box.min_z, p.z);
+  box.max_x = std::max(box.max_x, p.x);
+  box.max_y = std::max(box.max_y, p.y);
+  box.max_z = std::max(box.max_z, p.z);
+}
+
+constexpr CollBox kEmptyBox{kInf, kInf, kInf, -kInf, -kInf, -kInf};
+
+// The box around the 8 corners of `box` carried by the transform.
+CollBox CarryBox(const CollBox& box, const CollTransform& t) {
+  CollBox out = kEmptyBox;
+  for (int k = 0; k < 8; ++k) {
+    const CollVector corner{(k & 1) ? box.max_x : box.min_x, (k & 2) ? box.max_y : box.min_y,
+                            (k & 4) ? box.max_z : box.min_z};
+    Extend(out, Apply(t, corner));
+  }
+  return out;
+}
+
+// The inverse of an affine transform (adjugate over determinant, so scale and shear are undone),
+// or false when the transform is singular or not finite.
+bool Invert(const CollTransform& t, CollTransform& inv) {
+  const CollVector& a = t.matrix.i;  // columns
+  const CollVector& b = t.matrix.j;
+  const CollVector& c = t.matrix.k;
+  // Rows of the inverse are the cross products of the columns over the determinant.
+  const CollVector r0{b.y * c.z - b.z * c.y, b.z * c.x - b.x * c.z, b.x * c.y - b.y * c.x};
+  const CollVector r1{c.y * a.z - c.z * a.y, c.z * a.x - c.x * a.z, c.x * a.y - c.y * a.x};
+  const CollVector r2{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  const float det = a.x * r0.x + a.y * r0.y + a.z * r0.z;
+  if (det == 0.0f || !std::isfinite(det)) return false;
+  const float s = 1.0f / det;
+  inv.matrix.i = {r0.x * s, r1.x * s, r2.x * s};
+  inv.matrix.j = {r0.y * s, r1.y * s, r2.y * s};
+  inv.matrix.k = {r0.z * s, r1.z * s, r2.z * s};
+  const CollVector p = Apply(CollTransform{inv.matrix, {}}, t.position);
+  inv.position = {-p.x, -p.y, -p.z};
+  const auto finite = [](const CollVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  return finite(inv.matrix.i) && finite(inv.matrix.j) && finite(inv.matrix.k) &&
+         finite(inv.position);
+}
+
+inline float Axis(const CollVector& v, int axis) {
+  return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+bool ValidCorner(int32_t corner, size_t vertex_count) {
+  return corner >= 0 && static_cast<size_t>(corner) < vertex_count;
+}
+
+}  // namespace
+
+// ---- Nodes.
+
+void CollisionTreeNode::FitBox(const CollisionTree& tree, const std::vector<int32_t>& list) {
+  CollBox box = kEmptyBox;
+  for (int32_t index : list) {
+    const CollisionMeshTriangle& tri = tree.triangles[index];
+    Extend(box, tree.vertices[tri.corner0]);
+    Extend(box, tree.vertices[tri.corner1]);
+    Extend(box, tree.vertices[tri.corner2]);
+  }
+  min_x = box.min_x;
+  min_y = box.min_y;
+  min_z = box.min_z;
+  max_x = box.max_x;
+  max_y = box.max_y;
+  max_z = box.max_z;
+}
+
+// ---- Tree building.
+
+CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices) {
+  // A triangle whose corners name no vertex cannot be placed: leave it out.
+  triangles.reserve(mesh.triangles.size());
+  for (const CollisionMeshTriangle& tri : mesh.triangles) {
+    if (ValidCorner(tri.corner0, vertices.size()) && ValidCorner(tri.corner1, vertices.size()) &&
+        ValidCorner(tri.corner2, vertices.size()))
+      triangles.push_back(tri);
+  }
+  centres_.clear();
+  centres_.reserve(triangles.size());
+  std::vector<int32_t> list;
+  list.reserve(triangles.size());
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    const CollVector& a = vertices[triangles[i].corner0];
+    const CollVector& b = vertices[triangles[i].corner1];
+    const CollVector& c = vertices[triangles[i].corner2];
+    centres_.push_back({(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f,
+                        (a.z + b.z + c.z) * 0.33333334f});
+    list.push_back(static_cast<int32_t>(i));
+  }
+  root = MakeNode(list);
+  centres_.clear();
+  centres_.shrink_to_fit();
+}
+
+CollisionTree::~CollisionTree() = default;
+
+std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>& list) {
+  auto node = std::make_unique<CollisionTreeNode>();
+  node->FitBox(*this, list);
+  const size_t n = list.size();
+  if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
+    node->triangles = list;
+    leaves.push_back(node.get());
+    return node;
+  }
+  const float dx = node->max_x - node->min_x;
+  const float dy = node->max_y - node->min_y;
+  const float dz = node->max_z - node->min_z;
+  const int axis = (dy >= dx && dy >= dz) ? 1 : (dz >= dx ? 2 : 0);
+
+  // Order by centre on the split axis; equal centres keep their order in the list. A centre that
+  // is not a number sorts last so the order stays well defined.
+  std::vector<std::pair<float, int32_t>> keyed(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float key = Axis(centres_[list[i]], axis);
+    keyed[i] = {std::isnan(key) ? kInf : key, list[i]};
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const size_t half = n / 2;
+  std::vector<int32_t> left(half), right(n - half);
+  for (size_t i = 0; i < half; ++i) left[i] = keyed[i].second;
+  for (size_t i = half; i < n; ++i) right[i - half] = keyed[i].second;
+  keyed.clear();
+  keyed.shrink_to_fit();
+  node->left = MakeNode(left);
+  node->right = MakeNode(right);
+  return node;
+}
+
+// ---- Queries.
+
+bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransform& transform,
+                            CollisionResult& result) const {
+  if (!root) return false;
+  const CollVector& o = line.origin;
+  const CollVector e{o.x + line.direction.x, o.y + line.direction.y, o.z + line.direction.z};
+  const CollBox query{std::min(o.x, e.x) - radius, std::min(o.y, e.y) - radius,
+                      std::min(o.z, e.z) - radius, std::max(o.x, e.x) + radius,
+                      std::max(o.y, e.y) + radius, std::max(o.z, e.z) + radius};
+  CollTransform inverse;
+  if (!Invert(transform, inverse)) return false;
+  const CollBox local = CarryBox(query, inverse);
+  if (!Overlap(local, BoxOf(*root))) return false;
+  return CollideNodeInBox(local, line, radius, transform, result, root.get());
+}
+
+bool CollisionTree::CollideNodeInBox(const CollBox& box, const CollLine& line, float radius,
+                                     const CollTransform& transform, CollisionResult& result,
+                                     const CollisionTreeNode* node) const {
+  if (!node || !Overlap(box, BoxOf(*node))) return false;
+  if (!node->left && !node->right) {
+    bool hit = false;
+    for (int32_t index : node->triangles) {
+      const CollisionMeshTriangle& tri = triangles[index];
+      const CollVector& a = vertices[tri.corner0];
+      const CollVector& b = vertices[tri.corner1];
+      const CollVector& c = vertices[tri.corner2];
+      CollBox tri_box = kEmptyBox;
+      Extend(tri_box, a);
+      Extend(tri_box, b);
+      Extend(tri_box, c);
+      if (!Overlap(tri_box, box)) continue;
+      if (SweptSphereTriangle(result, line, radius, Apply(transform, a), Apply(transform, b),
+                              Apply(transform, c))) {
+        result.surface = tri.surface;
+        result.triangle = tri.index;
+        hit = true;
+      }
+    }
+    return hit;
+  }
+  const bool left = CollideNodeInBox(box, line, radius, transform, result, node->left.get());
+  const bool right = CollideNodeInBox(box, line, radius, transform, result, node->right.get());
+  return left || right;
+}
+
+bool CollisionTree::Intersect(const CollisionTree& other, const CollTransform& transform) const {
+  if (!root || !other.root) return false;
+  if (!Overlap(CarryBox(BoxOf(*root), transform), BoxOf(*other.root))) return false;
+  std::array<CollVector, 3> carried[kMaxLeafTriangles];
+  for (const CollisionTreeNode* a : leaves) {
+    if (a->triangles.empty()) continue;
+    const CollBox a_box = CarryBox(BoxOf(*a), transform);
+    bool loaded = false;
+    for (const CollisionTreeNode* b : other.leaves) {
+      if (b->triangles.empty() || !Overlap(a_box, BoxOf(*b))) continue;
+      if (!loaded) {
+        for (size_t t = 0; t < a->triangles.size(); ++t) {
+          const CollisionMeshTriangle& tri = triangles[a->triangles[t]];
+          carried[t] = {Apply(transform, vertices[tri.corner0]),
+                        Apply(transform, vertices[tri.corner1]),
+                        Apply(transform, vertices[tri.corner2])};
+        }
+        loaded = true;
+      }
+      for (int32_t index : b->triangles) {
+        const CollisionMeshTriangle& tri = other.triangles[index];
+        const std::array<CollVector, 3> tb{other.vertices[tri.corner0],
+                                           other.vertices[tri.corner1],
+                                           other.vertices[tri.corner2]};
+        for (size_t t = 0; t < a->triangles.size(); ++t) {
+          if (TriangleEdgesCross(carried[t], tb) || TriangleEdgesCross(tb, carried[t])) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool TriangleEdgesCross(const std::array<CollVector, 3>& a, const std::array<CollVector, 3>& b) {
+  const auto sub = [](const CollVector& p, const CollVector& q) {
+    return CollVector{p.x - q.x, p.y - q.y, p.z - q.z};
+  };
+  const auto dot = [](const CollVector& p, const CollVector& q) {
+    return p.x * q.x + p.y * q.y + p.z * q.z;
+  };
+  const auto cross = [](const CollVector& p, const CollVector& q) {
+    return CollVector{p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
+  };
+  const CollVector n = cross(sub(a[1], a[0]), sub(a[2], a[0]));
+  if (!(dot(n, n) > 0.0f)) return false;  // a has no plane
+  // Edge side planes: normal n x edge points to the inside (the sign is all that matters).
+  CollVector side[3];
+  for (int e = 0; e < 3; ++e) side[e] = cross(n, sub(a[(e + 1) % 3], a[e]));
+  for (int e = 0; e < 3; ++e) {
+    const CollVector& p = b[e];
+    const CollVector dir = sub(b[(e + 1) % 3], p);
+    const float denom = dot(n, dir);
+    if (denom == 0.0f) continue;
+    const float s = dot(n, sub(a[0], p)) / denom;
+    if (!(s >= 0.0f && s <= 1.0f)) continue;
+    const CollVector x{p.x + s * dir.x, p.y + s * dir.y, p.z + s * dir.z};
+    if (dot(side[0], sub(x, a[0])) >= 0.0f && dot(side[1], sub(x, a[1])) >= 0.0f &&
+        dot(side[2], sub(x, a[2])) >= 0.0f)
+      return true;
+  }
+  return false;
+}
+
+// ---- Building functions.
+
+CollisionMesh* NewCollisionMesh() { return new CollisionMesh; }
+
+void CollisionMeshAddVertex(CollisionMesh* mesh, float x, float y, float z) {
+  if (mesh) mesh->vertices.push_back({x, y, z});
+}
+
+void CollisionMeshAddTriangle32(CollisionMesh* mesh, int32_t index, int32_t c0, int32_t c1,
+                                int32_t c2, int32_t surface) {
+  if (mesh) mesh->triangles.push_back({surface, c0, c1, c2, index});
+}
+
+void CollisionMeshAddTriangle(CollisionMesh* mesh, int32_t index, int16_t c0, int16_t c1,
+                              int16_t c2, int32_t surface) {
+  CollisionMeshAddTriangle32(mesh, index, c0, c1, c2, surface);
+}
+
+namespace {
+
+template <typename Corner>
+void AddSurface(CollisionMesh* mesh, int32_t n_tris, int32_t n_verts, const Corner* corners,
+                const float* coords, int32_t surface) {
+  if (!mesh) return;
+  if (n_tris > 0 && corners) {
+    mesh->triangles.reserve(mesh->triangles.size() + static_cast<size_t>(n_tris));
+    for (int32_t i = 0; i < n_tris; ++i) {
+      const Corner* c = corners + 3 * static_cast<size_t>(i);
+      mesh->triangles.push_back({surface, c[0], c[1], c[2], i});
+    }
+  }
+  if (n_verts > 0 && coords) {
+    mesh->vertices.reserve(mesh->vertices.size() + static_cast<size_t>(n_verts));
+    for (int32_t i = 0; i < n_verts; ++i) {
+      const float* v = coords + 3 * static_cast<size_t>(i);
+      mesh->vertices.push_back({v[0], v[1], v[2]});
+    }
+  }
+}
+
+}  // namespace
+
+void CollisionMeshAddSurface(CollisionMesh* mesh, int32_t n_tris, int32_t n_verts,
+                             const int16_t* corners, const float* coords, int32_t surface) {
+  AddSurface(mesh, n_tris, n_verts, corners, coords, surface);
+}
+
+void CollisionMeshAddSurface32(CollisionMesh* mesh, int32_t n_tris, int32_t n_verts,
+                               const int32_t* corners, const float* coords, int32_t surface) {
+  AddSurface(mesh, n_tris, n_verts, corners, coords, surface);
+}
+
+void DeleteCollisionMesh(CollisionMesh* mesh) { delete mesh; }
+
+CollisionTree* NewCollisionTree(const CollisionMesh* mesh) {
+  return new CollisionTree(mesh ? *mesh : CollisionMesh{});
+}
+
+void DeleteCollisionTree(CollisionTree* tree) { delete tree; }

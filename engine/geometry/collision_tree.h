@@ -1,0 +1,112 @@
+// Collision mesh and triangle tree.
+//
+// Collision geometry is a triangle soup gathered into a CollisionMesh and then frozen into a
+// CollisionTree, an axis-aligned bounding-box tree over the triangles that never changes after
+// it is built. The kernel (collision.h) sweeps spheres against it for collision and picking.
+// Coordinates are in whatever frame the builder chooses; lines and transforms given to Collide
+// must use the same frame (meshes use the command frame).
+//
+// Corner indices are 32-bit inside. The 16-bit entry points read their corners as signed 16-bit
+// numbers (vertices 0 to 32767); builders with more vertices use the 32-bit entry points.
+// Triangles whose corners name no existing vertex are left out of the tree when it is built.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/geometry/collision.h"
+
+// One triangle of a collision mesh or tree.
+struct CollisionMeshTriangle {
+  int32_t surface = 0;  // owner-chosen tag handed back on a hit (meshes: 1-based surface number)
+  int32_t corner0 = 0, corner1 = 0, corner2 = 0;  // indices into the vertex array
+  int32_t index = 0;  // owner-chosen triangle number handed back on a hit
+};
+
+struct CollisionMesh {
+  std::vector<CollisionMeshTriangle> triangles;  // in the order added
+  std::vector<CollVector> vertices;              // in the order added
+};
+
+// A box as min x, y, z and max x, y, z.
+struct CollBox {
+  float min_x, min_y, min_z, max_x, max_y, max_z;
+};
+
+class CollisionTree;
+
+struct CollisionTreeNode {
+  // The box around every corner of every triangle below the node.
+  float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
+  float max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;
+  std::unique_ptr<CollisionTreeNode> left, right;  // both empty in a leaf
+  std::vector<int32_t> triangles;                  // indices into the tree's triangles; leaves only
+
+  // Sets the box around the listed triangles (+infinity to -infinity for an empty list).
+  void FitBox(const CollisionTree& tree, const std::vector<int32_t>& list);
+};
+
+class CollisionTree {
+ public:
+  // Builds the tree from copies of the mesh's vertices and triangles; the mesh may be deleted
+  // right afterwards. A mesh with no (usable) triangles gives one empty leaf.
+  explicit CollisionTree(const CollisionMesh& mesh);
+  ~CollisionTree();
+  CollisionTree(const CollisionTree&) = delete;
+  CollisionTree& operator=(const CollisionTree&) = delete;
+
+  // Sweeps a sphere of the radius along the line (times 0 to 1) against every triangle, placed
+  // in the line's space by the transform (any invertible affine transform). True when some
+  // triangle was hit not later than the time already in the result, which then holds the
+  // earliest hit with the triangle's surface tag and number; among hits at the same time the one
+  // tested last wins (left subtree before right, list order within a leaf).
+  bool Collide(const CollLine& line, float radius, const CollTransform& transform,
+               CollisionResult& result) const;
+
+  // True when a triangle of this tree, placed by the transform in the other tree's space,
+  // crosses a triangle of the other tree.
+  bool Intersect(const CollisionTree& other, const CollTransform& transform) const;
+
+  // Visits the node as Collide does, but only when its box overlaps the given box (tree space).
+  bool CollideNodeInBox(const CollBox& box, const CollLine& line, float radius,
+                        const CollTransform& transform, CollisionResult& result,
+                        const CollisionTreeNode* node) const;
+
+  std::vector<CollVector> vertices;
+  std::vector<CollisionMeshTriangle> triangles;
+  std::unique_ptr<CollisionTreeNode> root;
+  std::vector<CollisionTreeNode*> leaves;  // in the order made; owned through root
+
+ private:
+  std::unique_ptr<CollisionTreeNode> MakeNode(std::vector<int32_t>& list);
+
+  std::vector<CollVector> centres_;  // build scratch: centre of each triangle
+};
+
+// ---- Building.
+CollisionMesh* NewCollisionMesh();
+void CollisionMeshAddVertex(CollisionMesh* mesh, float x, float y, float z);
+// Appends {surface, c0, c1, c2, index}; the corners are signed 16-bit and widened.
+void CollisionMeshAddTriangle(CollisionMesh* mesh, int32_t index, int16_t c0, int16_t c1,
+                              int16_t c2, int32_t surface);
+// Appends n_tris triangles {surface, corners of triple i, i} and then n_verts vertices (xyz
+// triples). Corners address the mesh's whole vertex array, so a caller adding several surfaces
+// adds its own vertex offset. Negative counts or missing arrays add nothing.
+void CollisionMeshAddSurface(CollisionMesh* mesh, int32_t n_tris, int32_t n_verts,
+                             const int16_t* corners, const float* coords, int32_t surface);
+// The same with 32-bit corners.
+void CollisionMeshAddTriangle32(CollisionMesh* mesh, int32_t index, int32_t c0, int32_t c1,
+                                int32_t c2, int32_t surface);
+void CollisionMeshAddSurface32(CollisionMesh* mesh, int32_t n_tris, int32_t n_verts,
+                               const int32_t* corners, const float* coords, int32_t surface);
+void DeleteCollisionMesh(CollisionMesh* mesh);  // null is ignored
+
+// A new tree the caller owns; free it with DeleteCollisionTree. A null mesh gives an empty tree.
+CollisionTree* NewCollisionTree(const CollisionMesh* mesh);
+void DeleteCollisionTree(CollisionTree* tree);  // null is ignored
+
+// True when an edge of b, as a segment, meets the plane of a at a parameter in [0, 1] at a point
+// on or inside each plane through a's edges that stands perpendicular to a.
+bool TriangleEdgesCross(const std::array<CollVector, 3>& a, const std::array<CollVector, 3>& b);

@@ -1,0 +1,407 @@
+// Collision mesh building, the tree's shape and its sweeps.
+#include "engine/geometry/collision_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct TreeDeleter {
+  void operator()(CollisionTree* t) const { DeleteCollisionTree(t); }
+};
+using TreePtr = std::unique_ptr<CollisionTree, TreeDeleter>;
+
+struct MeshDeleter {
+  void operator()(CollisionMesh* m) const { DeleteCollisionMesh(m); }
+};
+using MeshPtr = std::unique_ptr<CollisionMesh, MeshDeleter>;
+
+// Appends a triangle with its own three vertices, numbered `index` and tagged `surface`.
+void AddTri(CollisionMesh* mesh, CollVector a, CollVector b, CollVector c, int32_t index,
+            int32_t surface = 1) {
+  const int32_t base = static_cast<int32_t>(mesh->vertices.size());
+  for (const CollVector& v : {a, b, c}) CollisionMeshAddVertex(mesh, v.x, v.y, v.z);
+  CollisionMeshAddTriangle32(mesh, index, base, base + 1, base + 2, surface);
+}
+
+// A small upward-facing triangle around (x, y, z), 0.25 wide in x and z.
+void AddSmallTri(CollisionMesh* mesh, float x, float y, float z, int32_t index) {
+  AddTri(mesh, {x - 0.125f, y, z - 0.125f}, {x - 0.125f, y, z + 0.125f},
+         {x + 0.125f, y, z - 0.125f}, index);
+}
+
+bool IsLeaf(const CollisionTreeNode& node) { return !node.left && !node.right; }
+
+// Every triangle listed in exactly one leaf; at most 16 per leaf; split nodes list none.
+void CheckInvariants(const CollisionTree& tree) {
+  std::vector<int> seen(tree.triangles.size(), 0);
+  for (const CollisionTreeNode* leaf : tree.leaves) {
+    ASSERT_TRUE(IsLeaf(*leaf));
+    EXPECT_LE(leaf->triangles.size(), 16u);
+    for (int32_t t : leaf->triangles) seen[t]++;
+  }
+  for (int count : seen) EXPECT_EQ(count, 1);
+}
+
+CollLine Down(float x, float z, float from = 10.0f, float to = -10.0f) {
+  return {{x, from, z}, {0, to - from, 0}};
+}
+
+TEST(CollisionMeshTest, TrianglesAndSurfacesAreAppendedAsGiven) {
+  MeshPtr mesh(NewCollisionMesh());
+  CollisionMeshAddVertex(mesh.get(), 1, 2, 3);
+  CollisionMeshAddTriangle(mesh.get(), 7, 0, 0, -1, 4);  // 16-bit corners widen with their sign
+  const int16_t corners[] = {1, 2, 3, 3, 2, 1};
+  const float coords[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+  CollisionMeshAddSurface(mesh.get(), 2, 4, corners, coords, 9);
+  ASSERT_EQ(mesh->triangles.size(), 3u);
+  ASSERT_EQ(mesh->vertices.size(), 5u);
+  const CollisionMeshTriangle& t0 = mesh->triangles[0];
+  EXPECT_EQ(t0.surface, 4);
+  EXPECT_EQ(t0.corner2, -1);
+  EXPECT_EQ(t0.index, 7);
+  const CollisionMeshTriangle& t2 = mesh->triangles[2];
+  EXPECT_EQ(t2.surface, 9);
+  EXPECT_EQ(t2.corner0, 3);
+  EXPECT_EQ(t2.corner2, 1);
+  EXPECT_EQ(t2.index, 1);  // numbered from 0 within the call
+  EXPECT_EQ(mesh->vertices[4].x, 1.0f);
+  EXPECT_EQ(mesh->vertices[4].z, 1.0f);
+  // Nonsense counts and missing arrays add nothing.
+  CollisionMeshAddSurface(mesh.get(), -3, -1, corners, coords, 1);
+  CollisionMeshAddSurface(mesh.get(), 2, 4, nullptr, nullptr, 1);
+  CollisionMeshAddVertex(nullptr, 0, 0, 0);
+  EXPECT_EQ(mesh->triangles.size(), 3u);
+  EXPECT_EQ(mesh->vertices.size(), 5u);
+  DeleteCollisionMesh(nullptr);
+  DeleteCollisionTree(nullptr);
+}
+
+TEST(CollisionTreeBuild, EmptyMeshGivesOneEmptyLeafThatNothingHits) {
+  MeshPtr mesh(NewCollisionMesh());
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  ASSERT_TRUE(tree->root);
+  EXPECT_TRUE(IsLeaf(*tree->root));
+  EXPECT_TRUE(tree->root->triangles.empty());
+  ASSERT_EQ(tree->leaves.size(), 1u);
+  EXPECT_EQ(tree->root->min_x, kInf);
+  EXPECT_EQ(tree->root->max_y, -kInf);
+  CollisionResult r;
+  EXPECT_FALSE(tree->Collide(Down(0, 0), 1.0f, CollTransform{}, r));
+  EXPECT_FALSE(tree->Collide({{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}}, 1e30f, CollTransform{}, r));
+  EXPECT_EQ(r.time, 1.0f);
+  TreePtr from_null(NewCollisionTree(nullptr));
+  EXPECT_TRUE(from_null->triangles.empty());
+}
+
+TEST(CollisionTreeBuild, SixteenTrianglesMakeALeafSeventeenSplitEightAndNine) {
+  for (int n : {16, 17}) {
+    MeshPtr mesh(NewCollisionMesh());
+    for (int i = 0; i < n; ++i) AddSmallTri(mesh.get(), static_cast<float>(i), 0, 0, i);
+    TreePtr tree(NewCollisionTree(mesh.get()));
+    CheckInvariants(*tree);
+    if (n == 16) {
+      EXPECT_TRUE(IsLeaf(*tree->root));
+      EXPECT_EQ(tree->root->triangles.size(), 16u);
+    } else {
+      ASSERT_FALSE(IsLeaf(*tree->root));
+      EXPECT_TRUE(tree->root->triangles.empty());
+      EXPECT_EQ(tree->root->left->triangles.size(), 8u);
+      EXPECT_EQ(tree->root->right->triangles.size(), 9u);
+      ASSERT_EQ(tree->leaves.size(), 2u);
+      EXPECT_EQ(tree->leaves[0], tree->root->left.get());
+      // Split on x (the only extent): the left half holds the lower x.
+      EXPECT_EQ(tree->root->left->triangles.front(), 0);
+      EXPECT_EQ(tree->root->right->triangles.front(), 8);
+      EXPECT_EQ(tree->root->min_x, -0.125f);
+      EXPECT_EQ(tree->root->max_x, 16.125f);
+    }
+  }
+}
+
+TEST(CollisionTreeBuild, SplitAxisPrefersYThenZThenX) {
+  struct Case {
+    const char* name;
+    CollVector box;  // the extents of the 17 triangles' box
+    int axis;        // 0 x, 1 y, 2 z
+  };
+  const Case cases[] = {
+      {"cube", {10, 10, 10}, 1},
+      {"x and z equal, larger than y", {10, 2, 10}, 2},
+      {"x and y equal, larger than z", {10, 10, 3}, 1},
+      {"x largest", {10, 2, 3}, 0},
+      {"z largest", {1, 2, 10}, 2},
+  };
+  for (const Case& c : cases) {
+    MeshPtr mesh(NewCollisionMesh());
+    // Along the expected axis the centres descend with the triangle number; along the others
+    // they follow an unrelated permutation of the same steps, so the children show the axis.
+    // The small triangles add 0.25 to the x and z extents.
+    const float span[3] = {c.box.x - 0.25f, c.box.y, c.box.z - 0.25f};
+    for (int i = 0; i < 17; ++i) {
+      const float down = (16 - i) / 16.0f;
+      const float other = ((i * 5) % 17) / 16.0f;
+      float p[3];
+      for (int a = 0; a < 3; ++a) p[a] = (a == c.axis ? down : other) * span[a];
+      AddSmallTri(mesh.get(), p[0], p[1], p[2], i);
+    }
+    TreePtr tree(NewCollisionTree(mesh.get()));
+    ASSERT_FALSE(IsLeaf(*tree->root)) << c.name;
+    EXPECT_EQ(tree->root->max_x - tree->root->min_x, c.box.x) << c.name;
+    EXPECT_EQ(tree->root->max_y - tree->root->min_y, c.box.y) << c.name;
+    EXPECT_EQ(tree->root->max_z - tree->root->min_z, c.box.z) << c.name;
+    // The left child holds the 8 lowest along the split axis, lowest first: the last 8 listed.
+    const std::vector<int32_t> left_expected{16, 15, 14, 13, 12, 11, 10, 9};
+    EXPECT_EQ(tree->root->left->triangles, left_expected) << c.name;
+  }
+}
+
+TEST(CollisionTreeBuild, SplitsOnTheChosenAxisWhenTheOthersDisagree) {
+  // Centres ascend in x but descend in y; the box is tallest in y, so y decides.
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 17; ++i) AddSmallTri(mesh.get(), i * 0.1f, 100.0f - i * 5.0f, 0, i);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  const auto& left = tree->root->left->triangles;
+  ASSERT_EQ(left.size(), 8u);
+  EXPECT_EQ(left.front(), 16);  // lowest y first
+  EXPECT_EQ(left.back(), 9);
+}
+
+TEST(CollisionTreeBuild, EqualCentresKeepTheirOrder) {
+  // 17 triangles with the same centre, differing only in shape.
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 17; ++i) {
+    const float s = 1.0f + i * 0.01f;
+    AddTri(mesh.get(), {-s, 0, -s}, {-s, 0, s}, {2 * s, 0, 0}, i);
+  }
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  CheckInvariants(*tree);
+  const std::vector<int32_t> left_expected{0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<int32_t> right_expected{8, 9, 10, 11, 12, 13, 14, 15, 16};
+  EXPECT_EQ(tree->root->left->triangles, left_expected);
+  EXPECT_EQ(tree->root->right->triangles, right_expected);
+}
+
+TEST(CollisionTreeBuild, LargeSoupKeepsTheInvariants) {
+  MeshPtr mesh(NewCollisionMesh());
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 3000; ++i) AddSmallTri(mesh.get(), next() * 100, next() * 30, next() * 100, i);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  CheckInvariants(*tree);
+  // Each node's box holds its children's boxes.
+  std::vector<const CollisionTreeNode*> stack{tree->root.get()};
+  while (!stack.empty()) {
+    const CollisionTreeNode* node = stack.back();
+    stack.pop_back();
+    for (const CollisionTreeNode* child : {node->left.get(), node->right.get()}) {
+      if (!child) continue;
+      EXPECT_LE(node->min_x, child->min_x);
+      EXPECT_GE(node->max_y, child->max_y);
+      EXPECT_FALSE(child->triangles.empty() && IsLeaf(*child));
+      stack.push_back(child);
+    }
+  }
+}
+
+TEST(CollisionTreeBuild, CornersOutsideTheVertexArrayAreDropped) {
+  MeshPtr mesh(NewCollisionMesh());
+  AddTri(mesh.get(), {-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}, 0);  // vertices 0..2
+  CollisionMeshAddTriangle32(mesh.get(), 1, 0, 1, 99, 1);
+  CollisionMeshAddTriangle(mesh.get(), 2, -1, 1, 2, 1);
+  CollisionMeshAddTriangle32(mesh.get(), 3, 0, 3, 2, 1);  // 3 is one past the end
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  ASSERT_EQ(tree->triangles.size(), 1u);
+  EXPECT_EQ(tree->triangles[0].index, 0);
+  CheckInvariants(*tree);
+  CollisionResult r;
+  EXPECT_TRUE(tree->Collide(Down(-2, -2), 0.5f, CollTransform{}, r));
+  EXPECT_EQ(r.triangle, 0);
+}
+
+TEST(CollisionTreeBuild, MeshesBeyond32767VerticesWorkThroughThe32BitPath) {
+  // 40,000 vertices in one surface: the hit triangle uses corners above the 16-bit range.
+  const int n_verts = 40000;
+  std::vector<float> coords(static_cast<size_t>(n_verts) * 3, 0.0f);
+  for (int i = 0; i < n_verts; ++i) coords[3 * i] = static_cast<float>(i) * 1e-3f;  // a line
+  coords[3 * 39997 + 0] = -5;
+  coords[3 * 39997 + 2] = -5;
+  coords[3 * 39998 + 0] = -5;
+  coords[3 * 39998 + 2] = 5;
+  coords[3 * 39999 + 0] = 5;
+  coords[3 * 39999 + 2] = -5;
+  const int32_t corners[] = {39997, 39998, 39999};
+  MeshPtr mesh(NewCollisionMesh());
+  CollisionMeshAddSurface32(mesh.get(), 1, n_verts, corners, coords.data(), 3);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  ASSERT_EQ(tree->triangles.size(), 1u);
+  CollisionResult r;
+  ASSERT_TRUE(tree->Collide(Down(-2, -2), 0.0f, CollTransform{}, r));
+  EXPECT_EQ(r.surface, 3);
+  EXPECT_FLOAT_EQ(r.time, 0.5f);
+
+  // The same corners through the 16-bit entry wrap to negative numbers and are dropped.
+  const int16_t wrapped[] = {static_cast<int16_t>(39997), static_cast<int16_t>(39998),
+                             static_cast<int16_t>(39999)};
+  MeshPtr mesh16(NewCollisionMesh());
+  CollisionMeshAddSurface(mesh16.get(), 1, n_verts, wrapped, coords.data(), 3);
+  TreePtr tree16(NewCollisionTree(mesh16.get()));
+  EXPECT_TRUE(tree16->triangles.empty());
+}
+
+// ---- Sweeps.
+
+TEST(CollisionTreeCollide, TouchingABoxStillVisitsIt) {
+  MeshPtr mesh(NewCollisionMesh());
+  AddTri(mesh.get(), {-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}, 0);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  // A thin line that ends exactly on the triangle: its box only touches the tree's box.
+  CollisionResult r;
+  ASSERT_TRUE(tree->Collide(Down(-2, -2, 1.0f, 0.0f), 0.0f, CollTransform{}, r));
+  EXPECT_EQ(r.time, 1.0f);
+  EXPECT_EQ(r.ny, 1.0f);
+}
+
+TEST(CollisionTreeCollide, EqualTimesGoToTheTriangleTestedLast) {
+  for (int n : {3, 17, 40}) {
+    MeshPtr mesh(NewCollisionMesh());
+    // n copies of one triangle: all are hit at the same time.
+    for (int i = 0; i < n; ++i) AddTri(mesh.get(), {-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}, 100 + i, i);
+    TreePtr tree(NewCollisionTree(mesh.get()));
+    CollisionResult r;
+    ASSERT_TRUE(tree->Collide(Down(-2, -2), 1.0f, CollTransform{}, r)) << n;
+    // Left subtree before right and list order within a leaf: the last listed wins.
+    const CollisionTreeNode* last_leaf = tree->leaves.back();
+    EXPECT_EQ(r.triangle, 100 + last_leaf->triangles.back()) << n;
+    EXPECT_EQ(r.triangle, 100 + n - 1) << n;
+    EXPECT_EQ(r.surface, n - 1) << n;
+  }
+}
+
+TEST(CollisionTreeCollide, TheEarliestTriangleWinsAcrossLeaves) {
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 40; ++i) {
+    const float y = -static_cast<float>(i % 7);  // floors at several heights, shuffled
+    AddTri(mesh.get(), {-5, y, -5}, {-5, y, 5}, {5, y, -5}, i);
+  }
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  CollisionResult r;
+  ASSERT_TRUE(tree->Collide(Down(-2, -2, 10.0f, -20.0f), 0.5f, CollTransform{}, r));
+  EXPECT_FLOAT_EQ(r.time, 9.5f / 30.0f);  // the top floor, y = 0
+  EXPECT_EQ(r.triangle % 7, 0);
+}
+
+TEST(CollisionTreeCollide, ScaledAndTurnedTransformsUseTheFullInverse) {
+  MeshPtr mesh(NewCollisionMesh());
+  AddTri(mesh.get(), {-1, 0, -1}, {-1, 0, 1}, {1, 0, -1}, 0);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  struct Case {
+    const char* name;
+    CollTransform transform;
+    CollLine line;
+    bool hit;
+    float time;
+    CollVector normal;
+  };
+  CollTransform scaled;
+  scaled.matrix = {{100, 0, 0}, {0, 1, 0}, {0, 0, 50}};
+  scaled.position = {0, 5, 0};
+  CollTransform sheared;  // y axis leans along x; the face normal stays up
+  sheared.matrix = {{2, 0, 0}, {3, 1, 0}, {0, 0, 2}};
+  CollTransform on_side;  // turned so the triangle stands in the x = 7 plane facing +x
+  on_side.matrix = {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+  on_side.position = {7, 0, 0};
+  const Case cases[] = {
+      // 80 units along x is only inside the triangle after scaling by 100.
+      {"scaled", scaled, Down(-80, -30, 10, -10), true, 0.25f, {0, 1, 0}},
+      {"scaled, beyond", scaled, Down(-80, -60, 10, -10), false, 1.0f, {0, 0, 0}},
+      {"sheared", sheared, Down(-1.5f, -1.5f, 10, -10), true, 0.5f, {0, 1, 0}},
+      {"turned", on_side, {{17, -0.5f, 0.5f}, {-20, 0, 0}}, true, 0.5f, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    CollisionResult r;
+    EXPECT_EQ(tree->Collide(c.line, 0.0f, c.transform, r), c.hit) << c.name;
+    EXPECT_NEAR(r.time, c.time, 1e-5f) << c.name;
+    EXPECT_NEAR(r.nx, c.normal.x, 1e-5f) << c.name;
+    EXPECT_NEAR(r.ny, c.normal.y, 1e-5f) << c.name;
+    EXPECT_NEAR(r.nz, c.normal.z, 1e-5f) << c.name;
+  }
+  // A singular transform places nothing.
+  CollTransform flat;
+  flat.matrix.j = {0, 0, 0};
+  CollisionResult r;
+  EXPECT_FALSE(tree->Collide(Down(0, 0), 1.0f, flat, r));
+}
+
+TEST(CollisionTreeCollide, NodeInBoxSkipsNodesOutsideTheBox) {
+  MeshPtr mesh(NewCollisionMesh());
+  AddTri(mesh.get(), {-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}, 0);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  const CollBox far{100, 100, 100, 101, 101, 101};
+  const CollBox around{-10, -10, -10, 10, 10, 10};
+  CollisionResult r;
+  EXPECT_FALSE(tree->CollideNodeInBox(far, Down(-2, -2), 0.5f, CollTransform{}, r, tree->root.get()));
+  EXPECT_TRUE(
+      tree->CollideNodeInBox(around, Down(-2, -2), 0.5f, CollTransform{}, r, tree->root.get()));
+  EXPECT_FALSE(tree->CollideNodeInBox(around, Down(-2, -2), 0.5f, CollTransform{}, r, nullptr));
+}
+
+TEST(CollisionTreeCollide, FitBoxOfAnEmptyListIsInverted) {
+  MeshPtr mesh(NewCollisionMesh());
+  AddTri(mesh.get(), {-5, 1, -5}, {-5, 2, 5}, {5, 3, -5}, 0);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  CollisionTreeNode node;
+  node.FitBox(*tree, {});
+  EXPECT_EQ(node.min_z, kInf);
+  EXPECT_EQ(node.max_z, -kInf);
+  node.FitBox(*tree, {0});
+  EXPECT_EQ(node.min_y, 1.0f);
+  EXPECT_EQ(node.max_y, 3.0f);
+  EXPECT_EQ(node.max_x, 5.0f);
+}
+
+// ---- Tree against tree.
+
+TEST(CollisionTreeIntersect, CrossingTrianglesAndSeparatedOnes) {
+  const std::array<CollVector, 3> flat{CollVector{-1, 0, -1}, CollVector{-1, 0, 1},
+                                       CollVector{1, 0, -1}};
+  const std::array<CollVector, 3> upright{CollVector{-0.5f, -1, -0.5f}, CollVector{-0.5f, 1, -0.5f},
+                                          CollVector{0.2f, 0, 0.8f}};
+  const std::array<CollVector, 3> above{CollVector{-1, 2, -1}, CollVector{-1, 3, 1},
+                                        CollVector{1, 2, -1}};
+  EXPECT_TRUE(TriangleEdgesCross(flat, upright));  // an edge of upright pierces flat
+  EXPECT_FALSE(TriangleEdgesCross(flat, above));
+  EXPECT_FALSE(TriangleEdgesCross(above, flat));
+  const std::array<CollVector, 3> line{CollVector{0, 0, 0}, CollVector{1, 0, 0},
+                                       CollVector{2, 0, 0}};
+  EXPECT_FALSE(TriangleEdgesCross(line, upright));  // no plane
+
+  auto build = [](const std::array<CollVector, 3>& t, int copies) {
+    MeshPtr mesh(NewCollisionMesh());
+    for (int i = 0; i < copies; ++i) AddTri(mesh.get(), t[0], t[1], t[2], i);
+    return TreePtr(NewCollisionTree(mesh.get()));
+  };
+  const TreePtr a = build(flat, 20);
+  const TreePtr b = build(upright, 1);
+  EXPECT_TRUE(a->Intersect(*b, CollTransform{}));
+  EXPECT_TRUE(b->Intersect(*a, CollTransform{}));
+  CollTransform lifted;
+  lifted.position = {0, 5, 0};
+  EXPECT_FALSE(a->Intersect(*b, lifted));
+  MeshPtr empty_mesh(NewCollisionMesh());
+  TreePtr empty(NewCollisionTree(empty_mesh.get()));
+  EXPECT_FALSE(a->Intersect(*empty, CollTransform{}));
+  EXPECT_FALSE(empty->Intersect(*a, CollTransform{}));
+}
+
+}  // namespace
