@@ -1,0 +1,37 @@
+// The engine's image decoder (PNG, JPEG, BMP, TGA, GIF and PSD files, through stb_image), for
+// textures (4 channels) and height maps (1 channel). The decoder is compiled into this one file of
+// the engine; other engine code decodes through these functions.
+//
+// Hostile input yields an empty image (width and height 0, no pixels), never a crash. Images whose
+// pixel count would need more than kMaxPixels are refused before any pixel memory is allocated.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+class DecodedImage {
+ public:
+  // Largest accepted image: 64 million pixels (256 MiB at 4 channels), at most 16384 on a side.
+  static constexpr long long kMaxPixels = 1LL << 26;
+  static constexpr int kMaxSide = 16384;
+
+  int width = 0;
+  int height = 0;
+  int channels = 0;  // channels per pixel in pixels (as requested)
+
+  // Decodes bytes into channels (1 to 4) 8-bit channels per pixel, rows top first.
+  static DecodedImage Decode(std::span<const std::byte> bytes, int channels);
+  // Reads the whole file at path and decodes it; an unreadable file gives an empty image.
+  static DecodedImage DecodeFile(const std::string& path, int channels);
+
+  bool Empty() const { return !pixels_; }
+  unsigned char* Pixels() const { return pixels_.get(); }
+
+ private:
+  struct Release {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char, Release> pixels_;
+};

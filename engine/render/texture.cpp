@@ -1,0 +1,304 @@
+// Texture loading (image files, DDS files, cube strips, animation strips, 3D materials), sharing
+// by resolved name and filtered flags, the texture filters, and releasing.
+#include "engine/render/texture.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/render/dds.h"
+#include "engine/render/decoded_image.h"
+#include "engine/scene/file.h"
+
+namespace {
+
+constexpr int kCubeMapFlag = 128;
+constexpr int kChannels = 4;
+
+// Freed records stay allocated for the rest of the run so that pointers still held by brushes,
+// surfaces, batches and shader slots never dangle; their GL name is 0.
+std::vector<std::unique_ptr<Texture>>& Retired() {
+  static std::vector<std::unique_ptr<Texture>> retired;
+  return retired;
+}
+std::unordered_set<const Texture*>& RetiredSet() {
+  static std::unordered_set<const Texture*> set;
+  return set;
+}
+
+void RemoveAll(std::vector<Texture*>& list, const Texture* texture) {
+  list.erase(std::remove(list.begin(), list.end(), texture), list.end());
+}
+
+bool EndsWithDds(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".dds") == 0; }
+
+// A new record with the defaults, the resolved name and the filtered flags.
+std::unique_ptr<Texture> NewRecord(const std::string& file, int flags) {
+  auto texture = std::make_unique<Texture>();
+  texture->file = file;
+  texture->flags = flags;
+  texture->FilterFlags();
+  return texture;
+}
+
+// The loaded texture this record would duplicate, handed out again (listed once more in
+// tex_list_all), or null.
+Texture* Share(Texture& probe) {
+  Texture* found = probe.TexInList(Texture::tex_list);
+  if (found) Texture::tex_list_all.push_back(found);
+  return found;
+}
+
+Texture* Register(std::unique_ptr<Texture> texture) {
+  Texture* t = texture.release();
+  Texture::tex_list_all.push_back(t);
+  Texture::tex_list.push_back(t);
+  return t;
+}
+
+// Builds the mipmap chain of one RGBA image on target (a 2D target or a cube face).
+void BuildMipmaps(GLenum target, int width, int height, const unsigned char* pixels) {
+  if (width <= 0 || height <= 0 || !pixels) return;  // nothing decoded: the name stays without an image
+  gluBuild2DMipmaps(target, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+// The whole image as one 2D texture on a new GL name.
+void UploadSingle(Texture& texture, const DecodedImage& image) {
+  texture.width = image.width;
+  texture.height = image.height;
+  glGenTextures(1, &texture.texture);
+  glBindTexture(GL_TEXTURE_2D, texture.texture);
+  BuildMipmaps(GL_TEXTURE_2D, image.width, image.height, image.Pixels());
+}
+
+// A horizontal strip of six faces as a cube map. Rows are read with the image's own row length,
+// so a strip whose width is not a multiple of six still gives square-cut faces.
+void UploadCubeStrip(Texture& texture, const DecodedImage& image) {
+  static const GLenum kFaces[6] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
+                                   GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+                                   GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y};
+  texture.width = image.width / 6;
+  texture.height = image.height;
+  glGenTextures(1, &texture.texture);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, texture.texture);
+  if (texture.width <= 0 || texture.height <= 0) return;
+  std::vector<unsigned char> face(size_t(texture.width) * size_t(texture.height) * kChannels);
+  for (int i = 0; i < 6; ++i) {
+    CopyPixels(image.Pixels(), image.width, image.height, i * texture.width, 0, face.data(), texture.width,
+               texture.height, kChannels);
+    BuildMipmaps(kFaces[i], texture.width, texture.height, face.data());
+  }
+}
+
+// The DDS road: the texture is made only when the reader accepts the file.
+std::unique_ptr<Texture> LoadDdsRecord(const std::string& file, int flags) {
+  DDSImage* image = LoadDDS(file, false);
+  if (!image) return nullptr;
+  std::unique_ptr<Texture> texture = NewRecord(file, flags);
+  glGenTextures(1, &texture->texture);
+  glBindTexture(image->target, texture->texture);
+  image->Upload(texture.get());
+  image->Free();
+  return texture;
+}
+
+// Frames of w x h cut from image, left to right then top to bottom, each its own 2D texture.
+void UploadFrames(Texture& texture, const DecodedImage& image, int w, int h, int count) {
+  const int columns = image.width / w;
+  texture.no_frames = count;
+  texture.frames.assign(size_t(count), 0);
+  std::vector<unsigned char> frame(size_t(w) * size_t(h) * kChannels);
+  glGenTextures(count, texture.frames.data());
+  for (int i = 0; i < count; ++i) {
+    CopyPixels(image.Pixels(), image.width, image.height, w * (i % columns), h * (i / columns), frame.data(), w, h,
+               kChannels);
+    glBindTexture(GL_TEXTURE_2D, texture.frames[size_t(i)]);
+    BuildMipmaps(GL_TEXTURE_2D, w, h, frame.data());
+  }
+  texture.texture = texture.frames[0];
+  texture.width = w;
+  texture.height = h;
+}
+
+// True when a w x h x count RGBA volume is within the driver's 3D size and a sane memory budget.
+bool FitsVolume(int w, int h, int count) {
+  constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 30;
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_side);
+  if (w <= 0 || h <= 0 || count <= 0 || w > max_side || h > max_side || count > max_side) return false;
+  return uint64_t(w) * uint64_t(h) * uint64_t(count) * kChannels <= kMaxVolumeBytes;
+}
+
+}  // namespace
+
+// ---- Loading ----
+
+Texture* Texture::LoadTexture(std::string file, int flags) {
+  const std::string resolved = File::ResourceFilePath(file);
+  if (resolved.empty()) return nullptr;
+  std::unique_ptr<Texture> probe = NewRecord(resolved, flags);
+  if (Texture* shared = Share(*probe)) return shared;
+  if (EndsWithDds(resolved)) {
+    std::unique_ptr<Texture> texture = LoadDdsRecord(resolved, flags);
+    return texture ? Register(std::move(texture)) : nullptr;
+  }
+  const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
+  if (probe->flags & kCubeMapFlag)
+    UploadCubeStrip(*probe, image);
+  else
+    UploadSingle(*probe, image);
+  return Register(std::move(probe));
+}
+
+Texture* Texture::LoadAnimTexture(std::string file, int flags, int frame_width, int frame_height, int /*first_frame*/,
+                                  int frame_count) {
+  const std::string resolved = File::ResourceFilePath(file);
+  if (resolved.empty()) return nullptr;
+  std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
+  if (Texture* shared = Share(*texture)) return shared;
+  const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
+  // Frames are cut only when at least one whole frame fits the image.
+  const bool whole_frame = frame_width > 0 && frame_height > 0 && frame_width <= image.width &&
+                           frame_height <= image.height;
+  if (frame_count > 2 && whole_frame)
+    UploadFrames(*texture, image, frame_width, frame_height, frame_count);
+  else
+    UploadSingle(*texture, image);
+  return Register(std::move(texture));
+}
+
+Texture* Texture::LoadMaterial(std::string file, int flags, int tile_width, int tile_height, int /*first_tile*/,
+                               int tile_count) {
+  const std::string resolved = File::ResourceFilePath(file);
+  if (resolved.empty()) return nullptr;
+  std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
+  const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
+  // Without one whole tile the sheet is one tile of its own size.
+  if (tile_width <= 0 || tile_height <= 0 || tile_count <= 0 || tile_width > image.width ||
+      tile_height > image.height) {
+    tile_width = image.width;
+    tile_height = image.height;
+    tile_count = 1;
+  }
+  glGenTextures(1, &texture->texture);
+  glBindTexture(GL_TEXTURE_3D, texture->texture);
+  if (image.Empty() || !FitsVolume(tile_width, tile_height, tile_count)) return texture.release();
+  const int columns = image.width / tile_width;
+  const size_t slice = size_t(tile_width) * size_t(tile_height) * kChannels;
+  std::vector<unsigned char> volume(slice * size_t(tile_count));
+  for (int i = 0; i < tile_count; ++i)
+    CopyPixels(image.Pixels(), image.width, image.height, tile_width * (i % columns), tile_height * (i / columns),
+               volume.data() + slice * size_t(i), tile_width, tile_height, kChannels);
+  glTexParameteri(GL_TEXTURE_3D, GL_GENERATE_MIPMAP, GL_TRUE);
+  glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, tile_width, tile_height, tile_count, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               volume.data());
+  texture->width = tile_width;
+  texture->height = tile_height;
+  texture->no_frames = tile_count;
+  return texture.release();
+}
+
+Texture* Texture::CreateTexture(int width, int height, int flags, int /*frames*/) {
+  std::unique_ptr<Texture> texture = NewRecord("", flags);
+  texture->width = width;
+  texture->height = height;
+  glGenTextures(1, &texture->texture);
+  return texture.release();
+}
+
+void Texture::FreeTexture() {
+  if (RetiredSet().count(this)) return;  // already released
+  RemoveAll(tex_list_all, this);
+  RemoveAll(tex_list, this);
+  for (unsigned int frame : frames)
+    if (frame != texture) glDeleteTextures(1, &frame);
+  if (texture) glDeleteTextures(1, &texture);
+  texture = 0;
+  frames.clear();
+  no_frames = 1;
+  RetiredSet().insert(this);
+  Retired().emplace_back(this);
+}
+
+Texture* Texture::Copy() {
+  auto copy = std::make_unique<Texture>();
+  copy->texture = texture;
+  copy->file = file;
+  copy->frames = frames;
+  copy->flags = flags;
+  copy->blend = blend;
+  copy->coords = coords;
+  copy->u_scale = u_scale;
+  copy->v_scale = v_scale;
+  copy->u_pos = u_pos;
+  copy->v_pos = v_pos;
+  copy->angle = angle;
+  copy->file_abs = file_abs;
+  copy->width = width;
+  copy->height = height;
+  copy->no_frames = no_frames;
+  copy->framebuffer = framebuffer;
+  copy->cube_face = cube_face;
+  copy->cube_mode = cube_mode;
+  return copy.release();
+}
+
+// ---- Settings ----
+
+void Texture::TextureBlend(int b) { blend = b; }
+void Texture::TextureCoords(int c) { coords = c; }
+
+void Texture::ScaleTexture(float u, float v) {
+  u_scale = 1.0f / u;
+  v_scale = 1.0f / v;
+}
+
+void Texture::PositionTexture(float u, float v) {
+  u_pos = -u;
+  v_pos = -v;
+}
+
+void Texture::RotateTexture(float a) { angle = a; }
+
+std::string Texture::TextureName() { return file; }
+
+// ---- Filters and sharing ----
+
+void Texture::TextureFilter(std::string text, int flags) { tex_filter_list.push_back({std::move(text), flags}); }
+
+void Texture::ClearTextureFilters() { tex_filter_list.clear(); }
+
+void Texture::FilterFlags() {
+  for (const TextureFilterEntry& filter : tex_filter_list)
+    if (file.find(filter.text) != std::string::npos) flags |= filter.flags;
+}
+
+Texture* Texture::TexInList(const std::vector<Texture*>& list) {
+  for (Texture* t : list)
+    if (t->file == file && t->flags == flags) return t;
+  return nullptr;
+}
+
+void CopyPixels(const unsigned char* source, int source_width, int source_height, int x, int y,
+                unsigned char* destination, int width, int height, int bytes_per_pixel) {
+  if (width <= 0 || height <= 0 || bytes_per_pixel <= 0) return;
+  const size_t bpp = size_t(bytes_per_pixel);
+  const size_t row_bytes = size_t(width) * bpp;
+  // Columns of the rectangle that lie inside the source, in 64 bits so no sum overflows.
+  const int64_t first = std::max<int64_t>(x, 0), last = std::min<int64_t>(int64_t(x) + width, source_width);
+  for (int r = 0; r < height; ++r) {
+    unsigned char* out = destination + size_t(r) * row_bytes;
+    std::memset(out, 0, row_bytes);
+    const int64_t sy = int64_t(y) + r;
+    if (!source || sy < 0 || sy >= source_height || first >= last) continue;
+    const unsigned char* in = source + (size_t(sy) * size_t(source_width) + size_t(first)) * bpp;
+    std::memcpy(out + size_t(first - x) * bpp, in, size_t(last - first) * bpp);
+  }
+}

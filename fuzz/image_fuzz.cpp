@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the engine's image decoder, as textures (4 channels) and as height maps
+// (1 channel) decode them, and reads every decoded pixel.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/render/decoded_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
+  for (int channels : {4, 1}) {
+    const DecodedImage image = DecodedImage::Decode(bytes, channels);
+    if (image.Empty()) continue;
+    const size_t count = size_t(image.width) * size_t(image.height) * size_t(channels);
+    unsigned sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += image.Pixels()[i];
+    volatile unsigned sink = sum;
+    (void)sink;
+  }
+  return 0;
+}
