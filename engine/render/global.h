@@ -38,6 +38,21 @@ class Global {
   static int vertex_colour_cache;   // 1 colour array and colour material on, 0 off, -1 unset
   static Shader* ambient_shader;    // default shader material of new surfaces
   static int fog_state_cache;       // fog state last written into fog_enabled, -1 not yet set
+
+  // Sets the engine's OpenGL start-up state on the current context (depth, hints, alpha test,
+  // lighting, fog, culling, scissor, normalisation, client arrays, light model), installs the
+  // default texture filter ("", 9) once more, and turns vertex buffer objects off below
+  // OpenGL 1.5. Changes no other static.
+  static void Graphics();
+  // Stores each component (0 to 255) divided by 255 in ambient_red, ambient_green, ambient_blue.
+  static void AmbientLight(float red, float green, float blue);
+  // Each argument is a flag. entities: frees every entity below the root pivot (the root stays)
+  // and empties the entity, animate and pick lists. textures: frees every loaded texture and
+  // empties both texture lists. brushes has no effect.
+  static void ClearWorld(int entities, int brushes, int textures);
+  // Sets vbo_enabled to 0 when the leading number of version (as glGetString(GL_VERSION) gives
+  // it; null counts as empty) is below 1.5. Never sets it back to 1.
+  static void CheckGLVersion(const char* version);
 };
 
 namespace engine {

@@ -2,6 +2,15 @@
 // coordinate set, 2D transform, animation frames, cube-map settings, texture-environment triples).
 // Brushes and shader slots hold plain pointers to textures and never own them.
 //
+// Ownership. Loaded textures belong to the registry (tex_list); created textures, copies and
+// materials to whoever made them. Every holder (entity and surface brushes, sprite and particle
+// batches, shader slots) keeps a plain pointer and never frees it. FreeTexture releases a texture
+// for every holder at once, but never deletes the record: it takes it off both lists, deletes its
+// GL names, sets `texture` to 0 and empties `frames`, and the record stays allocated for the rest
+// of the run. So a pointer that a holder keeps is always safe to read, and a holder that finds
+// `texture` == 0 draws that slot untextured (without binding any GL name it cached earlier, such
+// as a brush's `cache_frame`). Calling FreeTexture again on a freed record does nothing.
+//
 // Member order is part of the interface: the command layer reaches members by their 1-based
 // position in this declaration, statics counted (texture 1, tex_list 2, file 3 ... tex_list_all 20).
 // The registries are constant-initialised, so they exist before any program code runs.
@@ -38,4 +47,61 @@ class Texture {
   int texenv_pname[12] = {};
   int texenv_param[12] = {};
   int texenv_count = 0;  // valid triples, 0 to 12
+
+  // ---- Loading (each returns a texture or null; see the file comment for who owns what) ----
+
+  // Loads an image file (".dds" through the DDS reader, anything else through the image decoder;
+  // flag 128 cuts a strip of six faces into a cube map). Shared by resolved name and filtered
+  // flags. Null when the name resolves to nothing or a DDS file is refused.
+  static Texture* LoadTexture(std::string file, int flags);
+  // An animation strip cut into frames of frame_width x frame_height, left to right then top to
+  // bottom; two or fewer frames (or no whole frame column) give one texture of the whole image.
+  // first_frame is not used. Shared like LoadTexture.
+  static Texture* LoadAnimTexture(std::string file, int flags, int frame_width, int frame_height, int first_frame,
+                                  int frame_count);
+  // A 3D texture of tile_count tiles cut from a tile sheet, one slice each (a "material"); never
+  // shared, on no list. first_tile is not used.
+  static Texture* LoadMaterial(std::string file, int flags, int tile_width, int tile_height, int first_tile,
+                               int tile_count);
+  // A new GL name of the given size and no storage (render-to-texture allocates it); on no list.
+  // frames is not read.
+  static Texture* CreateTexture(int width, int height, int flags = 0, int frames = 1);
+  // Releases the texture for every holder: off both lists, GL names deleted, texture set to 0.
+  void FreeTexture();
+  // A new record with the same GL name and settings, no environment triples, on no list.
+  Texture* Copy();
+
+  // ---- Settings ----
+
+  void TextureBlend(int blend);
+  void TextureCoords(int coords);
+  void ScaleTexture(float u_scale, float v_scale);  // stores 1/u and 1/v
+  void PositionTexture(float u_pos, float v_pos);   // stores -u and -v
+  void RotateTexture(float angle);                  // degrees
+  std::string TextureName();                        // the resolved file name
+
+  // ---- Filters and sharing ----
+
+  // Appends a filter: every texture loaded, cut or created afterwards whose file name contains
+  // text (case-sensitive; empty text matches every name) gets flags added.
+  static void TextureFilter(std::string text, int flags);
+  static void ClearTextureFilters();
+  // ORs into flags the flags of every filter whose text occurs in file.
+  void FilterFlags();
+  // The first texture of list with this one's file and flags, else null.
+  Texture* TexInList(const std::vector<Texture*>& list);
 };
+
+struct TextureFilterEntry {
+  std::string text;
+  int flags = 0;
+};
+
+// The texture filters, in the order they were added.
+inline constinit std::vector<TextureFilterEntry> tex_filter_list{};
+
+// Copies the width x height rectangle whose top-left pixel is (x, y) out of a source image of
+// source_width x source_height pixels into a tightly packed destination. Parts of the rectangle
+// outside the source come out as zero bytes.
+void CopyPixels(const unsigned char* source, int source_width, int source_height, int x, int y,
+                unsigned char* destination, int width, int height, int bytes_per_pixel);

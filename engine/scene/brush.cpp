@@ -1,12 +1,25 @@
 #include "engine/scene/brush.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/render/texture.h"
 
 Brush* Brush::CreateBrush(float red, float green, float blue) {
   Brush* brush = new Brush();
   brush->BrushColor(red, green, blue);
+  return brush;
+}
+
+Brush* Brush::LoadBrush(std::string file, int flags, float u_scale, float v_scale) {
+  Brush* brush = new Brush();  // white, alpha 1, shine 0, blend 0, fx 0, empty slots
+  Texture* texture = Texture::LoadTexture(std::move(file), flags);
+  if (texture == nullptr) return brush;
+  brush->tex[0] = texture;
+  brush->no_texs = 1;
+  brush->cache_frame[0] = texture->texture;
+  texture->u_scale = u_scale;
+  texture->v_scale = v_scale;
   return brush;
 }
 

@@ -32,6 +32,11 @@ class Brush {
 
   // A new brush of the given colour (0 to 255 per channel), alpha 1, no textures. Caller owns it.
   static Brush* CreateBrush(float red, float green, float blue);
+  // A new white brush (alpha 1, no name) holding the texture that Texture::LoadTexture(file,
+  // flags) gives in slot 0. That texture's u_scale and v_scale become the given values themselves,
+  // for every other user of the shared texture too. When no texture loads, the brush has none.
+  // Caller owns it.
+  static Brush* LoadBrush(std::string file, int flags, float u_scale, float v_scale);
   // A new brush equal to this one in every member; the textures are shared. Caller owns it.
   Brush* Copy() const;
   // Deletes the brush; its textures are untouched. No brush is a no-op.

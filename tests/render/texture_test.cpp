@@ -13,6 +13,7 @@
 
 #include "dds_writer.h"
 #include "engine/render/dds.h"
+#include "engine/scene/brush.h"
 #include "engine/scene/file.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
@@ -578,6 +579,36 @@ TEST_F(TextureTest, FreeingACopyDeletesTheSharedGLName) {
   EXPECT_FALSE(glIsTexture(name));
   EXPECT_EQ(Texture::tex_list, std::vector<Texture*>{t});
   EXPECT_EQ(Texture::tex_list_all, std::vector<Texture*>{t});
+}
+
+TEST_F(TextureTest, LoadBrushHoldsTheSharedTexture) {
+  const std::string path = WriteImage("brush.png", Pattern(4, 4));
+  Texture* shared = Texture::LoadTexture(path, 0);
+  Brush* brush = Brush::LoadBrush(path, 0, 2, 3);
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(brush->tex[0], shared);
+  EXPECT_EQ(brush->no_texs, 1);
+  EXPECT_EQ(brush->cache_frame[0], shared->texture);
+  EXPECT_EQ(brush->red, 1.0f);
+  EXPECT_EQ(brush->green, 1.0f);
+  EXPECT_EQ(brush->blue, 1.0f);
+  EXPECT_EQ(brush->alpha, 1.0f);
+  EXPECT_EQ(brush->shine, 0.0f);
+  EXPECT_EQ(brush->blend, 0);
+  EXPECT_EQ(brush->fx, 0);
+  // The scales are stored as given (not inverted), on the texture every holder shares.
+  EXPECT_EQ(shared->u_scale, 2.0f);
+  EXPECT_EQ(shared->v_scale, 3.0f);
+  Brush::FreeBrush(brush);
+
+  // A texture that does not load leaves a plain white brush.
+  LogCapture log;
+  Brush* plain = Brush::LoadBrush(Path("missing.png"), 0, 1, 1);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->no_texs, 0);
+  EXPECT_EQ(plain->tex[0], nullptr);
+  EXPECT_EQ(plain->red, 1.0f);
+  Brush::FreeBrush(plain);
 }
 
 TEST(CopyPixels, ClipsTheRectangleToTheSource) {
