@@ -1,0 +1,147 @@
+// Mesh: the entity that carries geometry. It holds its surfaces (numbered from 1), a parallel
+// list of animated surfaces that animation rewrites, its bones, the sprite matrix, a bounding box
+// and a collision tree built on demand.
+//
+// Ownership. Surfaces and collision trees are owned by a share that every mesh made by
+// RepeatMesh from this one (and repeats of those) holds too; the last of them to be freed deletes
+// the surfaces and trees, so whichever is freed first, the others keep drawing and colliding
+// through valid objects. A repeat lists the shared surfaces with no_surfs -1: it neither counts
+// nor edits them. A CopyEntity copy owns its own surfaces and starts without a collision tree.
+// Bones are child entities and are freed as children; `bones` only lists them.
+//
+// Members after Entity's are declared in their field-code order; keep it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/entity.h"
+#include "engine/scene/matrix.h"
+
+class Bone;
+class Brush;
+class CollisionTree;
+class Surface;
+
+class Mesh : public Entity {
+ public:
+  int no_surfs = 0;                      // -1: surfaces borrowed from the mesh repeated
+  std::vector<Surface*> surf_list;       // surface n is entry n - 1
+  std::vector<Surface*> anim_surf_list;  // animated twins (or baked frames, anim 64)
+  std::vector<Bone*> bones;              // bone number n is entry n - 1; freed bones leave null
+  Matrix mat_sp;
+  CollisionTree* col_tree = nullptr;
+  int reset_col_tree = 0;
+  int reset_bounds = 1;
+  float min_x = 0, min_y = 0, min_z = 0;
+  float max_x = 0, max_y = 0, max_z = 0;
+
+  // A mesh with the entity and mesh defaults, registered nowhere (no class name, no parent).
+  // Creation functions register it; CollapseAnimMesh uses it bare.
+  Mesh();
+  // Hands the surfaces and tree to the share; the share's last holder deletes them.
+  ~Mesh() override;
+
+  // ---- Record, creation, copying and freeing ----
+
+  // A new registered mesh (class "Mesh") under parent; with none it is listed under the root.
+  static Mesh* CreateMesh(Entity* parent = nullptr);
+  // Appends a new surface; with a brush the surface gets its own copy of it.
+  Surface* CreateSurface(const Brush* brush = nullptr);
+  int CountSurfaces() const;
+  // Surface n counting from 1, or none.
+  Surface* GetSurface(int n) const;
+  // A deep copy with all children, registered as this mesh is.
+  Mesh* CopyEntity(Entity* parent = nullptr) override;
+  // A new mesh holding this mesh's geometry merged by brush (AddMesh); no settings, no children.
+  Mesh* CopyMesh(Entity* parent = nullptr);
+  // A new mesh sharing this mesh's surfaces and collision tree.
+  Mesh* RepeatMesh(Entity* parent = nullptr);
+  // Appends every Bone below ent, depth first, to out.
+  static void CopyBonesList(Entity* ent, std::vector<Bone*>& out);
+  // Releases the mesh, its children and (with the last user of the share) its surfaces and tree.
+  void FreeEntity() override;
+  void Update() override;
+
+  // Reads a model by the name's ending (".3ds", ".md2", otherwise B3D); none when the reader
+  // yields none. The caller owns the result.
+  static Mesh* LoadAnimMesh(const std::string& file, Entity* parent = nullptr);
+  // Reads a model as one static mesh: ".3ds" and ".x" directly, others through LoadAnimMesh
+  // collapsed into one mesh in world space.
+  static Mesh* LoadMesh(const std::string& file, Entity* parent = nullptr);
+
+  // The model readers LoadAnimMesh and LoadMesh dispatch to. A reader left empty yields none;
+  // the model loaders install theirs at start-up.
+  struct Readers {
+    using Reader = Mesh* (*)(const std::string& file, Entity* parent);
+    Reader b3d = nullptr;
+    Reader md2 = nullptr;
+    Reader three_ds = nullptr;
+    Reader x = nullptr;
+  };
+  static Readers readers;
+
+  // ---- Bounds ----
+
+  // Recomputes the box (command frame) and the cull radius when reset_bounds is 1.
+  void GetBounds();
+
+  // ---- Primitives (none for a segment count outside 3 to 100) ----
+
+  static Mesh* CreateQuad(Entity* parent = nullptr);
+  static Mesh* CreatePlane(int divisions = 1, Entity* parent = nullptr);
+  static Mesh* CreateCube(Entity* parent = nullptr);
+  static Mesh* CreateSphere(int segments = 8, Entity* parent = nullptr);
+  static Mesh* CreateCylinder(int segments = 8, int solid = 1, Entity* parent = nullptr);
+  static Mesh* CreateCone(int segments = 8, int solid = 1, Entity* parent = nullptr);
+
+  // ---- Geometry operations ----
+
+  void AddMesh(Mesh* dest);
+  void FlipMesh();
+  void PaintMesh(const Brush* brush);
+  void MeshColor(float r, float g, float b, float a);
+  void MeshColor3(float r, float g, float b);
+  void MeshRed(float r);
+  void MeshGreen(float g);
+  void MeshBlue(float b);
+  void MeshAlpha(float a);
+  void ScaleMesh(float sx, float sy, float sz);
+  void PositionMesh(float px, float py, float pz);
+  void RotateMesh(float pitch, float yaw, float roll);
+  void FitMesh(float x, float y, float z, float width, float height, float depth, int uniform = 0);
+  void TransformMesh(const Matrix& m);
+  void UpdateNormals();
+  float MeshWidth();
+  float MeshHeight();
+  float MeshDepth();
+  // Binds a vertex of animated surface surf_no (below 1 or past the list: the last one) to up to
+  // four bones. A vertex or surface that does not exist is ignored.
+  void SkinMesh(int surf_no, int vid, int bone1, float weight1, int bone2, float weight2,
+                int bone3, float weight3, int bone4, float weight4);
+  // Moves the child meshes' vertices into world space and merges them into dest, recursively.
+  static Mesh* CollapseChildren(Entity* ent, Mesh* dest);
+  // This mesh and every mesh below it in world space, merged into dest (a new unregistered mesh
+  // when none is given). The caller owns a new result.
+  Mesh* CollapseAnimMesh(Mesh* dest = nullptr);
+  // Makes sure col_tree matches the surfaces.
+  void TreeCheck();
+
+  // ---- Intersection ----
+
+  // 1 when a triangle of this mesh meets a triangle of other (world space), else 0.
+  int MeshesIntersect(Mesh* other);
+
+ protected:
+  struct Share;
+  // Takes a surface made for this mesh into the share's ownership.
+  void Own(Surface* s);
+  // Retires the current tree: deleted at once when nobody else can see it, else kept until the
+  // share dies.
+  void DropTree();
+  static void DestroyTree(CollisionTree* tree);
+
+ private:
+  std::shared_ptr<Share> share_;
+};
