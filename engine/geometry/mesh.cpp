@@ -290,6 +290,8 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
     }
     // The surfaces dropped from this mesh's list stay owned by the share: an earlier repeat
     // may still list them.
+    if (no_surfs >= 0)
+      for (Surface* s : anim_surf_list) share_->Take(s);
     anim_surf_list = baked;
     rep->anim_surf_list = baked;
     anim = 64;
