@@ -191,7 +191,7 @@ TEST_F(MeshTest, RepeatSharesSurfacesAndSurvivesEitherFreeOrder) {
     float sum = 0;
     for (Surface* s : second->surf_list)
       for (int v = 0; v < s->CountVertices(); ++v) sum += s->VertexX(v);
-    EXPECT_EQ(sum, 0.0f);  // -1 + 0 + 1 + (0 + 1 + 0 + 1)
+    EXPECT_EQ(sum, 2.0f);  // -1 + 0 + 1, then 0 + 1 + 0 + 1
     EXPECT_EQ(second->surf_list.size(), 2u);
     EXPECT_NE(second->col_tree, nullptr);
     second->TreeCheck();

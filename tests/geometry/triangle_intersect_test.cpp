@@ -8,6 +8,10 @@
 #include <cmath>
 #include <random>
 
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "scene/scene_fixture.h"
+
 namespace {
 
 using P = float[3];
@@ -141,6 +145,88 @@ TEST(TrianglesIntersect, AgreesWithSegmentOracleOnRandomPairs) {
   EXPECT_GT(compared, 10000);
   EXPECT_GT(hits, 1000);
   EXPECT_LT(hits, compared - 1000);
+}
+
+// ---- Meshes ----
+
+class MeshesIntersectTest : public SceneTest {};
+
+Mesh* TriangleMesh(const std::array<D3, 3>& t) {
+  Mesh* m = Mesh::CreateMesh();
+  Surface* s = m->CreateSurface();
+  for (const D3& p : t)
+    s->AddVertex(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+  s->AddTriangle(0, 1, 2);
+  return m;
+}
+
+TEST_F(MeshesIntersectTest, HandCases) {
+  Mesh* cube = Mesh::CreateCube();
+  EXPECT_EQ(cube->MeshesIntersect(cube), 1) << "every triangle meets itself";
+
+  Mesh* empty = Mesh::CreateMesh();
+  empty->CreateSurface();
+  EXPECT_EQ(cube->MeshesIntersect(empty), 0);
+  EXPECT_EQ(empty->MeshesIntersect(cube), 0);
+
+  Mesh* other = Mesh::CreateCube();
+  other->PositionEntity(10, 0, 0);
+  EXPECT_EQ(cube->MeshesIntersect(other), 0);
+  other->PositionEntity(1.5f, 0.5f, -0.5f);
+  EXPECT_EQ(cube->MeshesIntersect(other), 1);
+  EXPECT_EQ(other->MeshesIntersect(cube), 1);
+  // A small cube wholly inside: no surface meets another.
+  other->PositionEntity(0, 0, 0);
+  other->ScaleEntity(0.5f, 0.5f, 0.5f);
+  EXPECT_EQ(cube->MeshesIntersect(other), 0);
+  // Turned and grown so that its corners poke through the big cube's faces.
+  other->ScaleEntity(0.9f, 0.9f, 0.9f);
+  other->RotateEntity(0, 45, 0);
+  EXPECT_EQ(cube->MeshesIntersect(other), 1);
+
+  // A repeat lists no surfaces of its own.
+  Mesh* rep = cube->RepeatMesh(nullptr);
+  EXPECT_EQ(rep->MeshesIntersect(cube), 0);
+}
+
+TEST_F(MeshesIntersectTest, AgreesWithSegmentOracleUnderEntityTransforms) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> coord(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+  int compared = 0, hits = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::array<D3, 3> a, b;
+    for (auto* t : {&a, &b})
+      for (D3& p : *t)
+        for (double& c : p) c = coord(rng);
+    Mesh* ma = TriangleMesh(a);
+    Mesh* mb = TriangleMesh(b);
+    ma->PositionEntity(coord(rng) * 0.5f, coord(rng) * 0.5f, coord(rng) * 0.5f);
+    ma->RotateEntity(angle(rng), angle(rng), angle(rng));
+    mb->PositionEntity(coord(rng) * 0.5f, coord(rng) * 0.5f, coord(rng) * 0.5f);
+    mb->RotateEntity(angle(rng), angle(rng), angle(rng));
+    mb->ScaleEntity(1.5f, 1, 0.75f);
+    // World corners through the entity transform functions, independent of the mesh code.
+    std::array<D3, 3> wa, wb;
+    for (int k = 0; k < 3; ++k) {
+      Entity::TFormPoint(a[k][0], a[k][1], a[k][2], ma, nullptr);
+      wa[k] = {Entity::tformed_x, Entity::tformed_y, Entity::tformed_z};
+      Entity::TFormPoint(b[k][0], b[k][1], b[k][2], mb, nullptr);
+      wb[k] = {Entity::tformed_x, Entity::tformed_y, Entity::tformed_z};
+    }
+    double margin;
+    const bool want = Oracle(wa, wb, margin);
+    if (margin >= 1e-3) {
+      ++compared;
+      hits += want;
+      EXPECT_EQ(ma->MeshesIntersect(mb), want ? 1 : 0) << "pair " << i;
+    }
+    ma->FreeEntity();
+    mb->FreeEntity();
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(hits, 40);
+  EXPECT_LT(hits, compared - 40);
 }
 
 }  // namespace
