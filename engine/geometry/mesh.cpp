@@ -102,86 +102,62 @@ Surface* Mesh::GetSurface(int n) const {
 
 namespace {
 
+// Copies the listed members of one object into another.
+template <typename T, typename... Member>
+void CopyMembers(const T& from, T& to, Member T::*... members) {
+  ((to.*members = from.*members), ...);
+}
+
+// The bookkeeping members every surface copy carries.
+void CopySurfaceSizes(const Surface& from, Surface& to) {
+  CopyMembers(from, to, &Surface::vert_array_size, &Surface::tri_array_size, &Surface::vmin,
+              &Surface::vmax, &Surface::vbo_enabled);
+}
+
 // A surface copy as CopyEntity makes it: geometry and brush, no bones, default shader.
 Surface* CopyDrawnSurface(const Surface& src) {
   Surface* s = new Surface();
-  s->no_verts = src.no_verts;
-  s->no_tris = src.no_tris;
-  s->vert_coords = src.vert_coords;
-  s->vert_norm = src.vert_norm;
-  s->vert_tex_coords0 = src.vert_tex_coords0;
-  s->vert_tex_coords1 = src.vert_tex_coords1;
-  s->vert_col = src.vert_col;
-  s->tris = src.tris;
+  CopyMembers(src, *s, &Surface::no_verts, &Surface::no_tris, &Surface::vert_coords,
+              &Surface::vert_norm, &Surface::vert_tex_coords0, &Surface::vert_tex_coords1,
+              &Surface::vert_col, &Surface::tris);
   delete s->brush;
   s->brush = src.brush->Copy();
-  s->vert_array_size = src.vert_array_size;
-  s->tri_array_size = src.tri_array_size;
-  s->vmin = src.vmin;
-  s->vmax = src.vmax;
-  s->vbo_enabled = src.vbo_enabled;
+  CopySurfaceSizes(src, *s);
   return s;
 }
 
 // An animated surface copy: positions and (with_bones) the bone bindings, no triangles.
 Surface* CopyAnimSurface(const Surface& src, bool with_bones) {
   Surface* s = new Surface();
-  s->no_verts = src.no_verts;
-  s->vert_coords = src.vert_coords;
-  if (with_bones) {
-    s->vert_bone1_no = src.vert_bone1_no;
-    s->vert_bone2_no = src.vert_bone2_no;
-    s->vert_bone3_no = src.vert_bone3_no;
-    s->vert_bone4_no = src.vert_bone4_no;
-    s->vert_weight1 = src.vert_weight1;
-    s->vert_weight2 = src.vert_weight2;
-    s->vert_weight3 = src.vert_weight3;
-    s->vert_weight4 = src.vert_weight4;
-  }
-  s->vert_array_size = src.vert_array_size;
-  s->tri_array_size = src.tri_array_size;
-  s->vmin = src.vmin;
-  s->vmax = src.vmax;
-  s->vbo_enabled = src.vbo_enabled;
+  CopyMembers(src, *s, &Surface::no_verts, &Surface::vert_coords);
+  if (with_bones)
+    CopyMembers(src, *s, &Surface::vert_bone1_no, &Surface::vert_bone2_no, &Surface::vert_bone3_no,
+                &Surface::vert_bone4_no, &Surface::vert_weight1, &Surface::vert_weight2,
+                &Surface::vert_weight3, &Surface::vert_weight4);
+  CopySurfaceSizes(src, *s);
   return s;
 }
 
+// Animation state (anim_list aside: that says whether an entity is on animate_list).
 void CopyAnimationState(const Entity& from, Entity& to) {
-  to.anim = from.anim;
-  to.anim_render = from.anim_render;
-  to.anim_mode = from.anim_mode;
-  to.anim_time = from.anim_time;
-  to.anim_speed = from.anim_speed;
-  to.anim_seq = from.anim_seq;
-  to.anim_trans = from.anim_trans;
-  to.anim_dir = from.anim_dir;
-  to.anim_seqs_first = from.anim_seqs_first;
-  to.anim_seqs_last = from.anim_seqs_last;
-  to.no_seqs = from.no_seqs;
-  to.anim_update = from.anim_update;
+  CopyMembers(from, to, &Entity::anim, &Entity::anim_render, &Entity::anim_mode,
+              &Entity::anim_time, &Entity::anim_speed, &Entity::anim_seq, &Entity::anim_trans,
+              &Entity::anim_dir, &Entity::anim_seqs_first, &Entity::anim_seqs_last,
+              &Entity::no_seqs, &Entity::anim_update);
 }
 
-void CopyCollisionSettings(const Entity& from, Entity& to) {
-  to.collision_type = from.collision_type;
-  to.radius_x = from.radius_x;
-  to.radius_y = from.radius_y;
-  to.box_x = from.box_x;
-  to.box_y = from.box_y;
-  to.box_z = from.box_z;
-  to.box_w = from.box_w;
-  to.box_h = from.box_h;
-  to.box_d = from.box_d;
-  to.pick_mode = from.pick_mode;
-  to.obscurer = from.obscurer;
+// Collision and pick settings, names, order, brush and cull radius: what every copy shares.
+void CopyEntitySettings(const Entity& from, Entity& to) {
+  CopyMembers(from, to, &Entity::collision_type, &Entity::radius_x, &Entity::radius_y,
+              &Entity::box_x, &Entity::box_y, &Entity::box_z, &Entity::box_w, &Entity::box_h,
+              &Entity::box_d, &Entity::pick_mode, &Entity::obscurer, &Entity::name,
+              &Entity::class_name, &Entity::order, &Entity::brush, &Entity::cull_radius);
+  to.hide = 0;
 }
 
 void CopyBounds(const Mesh& from, Mesh& to) {
-  to.min_x = from.min_x;
-  to.min_y = from.min_y;
-  to.min_z = from.min_z;
-  to.max_x = from.max_x;
-  to.max_y = from.max_y;
-  to.max_z = from.max_z;
+  CopyMembers(from, to, &Mesh::min_x, &Mesh::min_y, &Mesh::min_z, &Mesh::max_x, &Mesh::max_y,
+              &Mesh::max_z);
 }
 
 // Lists a copy where its source's settings say it belongs.
@@ -215,19 +191,12 @@ Mesh* Mesh::CopyEntity(Entity* parent) {
     copy->mat.Multiply(&mat);
   }
   copy->rotmat = rotmat;
-  copy->px = px, copy->py = py, copy->pz = pz;
-  copy->sx = sx, copy->sy = sy, copy->sz = sz;
-  copy->rx = rx, copy->ry = ry, copy->rz = rz;
-  copy->qw = qw, copy->qx = qx, copy->qy = qy, copy->qz = qz;
-  copy->name = name;
-  copy->class_name = class_name;
-  copy->order = order;
-  copy->brush = brush;
-  copy->cull_radius = cull_radius;
-  CopyCollisionSettings(*this, *copy);
+  CopyMembers<Entity>(*this, *copy, &Entity::px, &Entity::py, &Entity::pz, &Entity::sx,
+                      &Entity::sy, &Entity::sz, &Entity::rx, &Entity::ry, &Entity::rz,
+                      &Entity::qw, &Entity::qx, &Entity::qy, &Entity::qz);
+  CopyEntitySettings(*this, *copy);
   CopyBounds(*this, *copy);
   copy->no_surfs = no_surfs;
-  copy->hide = 0;
 
   for (Surface* s : surf_list) {
     Surface* c = CopyDrawnSurface(*s);
@@ -257,16 +226,10 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
   Mesh* rep = CreateMesh(parent);
   JoinLists(*this, *rep);
 
-  rep->name = name;
-  rep->class_name = class_name;
-  rep->order = order;
-  rep->hide = 0;
-  rep->brush = brush;
+  CopyEntitySettings(*this, *rep);
   CopyAnimationState(*this, *rep);
   rep->anim_render = anim_mode != 0 ? 1 : 0;
   rep->anim_list = 0;  // the repeat is not on animate_list
-  rep->cull_radius = cull_radius;
-  CopyCollisionSettings(*this, *rep);
   CopyBounds(*this, *rep);
 
   rep->share_ = share_;
