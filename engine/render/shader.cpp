@@ -281,8 +281,12 @@ int Shader::SlotsInUse(int limit) const {
 // ---------------------------------------------------------------------------------------------
 // Set... writes now, Use... records a binding
 
+bool Shader::Usable() const {
+  return program && (!program->vertex_shaders.empty() || !program->fragment_shaders.empty());
+}
+
 void Shader::TurnOn() {
-  if (!program) return;
+  if (!Usable()) return;
   if (Global::ambient_shader == this) {
     if (program->program != ambient_program) {
       glUseProgram(program->program);
@@ -294,12 +298,12 @@ void Shader::TurnOn() {
 }
 
 void Shader::TurnOff() {
-  if (program && ambient_program != program->program) glUseProgram(ambient_program);
+  if (Usable() && ambient_program != program->program) glUseProgram(ambient_program);
 }
 
 template <typename Write>
 void Shader::WithProgram(Write write) {
-  if (!program) return;
+  if (!Usable()) return;
   TurnOn();
   write(*program);
   TurnOff();
@@ -426,7 +430,7 @@ void Shader::PushBinding(const UniformBinding& b, const float* model, Surface* s
 }
 
 void Shader::SetSamplers() {
-  if (program)
+  if (Usable())
     for (int n = 0; n < kSlotCount && slots[n]; ++n)
       glUniform1i(glGetUniformLocation(program->program, slots[n]->name.c_str()), slots[n]->index);
   samplers_dirty = false;
@@ -434,7 +438,7 @@ void Shader::SetSamplers() {
 
 void Shader::Activate(const float* model, Surface* surface, const float* vertices) {
   TurnOn();
-  if (program)
+  if (Usable())
     for (const UniformBinding& b : bindings) PushBinding(b, model, surface, vertices);
   if (samplers_dirty) SetSamplers();
   if (!surface || !slots[0]) return;
@@ -461,7 +465,7 @@ void Shader::Deactivate() {
     glClientActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_MODELVIEW);
   }
-  if (!program) return;
+  if (!Usable()) return;
   for (const UniformBinding& b : bindings) {
     if (b.kind != UniformBinding::kSurface) continue;
     const GLint at = glGetAttribLocation(program->program, b.name.c_str());

@@ -115,6 +115,9 @@ class Shader {
 
  private:
   Shader() = default;
+  // A program with at least one linked stage. GL refuses to put a program that never linked in
+  // use (with an error at every draw), so such a shader behaves as a material without a program.
+  bool Usable() const;
   void TurnOn();
   void TurnOff();
   void PushBinding(const UniformBinding& b, const float* model, Surface* surface, const float* vertices);

@@ -333,6 +333,90 @@ TEST_F(ShaderTest, SlotsAreBoundUpToTheFirstEmptySlot) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(ShaderTest, TextureFlagsAndBlendBecomeUnitState) {
+  const struct {
+    int flags, blend;
+    GLint min, mag, wrap_s, wrap_t;
+    bool alpha_test;
+    GLint env, combine_rgb, rgb_scale;  // 0: not checked
+  } cases[] = {
+      {0, 2, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, false, GL_MODULATE, 0, 0},
+      {8 | 16, 0, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_REPEAT, false, GL_REPLACE, 0, 0},
+      {4 | 32, 3, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, true, GL_ADD, 0, 0},
+      {0, 1, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, false, GL_DECAL, 0, 0},
+      {0, 4, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, false, GL_COMBINE, GL_DOT3_RGB_EXT, 0},
+      {0, 5, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, false, GL_COMBINE, GL_MODULATE, 2},
+      {0, 6, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, false, GL_MODULATE, 0, 0},
+      {0, 99, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, false, GL_MODULATE, 0, 0},
+  };
+  Surface* quad = Quad();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " blend " << c.blend);
+    Texture* t = MakeTexture({255, 255, 255, 255}, c.flags);
+    t->blend = c.blend;
+    Shader* s = Make();
+    s->ShaderTexture(t, "tex", 0);
+    s->Activate(nullptr, quad, nullptr);
+    glActiveTexture(GL_TEXTURE0);
+    const auto param = [](GLenum name) {
+      GLint v = 0;
+      glGetTexParameteriv(GL_TEXTURE_2D, name, &v);
+      return v;
+    };
+    const auto env = [](GLenum name) {
+      GLint v = 0;
+      glGetTexEnviv(GL_TEXTURE_ENV, name, &v);
+      return v;
+    };
+    EXPECT_EQ(param(GL_TEXTURE_MIN_FILTER), c.min);
+    EXPECT_EQ(param(GL_TEXTURE_MAG_FILTER), c.mag);
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_S), c.wrap_s);
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_T), c.wrap_t);
+    EXPECT_EQ(glIsEnabled(GL_ALPHA_TEST) == GL_TRUE, c.alpha_test);
+    EXPECT_EQ(env(GL_TEXTURE_ENV_MODE), c.env);
+    if (c.combine_rgb) {
+      EXPECT_EQ(env(GL_COMBINE_RGB), c.combine_rgb);
+    }
+    if (c.rgb_scale) {
+      EXPECT_EQ(env(GL_RGB_SCALE), c.rgb_scale);
+    }
+    s->Deactivate();
+    glDisable(GL_ALPHA_TEST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ShaderTest, SphereMappedUnitMirrorsAndLaterUnitsStopGenerating) {
+  Shader* s = Make();
+  s->ShaderTexture(MakeTexture({255, 255, 255, 255}, 64), "env", 0);
+  s->ShaderTexture(MakeTexture({255, 255, 255, 255}, 0), "plain", 1);
+  glActiveTexture(GL_TEXTURE1);
+  glEnable(GL_TEXTURE_GEN_S);  // left on by some earlier draw
+  s->Activate(nullptr, Quad(), nullptr);
+
+  glActiveTexture(GL_TEXTURE0);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_T));
+  GLint mode = 0;
+  glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &mode);
+  EXPECT_EQ(mode, GL_SPHERE_MAP);
+  GLfloat m[16];
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  EXPECT_EQ(m[0], 1.0f);
+  EXPECT_EQ(m[5], -1.0f);
+  EXPECT_EQ(m[10], -1.0f);
+  glActiveTexture(GL_TEXTURE1);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+
+  s->Deactivate();
+  glActiveTexture(GL_TEXTURE0);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+  glGetFloatv(GL_TEXTURE_MATRIX, m);
+  EXPECT_EQ(m[5], 1.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ShaderTest, SlotCallsReplaceRefuseAndCount) {
   Shader* s = Make();
   Texture* a = MakeTexture({1, 2, 3, 4});
@@ -417,6 +501,24 @@ TEST_F(ShaderTest, AmbientProgramIsBackInUseAfterAMaterialDraws) {
   GLfloat glow = -1;
   glGetUniformfv(ambient->program->program, glGetUniformLocation(ambient->program->program, "glow"), &glow);
   EXPECT_EQ(glow, 0.0f);
+}
+
+TEST_F(ShaderTest, MaterialWhoseStagesNeverLinkedLeavesTheProgramInUseAlone) {
+  Shader* ambient = Make(shadertest::kPassVertex, "uniform int mode;\nvoid main() { gl_FragColor = vec4(float(mode)); }\n");
+  Global::ambient_shader = ambient;
+  ambient->Activate(nullptr, nullptr, nullptr);
+  ambient->Deactivate();
+  Shader* broken = Make();
+  EXPECT_EQ(broken->CreateShader("void main() { not glsl }", ""), 0);
+  int32_t mode = 3;
+  broken->UseInteger("mode", &mode);
+  broken->ShaderTexture(MakeTexture({255, 255, 255, 255}), "mode", 0);
+  broken->SetInteger("mode", 7);
+  broken->Activate(nullptr, Quad(), nullptr);
+  broken->Deactivate();
+  EXPECT_EQ(CurrentProgram(), static_cast<GLint>(ambient->program->program));
+  EXPECT_EQ(Uniform(ambient, "mode"), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(ShaderTest, FreeingTheAmbientShaderLeavesNothingNamingItsProgram) {
