@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/global.h"
 #include "engine/render/program_object.h"
 #include "engine/render/shader_object.h"
 #include "engine/render/texture.h"
+#include "engine/scene/entity.h"
 
 #if __has_include("engine/render/camera.h")
 #include "engine/render/camera.h"
@@ -191,8 +193,17 @@ void BindSlot(int unit, const TextureSlot& slot, const Surface* surface, bool& g
   LoadTextureMatrix(t);
 }
 
-// Clears the material from every surface that draws with it.
-void ForgetShaderMaterial(const Shader*) {}
+// Clears the material from every surface of every mesh (animated twins included) that draws
+// with it, so none is left pointing at a freed shader.
+void ForgetShaderMaterial(const Shader* shader) {
+  for (Entity* entity : Entity::entity_list) {
+    auto* mesh = dynamic_cast<Mesh*>(entity);
+    if (!mesh) continue;
+    for (auto* list : {&mesh->surf_list, &mesh->anim_surf_list})
+      for (Surface* surface : *list)
+        if (surface && surface->ShaderMat == shader) surface->ShaderMat = nullptr;
+  }
+}
 
 }  // namespace
 

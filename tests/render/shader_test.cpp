@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/global.h"
 #include "engine/render/program_object.h"
@@ -519,6 +520,27 @@ TEST_F(ShaderTest, MaterialWhoseStagesNeverLinkedLeavesTheProgramInUseAlone) {
   EXPECT_EQ(CurrentProgram(), static_cast<GLint>(ambient->program->program));
   EXPECT_EQ(Uniform(ambient, "mode"), 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ShaderTest, FreeingAShaderTakesItOffEverySurface) {
+  Shader* ambient = Make(shadertest::kPassVertex, "void main() { gl_FragColor = vec4(1.0); }\n");
+  Shader* kept = Make(shadertest::kPassVertex, "void main() { gl_FragColor = vec4(0.5); }\n");
+  Global::ambient_shader = ambient;
+  Mesh* mesh = Mesh::CreateMesh();
+  Surface* first = mesh->CreateSurface();  // takes the ambient shader
+  Surface* second = mesh->CreateSurface();
+  second->ShaderMat = kept;
+  Mesh* repeat = mesh->RepeatMesh();  // shares both surfaces
+  ASSERT_EQ(first->ShaderMat, ambient);
+
+  Forget(ambient);
+  ambient->FreeShader();
+  EXPECT_EQ(first->ShaderMat, nullptr);
+  EXPECT_EQ(second->ShaderMat, kept);
+  EXPECT_EQ(Global::ambient_shader, nullptr);
+  EXPECT_EQ(mesh->CreateSurface()->ShaderMat, nullptr);
+  repeat->FreeEntity();
+  mesh->FreeEntity();
 }
 
 TEST_F(ShaderTest, FreeingTheAmbientShaderLeavesNothingNamingItsProgram) {
