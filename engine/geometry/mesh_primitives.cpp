@@ -61,9 +61,13 @@ Surface* Room(Mesh* mesh, Surface* current, int needed) {
   return mesh->CreateSurface(current->brush);
 }
 
+// Smooths each surface on its own, as the shapes' separate parts (a cylinder's caps) want; a
+// sphere split over several surfaces is smoothed as one.
 void SmoothAll(Mesh* mesh) {
   for (Surface* s : mesh->surf_list) s->UpdateNormals();
 }
+
+void SmoothAsOne(Mesh* mesh) { SmoothNormalsTogether(mesh->surf_list); }
 
 }  // namespace
 
@@ -154,7 +158,7 @@ Mesh* Mesh::CreateSphere(int segments, Entity* parent) {
     a = a1;
     u = u1;
   }
-  SmoothAll(mesh);
+  SmoothAsOne(mesh);
   return mesh;
 }
 

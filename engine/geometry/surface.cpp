@@ -289,8 +289,9 @@ int Surface::TriangleVertex(int tri, int corner) const {
 bool Surface::TriangleValid(int tri) const {
   if (tri < 0 || tri >= no_tris || 3LL * tri + 2 >= static_cast<long long>(tris.size()))
     return false;
+  const int verts = std::min(no_verts, static_cast<int>(vert_coords.size() / 3));
   for (int c = 0; c < 3; ++c)
-    if (tris[3 * tri + c] >= no_verts) return false;
+    if (tris[3 * tri + c] >= verts) return false;
   return true;
 }
 
@@ -371,31 +372,46 @@ Brush* Surface::GetSurfaceBrush() const { return brush->Copy(); }
 
 // ---- Geometry ----
 
-void Surface::UpdateNormals() {
-  const int verts = std::min(no_verts, static_cast<int>(vert_coords.size() / 3));
+void Surface::UpdateNormals() { SmoothNormalsTogether({this}); }
+
+void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
+  // Group every vertex position of every surface, then sum the unit face normals per group.
   PositionGroups groups;
-  std::vector<int> group_of(verts);
-  for (int v = 0; v < verts; ++v)
-    group_of[v] = groups.GroupOf(vert_coords[3 * v], vert_coords[3 * v + 1], vert_coords[3 * v + 2]);
+  std::vector<std::vector<int>> group_of(surfaces.size());
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    const Surface& s = *surfaces[i];
+    const int verts = std::min(s.no_verts, static_cast<int>(s.vert_coords.size() / 3));
+    group_of[i].resize(verts);
+    for (int v = 0; v < verts; ++v)
+      group_of[i][v] =
+          groups.GroupOf(s.vert_coords[3 * v], s.vert_coords[3 * v + 1], s.vert_coords[3 * v + 2]);
+  }
 
   std::vector<float> sum(3 * static_cast<size_t>(groups.size()), 0.0f);
-  for (int t = 0; t < no_tris; ++t) {
-    if (!TriangleValid(t)) continue;
-    float n[3];
-    StoredFaceNormal(*this, t, n);
-    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
-    for (int k = 0; k < 3; ++k) {
-      const int g = group_of[tris[3 * t + k]];
-      for (int a = 0; a < 3; ++a) sum[3 * g + a] += n[a] / len;
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    const Surface& s = *surfaces[i];
+    for (int t = 0; t < s.no_tris; ++t) {
+      if (!s.TriangleValid(t)) continue;
+      float n[3];
+      StoredFaceNormal(s, t, n);
+      const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
+      for (int k = 0; k < 3; ++k) {
+        const int g = group_of[i][s.tris[3 * t + k]];
+        for (int a = 0; a < 3; ++a) sum[3 * g + a] += n[a] / len;
+      }
     }
   }
 
-  for (int v = 0; v < verts; ++v) {
-    const float* s = &sum[3 * group_of[v]];
-    const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    const bool usable = len > 0.0f && std::isfinite(len);
-    for (int a = 0; a < 3; ++a) Put(vert_norm, 3LL * v + a, usable ? s[a] / len : 0.0f);
+  // A group no usable face touches gets (0, 0, 0).
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    Surface& s = *surfaces[i];
+    for (size_t v = 0; v < group_of[i].size(); ++v) {
+      const float* g = &sum[3 * group_of[i][v]];
+      const float len = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+      const bool usable = len > 0.0f && std::isfinite(len);
+      for (int a = 0; a < 3; ++a) Put(s.vert_norm, 3LL * v + a, usable ? g[a] / len : 0.0f);
+    }
   }
 }
 

@@ -129,3 +129,7 @@ class Surface {
   // the others).
   bool TriangleValid(int tri) const;
 };
+
+// The smoothing of Surface::UpdateNormals over several surfaces at once, positions grouped
+// across all of them: for one shape split over surfaces, so that no seam shows at the split.
+void SmoothNormalsTogether(const std::vector<Surface*>& surfaces);

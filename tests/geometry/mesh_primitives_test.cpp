@@ -163,6 +163,11 @@ TEST(MeshPrimitives, LargeSpheresContinueInNewSurfacesInsteadOfWrapping) {
     for (int t = 0; t < s->CountTriangles(); ++t) ASSERT_TRUE(s->TriangleValid(t));
     verts += s->CountVertices();
     tris += s->CountTriangles();
+    // Smoothed as one sphere: no seam in the normals where the surfaces split.
+    for (int v = 0; v < s->CountVertices(); ++v) {
+      const float x = s->VertexX(v), y = s->VertexY(v), z = s->VertexZ(v);
+      ASSERT_GT(x * s->VertexNX(v) + y * s->VertexNY(v) + z * s->VertexNZ(v), 0.99999f) << v;
+    }
     // No corner wrapped: every triangle's corners are close together on the sphere.
     for (int t = 0; t < s->CountTriangles(); t += 97) {
       const int a = s->TriangleVertex(t, 0), b = s->TriangleVertex(t, 1);
