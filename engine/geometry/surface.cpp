@@ -469,27 +469,34 @@ int BytesNeeded(const Surface& s, const BufferPlan& b) {
   return std::max(s.no_verts, 0) * b.floats_per_vertex * 4;
 }
 
-// Fills one vertex array buffer with no_verts entries; a short array is padded with zeros.
+// Fills one vertex array buffer with no_verts entries straight from the array; a short array is
+// padded with zeros. Set 1 goes up two floats a vertex whether it holds two or three.
 void FillVertexBuffer(const Surface& s, const BufferPlan& b, int bytes) {
   const std::vector<float>& src = SourceOf(s, b.slot);
-  std::vector<float> data(bytes / 4, 0.0f);
-  for (int v = 0; v < s.no_verts; ++v)
-    for (int k = 0; k < b.floats_per_vertex; ++k) {
-      // Set 1 goes up two floats a vertex whether it holds two or three.
-      data[b.floats_per_vertex * v + k] = At(src, 1LL * b.floats_per_vertex * v + k);
-    }
-  glBufferData(b.target, bytes, data.empty() ? nullptr : data.data(), GL_STATIC_DRAW);
+  const size_t floats = static_cast<size_t>(bytes) / 4;
+  if (src.size() >= floats) {
+    glBufferData(b.target, bytes, floats ? src.data() : nullptr, GL_STATIC_DRAW);
+    return;
+  }
+  std::vector<float> data(src.begin(), src.end());
+  data.resize(floats, 0.0f);
+  glBufferData(b.target, bytes, data.data(), GL_STATIC_DRAW);
 }
 
 // Fills the index buffer; a triangle with a corner past the vertices goes up as (0, 0, 0), so
 // drawing from the buffer never reads outside the vertex buffers.
 void FillIndexBuffer(const Surface& s, int bytes) {
+  bool all_valid = s.tris.size() >= static_cast<size_t>(bytes) / 2;
+  for (int t = 0; t < s.no_tris && all_valid; ++t) all_valid = s.TriangleValid(t);
+  if (all_valid) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, bytes ? s.tris.data() : nullptr, GL_STATIC_DRAW);
+    return;
+  }
   std::vector<uint16_t> data(bytes / 2, 0);
   for (int t = 0; t < s.no_tris; ++t)
     if (s.TriangleValid(t))
       for (int k = 0; k < 3; ++k) data[3 * t + k] = s.tris[3 * t + k];
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, data.empty() ? nullptr : data.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, data.data(), GL_STATIC_DRAW);
 }
 
 }  // namespace

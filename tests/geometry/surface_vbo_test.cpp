@@ -103,6 +103,19 @@ TEST_F(SurfaceVBOTest, TrianglesPastTheVerticesGoUpAsEmptyTriangles) {
   EXPECT_TRUE(Floats(s, 0).empty());
 }
 
+TEST_F(SurfaceVBOTest, SetOneGoesUpTwoFloatsAVertexAndShortArraysArePadded) {
+  Surface s;
+  Build(s);
+  s.UpdateTexCoords();  // three floats a vertex now
+  s.vert_norm.resize(4);  // an array shorter than its count, as a careless writer might leave
+  s.reset_vbo = -1;
+  s.UpdateVBO();
+  const std::vector<float> set1 = Floats(s, 2);
+  ASSERT_EQ(set1.size(), 6u);
+  EXPECT_TRUE(std::equal(set1.begin(), set1.end(), s.vert_tex_coords1.begin()));
+  EXPECT_EQ(Floats(s, 3), (std::vector<float>{0, 0, -1, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(SurfaceVBOTest, FreedBuffersKeepTheirNamesAndRefillOnNextUpdate) {
   Surface s;
   Build(s);
