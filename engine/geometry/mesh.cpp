@@ -54,11 +54,9 @@ void Mesh::Own(Surface* s) { share_->Take(s); }
 
 void Mesh::DropTree() {
   if (!col_tree) return;
-  auto& trees = share_->trees;
-  const bool listed = std::find(trees.begin(), trees.end(), col_tree) != trees.end();
   if (share_.use_count() == 1) {
     // Nobody else can hold this tree: delete it now.
-    if (listed) std::erase(trees, col_tree);
+    std::erase(share_->trees, col_tree);
     DestroyTree(col_tree);
   } else {
     share_->Take(col_tree);  // a repeat may still collide through it

@@ -102,6 +102,15 @@ TEST_F(MeshGeometryTest, AddMeshDropsTrianglesNamingMissingVertices) {
   EXPECT_EQ(dest->GetSurface(1)->CountTriangles(), 2);
 }
 
+TEST_F(MeshGeometryTest, AddMeshIntoItselfDoublesOnce) {
+  Mesh* m = PointMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  m->AddMesh(m);
+  ASSERT_EQ(m->CountSurfaces(), 1);
+  EXPECT_EQ(m->GetSurface(1)->CountVertices(), 6);
+  EXPECT_EQ(m->GetSurface(1)->CountTriangles(), 2);
+  EXPECT_EQ(m->GetSurface(1)->TriangleVertex(1, 2), 5);
+}
+
 TEST_F(MeshGeometryTest, FlipMeshTwiceRestoresTrianglesAndNormals) {
   Mesh* m = Mesh::CreateCube();
   Surface* s = m->GetSurface(1);
