@@ -95,7 +95,8 @@ void SetCurrentGraphics(const TGraphicsPtr& g) {
 
 TGraphicsPtr CurrentGraphics() { return State().current; }
 
-void CloseGraphics(const TGraphicsPtr& g) {
+void CloseGraphics(const TGraphicsPtr& graphics) {
+  const TGraphicsPtr g = graphics;  // graphics may be the current pointer that is reset below
   if (!g) return;
   if (State().current == g) State().current.reset();
   g->Close();

@@ -1,0 +1,46 @@
+// Real X input for the windowed tests: runs xdotool and finds windows by title.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "framework/event.h"
+#include "framework/timer.h"
+
+inline bool HaveDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d && std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// Runs xdotool with the arguments; false when it fails or takes more than 20 seconds.
+inline bool Xdo(const std::string& args) {
+  return std::system(("timeout 20 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The id of the visible window titled exactly title, waiting up to 20 seconds; "" when none.
+inline std::string FindWindow(const std::string& title) {
+  const std::string cmd = "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[64];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// Drains window messages until done() holds or the time runs out (generous: a loaded CI
+// machine may be slow); true when done() held.
+inline bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 20000) {
+  const uint32_t start = timeGetTime();
+  while (!done()) {
+    if (timeGetTime() - start > static_cast<uint32_t>(timeout_ms)) return false;
+    PollSystem();
+    WaitSystem(10);
+  }
+  return true;
+}
