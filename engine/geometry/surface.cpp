@@ -56,30 +56,32 @@ void CopyLook(Brush& dst, const Brush& src) {
 
 // Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
 // the earliest-made group whose first position is within the tolerance, looked up through a
-// grid of 1e-6 cells, so the grouping depends only on the vertex order.
+// grid of cells, so the grouping depends only on the vertex order.
 class PositionGroups {
  public:
+  static constexpr double kCellsPerUnit = 250000.0;
+
   int GroupOf(float x, float y, float z) {
     const float p[3] = {x, y, z};
     long long cell[3];
-    bool exact = false;
+    int side[3];
     for (int a = 0; a < 3; ++a) {
-      if (!std::isfinite(p[a]) || std::fabs(p[a]) > 1e12f) {
-        exact = true;
-        break;
-      }
-      cell[a] = static_cast<long long>(std::floor(static_cast<double>(p[a]) * 1e6));
+      if (!std::isfinite(p[a]) || std::fabs(p[a]) > 1e12f) return ExactGroup(p);
+      // Cells of 4e-6: a position within the tolerance lies in this cell or in the neighbour
+      // on the side of the nearer cell wall.
+      const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
+      cell[a] = static_cast<long long>(std::floor(scaled));
+      side[a] = scaled - static_cast<double>(cell[a]) < 0.5 ? -1 : 1;
     }
-    if (exact) return ExactGroup(p);
     int best = -1;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          auto it = cells_.find(Key(cell[0] + dx, cell[1] + dy, cell[2] + dz));
-          if (it == cells_.end()) continue;
-          for (int g : it->second)
-            if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
-        }
+    for (int corner = 0; corner < 8; ++corner) {
+      auto it = cells_.find(Key(cell[0] + (corner & 1 ? side[0] : 0),
+                                cell[1] + (corner & 2 ? side[1] : 0),
+                                cell[2] + (corner & 4 ? side[2] : 0)));
+      if (it == cells_.end()) continue;
+      for (int g : it->second)
+        if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
+    }
     if (best >= 0) return best;
     const int g = static_cast<int>(firsts_.size());
     firsts_.push_back({x, y, z});

@@ -317,6 +317,29 @@ TEST(Surface, SmoothNormalsDoNotDependOnVertexOrderInsideTheTolerance) {
   for (float n : a.vert_norm) EXPECT_TRUE(std::isfinite(n));
 }
 
+TEST(Surface, SmoothNormalsToleranceHoldsAcrossAnyGridWall) {
+  // A lone vertex near a triangle's corner shares the corner's normal exactly when it lies
+  // within 1e-6 on every axis, wherever the corner sits.
+  const float bases[] = {0.0f, 4e-6f, 3.9e-6f, 4.1e-6f, -4e-6f, 2e-6f, 0.125f, -7.5f};
+  const struct {
+    float dx, dy;
+  } offsets[] = {{0.9e-6f, 0}, {-0.9e-6f, 0}, {0, 0.9e-6f}, {0.9e-6f, -0.9e-6f},
+                 {1.5e-6f, 0}, {-1.5e-6f, 0}, {0, -1.5e-6f}};
+  for (float base : bases)
+    for (const auto& o : offsets) {
+      const bool shared = std::fabs(o.dx) < 1e-6f && std::fabs(o.dy) < 1e-6f;
+      SCOPED_TRACE(testing::Message() << "base " << base << " offset " << o.dx << ", " << o.dy);
+      Surface s;
+      s.AddVertex(base, base, 0);
+      s.AddVertex(base, base + 1, 0);
+      s.AddVertex(base + 1, base, 0);
+      s.AddVertex(base + o.dx, base + o.dy, 0);
+      s.AddTriangle(0, 1, 2);
+      s.UpdateNormals();
+      EXPECT_EQ(s.VertexNZ(3), shared ? -1.0f : 0.0f);
+    }
+}
+
 TEST(Surface, BoxMappedCoordinatesUseZeroOnAFlatAxis) {
   Surface s;
   s.AddVertex(-1, 5, 2);
