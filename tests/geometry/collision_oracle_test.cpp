@@ -1,0 +1,293 @@
+// Checks the tree and the swept-sphere kernel against two independent references on random
+// triangle soups under random affine transforms (fixed seeds):
+//  - a brute-force loop over every triangle with the kernel's own triangle test, which the tree
+//    must match exactly (same time and normal; on equal times the triangle may differ);
+//  - a closest-point-and-bisection search in double precision that shares no code with the
+//    kernel, which must agree on the time of first contact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/geometry/collision.h"
+#include "engine/geometry/collision_tree.h"
+
+namespace {
+
+class Rng {
+ public:
+  explicit Rng(uint32_t seed) : gen_(seed) {}
+  double Uniform(double lo, double hi) {
+    return lo + (hi - lo) * (static_cast<double>(gen_()) / 4294967296.0);
+  }
+  float F(double lo, double hi) { return static_cast<float>(Uniform(lo, hi)); }
+
+ private:
+  std::mt19937 gen_;
+};
+
+struct TreeDeleter {
+  void operator()(CollisionTree* t) const { DeleteCollisionTree(t); }
+};
+using TreePtr = std::unique_ptr<CollisionTree, TreeDeleter>;
+
+// A soup of `count` triangles with corners near random centres in a cube of side `size`.
+TreePtr RandomSoup(Rng& rng, int count, float size, float tri_size) {
+  CollisionMesh* mesh = NewCollisionMesh();
+  for (int i = 0; i < count; ++i) {
+    const float cx = rng.F(-size / 2, size / 2), cy = rng.F(-size / 2, size / 2),
+                cz = rng.F(-size / 2, size / 2);
+    for (int k = 0; k < 3; ++k) {
+      CollisionMeshAddVertex(mesh, cx + rng.F(-tri_size, tri_size), cy + rng.F(-tri_size, tri_size),
+                             cz + rng.F(-tri_size, tri_size));
+    }
+    CollisionMeshAddTriangle32(mesh, i, 3 * i, 3 * i + 1, 3 * i + 2, 1 + i % 3);
+  }
+  TreePtr tree(NewCollisionTree(mesh));
+  DeleteCollisionMesh(mesh);
+  return tree;
+}
+
+// Rotation (random axis and angle) times a non-uniform scale, plus a small shear and a move.
+CollTransform RandomAffine(Rng& rng) {
+  double ax = rng.Uniform(-1, 1), ay = rng.Uniform(-1, 1), az = rng.Uniform(-1, 1);
+  const double len = std::sqrt(ax * ax + ay * ay + az * az) + 1e-9;
+  ax /= len;
+  ay /= len;
+  az /= len;
+  const double angle = rng.Uniform(0, 6.283185307179586);
+  const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+  const double rot[3][3] = {{t * ax * ax + c, t * ax * ay - s * az, t * ax * az + s * ay},
+                            {t * ax * ay + s * az, t * ay * ay + c, t * ay * az - s * ax},
+                            {t * ax * az - s * ay, t * ay * az + s * ax, t * az * az + c}};
+  const double scale[3] = {rng.Uniform(0.5, 2), rng.Uniform(0.5, 2), rng.Uniform(0.5, 2)};
+  const double shear = rng.Uniform(-0.3, 0.3);
+  // Columns: the images of the axes, rot * diag(scale) * shear (x gains shear * y).
+  auto column = [&](int a) {
+    double v[3];
+    for (int r = 0; r < 3; ++r) v[r] = rot[r][a] * scale[a];
+    if (a == 1)
+      for (int r = 0; r < 3; ++r) v[r] += shear * rot[r][0] * scale[0];
+    return CollVector{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+  };
+  CollTransform tf;
+  tf.matrix = {column(0), column(1), column(2)};
+  tf.position = {rng.F(-10, 10), rng.F(-10, 10), rng.F(-10, 10)};
+  return tf;
+}
+
+CollLine RandomLine(Rng& rng, float reach, float max_move) {
+  CollLine line;
+  line.origin = {rng.F(-reach, reach), rng.F(-reach, reach), rng.F(-reach, reach)};
+  line.direction = {rng.F(-max_move, max_move), rng.F(-max_move, max_move),
+                    rng.F(-max_move, max_move)};
+  return line;
+}
+
+// ---- Brute force with the kernel's own triangle test.
+
+CollVector Place(const CollTransform& t, const CollVector& p) {
+  const CollMatrix& m = t.matrix;
+  return {m.i.x * p.x + m.j.x * p.y + m.k.x * p.z + t.position.x,
+          m.i.y * p.x + m.j.y * p.y + m.k.y * p.z + t.position.y,
+          m.i.z * p.x + m.j.z * p.y + m.k.z * p.z + t.position.z};
+}
+
+bool BruteForce(const CollisionTree& tree, const CollLine& line, float radius,
+                const CollTransform& tf, CollisionResult& result) {
+  bool hit = false;
+  for (const CollisionMeshTriangle& tri : tree.triangles) {
+    if (SweptSphereTriangle(result, line, radius, Place(tf, tree.vertices[tri.corner0]),
+                            Place(tf, tree.vertices[tri.corner1]),
+                            Place(tf, tree.vertices[tri.corner2]))) {
+      result.surface = tri.surface;
+      result.triangle = tri.index;
+      hit = true;
+    }
+  }
+  return hit;
+}
+
+TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
+  Rng rng(20261214);
+  int hits = 0, cases = 0;
+  for (int soup = 0; soup < 12; ++soup) {
+    const TreePtr tree = RandomSoup(rng, 50 + soup * 40, 40.0f, 4.0f);
+    for (int k = 0; k < 4; ++k) {
+      const CollTransform tf = RandomAffine(rng);
+      for (int q = 0; q < 120; ++q) {
+        const CollLine line = RandomLine(rng, 40.0f, 30.0f);
+        const float radius = (q % 4 == 0) ? 0.0f : rng.F(0.1, 4.0);
+        CollisionResult by_tree, by_loop;
+        const bool tree_hit = tree->Collide(line, radius, tf, by_tree);
+        const bool loop_hit = BruteForce(*tree, line, radius, tf, by_loop);
+        ++cases;
+        ASSERT_EQ(tree_hit, loop_hit) << "soup " << soup << " case " << q;
+        EXPECT_EQ(by_tree.time, by_loop.time);
+        EXPECT_EQ(by_tree.nx, by_loop.nx);
+        EXPECT_EQ(by_tree.ny, by_loop.ny);
+        EXPECT_EQ(by_tree.nz, by_loop.nz);
+        if (tree_hit) {
+          ++hits;
+          if (by_tree.triangle != by_loop.triangle) {
+            // Only a tie may pick another triangle: it must give the same time on its own.
+            const CollisionMeshTriangle& tri = tree->triangles[by_tree.triangle];
+            CollisionResult alone;
+            ASSERT_TRUE(SweptSphereTriangle(alone, line, radius,
+                                            Place(tf, tree->vertices[tri.corner0]),
+                                            Place(tf, tree->vertices[tri.corner1]),
+                                            Place(tf, tree->vertices[tri.corner2])));
+            EXPECT_EQ(alone.time, by_loop.time);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, cases / 10);  // the cases are not all misses
+}
+
+// ---- Independent reference: double precision closest point and bisection.
+
+struct V3 {
+  double x, y, z;
+};
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double DotD(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 CrossD(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+// The point of triangle abc nearest to p, by the Voronoi regions of its corners and edges.
+V3 ClosestOnTriangle(V3 p, V3 a, V3 b, V3 c) {
+  const V3 ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = DotD(ab, ap), d2 = DotD(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const V3 bp = p - b;
+  const double d3 = DotD(ab, bp), d4 = DotD(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  const V3 cp = p - c;
+  const double d5 = DotD(ab, cp), d6 = DotD(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const double denom = 1.0 / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+struct Contact {
+  bool hit = false;
+  double time = 2.0;
+  V3 normal{0, 0, 0};  // from the touching point to the centre
+  double min_gap = 1e300;  // smallest distance minus radius seen over the sweep
+};
+
+// First time in [0, 1] at which a sphere of radius r moving along o + t d touches abc. The
+// distance to a convex set is convex along a line, so the minimum is found by golden-section
+// search and the first touch by bisection before it.
+Contact FirstContact(V3 o, V3 d, double r, V3 a, V3 b, V3 c) {
+  auto gap = [&](double t) {
+    const V3 p = o + d * t;
+    const V3 q = ClosestOnTriangle(p, a, b, c);
+    return std::sqrt(DotD(p - q, p - q)) - r;
+  };
+  double lo = 0, hi = 1;
+  const double g = 0.6180339887498949;
+  for (int i = 0; i < 200 && hi - lo > 1e-13; ++i) {
+    const double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+    if (gap(m1) <= gap(m2)) hi = m2; else lo = m1;
+  }
+  const double t_min = 0.5 * (lo + hi);
+  Contact out;
+  out.min_gap = std::min({gap(t_min), gap(0.0), gap(1.0)});
+  double t_in = gap(1.0) <= 0 && gap(1.0) <= gap(t_min) ? 1.0 : t_min;
+  if (gap(t_in) > 0) return out;
+  double outside = 0, inside = t_in;  // gap(0) > 0: the start is clear
+  for (int i = 0; i < 200 && inside - outside > 1e-14; ++i) {
+    const double mid = 0.5 * (outside + inside);
+    (gap(mid) > 0 ? outside : inside) = mid;
+  }
+  out.hit = true;
+  out.time = inside;
+  const V3 p = o + d * inside;
+  const V3 away = p - ClosestOnTriangle(p, a, b, c);
+  out.normal = away * (1.0 / std::sqrt(DotD(away, away)));
+  return out;
+}
+
+V3 PlaceD(const CollTransform& t, const CollVector& p) {
+  const CollMatrix& m = t.matrix;
+  auto col = [](const CollVector& v) { return V3{v.x, v.y, v.z}; };
+  return col(m.i) * p.x + col(m.j) * p.y + col(m.k) * p.z + col(t.position);
+}
+
+TEST(CollisionOracle, FirstContactTimeAgreesWithClosestPointBisection) {
+  Rng rng(4242);
+  int compared = 0, hits = 0;
+  double worst = 0;
+  for (int soup = 0; soup < 10; ++soup) {
+    const TreePtr tree = RandomSoup(rng, 60 + soup * 20, 30.0f, 5.0f);
+    const CollTransform tf = RandomAffine(rng);
+    // The triangles in line space, in double precision.
+    std::vector<std::array<V3, 3>> placed;
+    for (const CollisionMeshTriangle& tri : tree->triangles) {
+      placed.push_back({PlaceD(tf, tree->vertices[tri.corner0]),
+                        PlaceD(tf, tree->vertices[tri.corner1]),
+                        PlaceD(tf, tree->vertices[tri.corner2])});
+    }
+    for (int q = 0; q < 200; ++q) {
+      const CollLine line = RandomLine(rng, 35.0f, 40.0f);
+      const double r = rng.Uniform(0.2, 3.0);
+      const V3 o{line.origin.x, line.origin.y, line.origin.z};
+      const V3 d{line.direction.x, line.direction.y, line.direction.z};
+      // Only starts clear of every triangle by more than the radius plus the tolerance.
+      bool clear = true;
+      for (const auto& t : placed) {
+        const V3 near = ClosestOnTriangle(o, t[0], t[1], t[2]);
+        if (std::sqrt(DotD(o - near, o - near)) <= r + 0.01) clear = false;
+      }
+      if (!clear) continue;
+      // The kernel skips triangles whose normal does not oppose the motion.
+      Contact best;
+      double best_gap = 1e300;
+      for (const auto& t : placed) {
+        const V3 n = CrossD(t[1] - t[0], t[2] - t[0]);
+        if (!(DotD(n, d) < 0)) continue;
+        const Contact c = FirstContact(o, d, r, t[0], t[1], t[2]);
+        best_gap = std::min(best_gap, c.min_gap);
+        if (c.hit && c.time < best.time) best = c;
+      }
+      CollisionResult result;
+      const bool kernel_hit = tree->Collide(line, static_cast<float>(r), tf, result);
+      const double length = std::sqrt(DotD(d, d));
+      // A sweep that only grazes (within float noise) may go either way.
+      if (kernel_hit != best.hit && std::fabs(best_gap) < 2e-3) continue;
+      ++compared;
+      ASSERT_EQ(kernel_hit, best.hit) << "soup " << soup << " case " << q << " gap " << best_gap;
+      if (!kernel_hit) continue;
+      ++hits;
+      const double err = std::fabs(result.time - best.time) * length;
+      worst = std::max(worst, err);
+      EXPECT_LT(err, 2e-3) << "soup " << soup << " case " << q << " kernel " << result.time
+                           << " reference " << best.time;
+      EXPECT_NEAR(result.nx, best.normal.x, 2e-2) << "soup " << soup << " case " << q;
+      EXPECT_NEAR(result.ny, best.normal.y, 2e-2) << "soup " << soup << " case " << q;
+      EXPECT_NEAR(result.nz, best.normal.z, 2e-2) << "soup " << soup << " case " << q;
+    }
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(hits, 200);
+  RecordProperty("worst_position_error", std::to_string(worst));
+}
+
+}  // namespace
