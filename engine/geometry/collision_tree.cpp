@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
+
+#include "engine/geometry/swept_sphere_inl.h"
 
 namespace {
 
@@ -77,6 +80,22 @@ bool Invert(const CollTransform& t, CollTransform& inv) {
          finite(inv.position);
 }
 
+// A float as an unsigned integer with the same order (-0 and 0 alike, NaN above +infinity).
+inline uint32_t OrderedBits(float f) {
+  if (std::isnan(f)) return 0xffffffffu;
+  if (f == 0.0f) f = 0.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+inline bool IsIdentity(const CollTransform& t) {
+  const CollMatrix& m = t.matrix;
+  return m.i.x == 1.0f && m.i.y == 0.0f && m.i.z == 0.0f && m.j.x == 0.0f && m.j.y == 1.0f &&
+         m.j.z == 0.0f && m.k.x == 0.0f && m.k.y == 0.0f && m.k.z == 1.0f &&
+         t.position.x == 0.0f && t.position.y == 0.0f && t.position.z == 0.0f;
+}
+
 inline float Axis(const CollVector& v, int axis) {
   return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
@@ -117,6 +136,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
   }
   centres_.clear();
   centres_.reserve(triangles.size());
+  tri_boxes_.clear();
+  tri_boxes_.reserve(triangles.size());
   std::vector<int32_t> list;
   list.reserve(triangles.size());
   for (size_t i = 0; i < triangles.size(); ++i) {
@@ -126,34 +147,54 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
     centres_.push_back({(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f,
                         (a.z + b.z + c.z) * 0.33333334f});
     list.push_back(static_cast<int32_t>(i));
+    CollBox box = kEmptyBox;
+    Extend(box, a);
+    Extend(box, b);
+    Extend(box, c);
+    tri_boxes_.push_back(box);
   }
   root = MakeNode(list);
-  centres_.clear();
-  centres_.shrink_to_fit();
+  std::vector<CollVector>().swap(centres_);
+  std::vector<CollBox>().swap(tri_boxes_);
+  packed_.reserve(triangles.size());
+  Flatten(*root);
 }
 
 CollisionTree::~CollisionTree() = default;
 
 std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>& list) {
   auto node = std::make_unique<CollisionTreeNode>();
-  node->FitBox(*this, list);
+  // The same box FitBox gives, from the triangles' own boxes.
+  CollBox box = kEmptyBox;
+  for (int32_t index : list) {
+    const CollBox& t = tri_boxes_[index];
+    box = {std::min(box.min_x, t.min_x), std::min(box.min_y, t.min_y),
+           std::min(box.min_z, t.min_z), std::max(box.max_x, t.max_x),
+           std::max(box.max_y, t.max_y), std::max(box.max_z, t.max_z)};
+  }
+  node->min_x = box.min_x;
+  node->min_y = box.min_y;
+  node->min_z = box.min_z;
+  node->max_x = box.max_x;
+  node->max_y = box.max_y;
+  node->max_z = box.max_z;
   const size_t n = list.size();
   if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
-    node->triangles = list;
+    node->triangles = std::move(list);
     leaves.push_back(node.get());
     return node;
   }
-  const float dx = node->max_x - node->min_x;
-  const float dy = node->max_y - node->min_y;
-  const float dz = node->max_z - node->min_z;
+  const float dx = box.max_x - box.min_x;
+  const float dy = box.max_y - box.min_y;
+  const float dz = box.max_z - box.min_z;
   const int axis = (dy >= dx && dy >= dz) ? 1 : (dz >= dx ? 2 : 0);
 
-  // Order by centre on the split axis; equal centres keep their order in the list. A centre that
-  // is not a number sorts last so the order stays well defined.
-  std::vector<std::pair<float, int32_t>> keyed(n);
+  // Order by centre on the split axis; equal centres keep their order in the list (a stable
+  // sort). Each key is the centre as an ordered integer: -0 counts as 0, and a centre that is
+  // not a number sorts last, so the order stays well defined.
+  std::vector<std::pair<uint32_t, int32_t>> keyed(n);
   for (size_t i = 0; i < n; ++i) {
-    const float key = Axis(centres_[list[i]], axis);
-    keyed[i] = {std::isnan(key) ? kInf : key, list[i]};
+    keyed[i] = {OrderedBits(Axis(centres_[list[i]], axis)), list[i]};
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -161,11 +202,28 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>&
   std::vector<int32_t> left(half), right(n - half);
   for (size_t i = 0; i < half; ++i) left[i] = keyed[i].second;
   for (size_t i = half; i < n; ++i) right[i - half] = keyed[i].second;
-  keyed.clear();
-  keyed.shrink_to_fit();
+  std::vector<std::pair<uint32_t, int32_t>>().swap(keyed);
+  std::vector<int32_t>().swap(list);
   node->left = MakeNode(left);
   node->right = MakeNode(right);
   return node;
+}
+
+void CollisionTree::Flatten(const CollisionTreeNode& node) {
+  const size_t at = flat_.size();
+  flat_.push_back({BoxOf(node), -1, static_cast<int32_t>(packed_.size()), 0});
+  if (node.left && node.right) {
+    Flatten(*node.left);
+    flat_[at].right = static_cast<int32_t>(flat_.size());
+    Flatten(*node.right);
+    return;
+  }
+  for (int32_t index : node.triangles) {
+    const CollisionMeshTriangle& tri = triangles[index];
+    packed_.push_back({vertices[tri.corner0], vertices[tri.corner1], vertices[tri.corner2],
+                       tri.surface, tri.index});
+  }
+  flat_[at].count = static_cast<int32_t>(node.triangles.size());
 }
 
 // ---- Queries.
@@ -182,7 +240,41 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   if (!Invert(transform, inverse)) return false;
   const CollBox local = CarryBox(query, inverse);
   if (!Overlap(local, BoxOf(*root))) return false;
-  return CollideNodeInBox(local, line, radius, transform, result, root.get());
+
+  // Depth first, left before right, as CollideNodeInBox visits the nodes.
+  const bool identity = IsIdentity(transform);
+  bool hit = false;
+  int32_t stack[64];  // holds at most one entry per level (halving splits: depth under 32)
+  int depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const FlatNode& node = flat_[stack[--depth]];
+    if (!Overlap(local, node.box)) continue;
+    if (node.right >= 0) {
+      stack[depth++] = node.right;
+      stack[depth++] = static_cast<int32_t>(&node - flat_.data()) + 1;
+      continue;
+    }
+    const PackedTriangle* tri = packed_.data() + node.first;
+    for (int32_t k = 0; k < node.count; ++k, ++tri) {
+      CollBox tri_box = kEmptyBox;
+      Extend(tri_box, tri->a);
+      Extend(tri_box, tri->b);
+      Extend(tri_box, tri->c);
+      if (!Overlap(tri_box, local)) continue;
+      const bool touched =
+          identity ? collision_internal::TriangleSweep(result, line, radius, tri->a, tri->b, tri->c)
+                   : collision_internal::TriangleSweep(result, line, radius, Apply(transform, tri->a),
+                                                       Apply(transform, tri->b),
+                                                       Apply(transform, tri->c));
+      if (touched) {
+        result.surface = tri->surface;
+        result.triangle = tri->index;
+        hit = true;
+      }
+    }
+  }
+  return hit;
 }
 
 bool CollisionTree::CollideNodeInBox(const CollBox& box, const CollLine& line, float radius,

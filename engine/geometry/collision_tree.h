@@ -80,9 +80,25 @@ class CollisionTree {
   std::vector<CollisionTreeNode*> leaves;  // in the order made; owned through root
 
  private:
+  // The nodes again in visiting order, with each leaf's triangles copied out in list order, so
+  // a query walks contiguous memory. Built once with the tree; answers exactly as the nodes do.
+  struct FlatNode {
+    CollBox box;
+    int32_t right;  // index of the right child (the left one follows its parent); -1 in a leaf
+    int32_t first, count;  // the leaf's triangles in packed_
+  };
+  struct PackedTriangle {
+    CollVector a, b, c;
+    int32_t surface, index;
+  };
+
   std::unique_ptr<CollisionTreeNode> MakeNode(std::vector<int32_t>& list);
+  void Flatten(const CollisionTreeNode& node);
 
   std::vector<CollVector> centres_;  // build scratch: centre of each triangle
+  std::vector<CollBox> tri_boxes_;   // build scratch: box of each triangle
+  std::vector<FlatNode> flat_;
+  std::vector<PackedTriangle> packed_;
 };
 
 // ---- Building.

@@ -189,6 +189,21 @@ TEST(CollisionTreeBuild, EqualCentresKeepTheirOrder) {
   EXPECT_EQ(tree->root->right->triangles, right_expected);
 }
 
+TEST(CollisionTreeBuild, CentresOfMinusZeroAndZeroCountAsEqual) {
+  // Split on x: one far triangle sets the extent; the other 16 centres are -0 or +0, interleaved.
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 16; ++i) {
+    if (i % 2 == 0)
+      AddTri(mesh.get(), {-0.0f, 0, 0}, {-0.0f, 0, 1}, {-0.0f, 1, 0}, i);  // centre x is -0
+    else
+      AddTri(mesh.get(), {-1, 0, 0}, {-1, 0, 1}, {2, 1, 0}, i);  // centre x is +0
+  }
+  AddTri(mesh.get(), {50, 0, 0}, {50, 0, 1}, {51, 1, 0}, 16);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  const std::vector<int32_t> left_expected{0, 1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(tree->root->left->triangles, left_expected);
+}
+
 TEST(CollisionTreeBuild, LargeSoupKeepsTheInvariants) {
   MeshPtr mesh(NewCollisionMesh());
   uint32_t seed = 12345;
