@@ -53,6 +53,10 @@ class Global {
   // Sets vbo_enabled to 0 when the leading number of version (as glGetString(GL_VERSION) gives
   // it; null counts as empty) is below 1.5. Never sets it back to 1.
   static void CheckGLVersion(const char* version);
+  // Draws one frame: sorts Camera::cam_list by descending order (stably) and renders every camera
+  // that is not hidden, each into its own viewport. camera_in_use names each camera in turn,
+  // hidden ones included, and keeps the last. Buffers are not swapped.
+  static void RenderWorld();
 };
 
 namespace engine {

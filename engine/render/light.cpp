@@ -1,0 +1,119 @@
+#include "engine/render/light.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/render/entity_copy.h"
+#include "engine/scene/brush.h"
+
+int Light::light_no = 0;
+int Light::no_lights = 0;
+int Light::max_lights = kGLLights;
+int Light::gl_light[kGLLights + 1] = {0,          GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
+                                      GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
+
+namespace {
+
+// The number of OpenGL light slots in rotation. The count may drift from the lights that exist
+// (copies are not counted but are freed like the others), and max_lights can be written from
+// outside: the slots never leave 1 to 8.
+int SlotsInUse() { return std::clamp(Light::no_lights, 0, kGLLights); }
+
+}  // namespace
+
+Light* Light::CreateLight(int type, Entity* parent) {
+  if (no_lights >= std::min(max_lights, kGLLights)) return nullptr;
+  no_lights = std::max(no_lights, 0);
+
+  Light* light = new Light();
+  if (type <= 0) {
+    light->cast_shadow = 0;
+    type = -type;
+  }
+  light->light_type = static_cast<int8_t>(type);
+  light->class_name = "Light";
+
+  const int n = ++no_lights;
+  const GLenum g = gl_light[n];
+  glEnable(g);
+  const float white[4] = {1, 1, 1, 1};
+  glLightfv(g, GL_SPECULAR, white);
+  const float zero = 0;
+  if (light->light_type > 1) glLightfv(g, GL_CONSTANT_ATTENUATION, &zero);
+  const float exponent = 10;
+  if (light->light_type == 3) glLightfv(g, GL_SPOT_EXPONENT, &exponent);
+
+  light_list.push_back(light);
+  light->AddParent(parent);
+  entity_list.push_back(light);
+  light->UpdateMat();
+  return light;
+}
+
+Light* Light::CopyEntity(Entity* parent) {
+  Light* copy = new Light();
+  // By index: copying under one of our own descendants must not disturb this walk.
+  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
+  engine::CopyEntityMembers(*this, *copy, parent);
+  light_list.push_back(copy);
+  copy->cast_shadow = cast_shadow;
+  copy->light_type = light_type;
+  copy->Range = Range;
+  copy->red = red;
+  copy->green = green;
+  copy->blue = blue;
+  copy->inner_ang = inner_ang;
+  copy->outer_ang = outer_ang;
+  return copy;
+}
+
+void Light::FreeEntity() {
+  Entity::FreeEntity();
+  const int in_use = SlotsInUse();
+  for (int n = 1; n <= in_use; ++n) glDisable(gl_light[n]);
+  if (auto it = std::find(light_list.begin(), light_list.end(), this); it != light_list.end())
+    light_list.erase(it);
+  no_lights = std::max(no_lights - 1, 0);
+  delete this;
+}
+
+void Light::Update() {
+  ++light_no;
+  if (light_no > SlotsInUse() || light_no < 1) light_no = 1;
+  const GLenum g = gl_light[light_no];
+
+  if (hide == 1) {
+    glDisable(g);
+    return;
+  }
+  glEnable(g);
+  glPushMatrix();
+  glMultMatrixf(mat.grid);
+
+  const float directional[4] = {0, 0, 1, 0};
+  const float positional[4] = {0, 0, 0, 1};
+  glLightfv(g, GL_POSITION, light_type <= 1 ? directional : positional);
+  const float diffuse[4] = {red, green, blue, 1};
+  glLightfv(g, GL_DIFFUSE, diffuse);
+  if (light_type > 1) glLightfv(g, GL_LINEAR_ATTENUATION, &Range);
+  if (light_type == 3) {
+    const float down_z[3] = {0, 0, -1};
+    glLightfv(g, GL_SPOT_DIRECTION, down_z);
+    glLightfv(g, GL_SPOT_CUTOFF, &outer_ang);
+  }
+  glPopMatrix();
+}
+
+void Light::LightRange(float range) { Range = 1 / range; }
+
+void Light::LightColor(float r, float g, float b) {
+  red = static_cast<float>(r * kColourScale);
+  green = static_cast<float>(g * kColourScale);
+  blue = static_cast<float>(b * kColourScale);
+}
+
+void Light::LightConeAngles(float inner, float outer) {
+  inner_ang = inner * 0.5f;
+  outer_ang = outer * 0.5f;
+}

@@ -1,0 +1,74 @@
+// Fixtures for tests of cameras, lights and the render pass: each test starts from an empty scene
+// with the light slot counter at rest, and whatever it leaves under the root pivot is freed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/render/camera.h"
+#include "engine/render/global.h"
+#include "engine/render/light.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/pivot.h"
+#include "support/gl_context.h"
+
+inline void ClearScene() {
+  engine::StartEngine();
+  Global::root_ent->FreeEntity();  // frees the root's descendants; the root stays
+  Global::camera_in_use = nullptr;
+  Light::light_no = 0;
+}
+
+inline void ExpectSceneEmpty() {
+  EXPECT_TRUE(Entity::entity_list.empty());
+  EXPECT_TRUE(Camera::cam_list.empty());
+  EXPECT_TRUE(Light::light_list.empty());
+  EXPECT_EQ(Light::no_lights, 0);
+}
+
+// For tests that need no OpenGL context.
+class CameraMathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearScene(); }
+  void TearDown() override {
+    ClearScene();
+    ExpectSceneEmpty();
+  }
+};
+
+// For tests that draw or query OpenGL state. The scissor test is on, as the graphics set-up
+// leaves it, so that each camera clears its own viewport only. The context is shared by every
+// test of the binary: the OpenGL state is saved around each test, and the world's state caches,
+// which must match the context, start unset.
+class RenderTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    saved_ = true;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    ClearScene();
+    Global::blend_enabled_cache = Global::blend_mode_cache = -1;
+    Global::fullbright_cache = Global::vertex_colour_cache = -1;
+    Global::fog_state_cache = -1;
+    Global::fog_enabled = 0;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
+  }
+  void TearDown() override {
+    ClearScene();
+    ExpectSceneEmpty();
+    if (saved_) {
+      glPopClientAttrib();
+      glPopAttrib();
+      for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glLoadIdentity();
+      }
+    }
+    GLTest::TearDown();
+  }
+
+ private:
+  bool saved_ = false;
+};
