@@ -83,7 +83,7 @@ std::vector<Move> MakeMoves(const Level& level, int count) {
   std::uniform_real_distribution<float> ux(100.0f, level.size_x() - 100.0f);
   std::uniform_real_distribution<float> uz(100.0f, level.size_z() - 100.0f);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::uniform_real_distribution<float> lift(1.0f, 30.0f);
+  std::uniform_real_distribution<float> lift(1.0f, 10.0f);
   std::vector<Move> moves;
   while (static_cast<int>(moves.size()) < count) {
     CollVector d{unit(rng), unit(rng), unit(rng)};

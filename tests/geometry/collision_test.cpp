@@ -391,6 +391,24 @@ TEST(CollisionSweep, EllipsoidLandsOnItsYRadiusAndFinalYIsUnscaled) {
   EXPECT_EQ(CollisionHitSurface(), 1);
 }
 
+TEST(CollisionSweep, DestinationTransformsAreCarriedIntoTheScaledSpace) {
+  // A floor placed at y = 4 by its transform, and a mover twice as tall as wide.
+  const TreePtr floor = MakeTree(Floor(0));
+  CollTransform placed;
+  placed.position = {0, 4, 0};
+  placed.matrix.k = {0, 0, 2};  // scaled in z: still the same floor plane
+  CollisionInfo* info = NewCollisionInfo({1, -10, 0}, {1, 10, 0}, {1, 2, 1});
+  CollisionResult r;
+  ASSERT_TRUE(CollisionCollide(info, &r, &placed, floor.get(), 2));
+  EXPECT_NEAR(r.time, 0.2f, 1e-6f);  // scaled: from 5 to -5, touching at 2 + 1
+  EXPECT_NEAR(CollisionHitY(), 4.0f, 1e-5f);
+  EXPECT_FALSE(CollisionRespond(info, &r, 1));
+  ASSERT_TRUE(CollisionFinished(info));
+  EXPECT_NEAR(CollisionFinalY(), 6.002f, 1e-5f);  // radius y above the floor, plus the margin
+  EXPECT_NEAR(CollisionFinalX(), 1.0f, 1e-6f);
+  DeleteCollisionInfo(info);
+}
+
 TEST(CollisionSweep, NothingHitLeavesNoFinalPosition) {
   const TreePtr floor = MakeTree(Floor(0));
   const SweepOutcome out = Sweep(floor.get(), {0, 10, 0}, {5, 5, 0}, {1, 1, 1}, 2);
@@ -509,6 +527,18 @@ TEST(CollisionRespondTest, TheTenthHitChangesNothingAndFallsBack) {
   ASSERT_TRUE(CollisionFinished(info));
   EXPECT_EQ(CollisionFinalX(), 0.0f);
   EXPECT_EQ(CollisionFinalY(), 5.0f);  // the caller's start, unscaled
+  DeleteCollisionInfo(info);
+}
+
+TEST(CollisionRespondTest, AResultThatWasNeverHitStopsInsteadOfDividingByZero) {
+  CollisionInfo* info = NewCollisionInfo({8, -3, 0}, {0, 5, 0}, {1, 1, 1});
+  CollisionResult never_hit;  // normal 0: no plane to slide on
+  EXPECT_FALSE(CollisionRespond(info, &never_hit, 2));
+  EXPECT_EQ(info->destination.x, 0.0f);
+  EXPECT_EQ(info->destination.y, 5.0f);
+  EXPECT_TRUE(std::isfinite(info->start.x));
+  EXPECT_FALSE(CollisionRespond(nullptr, &never_hit, 2));
+  EXPECT_FALSE(CollisionFinished(nullptr));
   DeleteCollisionInfo(info);
 }
 
