@@ -1,7 +1,7 @@
 // Shader materials: creation and loading, texture slots, Set/Use operations, and the activation
 // that renderers wrap around each draw. Depends on ProgramObject/ShaderObject, Global (ambient
-// shader, camera being rendered, buffer threshold), Texture, Surface and the mesh registry (to
-// drop a freed material from every surface).
+// shader, camera being rendered, buffer threshold), Camera, Texture, Surface, and the entity
+// registry's meshes (to drop a freed material from every surface).
 #include "engine/render/shader.h"
 
 #include <GL/glew.h>
@@ -11,16 +11,12 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/program_object.h"
 #include "engine/render/shader_object.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
-
-#if __has_include("engine/render/camera.h")
-#include "engine/render/camera.h"
-#define SHADER_READS_CAMERA 1
-#endif
 
 int32_t Shader::next_serial = 0;
 uint32_t Shader::ambient_program = 0;
@@ -37,12 +33,10 @@ constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 void RenderedCamera(float world[16], float projection[16]) {
   std::memcpy(world, kIdentity, sizeof kIdentity);
   std::memcpy(projection, kIdentity, sizeof kIdentity);
-#ifdef SHADER_READS_CAMERA
   if (const Camera* camera = Global::camera_in_use) {
     std::memcpy(world, camera->mat.grid, sizeof kIdentity);
     std::memcpy(projection, camera->proj_mat, sizeof kIdentity);
   }
-#endif
 }
 
 // The inverse of a world matrix made of rotation and translation: the transposed 3x3 and minus

@@ -9,10 +9,12 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/program_object.h"
 #include "engine/render/shader_object.h"
 #include "engine/render/texture.h"
+#include "engine/scene/matrix.h"
 #include "shader_test_support.h"
 #include "support/log_capture.h"
 
@@ -192,6 +194,56 @@ TEST_F(ShaderTest, IntegerAndMatrixBindingsFeedTheProgram) {
   ExpectPixel(960, 360, {255, 255, 204, 255});
   ExpectPixel(320, 360, {0, 0, 0, 255}, 0);
   ExpectPixel(960, 620, {0, 0, 0, 255}, 0);
+}
+
+TEST_F(ShaderTest, MatrixBindingsReadTheCameraBeingRendered) {
+  Shader* s = Make("uniform mat4 model;\nuniform mat4 view;\nuniform mat4 projection;\nuniform mat4 modelview;\n"
+                   "void main() { gl_Position = projection * view * modelview * model * gl_Vertex; }\n",
+                   "void main() { gl_FragColor = vec4(1.0); }\n");
+  s->UseMatrix("model", 0);
+  s->UseMatrix("view", 1);
+  s->UseMatrix("projection", 2);
+  s->UseMatrix("modelview", 3);
+  const auto read = [&](const char* name) {
+    Matrix m;
+    glGetUniformfv(s->program->program, glGetUniformLocation(s->program->program, name), m.grid);
+    return m;
+  };
+  const auto expect_near = [](const Matrix& a, const Matrix& b) {
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.grid[i], b.grid[i], 1e-5f) << "element " << i;
+  };
+  Matrix model;
+  model.Translate(4, -5, 6);
+  model.Rotate(10, 20, 30);
+
+  // A camera at the origin without rotation: model-view is the model matrix unchanged.
+  Camera* camera = Camera::CreateCamera();
+  Global::camera_in_use = camera;
+  s->Activate(model.grid, nullptr, nullptr);
+  s->Deactivate();
+  expect_near(read("modelview"), model);
+  expect_near(read("view"), Matrix());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(read("projection").grid[i], camera->proj_mat[i]);
+
+  // Moved and turned: the view matrix undoes the camera's world matrix.
+  camera->PositionEntity(1, 2, 3);
+  camera->RotateEntity(15, 90, -20);
+  s->Activate(model.grid, nullptr, nullptr);
+  s->Deactivate();
+  Matrix undone = read("view");
+  undone.Multiply(&camera->mat);
+  expect_near(undone, Matrix());
+  Matrix modelview = read("view");
+  modelview.Multiply(&model);
+  expect_near(read("modelview"), modelview);
+
+  // Freeing the camera leaves no camera being rendered: the identity again.
+  camera->FreeEntity();
+  EXPECT_EQ(Global::camera_in_use, nullptr);
+  s->Activate(model.grid, nullptr, nullptr);
+  s->Deactivate();
+  expect_near(read("view"), Matrix());
+  expect_near(read("projection"), Matrix());
 }
 
 TEST_F(ShaderTest, SurfaceBindingsFeedEachAttributeSet) {
