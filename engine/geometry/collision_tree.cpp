@@ -80,6 +80,31 @@ bool Invert(const CollTransform& t, CollTransform& inv) {
          finite(inv.position);
 }
 
+// False only when no sphere of the radius centred on the line at a time up to `until` can touch
+// the triangle, so the triangle test would fail: every hit it accepts (face, edge or corner,
+// including the slightly negative times its tolerance allows) has the centre within the radius
+// of the triangle at the hit time. Tested against the triangle's bounding sphere with a margin
+// well above float rounding. Not-a-number input answers true and is left to the full test.
+inline bool MayTouch(const CollLine& line, float radius, float until, const CollVector& a,
+                     const CollVector& b, const CollVector& c) {
+  const CollVector& o = line.origin;
+  const CollVector& d = line.direction;
+  const CollVector centre{(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f,
+                          (a.z + b.z + c.z) / 3.0f};
+  auto dist2 = [](const CollVector& p, const CollVector& q) {
+    const float x = p.x - q.x, y = p.y - q.y, z = p.z - q.z;
+    return x * x + y * y + z * z;
+  };
+  const float bound = std::sqrt(std::max({dist2(a, centre), dist2(b, centre), dist2(c, centre)}));
+  const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+  if (!(dd > 0.0f)) return true;
+  float t = ((centre.x - o.x) * d.x + (centre.y - o.y) * d.y + (centre.z - o.z) * d.z) / dd;
+  if (t > until) t = until;
+  const CollVector nearest{o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
+  const float reach = (radius + bound) * 1.001f + 1e-3f;
+  return !(dist2(nearest, centre) > reach * reach);
+}
+
 // A float as an unsigned integer with the same order (-0 and 0 alike, NaN above +infinity).
 inline uint32_t OrderedBits(float f) {
   if (std::isnan(f)) return 0xffffffffu;
@@ -262,12 +287,11 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
       Extend(tri_box, tri->b);
       Extend(tri_box, tri->c);
       if (!Overlap(tri_box, local)) continue;
-      const bool touched =
-          identity ? collision_internal::TriangleSweep(result, line, radius, tri->a, tri->b, tri->c)
-                   : collision_internal::TriangleSweep(result, line, radius, Apply(transform, tri->a),
-                                                       Apply(transform, tri->b),
-                                                       Apply(transform, tri->c));
-      if (touched) {
+      const CollVector a = identity ? tri->a : Apply(transform, tri->a);
+      const CollVector b = identity ? tri->b : Apply(transform, tri->b);
+      const CollVector c = identity ? tri->c : Apply(transform, tri->c);
+      if (!MayTouch(line, radius, result.time, a, b, c)) continue;
+      if (collision_internal::TriangleSweep(result, line, radius, a, b, c)) {
         result.surface = tri->surface;
         result.triangle = tri->index;
         hit = true;

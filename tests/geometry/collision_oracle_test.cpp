@@ -114,6 +114,31 @@ bool BruteForce(const CollisionTree& tree, const CollLine& line, float radius,
   return hit;
 }
 
+// A line that starts within the contact tolerance of a random triangle's plane (just in front
+// of or just behind the touching distance) and skims along it, slightly inwards: the hits that
+// the 0.001 tolerance lets through at slightly negative times.
+CollLine SkimmingLine(Rng& rng, const CollisionTree& tree, const CollTransform& tf, float radius) {
+  const auto& tri = tree.triangles[static_cast<size_t>(rng.Uniform(0, 0.999) * tree.triangles.size())];
+  const CollVector a = Place(tf, tree.vertices[tri.corner0]);
+  const CollVector b = Place(tf, tree.vertices[tri.corner1]);
+  const CollVector c = Place(tf, tree.vertices[tri.corner2]);
+  const CollVector e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+  CollVector n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  n = {n.x / len, n.y / len, n.z / len};
+  // A point near the triangle (possibly outside it), lifted to the touching distance.
+  const float u = rng.F(-0.3, 1.0), v = rng.F(-0.3, 1.0 - u);
+  const float lift = radius + rng.F(-0.0009, 0.0009);
+  const CollVector p{a.x + u * e1.x + v * e2.x + lift * n.x, a.y + u * e1.y + v * e2.y + lift * n.y,
+                     a.z + u * e1.z + v * e2.z + lift * n.z};
+  // Along the plane, with a small component into it.
+  const float s = rng.F(-20, 20), w = rng.F(-20, 20), sink = rng.F(0.0, 0.05);
+  const CollVector d{s * e1.x * 0.1f + w * e2.x * 0.1f - sink * n.x,
+                     s * e1.y * 0.1f + w * e2.y * 0.1f - sink * n.y,
+                     s * e1.z * 0.1f + w * e2.z * 0.1f - sink * n.z};
+  return {p, d};
+}
+
 TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
   Rng rng(20261214);
   int hits = 0, cases = 0;
@@ -122,8 +147,9 @@ TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
     for (int k = 0; k < 4; ++k) {
       const CollTransform tf = RandomAffine(rng);
       for (int q = 0; q < 120; ++q) {
-        const CollLine line = RandomLine(rng, 40.0f, 30.0f);
         const float radius = (q % 4 == 0) ? 0.0f : rng.F(0.1, 4.0);
+        const CollLine line = (q % 3 == 0) ? SkimmingLine(rng, *tree, tf, radius)
+                                           : RandomLine(rng, 40.0f, 30.0f);
         CollisionResult by_tree, by_loop;
         const bool tree_hit = tree->Collide(line, radius, tf, by_tree);
         const bool loop_hit = BruteForce(*tree, line, radius, tf, by_loop);
