@@ -90,6 +90,11 @@ TEST_F(ProgramObjectTest, SourceFilesAreReadWholeAndRefusedWhenShort) {
   EXPECT_EQ(f->type, ShaderObject::kFragment);
   EXPECT_TRUE(log.lines().empty());
 
+  // A file far larger than any source is refused without reading it.
+  const std::string huge = WriteTemp("huge.vert", "void main(){}");
+  std::filesystem::resize_file(huge, 64u << 20);
+  EXPECT_EQ(ShaderObject::LoadVertexShader(huge), nullptr);
+
   const std::string missing = twelve + ".missing";
   EXPECT_EQ(ShaderObject::LoadFragmentShader(missing), nullptr);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Can't Find Document File '" + missing + "'"});

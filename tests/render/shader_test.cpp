@@ -154,6 +154,9 @@ TEST_F(ShaderTest, FloatBindingShowsTheCallersLatestValueEachFrame) {
   float level = 0.25f;
   s->UseSurface("position", nullptr, 1);
   s->UseFloat("level", &level);
+  s->UseFloat("level", nullptr);  // nothing to read at the next draw: refused
+  s->UseInteger4("level", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(s->bindings.size(), 2u);
   Surface* quad = Quad();
 
   Draw(s, quad);
@@ -284,6 +287,41 @@ TEST_F(ShaderTest, SurfaceBindingsFeedEachAttributeSet) {
     }
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ShaderTest, AttributeArraysReadBuffersOnlyWhenUpToDate) {
+  Shader* s = Make("attribute vec3 position;\nvoid main() { gl_Position = vec4(position, 1.0); }\n",
+                   "void main() { gl_FragColor = vec4(1.0); }\n");
+  Surface* quad = Quad();
+  quad->vbo_enabled = 1;
+  quad->UpdateVBO();
+  s->UseSurface("position", quad, 1);
+  const auto source = [&] {
+    GLint buffer = -1;
+    glGetVertexAttribiv(static_cast<GLuint>(s->program->GetAttribLocation("position")),
+                        GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+    return buffer;
+  };
+  s->Activate(nullptr, nullptr, nullptr);
+  EXPECT_EQ(source(), static_cast<GLint>(quad->vbo_id[0]));
+  s->Deactivate();
+  EXPECT_EQ(quad->reset_vbo, 0) << "binding an attribute must not mark buffers for refilling";
+
+  // Moved vertices not yet loaded, too few triangles for buffers, or buffers off: client arrays.
+  const struct {
+    const char* what;
+    int reset_vbo, min_tris, vbo_enabled;
+  } cases[] = {{"dirty", 1, 0, 1}, {"below the threshold", 0, 3, 1}, {"buffers off", 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    quad->reset_vbo = c.reset_vbo;
+    Global::vbo_min_tris = c.min_tris;
+    quad->vbo_enabled = c.vbo_enabled;
+    s->Activate(nullptr, nullptr, nullptr);
+    EXPECT_EQ(source(), 0);
+    s->Deactivate();
+    EXPECT_EQ(quad->reset_vbo, c.reset_vbo);
+  }
 }
 
 TEST_F(ShaderTest, InterleavedArrayFeedsSurfaceBindingsWithoutBindingTextures) {
@@ -521,6 +559,26 @@ TEST_F(ShaderTest, MaterialSlotBindsAThreeDimensionalTexture) {
   EXPECT_EQ(filter, GL_LINEAR);
   ExpectPixel(640, 360, {255, 0, 0, 255});
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
+
+  // With two coordinates a vertex in set 1, the unit reads two (three would run past the array).
+  s->Activate(nullptr, Quad(), nullptr);
+  glClientActiveTexture(GL_TEXTURE0);
+  GLint size = 0;
+  glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &size);
+  EXPECT_EQ(size, 2);
+  s->Deactivate();
+}
+
+TEST_F(ShaderTest, SlotsBeyondTheUnitsGLOffersAreNotBound) {
+  GLint coords = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
+  ASSERT_LT(coords, Shader::kSlotCount);
+  Shader* s = Make();
+  Texture* t = MakeTexture({255, 255, 255, 255});
+  for (int i = 0; i <= coords + 3; ++i) s->ShaderTexture(t, "t" + std::to_string(i), i);
+  s->Activate(nullptr, Quad(), nullptr);
+  s->Deactivate();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---------------------------------------------------------------------------------------------
