@@ -57,6 +57,8 @@ ProgramObject* ProgramObject::Create(const std::string& name) {
 
 void ProgramObject::FreeProgramObject(ProgramObject* program) {
   if (!program) return;
+  for (auto* list : {&program->vertex_shaders, &program->fragment_shaders})
+    for (ShaderObject* shader : *list) shader->programs.remove(program);
   glDeleteProgram(program->program);
   program_list.remove(program);
   delete program;
@@ -64,6 +66,8 @@ void ProgramObject::FreeProgramObject(ProgramObject* program) {
 
 int ProgramObject::Attach(ShaderObject* shader, std::list<ShaderObject*>& list) {
   if (!shader) return 0;
+  // Already linked in: attaching again is a GL error, and listing it twice would free it twice.
+  if (Lists(vertex_shaders, shader) || Lists(fragment_shaders, shader)) return 1;
   glAttachShader(program, shader->object);
   glLinkProgram(program);
   glValidateProgram(program);

@@ -29,8 +29,8 @@ class ProgramObject {
 
   // A new program, listed in `program_list`; null when GL gives no program name.
   static ProgramObject* Create(const std::string& name);
-  // Deletes the GL program, takes it off `program_list` and deletes it. The shader objects are
-  // not freed (their owner frees them first). Null does nothing.
+  // Deletes the GL program, takes it off `program_list` and out of its objects' `programs`, and
+  // deletes it. The shader objects are not freed. Null does nothing.
   static void FreeProgramObject(ProgramObject* program);
 
   // Attach and link; 1 when the program linked, else 0 with the program left as it was.

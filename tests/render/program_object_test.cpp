@@ -168,6 +168,10 @@ TEST_F(ProgramObjectTest, FreeingAnObjectDetachesItFromEveryProgram) {
     ASSERT_EQ(p->AttachFragmentShader(f), 1);
   }
   EXPECT_EQ(v->programs, (std::list<ProgramObject*>{a, b}));
+  // Attaching an object the program already holds lists it once, so it is freed once.
+  EXPECT_EQ(a->AttachVertexShader(v), 1);
+  EXPECT_EQ(a->vertex_shaders.size(), 1u);
+  EXPECT_EQ(v->programs.size(), 2u);
 
   const GLuint gl_name = v->object;
   ShaderObject::FreeShaderObject(v);
@@ -180,6 +184,10 @@ TEST_F(ProgramObjectTest, FreeingAnObjectDetachesItFromEveryProgram) {
     EXPECT_EQ(attached, 1);
   }
   EXPECT_EQ(glIsShader(gl_name), GL_FALSE);
+
+  // Freeing a program leaves its objects naming only the programs that remain.
+  ProgramObject::FreeProgramObject(a);
+  EXPECT_EQ(f->programs, std::list<ProgramObject*>{b});
   ShaderObject::FreeShaderObject(nullptr);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
