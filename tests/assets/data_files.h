@@ -1,0 +1,195 @@
+// Readers for the generated data tree: whole files, the builder's manifest, image headers, the
+// BSP lump layout and the B3D chunk tree. Small and strict: they exist to check the files.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace datafiles {
+
+inline std::string DataDir() { return GAME_DATA_DIR; }
+
+inline bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+inline bool Exists(const std::string& rel) {
+  std::ifstream f(DataDir() + "/" + rel, std::ios::binary);
+  return static_cast<bool>(f);
+}
+
+struct Manifest {
+  std::vector<std::string> files;
+  std::map<std::string, long> values;           // "bsp_triangles" -> n
+  std::map<std::string, long> b3d_triangles;    // "models/castle/x.b3d" -> n
+};
+
+inline Manifest ReadManifest() {
+  Manifest m;
+  std::ifstream f(ASSET_MANIFEST);
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream s(line);
+    std::string kind;
+    s >> kind;
+    if (kind == "file") {
+      std::string name;
+      s >> name;
+      m.files.push_back(name);
+    } else if (kind == "b3d") {
+      std::string name, word;
+      long n = 0;
+      s >> name >> word >> n;
+      m.b3d_triangles[name] = n;
+    } else {
+      long n = 0;
+      s >> n;
+      m.values[kind] = n;
+    }
+  }
+  return m;
+}
+
+inline int32_t I32(const std::vector<uint8_t>& d, size_t at) {
+  int32_t v = 0;
+  if (at + 4 <= d.size()) std::memcpy(&v, &d[at], 4);
+  return v;
+}
+inline float F32(const std::vector<uint8_t>& d, size_t at) {
+  float v = 0;
+  if (at + 4 <= d.size()) std::memcpy(&v, &d[at], 4);
+  return v;
+}
+
+// Width, height and channel count of a PNG, baseline JPEG or uncompressed/RLE TGA; false when
+// the header is not one of those.
+struct ImageInfo {
+  int width = 0, height = 0, channels = 0;
+};
+inline bool ReadImageInfo(const std::string& rel, ImageInfo* info) {
+  std::vector<uint8_t> d;
+  if (!ReadFile(DataDir() + "/" + rel, &d) || d.size() < 24) return false;
+  if (d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') {
+    info->width = (d[16] << 24) | (d[17] << 16) | (d[18] << 8) | d[19];
+    info->height = (d[20] << 24) | (d[21] << 16) | (d[22] << 8) | d[23];
+    int type = d[25];
+    info->channels = type == 6 ? 4 : type == 2 ? 3 : type == 4 ? 2 : 1;
+    return true;
+  }
+  if (d[0] == 0xFF && d[1] == 0xD8) {
+    size_t p = 2;
+    while (p + 9 < d.size()) {
+      if (d[p] != 0xFF) return false;
+      uint8_t marker = d[p + 1];
+      int len = (d[p + 2] << 8) | d[p + 3];
+      if (marker == 0xC0 || marker == 0xC1) {
+        info->height = (d[p + 5] << 8) | d[p + 6];
+        info->width = (d[p + 7] << 8) | d[p + 8];
+        info->channels = d[p + 9];
+        return true;
+      }
+      p += 2 + static_cast<size_t>(len);
+    }
+    return false;
+  }
+  if (rel.size() > 4 && rel.substr(rel.size() - 4) == ".tga") {
+    int type = d[2];
+    if (type != 2 && type != 10 && type != 3 && type != 11) return false;
+    info->width = d[12] | (d[13] << 8);
+    info->height = d[14] | (d[15] << 8);
+    info->channels = d[16] / 8;
+    return true;
+  }
+  return false;
+}
+
+// The BSP file split into its lumps.
+struct Bsp {
+  std::vector<uint8_t> data;
+  int32_t offset[17] = {}, length[17] = {};
+  bool Load(const std::string& path) {
+    if (!ReadFile(path, &data) || data.size() < 8 + 17 * 8) return false;
+    if (std::memcmp(data.data(), "IBSP", 4) != 0 || I32(data, 4) != 46) return false;
+    for (int i = 0; i < 17; ++i) {
+      offset[i] = I32(data, 8 + i * 8);
+      length[i] = I32(data, 12 + i * 8);
+      if (offset[i] < 0 || length[i] < 0 || static_cast<size_t>(offset[i]) + length[i] > data.size()) return false;
+    }
+    return true;
+  }
+  int Count(int lump, int record) const { return length[lump] / record; }
+  size_t At(int lump, int record, int index) const { return static_cast<size_t>(offset[lump]) + size_t(record) * index; }
+  std::string TextureName(int i) const {
+    size_t at = At(1, 72, i);
+    std::string s(reinterpret_cast<const char*>(&data[at]), 64);
+    return s.substr(0, s.find('\0'));
+  }
+  std::string Entities() const {
+    std::string s(reinterpret_cast<const char*>(&data[offset[0]]), length[0]);
+    return s;
+  }
+};
+
+struct Face {
+  int texture, type, first_vertex, vertices, first_meshvert, meshverts, lightmap;
+};
+inline std::vector<Face> Faces(const Bsp& b) {
+  std::vector<Face> out;
+  for (int i = 0; i < b.Count(13, 104); ++i) {
+    size_t a = b.At(13, 104, i);
+    out.push_back({I32(b.data, a), I32(b.data, a + 8), I32(b.data, a + 12), I32(b.data, a + 16), I32(b.data, a + 20),
+                   I32(b.data, a + 24), I32(b.data, a + 28)});
+  }
+  return out;
+}
+
+// Entities as the game splits them: blocks opened by "{", a line feed and a quote.
+using Entity = std::vector<std::pair<std::string, std::string>>;
+inline std::vector<Entity> ParseEntities(const std::string& text) {
+  std::vector<Entity> out;
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] != '{' || text[i + 1] != '\n' || text[i + 2] != '"') continue;
+    size_t end = text.find('}', i);
+    std::istringstream block(text.substr(i + 2, end - i - 2));
+    Entity e;
+    std::string line;
+    while (std::getline(block, line)) {
+      if (line.size() < 2) continue;
+      size_t sep = line.find("\" \"");
+      if (sep == std::string::npos || line.front() != '"' || line.back() != '"') {
+        e.emplace_back("?bad line", line);
+        continue;
+      }
+      e.emplace_back(line.substr(1, sep - 1), line.substr(sep + 3, line.size() - sep - 4));
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+inline std::string Value(const Entity& e, const std::string& key) {
+  for (auto& kv : e)
+    if (kv.first == key) return kv.second;
+  return "";
+}
+inline bool Has(const Entity& e, const std::string& key) {
+  for (auto& kv : e)
+    if (kv.first == key) return true;
+  return false;
+}
+
+// B3D chunk tree.
+struct Chunk {
+  std::string tag;
+  size_t body = 0, end = 0;  // body starts after tag and length
+  std::vector<Chunk> children;
+};
+
+}  // namespace datafiles
