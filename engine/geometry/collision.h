@@ -37,6 +37,9 @@ struct CollMatrix {
   CollVector k{0.0f, 0.0f, 1.0f};
 };
 
+// Terrain builders read an info's line as six consecutive floats.
+static_assert(sizeof(CollLine) == 6 * sizeof(float));
+
 // Maps p to the matrix image of p plus the position.
 struct CollTransform {
   CollMatrix matrix;

@@ -47,14 +47,6 @@ inline CollMatrix Multiply(const CollMatrix& a, const CollMatrix& b) {
   return {Apply(a, b.i), Apply(a, b.j), Apply(a, b.k)};
 }
 
-// The plane (normal, d) through `first` whose normal is the normalised
-// (second - first) x (third - first).
-inline bool PlaneFrom(const CollVector& first, const CollVector& second, const CollVector& third,
-                      CollPlane& plane) {
-  if (!Normalise(Cross(Sub(second, first), Sub(third, first)), plane.normal)) return false;
-  plane.d = -Dot(plane.normal, first);
-  return true;
-}
 inline float Distance(const CollPlane& plane, const CollVector& q) {
   return Dot(plane.normal, q) + plane.d;
 }
@@ -145,15 +137,12 @@ inline bool EdgeSweep(const CollVector& a, const CollVector& b, const CollVector
                       CollisionResult& result) {
   const CollVector& n = plane_normal;
   const CollVector& e = edge_normal;
-  const CollVector ab = Sub(b, a);
-  CollVector u;
-  if (!Normalise(ab, u)) return false;
-  // Local frame: x along the edge normal, y along the edge, z along the face normal.
+  // Local frame: x along the edge normal, y along the edge, z along the face normal. The
+  // cylinder needs only x and z, so the edge direction is worked out once the cylinder is hit.
   const CollVector rel = Sub(line.origin, a);
-  const CollVector s{Dot(e, rel), Dot(u, rel), Dot(n, rel)};
   const CollVector rel_end = Sub(Add(line.origin, line.direction), a);
-  const CollVector d =
-      Sub(CollVector{Dot(e, rel_end), Dot(u, rel_end), Dot(n, rel_end)}, s);
+  CollVector s{Dot(e, rel), 0.0f, Dot(n, rel)};
+  CollVector d{Dot(e, rel_end) - s.x, 0.0f, Dot(n, rel_end) - s.z};
 
   // The cylinder about the edge.
   float a2 = d.x * d.x + d.z * d.z;
@@ -163,6 +152,11 @@ inline bool EdgeSweep(const CollVector& a, const CollVector& b, const CollVector
   float t;
   if (!SmallerRoot(a2, b2, c2, t)) return false;
   if (t > result.time) return false;
+  const CollVector ab = Sub(b, a);
+  CollVector u;
+  if (!Normalise(ab, u)) return false;
+  s.y = Dot(u, rel);
+  d.y = Dot(u, rel_end) - s.y;
   const float h = s.y + t * d.y;
   if (h > Length(ab)) return false;
   CollVector local;
