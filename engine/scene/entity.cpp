@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/geometry/collision_pair.h"
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
+#include "engine/geometry/surface.h"
 #include "engine/render/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/pivot.h"
@@ -478,7 +480,13 @@ void Entity::EntityShininess(float shine, int recursive) {
 }
 
 void Entity::EntityBlend(int blend, int recursive) {
-  ForSubtree(this, recursive, [&](Entity* e) { e->brush.blend = blend; });
+  ForSubtree(this, recursive, [&](Entity* e) {
+    e->brush.blend = blend;
+    // A mesh draws with the surface's blend where its own is 0, so its surfaces follow too.
+    if (auto* mesh = dynamic_cast<Mesh*>(e))
+      for (Surface* s : mesh->surf_list)
+        if (s != nullptr && s->brush != nullptr) s->brush->blend = blend;
+  });
 }
 
 void Entity::EntityFX(int fx, int recursive) {

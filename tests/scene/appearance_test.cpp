@@ -6,6 +6,8 @@
 #include <memory>
 #include <tuple>
 
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/render/texture.h"
 #include "scene_fixture.h"
 
@@ -152,3 +154,23 @@ TEST_F(AppearanceTest, PaintAndGetBrushCopyAllEightSlots) {
 }
 
 }  // namespace
+
+TEST_F(AppearanceTest, EntityBlendReachesTheSurfacesOfMeshes) {
+  for (int recursive : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "recursive " << recursive);
+    Mesh* mesh = Mesh::CreateMesh();
+    Surface* first = mesh->CreateSurface();
+    Surface* second = mesh->CreateSurface();
+    Pivot* pivot = Pivot::CreatePivot(mesh);
+    Mesh* child = Mesh::CreateMesh(pivot);
+    Surface* child_surface = child->CreateSurface();
+
+    mesh->EntityBlend(3, recursive);
+    EXPECT_EQ(mesh->brush.blend, 3);
+    EXPECT_EQ(first->brush->blend, 3);
+    EXPECT_EQ(second->brush->blend, 3);
+    EXPECT_EQ(pivot->brush.blend, recursive == 1 ? 3 : 0);
+    EXPECT_EQ(child_surface->brush->blend, recursive == 1 ? 3 : 0);
+    mesh->FreeEntity();
+  }
+}
