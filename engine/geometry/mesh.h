@@ -63,6 +63,10 @@ class Mesh : public Entity {
   // Releases the mesh, its children and (with the last user of the share) its surfaces and tree.
   void FreeEntity() override;
   void Update() override;
+  // Draws the mesh for the camera being rendered (its view matrix on the modelview stack), surface
+  // by surface with the entity brush combined with each surface's brush. A sprite draws with its
+  // billboard matrix mat_sp in place of mat. Leaves the modelview stack as it found it.
+  void Render() override;
 
   // Reads a model by the name's ending (".3ds", ".md2", otherwise B3D); none when the reader
   // yields none. The caller owns the result.
@@ -86,6 +90,12 @@ class Mesh : public Entity {
 
   // Recomputes the box (command frame) and the cull radius when reset_bounds is 1.
   void GetBounds();
+  // 1 when the mesh needs sorting by distance as a transparent one. Also marks which surfaces
+  // blend (alpha_enable): from the first surface that needs it on, or all when the entity does.
+  int Alpha();
+  // Draws the triangles of every surface from client arrays under the world matrix, changing no
+  // other state: the stencil passes set their own.
+  void UpdateShadow();
 
   // ---- Primitives (none for a segment count outside 3 to 100) ----
 
@@ -141,6 +151,8 @@ class Mesh : public Entity {
   // share dies.
   void DropTree();
   static void DestroyTree(CollisionTree* tree);
+  // Makes other hold this mesh's share, so that surfaces both list are freed by the last of them.
+  void ShareSurfaces(Mesh& other) const { other.share_ = share_; }
 
  private:
   std::shared_ptr<Share> share_;

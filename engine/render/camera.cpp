@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/mesh.h"
 #include "engine/render/entity_copy.h"
 #include "engine/render/global.h"
 #include "engine/scene/brush.h"
@@ -224,7 +225,17 @@ void Camera::ExtractFrustum() {
 
 float Camera::EntityInFrustum(Entity* entity) {
   float x = entity->EntityX(1), y = entity->EntityY(1), z = entity->EntityZ(1);
-  const float r = std::fabs(entity->cull_radius);
+  float r = std::fabs(entity->cull_radius);
+  if (const auto* mesh = dynamic_cast<const Mesh*>(entity)) {
+    TFormPoint(mesh->min_x + (mesh->max_x - mesh->min_x) * 0.5f, mesh->min_y + (mesh->max_y - mesh->min_y) * 0.5f,
+               mesh->min_z + (mesh->max_z - mesh->min_z) * 0.5f, mesh, nullptr);
+    x = tformed_x;
+    y = tformed_y;
+    z = tformed_z;
+    // A mirrored (negative) scale spans as much as a positive one.
+    r *= std::max({std::fabs(entity->EntityScaleX(1)), std::fabs(entity->EntityScaleY(1)),
+                   std::fabs(entity->EntityScaleZ(1))});
+  }
   float d = 0;
   for (const float* plane : frustum) {
     d = plane[0] * x + plane[1] * y + plane[2] * -z + plane[3];
@@ -233,7 +244,10 @@ float Camera::EntityInFrustum(Entity* entity) {
   return d + r;  // the near plane is the last one tested
 }
 
-float Camera::EntityInView(Entity* entity) { return EntityInFrustum(entity); }
+float Camera::EntityInView(Entity* entity) {
+  if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->GetBounds();
+  return EntityInFrustum(entity);
+}
 
 void Camera::CameraProject(float x, float y, float z) {
   project_enabled = 1;

@@ -17,6 +17,8 @@
 #include "engine/scene/entity.h"
 
 class Mesh;
+class Sprite;
+class Surface;
 
 class Camera : public Entity {
  public:
@@ -94,8 +96,20 @@ class Camera : public Entity {
                   float pixdx, float pixdy, float eyedx, float eyedy, float focus);
 
   // The per-entity step of the render walk: records the entity's old position and matrix and
-  // decides whether and how it is drawn through camera.
+  // decides whether and how it is drawn through camera: culled meshes and those hidden, wholly
+  // transparent or without surfaces are left out, sprites of render mode 2 go into the sprite
+  // batches, other meshes into the render list.
   static void UpdateEntityRender(Entity* entity, Entity* camera);
+  // Inserts the mesh into render_list: positive orders first (highest first, newest first among
+  // equals), then opaque order-0 meshes (newest first), then transparent order-0 meshes from far
+  // to near by alpha_order, then negative orders (-1 before -2, in insertion order).
+  void RenderListAdd(Mesh* mesh);
+  // Turns the sprite toward this camera by its view mode and builds its mat_sp from its angle,
+  // scale and handle.
+  void UpdateSprite(Sprite* sprite);
+  // Appends the sprite's quad (as its mat_sp places it, stored frame), texture coordinates and
+  // colours to surf.
+  void AddTransformedSpriteToSurface(Sprite* sprite, Surface* surf);
 
  private:
   Camera() = default;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/light.h"
+#include "engine/render/texture.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
 #include "support/gl_context.h"
@@ -52,12 +55,16 @@ class RenderTest : public GLTest {
     Global::fullbright_cache = Global::vertex_colour_cache = -1;
     Global::fog_state_cache = -1;
     Global::fog_enabled = 0;
-    glEnable(GL_SCISSOR_TEST);
+    Global::Graphics();
+    Texture::ClearTextureFilters();
+    Global::AmbientLight(0, 0, 0);
     glScissor(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
   }
   void TearDown() override {
     ClearScene();
     ExpectSceneEmpty();
+    for (Texture* t : textures_) t->FreeTexture();
+    Global::AmbientLight(127.5f, 127.5f, 127.5f);
     if (saved_) {
       glPopClientAttrib();
       glPopAttrib();
@@ -69,6 +76,25 @@ class RenderTest : public GLTest {
     GLTest::TearDown();
   }
 
+  // A camera at the origin looking along +z over the whole surface.
+  static Camera* WholeSurfaceCamera() {
+    Camera* cam = Camera::CreateCamera();
+    cam->CameraViewport(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
+    return cam;
+  }
+
+  // A w x h RGBA texture (rows from v = 0) with the given flags, freed after the test.
+  Texture* MakeTexture(int w, int h, const std::vector<unsigned char>& rgba, int flags = 0) {
+    Texture* t = Texture::CreateTexture(w, h, flags);
+    glBindTexture(GL_TEXTURE_2D, t->texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    textures_.push_back(t);
+    return t;
+  }
+
  private:
   bool saved_ = false;
+  std::vector<Texture*> textures_;
 };
