@@ -24,7 +24,8 @@ class Camera : public Entity {
  public:
   // Every live camera, in creation order until Global::RenderWorld sorts it.
   static inline constinit std::vector<Camera*> cam_list{};
-  // The meshes of the pass being drawn, in drawing order; not owned. Read only during a pass.
+  // The meshes of the last pass, in drawing order; not owned. The pass's temporary sprite-batch
+  // meshes leave it when they are freed at the end of the pass.
   static inline constinit std::vector<Mesh*> render_list{};
   int vx = 0, vy = 0, vwidth = 0, vheight = 0;  // viewport in window pixels, y from the bottom
   float cls_r = 0, cls_g = 0, cls_b = 0;        // clear colour, 0 to 1

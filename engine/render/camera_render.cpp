@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
@@ -52,10 +53,12 @@ Mesh* MakeBatchMesh(const SpriteBatch& batch) {
 }
 
 // Frees every batch of the pass. The batch owns its surface; the temporary mesh only lists it,
-// so it is taken off the mesh before the mesh goes and freed exactly once.
+// so it is taken off the mesh before the mesh goes and freed exactly once. The render list keeps
+// the pass's entries for readers after the pass, so the freed meshes leave it too.
 void FreeBatches() {
   for (SpriteBatch* batch : sprite_batch_list) {
     if (batch->mesh != nullptr) {
+      std::erase(Camera::render_list, batch->mesh);
       batch->mesh->surf_list.clear();
       batch->mesh->no_surfs = 0;
       delete batch->mesh;
