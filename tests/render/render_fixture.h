@@ -64,6 +64,8 @@ class RenderTest : public GLTest {
     ClearScene();
     ExpectSceneEmpty();
     for (Texture* t : textures_) t->FreeTexture();
+    while (!Texture::tex_list.empty()) Texture::tex_list.front()->FreeTexture();  // loaded ones
+    Texture::tex_list_all.clear();
     Global::AmbientLight(127.5f, 127.5f, 127.5f);
     if (saved_) {
       glPopClientAttrib();
