@@ -101,7 +101,12 @@ inline bool MayTouch(const CollLine& line, float radius, float until, const Coll
   float t = ((centre.x - o.x) * d.x + (centre.y - o.y) * d.y + (centre.z - o.z) * d.z) / dd;
   if (t > until) t = until;
   const CollVector nearest{o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
-  const float reach = (radius + bound) * 1.001f + 1e-3f;
+  // Rounding grows with the size of the coordinates: allow about a hundred units in the last
+  // place of the largest of them on top of the relative margin.
+  const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z), std::fabs(d.x),
+                               std::fabs(d.y), std::fabs(d.z), std::fabs(centre.x),
+                               std::fabs(centre.y), std::fabs(centre.z)});
+  const float reach = (radius + bound) * 1.001f + 1e-3f + size * 1e-5f;
   return !(dist2(nearest, centre) > reach * reach);
 }
 

@@ -145,11 +145,15 @@ TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
   for (int soup = 0; soup < 12; ++soup) {
     const TreePtr tree = RandomSoup(rng, 50 + soup * 40, 40.0f, 4.0f);
     for (int k = 0; k < 4; ++k) {
-      const CollTransform tf = RandomAffine(rng);
+      CollTransform tf = RandomAffine(rng);
+      // One placement far from the origin, where float rounding is coarser.
+      const CollVector far = k == 3 ? CollVector{40000, 3000, -60000} : CollVector{0, 0, 0};
+      tf.position = {tf.position.x + far.x, tf.position.y + far.y, tf.position.z + far.z};
       for (int q = 0; q < 120; ++q) {
         const float radius = (q % 4 == 0) ? 0.0f : rng.F(0.1, 4.0);
-        const CollLine line = (q % 3 == 0) ? SkimmingLine(rng, *tree, tf, radius)
-                                           : RandomLine(rng, 40.0f, 30.0f);
+        CollLine line = RandomLine(rng, 40.0f, 30.0f);
+        line.origin = {line.origin.x + far.x, line.origin.y + far.y, line.origin.z + far.z};
+        if (q % 3 == 0) line = SkimmingLine(rng, *tree, tf, radius);
         CollisionResult by_tree, by_loop;
         const bool tree_hit = tree->Collide(line, radius, tf, by_tree);
         const bool loop_hit = BruteForce(*tree, line, radius, tf, by_loop);
