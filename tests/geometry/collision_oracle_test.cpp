@@ -321,3 +321,79 @@ TEST(CollisionOracle, FirstContactTimeAgreesWithClosestPointBisection) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Sweeps never end inside the ground.
+
+float GroundHeight(float x, float z, Rng& rng) {
+  return 40.0f * std::sin(x * 0.02f) * std::cos(z * 0.017f) + 15.0f * std::sin(x * 0.05f + z * 0.03f) +
+         rng.F(-6, 6);
+}
+
+TEST(CollisionOracle, SlidingEllipsoidsNeverEndInsideAHeightField) {
+  Rng rng(777);
+  const int cells = 24;
+  const float cell = 32.0f;
+  CollisionMesh* mesh = NewCollisionMesh();
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x)
+      CollisionMeshAddVertex(mesh, x * cell, GroundHeight(x * cell, z * cell, rng), z * cell);
+  int32_t n = 0;
+  for (int z = 0; z < cells; ++z) {
+    for (int x = 0; x < cells; ++x) {
+      const int32_t a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+      CollisionMeshAddTriangle32(mesh, n++, a, c, b, 1);  // facing up
+      CollisionMeshAddTriangle32(mesh, n++, b, c, d, 1);
+    }
+  }
+  const TreePtr tree(NewCollisionTree(mesh));
+  DeleteCollisionMesh(mesh);
+
+  // Distance from a point to the ground, measured in the mover's y-scaled space.
+  const double y_scale = 30.0 / 50.0;
+  auto clearance = [&](const CollVector& p) {
+    const V3 q{p.x, p.y * y_scale, p.z};
+    double best = 1e300;
+    for (const CollisionMeshTriangle& t : tree->triangles) {
+      auto scaled = [&](int32_t i) {
+        const CollVector& v = tree->vertices[i];
+        return V3{v.x, v.y * y_scale, v.z};
+      };
+      const V3 near = ClosestOnTriangle(q, scaled(t.corner0), scaled(t.corner1), scaled(t.corner2));
+      best = std::min(best, std::sqrt(DotD(q - near, q - near)));
+    }
+    return best;
+  };
+
+  const CollTransform identity;
+  int moved = 0, slid = 0;
+  for (int k = 0; k < 400; ++k) {
+    const float x = rng.F(100, cells * cell - 100), z = rng.F(100, cells * cell - 100);
+    // Start just clear of the ground (in scaled space the mover is a sphere of radius 30).
+    CollVector start{x, 200.0f, z};
+    while (clearance(start) > 35.0) start.y -= 2.0f;
+    while (clearance(start) < 30.5) start.y += 0.5f;
+    const CollVector to{start.x + rng.F(-40, 40), start.y + rng.F(-60, 20), start.z + rng.F(-40, 40)};
+    const int response = 2 + k % 2;
+    CollisionInfo* info = NewCollisionInfo(to, start, {30, 50, 30});
+    for (;;) {
+      CollisionResult result;
+      if (!CollisionCollide(info, &result, &identity, tree.get(), 2)) break;
+      if (!CollisionRespond(info, &result, response)) break;
+    }
+    CollVector end = to;
+    if (CollisionFinished(info)) {
+      end = {CollisionFinalX(), CollisionFinalY(), CollisionFinalZ()};
+      ++slid;
+    }
+    if (info->hits < 10) ++moved;
+    DeleteCollisionInfo(info);
+    EXPECT_GE(clearance(end), 30.0 - 0.01) << "mover " << k << " from (" << start.x << ", "
+                                           << start.y << ", " << start.z << ")";
+  }
+  EXPECT_GT(slid, 100);  // most movers reach the ground and slide on it
+  EXPECT_GT(moved, 300);
+}
+
+}  // namespace
