@@ -20,17 +20,36 @@ inline bool Xdo(const std::string& args) {
   return std::system(("timeout 20 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The id of the visible window titled exactly title, waiting up to 20 seconds; "" when none.
-inline std::string FindWindow(const std::string& title) {
-  const std::string cmd = "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
+// Output of a shell command, trailing blanks removed.
+inline std::string Capture(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[64];
+    char buf[256];
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// The id of the visible window titled exactly title, waiting up to 20 seconds; "" when none.
+// Windows are listed by class and compared by name one by one: a name search misses windows
+// whose title property is not in the encoding it expects.
+inline std::string FindWindow(const std::string& title) {
+  const uint32_t start = timeGetTime();
+  while (timeGetTime() - start < 20000) {
+    const std::string ids = Capture("timeout 10 xdotool search --onlyvisible --class '.' 2>/dev/null");
+    size_t pos = 0;
+    while (pos < ids.size()) {
+      size_t end = ids.find('\n', pos);
+      if (end == std::string::npos) end = ids.size();
+      const std::string id = ids.substr(pos, end - pos);
+      if (!id.empty() && Capture("timeout 10 xdotool getwindowname " + id + " 2>/dev/null") == title) return id;
+      pos = end + 1;
+    }
+    Delay(100);
+  }
+  return {};
 }
 
 // Drains window messages until done() holds or the time runs out (generous: a loaded CI
