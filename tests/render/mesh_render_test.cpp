@@ -4,6 +4,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
 #include "render_fixture.h"
 
@@ -363,6 +364,40 @@ TEST_F(MeshRenderTest, TexturesFromBothBrushesFillTheirSlots) {
   green->FreeTexture();
   Global::RenderWorld();
   ExpectPixel(kCx, kCy, {255, 0, 0, 255});
+}
+
+TEST_F(MeshRenderTest, ShaderMaterialDrawsTheSurfaceWithUniformsReadAtEachDraw) {
+  WholeSurfaceCamera();
+  Shader* shader = Shader::CreateShaderMaterial("tint");
+  ASSERT_EQ(shader->CreateShader("void main() { gl_Position = ftransform(); }",
+                                 "uniform float level; void main() { gl_FragColor = vec4(level, 0.4, 0.6, 1.0); }"),
+            1);
+  float level = 0.2f;
+  shader->UseFloat("level", &level);
+  Mesh* quad = FlatQuad(0, 0, 10, 4, 255, 255, 255);
+  quad->GetSurface(1)->ShaderMat = shader;
+  Global::RenderWorld();
+  ExpectPixel(kCx, kCy, {51, 102, 153, 255});
+  level = 1;
+  Global::RenderWorld();
+  ExpectPixel(kCx, kCy, {255, 102, 153, 255});
+  GLint program = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  EXPECT_EQ(program, 0);  // handed back after the draw
+  shader->FreeShader();
+}
+
+TEST_F(MeshRenderTest, BareGeometryDrawsEverySurfaceUnderItsMatrix) {
+  Camera* cam = WholeSurfaceCamera();
+  cam->Update();
+  Mesh* quad = FlatQuad(2, 0, 10, 1, 255, 255, 255);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glColor4f(1, 0, 1, 1);
+  quad->UpdateShadow();
+  ExpectPixel(kCx + 128, kCy, {255, 0, 255, 255});
+  ExpectPixel(kCx, kCy, {0, 0, 0, 255});
 }
 
 }  // namespace
