@@ -155,8 +155,10 @@ TEST_F(MeshRenderTest, MirroredMeshIsNotCulled) {
   Camera* cam = WholeSurfaceCamera();
   Mesh* quad = FlatQuad(0, 0, 10, 1, 255, 255, 255);
   quad->EntityFX(1 | 16);  // both sides, so the mirrored quad still shows
+  // The centre lies outside the view, 2.8 past the right plane; the quad spans x 8 to 20, so
+  // its left end shows. Only the full scale of 6 (not the 1 of the other axes) keeps it.
   quad->ScaleEntity(-6, 1, 1);
-  quad->PositionEntity(8, 0, 10);  // centre outside the view; its scaled radius reaches in
+  quad->PositionEntity(14, 0, 10);
   Global::RenderWorld();
   EXPECT_GT(cam->EntityInView(quad), 1);
   ExpectPixel(testgl::kSurfaceWidth - 10, kCy, {255, 255, 255, 255});
