@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "data_files.h"
@@ -198,6 +199,23 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
     triangles += f.meshverts / 3;
   }
   EXPECT_EQ(triangles, ReadManifest().values["bsp_triangles"]);
+
+  // The game makes one shader per colour texture and binds to it the lightmap page of the first
+  // face that uses the texture; a face without a shader of its own borrows the one before it. So
+  // every face drawn with a shader must lie on that shader's page.
+  std::map<int, int> page_of_texture;
+  int current = -1;
+  for (const Face& f : faces) {
+    std::string tex = bsp_.TextureName(f.texture);
+    if (tex.find("sky") != std::string::npos) continue;
+    bool own = tex.find("caulk") == std::string::npos && tex.find("noshader") == std::string::npos;
+    if (own) {
+      current = f.texture;
+      page_of_texture.emplace(f.texture, f.lightmap);
+    }
+    if (current < 0 || f.lightmap < 0) continue;
+    EXPECT_EQ(f.lightmap, page_of_texture[current]) << tex << " drawn with " << bsp_.TextureName(current);
+  }
 
   // Model 0 is the world; a later model holds the translucent panes, and only those.
   int models = bsp_.Count(7, 40);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,7 +15,6 @@ namespace assets {
 namespace {
 
 constexpr float kCell = 128.0f;
-constexpr int kLuxel = 16;
 constexpr int kPage = 128;
 
 struct V3 {
@@ -37,6 +37,8 @@ const int kDy[4] = {-1, 0, 1, 0};
 
 enum Tex {
   kStoneWall,
+  kHallWall,
+  kChamberWall,
   kChapelWall,
   kCeiling,
   kStoneFloor,
@@ -44,6 +46,7 @@ enum Tex {
   kChapelFloor,
   kWoodBeam,
   kWoodCeiling,
+  kHallCeiling,
   kDoorWood,
   kMetal,
   kFireplaceBrick,
@@ -61,13 +64,16 @@ struct TexInfo {
 };
 const TexInfo kTextures[kTexCount] = {
     {"textures/castle/stone_wall", 256, 0, 1},
+    {"textures/castle/hall_wall", 320, 0, 1},
+    {"textures/castle/chamber_wall", 256, 0, 1},
     {"textures/castle/chapel_wall", 256, 0, 1},
     {"textures/castle/ceiling", 256, 0, 1},
     {"textures/castle/stone_floor", 256, 0, 1},
     {"textures/castle/hall_floor", 384, 0, 1},
-    {"textures/castle/chapel_floor", 256, 0, 1},
+    {"textures/castle/chapel_floor", 384, 0, 1},
     {"textures/castle/wood_beam", 128, 0, 1},
     {"textures/castle/wood_ceiling", 256, 0, 1},
+    {"textures/castle/hall_ceiling", 256, 0, 1},
     {"textures/castle/door_wood", 0, 0, 1},
     {"textures/castle/metal", 128, 0, 1},
     {"textures/castle/fireplace_brick", 128, 0, 1},
@@ -128,6 +134,7 @@ struct Cell {
     switch (kind) {
       case 'H':
       case 'I':
+        return kHallCeiling;
       case 'R':
         return kWoodCeiling;
       case 'D':
@@ -136,7 +143,19 @@ struct Cell {
         return kCeiling;
     }
   }
-  int WallTex() const { return kind == 'C' ? kChapelWall : kStoneWall; }
+  int WallTex() const {
+    switch (kind) {
+      case 'C':
+        return kChapelWall;
+      case 'H':
+      case 'I':
+        return kHallWall;
+      case 'R':
+        return kChamberWall;
+      default:
+        return kStoneWall;
+    }
+  }
 };
 
 struct Prop {
@@ -210,6 +229,7 @@ class Level {
   void BuildFireplace(int x, int y, int d);
   void BuildDoor(int x, int y);
   void PlaceProps();
+  void MergeQuads();
 
   bool Blocked(V3 a, V3 b) const;
   void Bake(Output& out);
@@ -224,6 +244,7 @@ class Level {
   // Per quad after baking.
   std::vector<int> lm_page_;
   std::vector<std::array<float, 4>> lm_rect_;  // x0, y0 of the luxel grid, luxels across, luxels down
+  std::vector<float> lm_luxel_;                // world units per luxel
   std::vector<std::vector<uint8_t>> pages_;
 };
 
@@ -518,10 +539,10 @@ void Level::BuildCells() {
       if (c.kind == 'I') {
         // A square pillar in the middle of the cell.
         const float a = 40, b = 88;
-        AddQuad(V3{o.x + a, o.y + a, 0}, V3{b - a, 0, 0}, V3{0, 0, h}, V3{0, -1, 0}, kStoneWall);
-        AddQuad(V3{o.x + b, o.y + a, 0}, V3{0, b - a, 0}, V3{0, 0, h}, V3{1, 0, 0}, kStoneWall);
-        AddQuad(V3{o.x + a, o.y + b, 0}, V3{b - a, 0, 0}, V3{0, 0, h}, V3{0, 1, 0}, kStoneWall);
-        AddQuad(V3{o.x + a, o.y + a, 0}, V3{0, b - a, 0}, V3{0, 0, h}, V3{-1, 0, 0}, kStoneWall);
+        AddQuad(V3{o.x + a, o.y + a, 0}, V3{b - a, 0, 0}, V3{0, 0, h}, V3{0, -1, 0}, kHallWall);
+        AddQuad(V3{o.x + b, o.y + a, 0}, V3{0, b - a, 0}, V3{0, 0, h}, V3{1, 0, 0}, kHallWall);
+        AddQuad(V3{o.x + a, o.y + b, 0}, V3{b - a, 0, 0}, V3{0, 0, h}, V3{0, 1, 0}, kHallWall);
+        AddQuad(V3{o.x + a, o.y + a, 0}, V3{0, b - a, 0}, V3{0, 0, h}, V3{-1, 0, 0}, kHallWall);
       }
       if ((c.kind == 'H' || c.kind == 'I') && y % 2 == 0) {
         // Oak beams under the hall ceiling, running east to west.
@@ -532,6 +553,52 @@ void Level::BuildCells() {
       }
     }
   }
+}
+
+// Joins wall, floor and ceiling pieces that continue one another in the same plane into longer
+// faces: fewer faces, and lightmaps without a seam at every cell.
+void Level::MergeQuads() {
+  auto key = [](const Quad& q, V3 at) {
+    V3 ud = Norm(q.u);
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%d %d %d %d %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.1f %.1f %.1f", q.tex,
+                  q.model, q.shadows, q.explicit_st, q.n.x, q.n.y, q.n.z, ud.x, ud.y, ud.z, q.v.x, q.v.y, q.v.z, at.x,
+                  at.y, at.z);
+    return std::string(buf);
+  };
+  std::map<std::string, std::vector<int>> starts;
+  for (size_t i = 0; i < quads_.size(); ++i) starts[key(quads_[i], quads_[i].o)].push_back(static_cast<int>(i));
+  std::vector<int> order(quads_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    V3 ua = Norm(quads_[a].u), ub = Norm(quads_[b].u);
+    return Dot(quads_[a].o, ua) < Dot(quads_[b].o, ub);
+  });
+  std::vector<bool> gone(quads_.size(), false);
+  for (int i : order) {
+    if (gone[i] || quads_[i].explicit_st) continue;
+    for (;;) {
+      Quad& q = quads_[i];
+      if (Len(q.u) >= 1024) break;
+      auto it = starts.find(key(q, q.o + q.u));
+      int next = -1;
+      if (it != starts.end()) {
+        for (int j : it->second) {
+          if (j != i && !gone[j]) {
+            next = j;
+            break;
+          }
+        }
+      }
+      if (next < 0) break;
+      q.u = q.u + quads_[next].u;
+      gone[next] = true;
+    }
+  }
+  std::vector<Quad> kept;
+  for (size_t i = 0; i < quads_.size(); ++i)
+    if (!gone[i]) kept.push_back(quads_[i]);
+  quads_.swap(kept);
 }
 
 void Level::PlaceProps() {
@@ -676,38 +743,87 @@ void Level::Bake(Output& out) {
   const V3 ambient{0.030f, 0.036f, 0.055f};
   lm_page_.assign(quads_.size(), -1);
   lm_rect_.assign(quads_.size(), {0, 0, 0, 0});
-  // Shelf packing, tallest first, into 128 x 128 pages.
+  lm_luxel_.assign(quads_.size(), 16.0f);
+  // The game gives all faces of one colour texture a single shader, which samples the lightmap page
+  // of the first such face; so every texture's faces must share one page. Faces without a shader of
+  // their own are drawn with the shader of the face before them and join that face's group. Each
+  // group takes the finest luxel size at which it fits into one page.
+  std::vector<std::vector<int>> groups(kTexCount);
+  int previous_tex = -1;
+  for (size_t i = 0; i < quads_.size(); ++i) {
+    const Quad& q = quads_[i];
+    if (!q.lit) continue;
+    int g = q.tex;
+    if (q.tex == kNoShader && previous_tex >= 0) g = previous_tex;
+    groups[g].push_back(static_cast<int>(i));
+    previous_tex = g;
+  }
+  struct Shelf {
+    int x = 0, y = 0, height = 0;
+  };
+  std::vector<Shelf> shelves;
   struct Item {
     int quad, w, h;
   };
   std::vector<Item> items;
-  for (size_t i = 0; i < quads_.size(); ++i) {
-    const Quad& q = quads_[i];
-    if (!q.lit) continue;
-    int nu = static_cast<int>(std::ceil(Len(q.u) / kLuxel)) + 1;
-    int nv = static_cast<int>(std::ceil(Len(q.v) / kLuxel)) + 1;
-    items.push_back({static_cast<int>(i), nu, nv});
-  }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.h > b.h; });
-  int page = -1, px = 0, py = 0, shelf = 0;
-  for (const Item& it : items) {
-    int w = it.w + 2, h = it.h + 2;
-    if (w > kPage || h > kPage) throw std::runtime_error("face too large for a lightmap page");
-    if (page < 0 || px + w > kPage) {
-      px = 0;
-      py += shelf;
-      shelf = 0;
-      if (page < 0 || py + h > kPage) {
-        ++page;
-        px = py = 0;
-        pages_.emplace_back(size_t(kPage) * kPage * 3, 0);
+  for (int g = 0; g < kTexCount; ++g) {
+    if (groups[g].empty()) continue;
+    bool placed = false;
+    for (float luxel : {8.0f, 10.0f, 12.0f, 14.0f, 16.0f, 18.0f, 20.0f, 22.0f, 24.0f, 28.0f, 32.0f, 40.0f, 48.0f, 64.0f}) {
+      std::vector<Item> group;
+      for (int qi : groups[g]) {
+        const Quad& q = quads_[qi];
+        int nu = static_cast<int>(std::ceil(Len(q.u) / luxel - 0.01f)) + 1;
+        int nv = static_cast<int>(std::ceil(Len(q.v) / luxel - 0.01f)) + 1;
+        group.push_back({qi, nu, nv});
+      }
+      std::stable_sort(group.begin(), group.end(), [](const Item& a, const Item& b) { return a.h > b.h; });
+      // Try the open pages in order, then a fresh one.
+      for (size_t page = 0; page <= shelves.size() && !placed; ++page) {
+        Shelf st = page < shelves.size() ? shelves[page] : Shelf{};
+        std::vector<std::array<float, 4>> rects;
+        bool fits = true;
+        for (const Item& it : group) {
+          int w = it.w + 2, h = it.h + 2;
+          if (w > kPage || h > kPage) {
+            fits = false;
+            break;
+          }
+          if (st.x + w > kPage) {
+            st.x = 0;
+            st.y += st.height;
+            st.height = 0;
+          }
+          if (st.y + h > kPage) {
+            fits = false;
+            break;
+          }
+          rects.push_back({static_cast<float>(st.x + 1), static_cast<float>(st.y + 1), static_cast<float>(it.w),
+                           static_cast<float>(it.h)});
+          st.x += w;
+          st.height = std::max(st.height, h);
+        }
+        if (!fits) continue;
+        if (page == shelves.size()) {
+          shelves.push_back(st);
+          pages_.emplace_back(size_t(kPage) * kPage * 3, 0);
+        } else {
+          shelves[page] = st;
+        }
+        for (size_t k = 0; k < group.size(); ++k) {
+          lm_page_[group[k].quad] = static_cast<int>(page);
+          lm_rect_[group[k].quad] = rects[k];
+          lm_luxel_[group[k].quad] = luxel;
+          items.push_back(group[k]);
+        }
+        placed = true;
+      }
+      if (placed) {
+        out.Note("lightmap_luxel " + std::string(kTextures[g].name) + " " + std::to_string(static_cast<int>(luxel)));
+        break;
       }
     }
-    lm_page_[it.quad] = page;
-    lm_rect_[it.quad] = {static_cast<float>(px + 1), static_cast<float>(py + 1), static_cast<float>(it.w),
-                         static_cast<float>(it.h)};
-    px += w;
-    shelf = std::max(shelf, h);
+    if (!placed) throw std::runtime_error(std::string("faces of ") + kTextures[g].name + " do not fit one lightmap page");
   }
   // Light every luxel.
   for (const Item& it : items) {
@@ -879,7 +995,8 @@ void Level::WriteBsp(Output& out) {
     faces.I32(static_cast<int32_t>(r[1]));
     faces.I32(static_cast<int32_t>(r[2]));
     faces.I32(static_cast<int32_t>(r[3]));
-    V3 fo = ToFile(q.o), fu = ToFile(Norm(q.u)) * (1.0f / kLuxel), fv = ToFile(Norm(q.v)) * (1.0f / kLuxel);
+    float lx = lm_luxel_.empty() ? 16.0f : lm_luxel_[qi];
+    V3 fo = ToFile(q.o), fu = ToFile(Norm(q.u)) * (1.0f / lx), fv = ToFile(Norm(q.v)) * (1.0f / lx);
     for (float v : {fo.x, fo.y, fo.z, fu.x, fu.y, fu.z, fv.x, fv.y, fv.z, fn.x, fn.y, fn.z}) faces.F32(v);
     faces.I32(0);
     faces.I32(0);
@@ -970,6 +1087,7 @@ void Level::WriteBsp(Output& out) {
 
 void Level::Build(Output& out) {
   BuildCells();
+  MergeQuads();
   PlaceProps();
   Bake(out);
   WriteBsp(out);

@@ -156,8 +156,8 @@ Texel Marble(float u, float v, uint32_t seed) {
   float vein = std::pow(std::abs(std::sin((u * 9 + v * 5) * 6.2831853f + vein_n * 9.0f)), 0.25f);
   float joint = std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
   float edge = SmoothStep(0.008f, 0.025f, joint);
-  float base = dark ? 0.20f + 0.08f * vein : 0.50f + 0.14f * vein;
-  float r = dark ? base * 1.1f : base * 1.0f, g = dark ? base * 0.85f : base * 0.97f, b = dark ? base * 0.8f : base * 0.9f;
+  float base = dark ? 0.22f + 0.06f * vein : 0.42f + 0.10f * vein;
+  float r = dark ? base * 1.1f : base * 1.02f, g = dark ? base * 0.9f : base * 0.97f, b = dark ? base * 0.85f : base * 0.88f;
   float grout = 0.12f;
   return Rgb(Mix(grout, r, edge), Mix(grout, g, edge), Mix(grout, b, edge), 0.2f + 0.6f * edge + 0.02f * vein);
 }
@@ -198,6 +198,15 @@ void BuildTextures(Output& out) {
   const Masonry wall(8, 0.14f, 0.30f, 11);
   Make(out, "textures/castle/stone_wall", 1024, 1024, 6.0f,
        [&](float u, float v) { return StoneWall(wall, u, v, 101, 0.0f); });
+  const Masonry hall(8, 0.16f, 0.36f, 15);
+  Make(out, "textures/castle/hall_wall", 1024, 1024, 6.0f, [&](float u, float v) {
+    Texel t = StoneWall(hall, u, v, 131, 0.5f);
+    t.r *= 1.05f;
+    return t;
+  });
+  const Masonry chamber(8, 0.12f, 0.26f, 16);
+  Make(out, "textures/castle/chamber_wall", 1024, 1024, 6.0f,
+       [&](float u, float v) { return StoneWall(chamber, u, v, 132, -0.3f); });
   const Masonry chapel(8, 0.18f, 0.34f, 12);
   Make(out, "textures/castle/chapel_wall", 1024, 1024, 6.0f,
        [&](float u, float v) {
@@ -224,6 +233,8 @@ void BuildTextures(Output& out) {
        [](float u, float v) { return Wood(u, v, 107, 4, 0.8f, true); });
   Make(out, "textures/castle/wood_ceiling", 512, 512, 3.0f,
        [](float u, float v) { return Wood(u, v, 108, 8, 0.65f, true); });
+  Make(out, "textures/castle/hall_ceiling", 512, 512, 3.0f,
+       [](float u, float v) { return Wood(u, v, 133, 6, 0.75f, true); });
   Make(out, "textures/castle/door_wood", 512, 512, 4.0f, [](float u, float v) {
     Texel t = Wood(u, v, 109, 5, 0.9f, false);
     for (float band : {0.18f, 0.82f}) {
