@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/geometry/picker.h"
+#include "engine/render/camera.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/pivot.h"
@@ -101,6 +102,9 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
     }
     Entity::entity_list.clear();
     Entity::animate_list.clear();
+    Camera::cam_list.clear();
+    // The last pass's entries name meshes that are gone now.
+    Camera::render_list.clear();
     Picker::pick_list.clear();
   }
   if (textures) {

@@ -2,6 +2,7 @@
 // freeing, and what Update leaves in OpenGL (viewport, clear, fog, matrices).
 #include <cmath>
 
+#include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "render_fixture.h"
@@ -441,6 +442,18 @@ TEST_F(CameraGLTest, RenderPassRecordsOldPositionsOfWhatTheWalkReaches) {
   EXPECT_EQ(hidden->old_z, 6);  // the hidden entity itself is still reached
   EXPECT_EQ(below_hidden->old_x, 0);
   EXPECT_EQ(below_hidden->old_mat.grid[12], 0);
+}
+
+TEST_F(CameraGLTest, ClearingTheWorldEmptiesTheCameraAndRenderLists) {
+  WholeSurfaceCamera();
+  Mesh* m = Mesh::CreateCube();
+  m->PositionEntity(0, 0, 10);
+  Global::RenderWorld();
+  ASSERT_EQ(Camera::render_list, (std::vector<Mesh*>{m}));
+  Global::ClearWorld(1, 0, 0);
+  EXPECT_TRUE(Camera::cam_list.empty());
+  EXPECT_TRUE(Camera::render_list.empty());
+  Global::camera_in_use = nullptr;
 }
 
 }  // namespace
