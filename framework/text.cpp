@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -95,7 +96,7 @@ std::unique_ptr<char[]> StringToCString(const std::string& text) {
 std::string LongToString(int64_t value) { return std::to_string(value); }
 std::string ULongToString(uint64_t value) { return std::to_string(value); }
 
-std::string ExtractDir(const std::string& path) {
+std::string ExtractDirectory(const std::string& path) {
   const size_t sep = LastSeparator(path);
   return sep == std::string::npos ? std::string() : path.substr(0, sep);
 }
@@ -119,3 +120,9 @@ std::string StripExtension(const std::string& path) {
 }
 
 std::string StripDirAndExt(const std::string& path) { return StripExtension(StripDir(path)); }
+
+std::string CurrentDir() {
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  return ReplaceAll(dir, "\\", "/");
+}

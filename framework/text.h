@@ -27,8 +27,9 @@ std::string LongToString(int64_t value);
 std::string ULongToString(uint64_t value);
 
 // Path helpers; both "/" and "\" separate folders.
-std::string ExtractDir(const std::string& path);       // "a/b/c.txt" -> "a/b"
+std::string ExtractDirectory(const std::string& path);       // "a/b/c.txt" -> "a/b"
 std::string StripDir(const std::string& path);         // "a/b/c.txt" -> "c.txt"
 std::string ExtractExt(const std::string& path);       // "a/b/c.txt" -> "txt"
 std::string StripExtension(const std::string& path);   // "a/b/c.txt" -> "a/b/c"
 std::string StripDirAndExt(const std::string& path);   // "a/b/c.txt" -> "c"
+std::string CurrentDir();                              // the working directory, "/" separated

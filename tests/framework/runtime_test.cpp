@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "framework/runtime.h"
 
@@ -51,6 +52,15 @@ TEST(Runtime, DebugLogPrintsNothingButReachesTheHook) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(lines, std::vector<std::string>{"FBO created"});
+}
+
+TEST(RuntimeDeathTest, ChangeToAppDirEntersTheProgramsFolder) {
+  EXPECT_EXIT(
+      {
+        ChangeToAppDir();
+        std::exit(std::filesystem::current_path() == std::filesystem::path(AppDir()) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Runtime, AppFileIsThisProgram) {

@@ -1,6 +1,8 @@
 // String and path helpers, degree trigonometry, FloatMod and the uniform generator.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/maths.h"
 #include "framework/text.h"
 
@@ -65,12 +67,16 @@ TEST(Text, PathHelpers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(ExtractDir(c.path), c.dir);
+    EXPECT_EQ(ExtractDirectory(c.path), c.dir);
     EXPECT_EQ(StripDir(c.path), c.name);
     EXPECT_EQ(ExtractExt(c.path), c.ext);
     EXPECT_EQ(StripExtension(c.path), c.noext);
     EXPECT_EQ(StripDirAndExt(c.path), c.key);
   }
+}
+
+TEST(Text, CurrentDirIsTheWorkingDirectory) {
+  EXPECT_EQ(CurrentDir(), std::filesystem::current_path().string());
 }
 
 TEST(Maths, DegreesAndRemainders) {

@@ -72,7 +72,14 @@ TEST_F(WindowTest, FullScreenDrawsPixmapsAndTextThatReadBack) {
   EXPECT_EQ(vw, w);
   EXPECT_EQ(vh, h);
 
-  glViewport(0, 0, w, h);
+  // The 2D viewport counts from the top left; GL's from the bottom left.
+  Set2DViewport(10, 20, 100, 50);
+  GLint gl_viewport[4];
+  glGetIntegerv(GL_VIEWPORT, gl_viewport);
+  EXPECT_EQ(std::vector<GLint>(gl_viewport, gl_viewport + 4), (std::vector<GLint>{10, h - 70, 100, 50}));
+  Get2DViewport(vx, vy, vw, vh);
+  EXPECT_EQ(std::vector<int>({vx, vy, vw, vh}), (std::vector<int>{10, 20, 100, 50}));
+  Set2DViewport(0, 0, w, h);
   glClearColor(0, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
