@@ -34,8 +34,10 @@ int CountWindows(const std::string& args) {
 
 class LauncherTest : public ::testing::Test {
  protected:
+  std::unique_ptr<XInputLock> lock_;
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    lock_ = std::make_unique<XInputLock>();
     InitGuiModule();
     InitWin32GuiModule();
     InitGL2DDriverModule();

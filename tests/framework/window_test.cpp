@@ -14,8 +14,10 @@ namespace {
 
 class WindowTest : public ::testing::Test {
  protected:
+  std::unique_ptr<XInputLock> lock_;
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    lock_ = std::make_unique<XInputLock>();
     InitEventQueueModule();
     InitGL2DDriverModule();
   }

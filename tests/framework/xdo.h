@@ -1,6 +1,10 @@
 // Real X input for the windowed tests: runs xdotool and finds windows by title.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,27 @@ inline bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
   return d && *d && std::system("command -v xdotool >/dev/null 2>&1") == 0;
 }
+
+// Holds the display's input for one test. There is one pointer and one keyboard focus per X
+// display, so tests that open windows or send real input (which ctest may run side by side)
+// take turns: the lock is a file named after the display, held until the object goes.
+class XInputLock {
+ public:
+  XInputLock() {
+    std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "none";
+    for (char& c : name) c = (c == ':' || c == '/' || c == '.') ? '_' : c;
+    fd_ = open(("/tmp/quellmoor-x-input" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~XInputLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  XInputLock(const XInputLock&) = delete;
+  XInputLock& operator=(const XInputLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Runs xdotool with the arguments; false when it fails or takes more than 20 seconds.
 inline bool Xdo(const std::string& args) {
