@@ -73,12 +73,6 @@ int AddHook(int hook_id, HookFunction fn, ObjectPtr context, int priority) {
   return handle;
 }
 
-int AddHook(int hook_id, ObjectPtr (*fn)(int id, const ObjectPtr& data), ObjectPtr context, int priority) {
-  if (!fn) return 0;
-  return AddHook(hook_id, [fn](int id, const ObjectPtr& data, const ObjectPtr&) { return fn(id, data); },
-                 std::move(context), priority);
-}
-
 bool RemoveHook(int hook_id, int handle) {
   auto& table = Hooks();
   if (hook_id < 0 || hook_id >= static_cast<int>(table.hooks.size())) return false;

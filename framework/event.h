@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "framework/runtime.h"
 
@@ -56,8 +57,14 @@ int EmitEventHook();  // the hook every emitted event runs through
 // Adds a function to a hook; higher priorities run first, equal ones in the order added.
 // Returns a handle for RemoveHook.
 int AddHook(int hook_id, HookFunction fn, ObjectPtr context = nullptr, int priority = 0);
-int AddHook(int hook_id, ObjectPtr (*fn)(int id, const ObjectPtr& data), ObjectPtr context = nullptr,
-            int priority = 0);
+// The same for a function that takes only the id and the data.
+template <class F>
+  requires std::is_invocable_r_v<ObjectPtr, F, int, const ObjectPtr&> &&
+           (!std::is_invocable_v<F, int, const ObjectPtr&, const ObjectPtr&>)
+int AddHook(int hook_id, F fn, ObjectPtr context = nullptr, int priority = 0) {
+  return AddHook(hook_id, HookFunction([fn](int id, const ObjectPtr& data, const ObjectPtr&) { return fn(id, data); }),
+                 std::move(context), priority);
+}
 bool RemoveHook(int hook_id, int handle);
 ObjectPtr RunHooks(int hook_id, ObjectPtr data);
 

@@ -68,16 +68,24 @@ TEST_F(EventTest, HooksRunByPriorityAndStopAtNoObject) {
   EXPECT_EQ(order, (std::vector<std::string>{"high"}));  // the swallowing function ended the chain
 }
 
-TEST_F(EventTest, TwoArgumentHookFunctions) {
+ObjectPtr CountingHook(int, ObjectPtr data) {
   static int seen = 0;
-  seen = 0;
+  ++seen;
+  return seen == 1 ? data : nullptr;
+}
+
+TEST_F(EventTest, TwoArgumentHookFunctions) {
   const int hook = AllocHookId();
-  AddHook(hook, +[](int, const ObjectPtr& data) -> ObjectPtr {
-    ++seen;
+  AddHook(hook, CountingHook);  // a plain function taking the data by value
+  int lambda_calls = 0;
+  AddHook(hook, [&](int, const ObjectPtr& data) {
+    ++lambda_calls;
     return data;
-  });
-  RunHooks(hook, std::make_shared<Tag>());
-  EXPECT_EQ(seen, 1);
+  }, nullptr, -1);
+  auto data = std::make_shared<Tag>();
+  EXPECT_EQ(RunHooks(hook, data), data);
+  EXPECT_EQ(RunHooks(hook, data), nullptr);  // the second call swallows it
+  EXPECT_EQ(lambda_calls, 1);
 }
 
 TEST_F(EventTest, CoalescingReplacesSameKindFromSameSource) {
