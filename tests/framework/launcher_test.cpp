@@ -155,6 +155,20 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
   EXPECT_EQ(GadgetClientWidth(canvas), 0);
   SelectGadgetItem(combo, 1);  // freed gadgets are inert
   EXPECT_EQ(SelectedGadgetItem(combo), -1);
+
+  // Then, as a launched program does, full-screen graphics of its own open and draw.
+  TGraphicsPtr full = CreateGraphics(GetDesktopWidth(), GetDesktopHeight(), GetDesktopDepth(), 60, -1);
+  if (!full) GTEST_SKIP() << "this display offers no full-screen GL visual";
+  EXPECT_EQ(GetActiveWindow(), full);
+  glViewport(0, 0, GetGraphicsWidth(), GetGraphicsHeight());
+  glClearColor(1, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  uint8_t px[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  EXPECT_EQ(uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2], 0xFFFF00u);
+  FlipGraphics(-1);
+  CloseCurrentGraphics();
 }
 
 }  // namespace
