@@ -92,26 +92,22 @@ int MouseX() { PollSystem(); return State().x; }
 int MouseY() { PollSystem(); return State().y; }
 int MouseZ() { PollSystem(); return State().z; }
 
-int MouseSpeedX() {
+namespace {
+
+// Movement on one axis since the last query of that axis.
+int Speed(int InputState::*position, int InputState::*last) {
   PollSystem();
-  const int d = State().x - State().speed_x;
-  State().speed_x = State().x;
+  InputState& s = State();
+  const int d = s.*position - s.*last;
+  s.*last = s.*position;
   return d;
 }
 
-int MouseSpeedY() {
-  PollSystem();
-  const int d = State().y - State().speed_y;
-  State().speed_y = State().y;
-  return d;
-}
+}  // namespace
 
-int MouseSpeedZ() {
-  PollSystem();
-  const int d = State().z - State().speed_z;
-  State().speed_z = State().z;
-  return d;
-}
+int MouseSpeedX() { return Speed(&InputState::x, &InputState::speed_x); }
+int MouseSpeedY() { return Speed(&InputState::y, &InputState::speed_y); }
+int MouseSpeedZ() { return Speed(&InputState::z, &InputState::speed_z); }
 
 void MoveMouseTo(int x, int y) {
   PollSystem();
