@@ -190,7 +190,7 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
     for (int v = f.first_vertex; v < f.first_vertex + f.vertices; ++v) {
       size_t a = bsp_.At(10, 44, v);
       float x = F32(bsp_.data, a), y = F32(bsp_.data, a + 4), z = F32(bsp_.data, a + 8);
-      EXPECT_TRUE(x >= 0 && x <= 36 * 128 && y <= 0 && y >= -36 * 128 && z >= 0 && z <= 512);
+      EXPECT_TRUE(x >= 0 && x <= 36 * 128 && y <= 0 && y >= -36 * 128 && z >= -128 && z <= 512);
       if (!unlit) {
         float s = F32(bsp_.data, a + 20), t = F32(bsp_.data, a + 24);
         EXPECT_TRUE(s > 0 && s < 1 && t > 0 && t < 1) << s << "," << t;

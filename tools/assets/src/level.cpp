@@ -15,6 +15,7 @@ namespace assets {
 namespace {
 
 constexpr float kCell = 128.0f;
+constexpr float kStairDrop = 80.0f;
 constexpr int kPage = 128;
 
 struct V3 {
@@ -228,6 +229,7 @@ class Level {
   void BuildWindow(int x, int y, int d, const Cell& c, bool glass);
   void BuildFireplace(int x, int y, int d);
   void BuildDoor(int x, int y);
+  void BuildStair(int x, int y);
   void PlaceProps();
   void MergeQuads();
 
@@ -241,6 +243,7 @@ class Level {
   std::vector<Light> lights_;
   std::vector<Entity> entities_;
   std::vector<std::pair<int, int>> fireplaces_;  // cell and wall side
+  std::vector<int> stairs_;                       // cells with a stair leading down
   // Per quad after baking.
   std::vector<int> lm_page_;
   std::vector<std::array<float, 4>> lm_rect_;  // x0, y0 of the luxel grid, luxels across, luxels down
@@ -490,10 +493,41 @@ void Level::BuildDoor(int x, int y) {
   quads_.push_back(top);
 }
 
+// Steps leading down from the cell's one open side into the dark below the castle.
+void Level::BuildStair(int x, int y) {
+  int entry = -1;
+  for (int d = 0; d < 4; ++d) {
+    if (At(x + kDx[d], y + kDy[d]).Open()) {
+      if (entry >= 0) throw std::runtime_error("a stair cell needs exactly one open neighbour");
+      entry = d;
+    }
+  }
+  if (entry < 0) throw std::runtime_error("a stair cell needs an open neighbour");
+  int down = (entry + 2) & 3;
+  V3 along{static_cast<float>(kDx[down]), static_cast<float>(kDy[down]), 0};
+  V3 across{static_cast<float>(kDx[(down + 1) & 3]), static_cast<float>(kDy[(down + 1) & 3]), 0};
+  V3 start = CellCentre(x, y) - along * 64 - across * 64;
+  const int steps = 5;
+  const float landing = 16, run = 24, rise = kStairDrop / steps;
+  float s0 = 0, z = 0;
+  for (int k = 0; k <= steps; ++k) {
+    float s1 = k == 0 ? landing : (k == steps ? 128 : s0 + run);
+    V3 p = start + along * s0;
+    AddQuad(V3{p.x, p.y, z}, along * (s1 - s0), across * 128, V3{0, 0, 1}, kStoneFloor);
+    if (k < steps) {
+      V3 r = start + along * s1;
+      AddQuad(V3{r.x, r.y, z - rise}, across * 128, V3{0, 0, rise}, along * -1.0f, kStoneFloor);
+    }
+    s0 = s1;
+    z -= rise;
+  }
+}
+
 void Level::BuildCells() {
   // Fireplace walls are built by the fireplace.
   for (const Prop& p : props_) {
     if (p.kind == "fireplace") fireplaces_.emplace_back(p.row * 64 + p.col, WallSide(p));
+    if (p.kind == "stair") stairs_.push_back(p.row * 64 + p.col);
   }
   auto fireplace_side = [&](int x, int y, int d) {
     for (auto& f : fireplaces_) {
@@ -520,7 +554,13 @@ void Level::BuildCells() {
         BuildDoor(x, y);
         continue;
       }
-      AddQuad(o, V3{128, 0, 0}, V3{0, 128, 0}, V3{0, 0, 1}, c.FloorTex());
+      bool stair = std::find(stairs_.begin(), stairs_.end(), y * 64 + x) != stairs_.end();
+      float bottom = stair ? -kStairDrop : 0;
+      if (stair) {
+        BuildStair(x, y);
+      } else {
+        AddQuad(o, V3{128, 0, 0}, V3{0, 128, 0}, V3{0, 0, 1}, c.FloorTex());
+      }
       AddQuad(V3{o.x, o.y, h}, V3{0, 128, 0}, V3{128, 0, 0}, V3{0, 0, -1}, c.CeilingTex());
       for (int d = 0; d < 4; ++d) {
         const Cell& n = At(x + kDx[d], y + kDy[d]);
@@ -530,7 +570,7 @@ void Level::BuildCells() {
           } else if (n.kind == 'W' || n.kind == 'G') {
             BuildWindow(x, y, d, c, n.kind == 'G');
           } else {
-            Wall(x, y, d, 0, 128, 0, h, c.WallTex());
+            Wall(x, y, d, 0, 128, bottom, h, c.WallTex());
           }
         } else if (n.Ceiling() < h) {
           Wall(x, y, d, 0, 128, n.Ceiling(), h, c.WallTex());
