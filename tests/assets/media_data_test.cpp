@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -232,6 +233,60 @@ TEST_F(ShaderData, LevelShaderLightsTheColourMapWithTheDecodedLightmap) {
   glDeleteProgram(prog);
   glDeleteTextures(3, textures);
   glActiveTexture(GL_TEXTURE0);
+}
+
+TEST_F(ShaderData, FireplaceShaderShowsTheFrameCountedAcrossThenDown) {
+  GLuint prog = Build("fireplace");
+  glUseProgram(prog);
+  // A 4 x 4 sheet of 2 x 2 texel cells, cell n coloured (n * 16, 255 - n * 16, 128).
+  std::vector<unsigned char> sheet(8 * 8 * 4);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      int n = (y / 2) * 4 + x / 2;
+      unsigned char* p = &sheet[(y * 8 + x) * 4];
+      p[0] = static_cast<unsigned char>(n * 16);
+      p[1] = static_cast<unsigned char>(255 - n * 16);
+      p[2] = 128;
+      p[3] = 255;
+    }
+  }
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, sheet.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glUniform1i(glGetUniformLocation(prog, "tex"), 0);
+  glUniform1i(glGetUniformLocation(prog, "rows"), 4);
+  glUniform1i(glGetUniformLocation(prog, "columns"), 4);
+  glUniform1f(glGetUniformLocation(prog, "lightningshaderintensity"), 0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (int frame : {0, 6, 15}) {
+    glUniform1i(glGetUniformLocation(prog, "animation"), frame);
+    glBegin(GL_QUADS);
+    // The sprite quad's texture coordinates: v 0 at the top edge.
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, 1);
+    glEnd();
+    // The whole quad shows the one cell, brightened by 1.15 when no flash is on.
+    auto c = [&](int v) { return std::min(255, static_cast<int>(std::lround(v * 1.15))); };
+    testgl::Rgba want = {c(frame * 16), c(255 - frame * 16), c(128), 255};
+    ExpectPixel(100, 100, want, 3);
+    ExpectPixel(1180, 620, want, 3);
+  }
+  glUseProgram(0);
+  glDeleteProgram(prog);
+  glDeleteTextures(1, &tex);
 }
 
 }  // namespace
