@@ -51,6 +51,7 @@ enum Tex {
   kDoorWood,
   kMetal,
   kFireplaceBrick,
+  kBanner,
   kGrate,
   kGlass,
   kCaulk,
@@ -78,6 +79,7 @@ const TexInfo kTextures[kTexCount] = {
     {"textures/castle/door_wood", 0, 0, 1},
     {"textures/castle/metal", 128, 0, 1},
     {"textures/castle/fireplace_brick", 128, 0, 1},
+    {"textures/castle/banner", 0, 0, 1},
     {"textures/castle/alpha/window_grate", 0, 0, 0x20000000},
     {"textures/castle/alpha/stained_glass", 0, 0, 0x20000000},
     {"textures/common/caulk", 128, 0x80, 1},
@@ -230,6 +232,7 @@ class Level {
   void BuildFireplace(int x, int y, int d);
   void BuildDoor(int x, int y);
   void BuildStair(int x, int y);
+  void BuildBanners();
   void PlaceProps();
   void MergeQuads();
 
@@ -523,6 +526,19 @@ void Level::BuildStair(int x, int y) {
   }
 }
 
+// Cloth banners hung a little in front of the wall.
+void Level::BuildBanners() {
+  for (const Prop& p : props_) {
+    if (p.kind != "banner") continue;
+    int side = WallSide(p);
+    float h = At(p.col, p.row).Ceiling();
+    float height = std::min(176.0f, h - 96), width = height * 0.45f;
+    float top = h - 40;
+    Wall(p.col, p.row, side, 64 - width / 2, 64 + width / 2, top - height, top, kBanner, -2);
+    quads_.back().explicit_st = true;
+  }
+}
+
 void Level::BuildCells() {
   // Fireplace walls are built by the fireplace.
   for (const Prop& p : props_) {
@@ -702,6 +718,8 @@ void Level::PlaceProps() {
       float z = c.Ceiling() - kChandelierDrop;
       model("chandelier1", 1, V3{cc.x, cc.y, z}, p.facing < 0 ? 0 : p.facing);
       light(V3{cc.x, cc.y, z + kChandelierFlameY}, V3{1.2f, 0.85f, 0.5f}, 700, kChandelierRadius, "1 0.75 0.45");
+    } else if (k == "banner") {
+      continue;  // cloth on the wall, part of the level's geometry
     } else if (k == "fireplace") {
       continue;  // made with the wall it sits in
     } else if (k == "knight" || k == "knightstone" || k == "chair" || k == "man" || k == "chest") {
@@ -1127,6 +1145,7 @@ void Level::WriteBsp(Output& out) {
 
 void Level::Build(Output& out) {
   BuildCells();
+  BuildBanners();
   MergeQuads();
   PlaceProps();
   Bake(out);

@@ -266,6 +266,40 @@ void BuildTextures(Output& out) {
     t.b = t.b * 0.6f * soot;
     return t;
   });
+  Make(out, "textures/castle/banner", 256, 512, 4.0f, [](float u, float v) {
+    // Red cloth hanging in folds, a gold border and a gold tower on a dark disc.
+    float folds = 0.5f + 0.5f * std::sin(u * 6.2831853f * 5 + 1.5f * Fbm2(u * 4, v * 2, 4, 3, 134));
+    float weave = Fbm2(u * 128, v * 256, 128, 2, 135);
+    float shade = 0.55f + 0.45f * folds;
+    float r = (0.42f + 0.06f * weave) * shade, g = (0.05f + 0.02f * weave) * shade, b = (0.06f + 0.02f * weave) * shade;
+    float h = 0.4f + 0.35f * folds + 0.05f * weave;
+    auto gold = [&](float k) {
+      r = Mix(r, 0.75f * shade, k);
+      g = Mix(g, 0.55f * shade, k);
+      b = Mix(b, 0.18f * shade, k);
+      h += 0.1f * k;
+    };
+    float border = std::min(std::min(u, 1 - u) * 2, std::min(v, 1 - v));
+    gold(1.0f - SmoothStep(0.05f, 0.06f, border));
+    float cx = u - 0.5f, cy = (v - 0.42f) * 2;
+    float disc = std::sqrt(cx * cx + cy * cy * 0.25f);
+    if (disc < 0.34f) {
+      r *= 0.35f;
+      g *= 0.35f;
+      b *= 0.6f;
+    }
+    gold(1.0f - SmoothStep(0.33f, 0.35f, disc) - (1.0f - SmoothStep(0.31f, 0.33f, disc)));
+    bool tower = std::fabs(cx) < 0.12f && cy > -0.35f && cy < 0.45f;
+    bool merlon = cy <= -0.35f && cy > -0.5f && std::fabs(cx) < 0.17f && static_cast<int>((cx + 0.17f) / 0.068f) % 2 == 0;
+    bool gate = std::fabs(cx) < 0.04f && cy > 0.2f;
+    if ((tower || merlon) && !gate) gold(1.0f);
+    // Fringe along the bottom edge.
+    if (v > 0.96f) {
+      float strand = std::fabs(std::sin(u * 6.2831853f * 40));
+      gold(strand > 0.4f ? 1.0f : 0.0f);
+    }
+    return Rgb(r, g, b, h);
+  });
   Make(out, "textures/castle/alpha/window_grate", 256, 256, 4.0f, [](float u, float v) {
     float a = u + v, b = u - v;
     float da = std::abs(a * 4 - std::round(a * 4)), db = std::abs(b * 4 - std::round(b * 4));
