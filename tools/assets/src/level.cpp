@@ -54,6 +54,7 @@ enum Tex {
   kBanner,
   kGrate,
   kGlass,
+  kClouds,
   kCaulk,
   kSky,
   kNoShader,
@@ -82,6 +83,7 @@ const TexInfo kTextures[kTexCount] = {
     {"textures/castle/banner", 0, 0, 1},
     {"textures/castle/alpha/window_grate", 0, 0, 0x20000000},
     {"textures/castle/alpha/stained_glass", 0, 0, 0x20000000},
+    {"textures/castle/alpha/night_clouds", 0, 0, 0x20000000},
     {"textures/common/caulk", 128, 0x80, 1},
     {"textures/sky/storm_night", 512, 0x4, 0},
     {"noshader", 128, 0, 0},
@@ -360,6 +362,10 @@ void Level::BuildWindow(int x, int y, int d, const Cell& c, bool glass) {
   // Behind the sky, a hidden back face toward the outside.
   V3 back = l + out * (depth + 8);
   AddQuad(V3{back.x, back.y, bottom}, V3{0, 0, top - bottom}, right * (a1 - a0), out, kCaulk, 0, false);
+  // The stormy sky seen through the opening, in the translucent model so that its shader takes
+  // the lightning flashes; drawn before the panes in front of it.
+  Wall(x, y, d, a0, a1, bottom, top, kClouds, depth - 2, 1, false);
+  quads_.back().explicit_st = true;
   // Bars or glass in the middle of the recess, in the translucent model.
   Quad q;
   V3 pane = l + out * 12;

@@ -327,6 +327,15 @@ void BuildTextures(Output& out) {
     t.a = Mix(0.55f, 1.0f, lead);
     return t;
   });
+  Make(out, "textures/castle/alpha/night_clouds", 256, 256, 2.0f, [](float u, float v) {
+    // Heavy clouds with a pale rim where the moon breaks through.
+    float c = Fbm2(u * 3, v * 3, 3, 6, 136);
+    float rim = SmoothStep(0.55f, 0.7f, c) * (1.0f - SmoothStep(0.7f, 0.85f, c));
+    float base = 0.05f + 0.22f * c * c + 0.25f * rim;
+    Texel t = Rgb(base * 0.75f, base * 0.85f, base * 1.2f, 0.3f + 0.4f * c);
+    t.a = 1.0f;
+    return t;
+  });
   Make(out, "textures/common/notex", 256, 256, 2.0f, [](float u, float v) {
     bool check = ((static_cast<int>(u * 8) + static_cast<int>(v * 8)) & 1) != 0;
     float g = check ? 0.45f : 0.3f;
