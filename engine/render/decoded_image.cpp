@@ -24,12 +24,40 @@ static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
 void DecodedImage::Release::operator()(unsigned char* p) const { stbi_image_free(p); }
 
+namespace {
+
+// The decoder builds each JPEG Huffman table into fixed arrays of 256 symbols without checking
+// that the table's sixteen code counts add up to no more than that, so a hostile table writes
+// past them. Every "FF C4" in the file is read as a table definition would be read from there
+// (also where the decoder would not look), and a file with a table of more than 256 codes is
+// refused before it reaches the decoder.
+bool JpegHuffmanTablesFit(const stbi_uc* data, size_t size) {
+  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;  // not a JPEG stream
+  const auto byte_at = [&](size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+  for (size_t i = 2; i + 1 < size; ++i) {
+    if (data[i] != 0xFF || data[i + 1] != 0xC4) continue;
+    long remaining = long((byte_at(i + 2) << 8) | byte_at(i + 3)) - 2;
+    size_t p = i + 4;
+    while (remaining > 0 && p < size) {
+      unsigned codes = 0;
+      for (size_t k = 1; k <= 16; ++k) codes += byte_at(p + k);
+      if (codes > 256) return false;
+      p += 17 + codes;
+      remaining -= long(17 + codes);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels) {
   DecodedImage image;
   if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) || channels < 1 || channels > 4)
     return image;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
+  if (!JpegHuffmanTablesFit(data, bytes.size())) return image;
   // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
