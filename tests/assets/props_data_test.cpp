@@ -3,6 +3,7 @@
 // independent reader agrees with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -115,12 +116,26 @@ Prop ReadProp(const std::string& rel) {
   return prop;
 }
 
-const char* kProps[] = {"knight", "knightstone", "chair", "man", "chandelier1", "candle",
-                        "candlesingle", "candlewall", "chest", "torch"};
+// Every prop the builder wrote; the demo knows these keys, the level may place more.
+std::vector<std::string> AllProps() {
+  std::vector<std::string> keys;
+  for (auto& [path, triangles] : ReadManifest().b3d_triangles) {
+    keys.push_back(path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 5));
+  }
+  return keys;
+}
+
+TEST(PropData, EveryKeyTheDemoKnowsHasAProp) {
+  std::vector<std::string> all = AllProps();
+  for (const char* key : {"knight", "knightstone", "chair", "man", "chandelier1", "candle", "candlesingle",
+                          "candlewall", "chest", "torch"}) {
+    EXPECT_NE(std::find(all.begin(), all.end(), key), all.end()) << key;
+  }
+}
 
 TEST(PropData, TexturesComeFirstAndResolveToImagesAndNormalMaps) {
-  for (const char* key : kProps) {
-    std::string rel = std::string("models/castle/") + key + ".b3d";
+  for (const std::string& key : AllProps()) {
+    std::string rel = "models/castle/" + key + ".b3d";
     Prop p = ReadProp(rel);
     EXPECT_TRUE(p.errors.empty()) << rel << ": " << (p.errors.empty() ? "" : p.errors.front());
     ASSERT_FALSE(p.chunk_order.empty()) << rel;
@@ -168,7 +183,7 @@ TEST(PropData, FlamesSitOnNodesTheGameAndTheEngineFind) {
 
 TEST(PropData, IndependentReaderCountsTheSameTriangles) {
   if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp not installed";
-  for (const char* key : kProps) {
+  for (const std::string& key : AllProps()) {
     std::string path = DataDir() + "/models/castle/" + key + ".b3d";
     FILE* f = popen(("assimp info '" + path + "' -r 2>&1").c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -178,7 +193,7 @@ TEST(PropData, IndependentReaderCountsTheSameTriangles) {
     pclose(f);
     size_t at = output.find("\nFaces:");
     ASSERT_NE(at, std::string::npos) << key << "\n" << output;
-    EXPECT_EQ(std::atol(output.c_str() + at + 7), ReadProp(std::string("models/castle/") + key + ".b3d").triangles)
+    EXPECT_EQ(std::atol(output.c_str() + at + 7), ReadProp("models/castle/" + key + ".b3d").triangles)
         << key;
   }
 }

@@ -16,6 +16,7 @@ namespace {
 
 constexpr float kCell = 128.0f;
 constexpr float kStairDrop = 80.0f;
+constexpr float kAltarHeight = 44.0f;
 constexpr int kPage = 128;
 
 struct V3 {
@@ -235,6 +236,7 @@ class Level {
   void BuildDoor(int x, int y);
   void BuildStair(int x, int y);
   void BuildBanners();
+  void BuildAltars();
   void PlaceProps();
   void MergeQuads();
 
@@ -533,6 +535,26 @@ void Level::BuildStair(int x, int y) {
 }
 
 // Cloth banners hung a little in front of the wall.
+// A stone altar with an oak top; altar cells side by side join into one long block.
+void Level::BuildAltars() {
+  auto is_altar = [&](int x, int y) {
+    for (const Prop& p : props_)
+      if (p.kind == "altar" && p.col == x && p.row == y) return true;
+    return false;
+  };
+  for (const Prop& p : props_) {
+    if (p.kind != "altar") continue;
+    V3 o{p.col * kCell, p.row * kCell, 0};
+    bool west = is_altar(p.col - 1, p.row), east = is_altar(p.col + 1, p.row);
+    float x0 = west ? 0 : 16, x1 = east ? 128 : 112, y0 = 40, y1 = 100, top = kAltarHeight;
+    AddQuad(V3{o.x + x0, o.y + y0, top}, V3{x1 - x0, 0, 0}, V3{0, y1 - y0, 0}, V3{0, 0, 1}, kWoodBeam);
+    AddQuad(V3{o.x + x0, o.y + y1, 0}, V3{x1 - x0, 0, 0}, V3{0, 0, top}, V3{0, 1, 0}, kChapelWall);
+    AddQuad(V3{o.x + x0, o.y + y0, 0}, V3{x1 - x0, 0, 0}, V3{0, 0, top}, V3{0, -1, 0}, kChapelWall);
+    if (!west) AddQuad(V3{o.x + x0, o.y + y0, 0}, V3{0, y1 - y0, 0}, V3{0, 0, top}, V3{-1, 0, 0}, kChapelWall);
+    if (!east) AddQuad(V3{o.x + x1, o.y + y0, 0}, V3{0, y1 - y0, 0}, V3{0, 0, top}, V3{1, 0, 0}, kChapelWall);
+  }
+}
+
 void Level::BuildBanners() {
   for (const Prop& p : props_) {
     if (p.kind != "banner") continue;
@@ -714,21 +736,28 @@ void Level::PlaceProps() {
       model("candle", 1, cc, p.facing < 0 ? 2 : p.facing);
       light(V3{cc.x, cc.y, 112}, V3{1.0f, 0.7f, 0.38f}, 340, 10, "1 0.7 0.4");
     } else if (k == "candlesingle") {
-      model("candlesingle", 0, cc, p.facing < 0 ? 2 : p.facing);
+      // Stands on an altar when the cell has one; the flame sprite sits on its wick.
+      float base = 0;
+      for (const Prop& a : props_) {
+        if (a.kind == "altar" && a.col == p.col && a.row == p.row) base = kAltarHeight;
+      }
+      model("candlesingle", 0, V3{cc.x, cc.y, base}, p.facing < 0 ? 2 : p.facing);
       Entity flame;
       flame.Set("classname", "info_candle");
-      flame.Set("origin", Origin(V3{cc.x, cc.y, kCandleSingleFlame.y}));
+      flame.Set("origin", Origin(V3{cc.x, cc.y, base + kCandleSingleFlame.y}));
       entities_.push_back(flame);
-      light(V3{cc.x, cc.y, kCandleSingleFlame.y + 6}, V3{0.7f, 0.5f, 0.28f}, 220, 2, "1 0.7 0.4");
+      light(V3{cc.x, cc.y, base + kCandleSingleFlame.y + 6}, V3{0.7f, 0.5f, 0.28f}, 240, 2, "1 0.7 0.4");
     } else if (k == "chandelier") {
       float z = c.Ceiling() - kChandelierDrop;
       model("chandelier1", 1, V3{cc.x, cc.y, z}, p.facing < 0 ? 0 : p.facing);
       light(V3{cc.x, cc.y, z + kChandelierFlameY}, V3{1.2f, 0.85f, 0.5f}, 700, kChandelierRadius, "1 0.75 0.45");
+    } else if (k == "altar") {
+      continue;  // level geometry
     } else if (k == "banner") {
       continue;  // cloth on the wall, part of the level's geometry
     } else if (k == "fireplace") {
       continue;  // made with the wall it sits in
-    } else if (k == "knight" || k == "knightstone" || k == "chair" || k == "man" || k == "chest") {
+    } else if (k == "knight" || k == "knightstone" || k == "chair" || k == "man" || k == "chest" || k == "bench") {
       model(k, 0, cc, p.facing < 0 ? 2 : p.facing);
     } else if (k == "door") {
       e.Set("classname", "func_door");
@@ -1152,6 +1181,7 @@ void Level::WriteBsp(Output& out) {
 void Level::Build(Output& out) {
   BuildCells();
   BuildBanners();
+  BuildAltars();
   MergeQuads();
   PlaceProps();
   Bake(out);

@@ -532,11 +532,29 @@ Model MakeChandelier() {
   return m;
 }
 
+// A chapel pew: seat, back and two solid ends, facing +z.
+Model MakeBench() {
+  Model m;
+  m.key = "bench";
+  m.textures = {"chair_wood"};
+  m.root.name = m.key;
+  m.root.parts.resize(1);
+  Part& p = m.root.parts[0];
+  Box(p, At(0, 27, 2), 50, 2, 12, 64);                      // seat
+  Box(p, Tilted(At(0, 46, -11), -8, 0), 50, 18, 1.5f, 64);   // back
+  for (float x : {-48.0f, 48.0f}) {
+    Box(p, At(x, 24, 0), 2, 24, 14, 64);                    // ends
+    Box(p, At(x, 50, -11), 2, 8, 2.5f, 64);
+  }
+  Box(p, At(0, 8, -6), 46, 1.5f, 1.5f, 64);                 // stretcher
+  return m;
+}
+
 }  // namespace
 
 void BuildModels(Output& out) {
   for (const Model& m : {MakeKnight(false), MakeKnight(true), MakeChair(), MakeMan(), MakeChest(), MakeTorch(),
-                         MakeCandleWall(), MakeCandleSingle(), MakeCandleStand(), MakeChandelier()}) {
+                         MakeCandleWall(), MakeCandleSingle(), MakeCandleStand(), MakeChandelier(), MakeBench()}) {
     Write(out, m);
   }
 }
