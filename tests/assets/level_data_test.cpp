@@ -243,7 +243,7 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
   EXPECT_TRUE(alpha_model);
 }
 
-// The Q3 importer of the independent asset library reads maps from a zip archive.
+// The independent asset library reads BSP maps from a zip archive.
 TEST_F(LevelData, IndependentReaderCountsTheSameTriangles) {
   if (std::system("command -v assimp >/dev/null 2>&1 && command -v zip >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "assimp or zip not installed";
