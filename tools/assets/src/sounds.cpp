@@ -264,23 +264,31 @@ std::vector<Channel> Wind(float seconds) {
   return out;
 }
 
+// Two footfalls on stone, one per grid step (a step takes 16 frames, about 0.27 s), so that
+// replaying the sound whenever it ends keeps pace with walking.
 Channel Footstep() {
   Rng rng(900);
-  size_t n = Samples(0.32f);
-  Channel c(n);
-  Biquad scuff = Make(2, 1800, 0.8f), grit = Make(1, 3000, 0.7f), body = Make(0, 250, 0.7f);
-  float phase = 0;
-  for (size_t i = 0; i < n; ++i) {
-    float t = static_cast<float>(i) / kRate;
-    float w = rng.Range(-1, 1);
-    float f = 70 + 50 * std::exp(-t * 30);
-    phase += 2 * kPi * f / kRate;
-    float thud = std::sin(phase) * std::exp(-t * 40) * 0.9f + body.Run(w) * std::exp(-t * 35) * 1.5f;
-    float s = scuff.Run(w) * std::exp(-std::pow((t - 0.05f) / 0.04f, 2.0f)) * 1.2f;
-    float g = (rng.Uniform() < 0.004f ? rng.Range(-1, 1) : 0.0f) * std::exp(-t * 10);
-    c[i] = thud + s + grit.Run(g) * 0.8f;
+  const float pace = 16.0f / 60.0f;
+  size_t n = Samples(2 * pace);
+  Channel c(n, 0.0f);
+  for (int step = 0; step < 2; ++step) {
+    Biquad scuff = Make(2, step ? 1600.0f : 1900.0f, 0.8f), grit = Make(1, 3000, 0.7f), body = Make(0, 250, 0.7f);
+    float phase = 0, gain = step ? 0.85f : 1.0f;
+    size_t start = Samples(step * pace);
+    for (size_t i = start; i < n; ++i) {
+      float t = static_cast<float>(i - start) / kRate;
+      float w = rng.Range(-1, 1);
+      float f = 70 + 50 * std::exp(-t * 30);
+      phase += 2 * kPi * f / kRate;
+      float thud = std::sin(phase) * std::exp(-t * 40) * 0.9f + body.Run(w) * std::exp(-t * 35) * 1.5f;
+      float sc = scuff.Run(w) * std::exp(-std::pow((t - 0.05f) / 0.04f, 2.0f)) * 1.2f;
+      float g = (rng.Uniform() < 0.004f ? rng.Range(-1, 1) : 0.0f) * std::exp(-t * 10);
+      c[i] += (thud + sc + grit.Run(g) * 0.8f) * gain;
+    }
   }
-  return Reverb(c, 0.35f, 1.0f, 0.35f);
+  Channel wet = Reverb(c, 0.3f, 0.9f, 0.0f);
+  FadeEdges(wet, 0.001f, 0.03f);
+  return wet;
 }
 
 // Stick-slip creak: a pulse train of varying rate through the resonances of a heavy door.
