@@ -2,6 +2,7 @@
 #include "framework/audio.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "framework/platform/audio_driver.h"
@@ -23,6 +24,8 @@ AudioState& State() {
 AudioDriver& Driver() {
   auto& s = State();
   if (!s.driver) {
+    static const bool registered = std::atexit(CloseAudio) == 0;  // the device shuts down at exit
+    (void)registered;
     s.driver = OpenOpenALDriver();
     if (!s.driver) s.driver = CreateSilentDriver();
     ++s.epoch;

@@ -51,5 +51,5 @@ bool ChannelPlaying(const TChannelPtr& channel);  // playing now (not paused, st
 
 // True when a real output device is open (after the first sound call).
 bool AudioDeviceOpen();
-// Closes the output device; the next sound call opens it again.
+// Closes the output device; the next sound call opens it again. Runs at exit too.
 void CloseAudio();

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "framework/platform/overlay_font.h"
 #include "framework/platform/video.h"
@@ -35,6 +36,9 @@ void InitExtensions() {
   glewExperimental = GL_TRUE;
   glewInit();
 }
+
+// At exit the graphics close first of all, so that a full-screen mode gives the desktop its own back.
+void CloseAtExit() { CloseCurrentGraphics(); }
 
 void ApplyViewport() {
   auto& s = State();
@@ -80,6 +84,8 @@ TGraphicsPtr CreateGraphics(int width, int height, int depth, int rate, int flag
   if (flags == -1) flags = State().default_flags;
   auto surface = OpenVideoWindow(width, height, depth, rate, flags, AppTitle());
   if (!surface) return nullptr;
+  static const bool registered = std::atexit(CloseAtExit) == 0;
+  (void)registered;
   auto g = std::make_shared<TGraphics>(std::move(surface), depth, rate, flags);
   SetCurrentGraphics(g);
   return g;

@@ -1,7 +1,8 @@
 // Graphics: the OpenGL 2D driver, display modes, graphics in a window, on a canvas or full
 // screen, the flip, graphics and desktop sizes, the 2D viewport, and 2D drawing of pixmaps and
 // bitmap-font text over the 3D picture. The extension loader is initialised each time graphics
-// open. A depth of 0 asks for a window; any other depth for full screen at that depth.
+// open. A depth of 0 asks for a window; any other depth for full screen at that depth. At exit
+// the current graphics close, which gives the desktop its own display mode back.
 #pragma once
 
 #include <memory>

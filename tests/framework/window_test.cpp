@@ -122,6 +122,19 @@ TEST_F(WindowTest, FullScreenDrawsPixmapsAndTextThatReadBack) {
   EXPECT_EQ(GetGraphicsWidth(), 0);
 }
 
+// Ending the program with full-screen graphics and sound open closes both on the way out.
+TEST_F(WindowTest, EndProgramClosesOpenGraphics) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetAppTitle("framework ending");
+        const bool opened = CreateGraphics(GetDesktopWidth(), GetDesktopHeight(), GetDesktopDepth(), 60, -1) != nullptr;
+        FlipGraphics(0);
+        EndProgram(opened ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WindowTest, RealKeysArriveThroughPollingAndHooks) {
   TGraphicsPtr g = OpenWindow("framework keys", 320, 240);
   if (!g) GTEST_SKIP() << "cannot open a GL window on this display";

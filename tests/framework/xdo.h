@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@ inline bool HaveDisplay() {
 class XInputLock {
  public:
   XInputLock() {
+    // A death-test child runs while its parent holds the lock on its behalf.
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
     std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "none";
     for (char& c : name) c = (c == ':' || c == '/' || c == '.') ? '_' : c;
     fd_ = open(("/tmp/quellmoor-x-input" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
