@@ -74,6 +74,7 @@ bool Run(Decode& d) {
   if (setjmp(d.err.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
+  d.cinfo.mem->max_memory_to_use = 256L << 20;  // progressive images buffer every coefficient
   d.cinfo.src = &d.src.mgr;
   jpeg_read_header(&d.cinfo, TRUE);
   if (!PixmapSizeAllowed(d.cinfo.image_width, d.cinfo.image_height)) return false;

@@ -2,6 +2,7 @@
 // stereo streams only; a chained stream that changes its format ends the sound there.
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/platform/audio_driver.h"
@@ -50,8 +51,10 @@ std::shared_ptr<SoundData> DecodeOggVorbis(std::span<const uint8_t> bytes) {
   if (ok) {
     data->channels = info->channels;
     data->rate = static_cast<int>(info->rate);
+    // The stated length comes from the file: trust it only as far as the file's size makes sense.
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
-    if (total > 0 && static_cast<uint64_t>(total) * data->channels <= kMaxSamples)
+    const uint64_t plausible = std::min<uint64_t>(kMaxSamples, uint64_t{bytes.size()} * 32);
+    if (total > 0 && static_cast<uint64_t>(total) * data->channels <= plausible)
       data->pcm.reserve(static_cast<size_t>(total) * data->channels);
   }
   char buf[8192];
