@@ -172,3 +172,39 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherTest, LayoutFollowsTheWindowSize) {
+  const std::string title = "framework layout test";
+  TGadgetPtr window = CreateWindowGadget(title, 100, 100, 300, 200, nullptr, WINDOW_TITLEBAR | WINDOW_RESIZABLE);
+  ASSERT_NE(window, nullptr);
+  TGadgetPtr panel = CreatePanelGadget(10, 10, 280, 180, window, 0, "");
+  SetGadgetLayout(panel, EDGE_ALIGNED, EDGE_ALIGNED, EDGE_ALIGNED, EDGE_ALIGNED);  // stretches
+  TGadgetPtr corner = CreateButtonGadget("corner", 230, 170, 60, 20, window, 0);
+  SetGadgetLayout(corner, EDGE_CENTERED, EDGE_ALIGNED, EDGE_CENTERED, EDGE_ALIGNED);  // follows bottom right
+  TGadgetPtr fixed = CreateButtonGadget("fixed", 20, 20, 60, 20, window, 0);  // default: stays
+  TGadgetPtr half = CreateButtonGadget("half", 150, 100, 50, 20, window, 0);
+  SetGadgetLayout(half, EDGE_RELATIVE, EDGE_RELATIVE, EDGE_RELATIVE, EDGE_RELATIVE);  // scales
+  FlushEvents();
+  const std::string id = FindWindow(title);
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(Xdo("windowsize " + id + " 600 400"));
+  EXPECT_TRUE(PumpUntil([&] { return GadgetClientWidth(window) == 600 && GadgetClientHeight(window) == 400; }));
+  EXPECT_EQ(GadgetWidth(panel), 580);
+  EXPECT_EQ(GadgetHeight(panel), 380);
+  EXPECT_EQ(GadgetX(corner), 530);
+  EXPECT_EQ(GadgetY(corner), 370);
+  EXPECT_EQ(GadgetWidth(corner), 60);
+  EXPECT_EQ(GadgetX(fixed), 20);
+  EXPECT_EQ(GadgetY(fixed), 20);
+  EXPECT_EQ(GadgetX(half), 300);
+  EXPECT_EQ(GadgetY(half), 200);
+  EXPECT_EQ(GadgetWidth(half), 100);
+  bool sized = false;
+  while (PollEvent()) sized |= EventID() == EVENT_WINDOWSIZE && CurrentEventSource() == window && EventX() == 600;
+  EXPECT_TRUE(sized) << "the window reported its new size";
+  CleanUpGadget(window);
+}
+
+}  // namespace
