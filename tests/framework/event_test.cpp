@@ -68,13 +68,14 @@ TEST_F(EventTest, HooksRunByPriorityAndStopAtNoObject) {
   EXPECT_EQ(order, (std::vector<std::string>{"high"}));  // the swallowing function ended the chain
 }
 
+int g_counting_calls = 0;
+
 ObjectPtr CountingHook(int, ObjectPtr data) {
-  static int seen = 0;
-  ++seen;
-  return seen == 1 ? data : nullptr;
+  return ++g_counting_calls == 1 ? data : nullptr;
 }
 
 TEST_F(EventTest, TwoArgumentHookFunctions) {
+  g_counting_calls = 0;
   const int hook = AllocHookId();
   AddHook(hook, CountingHook);  // a plain function taking the data by value
   int lambda_calls = 0;
@@ -197,16 +198,18 @@ TEST_F(EventTest, TimersTickIntoTheQueueWithThemselvesAsSource) {
   TTimerPtr timer = CreateTimer(200);
   ASSERT_NE(timer, nullptr);
   EXPECT_GE(WaitTimer(timer), 1);
-  EXPECT_GE(TimerTicks(timer), 1);
-  // Ticks from one timer coalesce: however many arrived, the queue holds at most one of them.
+  const int before = TimerTicks(timer);
+  EXPECT_GE(before, 1);
+  EXPECT_GE(WaitTimer(timer), 1);
+  EXPECT_GT(TimerTicks(timer), before);
+  // Ticks from one timer coalesce: however many arrived, the queue holds one of them. The timer
+  // stops first, so that no new tick joins the queue while it is read.
+  StopTimer(timer);
   int ticks_seen = 0;
   while (PollEvent()) {
     if (EventID() == EVENT_TIMERTICK && CurrentEventSource() == timer) ++ticks_seen;
   }
   EXPECT_EQ(ticks_seen, 1);
-  const int before = TimerTicks(timer);
-  EXPECT_GE(WaitTimer(timer), 1);
-  EXPECT_GT(TimerTicks(timer), before);
 }
 
 TEST_F(EventTest, TimerWithAnEventSourceTagsItsTicks) {
