@@ -5,20 +5,14 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/geometry/animation.h"
+#include "engine/geometry/bone.h"
 #include "engine/geometry/collision_pair.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/global.h"
 #include "engine/scene/brush.h"
 
-#if __has_include("engine/geometry/bone.h")
-#include "engine/geometry/bone.h"
-#define MESH_HAS_BONES 1
-#endif
-#if __has_include("engine/geometry/animation.h")
-#include "engine/geometry/animation.h"
-#define MESH_HAS_ANIMATION 1
-#endif
 
 // Everything a mesh and its repeats own together; the last holder deletes it all.
 struct Mesh::Share {
@@ -211,6 +205,7 @@ Mesh* Mesh::CopyEntity(Entity* parent) {
   copy->reset_col_tree = 1;
   copy->reset_bounds = reset_bounds;
   CopyBonesList(copy, copy->bones);
+  for (Bone* bone : copy->bones) bone->listed_in_ = copy;
   return copy;
 }
 
@@ -235,14 +230,15 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
   rep->surf_list = surf_list;
 
   if ((anim & ~64) != 0) {
-    // Bake every frame of sequence 0 into animated surfaces both meshes then pick from.
+    // Bake every frame of sequence 0 into animated surfaces both meshes then pick from. The
+    // list leads with the set that is drawn, at first the first frame's; the baked sets follow
+    // it and stay as they are whichever frame is posed (Animation::AnimateMesh).
     const int first = anim_seqs_first.empty() ? 0 : anim_seqs_first[0];
     const int last = anim_seqs_last.empty() ? -1 : anim_seqs_last[0];
+    const size_t per_frame = anim_surf_list.size();
     std::vector<Surface*> baked;
     for (int k = first; k <= last; ++k) {
-#ifdef MESH_HAS_ANIMATION
       Animation::AnimateMesh(this, static_cast<float>(k), first, last);
-#endif
       for (Surface* s : anim_surf_list) {
         Surface* frame = CopyAnimSurface(*s, false);
         Own(frame);
@@ -253,6 +249,10 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
     // may still list them.
     if (no_surfs >= 0)
       for (Surface* s : anim_surf_list) share_->Take(s);
+    if (!baked.empty()) {
+      std::vector<Surface*> drawn(baked.begin(), baked.begin() + static_cast<ptrdiff_t>(per_frame));
+      baked.insert(baked.begin(), drawn.begin(), drawn.end());
+    }
     anim_surf_list = baked;
     rep->anim_surf_list = baked;
     anim = 64;
@@ -272,11 +272,7 @@ void Mesh::CopyBonesList(Entity* ent, std::vector<Bone*>& out) {
   if (!ent) return;
   for (size_t i = 0; i < ent->child_list.size(); ++i) {
     Entity* child = ent->child_list[i];
-#ifdef MESH_HAS_BONES
     if (Bone* bone = dynamic_cast<Bone*>(child)) out.push_back(bone);
-#else
-    (void)out;  // no bone can exist without the bone class
-#endif
     CopyBonesList(child, out);
   }
 }
@@ -284,8 +280,11 @@ void Mesh::CopyBonesList(Entity* ent, std::vector<Bone*>& out) {
 // ---- Release ----
 
 void Mesh::FreeEntity() {
-  Entity::FreeEntity();
+  // Bones hung elsewhere outlive this list: they must not point back at it.
+  for (Bone* bone : bones)
+    if (bone && bone->listed_in_ == this) bone->listed_in_ = nullptr;
   bones.clear();
+  Entity::FreeEntity();
   delete this;  // the destructor hands the surfaces and tree to the share, which the last holder frees
 }
 

@@ -28,7 +28,9 @@ class Mesh : public Entity {
  public:
   int no_surfs = 0;                      // -1: surfaces borrowed from the mesh repeated
   std::vector<Surface*> surf_list;       // surface n is entry n - 1
-  std::vector<Surface*> anim_surf_list;  // animated twins (or baked frames, anim 64)
+  // Animated twins of surf_list; with anim 64 the set that is drawn followed by one set per
+  // baked frame (set i from entry (i + 1) x surface count).
+  std::vector<Surface*> anim_surf_list;
   std::vector<Bone*> bones;              // bone number n is entry n - 1; freed bones leave null
   Matrix mat_sp;
   CollisionTree* col_tree = nullptr;
@@ -60,6 +62,10 @@ class Mesh : public Entity {
   Mesh* RepeatMesh(Entity* parent = nullptr);
   // Appends every Bone below ent, depth first, to out.
   static void CopyBonesList(Entity* ent, std::vector<Bone*>& out);
+  // A new bone for this mesh under parent (none: listed under the root), appended to `bones`.
+  // The first bone of a static mesh makes it bone-animated: anim 1, sequence 0 from 0 to 0, and
+  // one animated twin per surface with zeroed bone bindings. Freed with the hierarchy it is in.
+  Bone* CreateBone(Entity* parent = nullptr);
   // Releases the mesh, its children and (with the last user of the share) its surfaces and tree.
   void FreeEntity() override;
   void Update() override;

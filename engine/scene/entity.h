@@ -192,6 +192,32 @@ class Entity {
   Brush* GetEntityBrush() const;         // a new copy of the brush; the caller owns it
   void EntityOrder(int order, int recursive = 0);
 
+  // ---- Animation sequences (act on meshes; sequence numbers outside 0..no_seqs do nothing) ----
+
+  // Plays sequence seq: mode 0 pose once, 1 loop, 2 ping-pong, 3 once, 4 from the bones' own
+  // transforms; speed in frames per world update; trans > 0 first blends over trans updates.
+  // Joins animate_list once.
+  void Animate(int mode = 1, float speed = 1, int seq = 0, int trans = 0);
+  // Stops playing and shows sequence seq at time (from its first frame), wrapped into the
+  // sequence when it has a length.
+  void SetAnimTime(float time, int seq = 0);
+  float AnimTime() const;  // time into the current sequence; 0 while stopped or blending
+  int AnimLength() const;  // last minus first frame of the current sequence
+  // A new sequence from first_frame to last_frame, counted from the start of sequence seq.
+  // Returns its number, 0 when none was added.
+  int ExtractAnimSeq(int first_frame, int last_frame, int seq = 0);
+  // Appends length frames as a new sequence and returns its number. A static mesh becomes
+  // vertex-animated instead (sequence 0 from 0 to length, its current shape keyed at both ends)
+  // and 0 comes back. Nothing happens for a negative length.
+  int AddAnimSeq(int length);
+  // Appends the animation of a model file, matched to this mesh's bones by name, as a new
+  // sequence and returns its number; 0 when the file gives no animated model.
+  int LoadAnimSeq(const std::string& file);
+  // Records the current pose as a key at frame: bones' own transforms for a bone-animated mesh
+  // (frames the key arrays do not reach are left alone), the mesh's transform applied to its
+  // rest shape for a vertex-animated one.
+  void SetAnimKey(float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);
+
  protected:
   Entity() = default;
 };
