@@ -59,8 +59,8 @@ struct KeySpan {
 };
 
 struct Pose {
-  float x, y, z;          // stored frame
-  float qw, qx, qy, qz;   // key convention
+  float x, y, z;         // stored frame
+  float qw, qx, qy, qz;  // key convention
 };
 
 // Key values at one frame; the frame must hold a key (KeySpan::Has).
@@ -76,40 +76,43 @@ void RotationAt(const AnimationKeys& k, long frame, Pose& p) {
 Pose RestPose(const Bone& b) { return {b.n_px, b.n_py, b.n_pz, b.n_qw, b.n_qx, b.n_qy, b.n_qz}; }
 Pose SampledPose(const Bone& b) { return {b.kx, b.ky, b.kz, b.kqw, b.kqx, b.kqy, b.kqz}; }
 
+void LerpInto(const Pose& from, const Pose& to, float t, Pose& out) {
+  out.x = from.x + (to.x - from.x) * t;
+  out.y = from.y + (to.y - from.y) * t;
+  out.z = from.z + (to.z - from.z) * t;
+}
+
 void SlerpInto(const Pose& from, const Pose& to, float t, Pose& out) {
   Quaternion::Slerp(from.qx, from.qy, from.qz, from.qw, to.qx, to.qy, to.qz, to.qw, out.qx, out.qy,
                     out.qz, out.qw, t);
 }
+
+// Position and rotation keys are searched and blended alike: each kind with its key bit, the
+// values it reads from a key and the way two poses mix. Scale keys are not posed.
+struct Channel {
+  int bit;
+  void (*read)(const AnimationKeys&, long, Pose&);
+  void (*mix)(const Pose&, const Pose&, float, Pose&);
+};
+constexpr Channel kChannels[] = {{kPositionKey, PositionAt, LerpInto},
+                                 {kRotationKey, RotationAt, SlerpInto}};
 
 // The pose at frame f (i = f truncated) between the keys around it in first..last. Outside the
 // keys the nearest key holds; without any key the rest pose stands.
 Pose SampleKeys(const Bone& bone, float f, long i, long first, long last) {
   const KeySpan span(bone);
   Pose pose = RestPose(bone);
-
-  const long pa = span.Previous(i, first, kPositionKey);
-  const long pb = span.Next(i + 1, last, kPositionKey);
-  if (pa >= 0 && pb >= 0) {
-    Pose a{}, b{};
-    PositionAt(*span.keys, pa, a);
-    PositionAt(*span.keys, pb, b);
-    const float t = (f - pa) / static_cast<float>(pb - pa);
-    pose.x = a.x + (b.x - a.x) * t;
-    pose.y = a.y + (b.y - a.y) * t;
-    pose.z = a.z + (b.z - a.z) * t;
-  } else if (pa >= 0 || pb >= 0) {
-    PositionAt(*span.keys, pa >= 0 ? pa : pb, pose);
-  }
-
-  const long ra = span.Previous(i, first, kRotationKey);
-  const long rb = span.Next(i + 1, last, kRotationKey);
-  if (ra >= 0 && rb >= 0) {
-    Pose a{}, b{};
-    RotationAt(*span.keys, ra, a);
-    RotationAt(*span.keys, rb, b);
-    SlerpInto(a, b, (f - ra) / static_cast<float>(rb - ra), pose);
-  } else if (ra >= 0 || rb >= 0) {
-    RotationAt(*span.keys, ra >= 0 ? ra : rb, pose);
+  for (const Channel& c : kChannels) {
+    const long a = span.Previous(i, first, c.bit);
+    const long b = span.Next(i + 1, last, c.bit);
+    if (a >= 0 && b >= 0) {
+      Pose ka{}, kb{};
+      c.read(*span.keys, a, ka);
+      c.read(*span.keys, b, kb);
+      c.mix(ka, kb, (f - static_cast<float>(a)) / static_cast<float>(b - a), pose);
+    } else if (a >= 0 || b >= 0) {
+      c.read(*span.keys, a >= 0 ? a : b, pose);
+    }
   }
   return pose;
 }
@@ -125,7 +128,8 @@ void PlaceBone(Bone& bone, const Pose& p) {
   bone.mat2.grid[12] = p.x;
   bone.mat2.grid[13] = p.y;
   bone.mat2.grid[14] = p.z;
-  if (const Bone* parent = dynamic_cast<const Bone*>(bone.parent)) bone.mat2.Multiply2(&parent->mat2);
+  if (const Bone* parent = dynamic_cast<const Bone*>(bone.parent))
+    bone.mat2.Multiply2(&parent->mat2);
   bone.tform_mat = bone.mat2;
   bone.tform_mat.Multiply(&bone.inv_mat);
 }
@@ -185,7 +189,8 @@ void PoseVertexKeys(Mesh& mesh, float time) {
 
 void PoseFrameSet(Mesh& mesh, float time) {
   // anim_surf_list: the drawn set, then the baked sets (set i from entry (i + 1) x S).
-  const size_t sets_total = mesh.surf_list.empty() ? 0 : mesh.anim_surf_list.size() / mesh.surf_list.size();
+  const size_t sets_total =
+      mesh.surf_list.empty() ? 0 : mesh.anim_surf_list.size() / mesh.surf_list.size();
   if (sets_total < 2 || !(time > -1.0f) || !(time < static_cast<float>(sets_total - 1))) return;
   const size_t s = mesh.surf_list.size();
   const size_t set = static_cast<size_t>(std::trunc(time)) + 1;
@@ -235,18 +240,13 @@ void Animation::AnimateMesh2(Mesh* mesh, float blend, int first, int last) {
       if (!bone) continue;
       const KeySpan span(*bone);
       const Pose from = SampledPose(*bone);
-      Pose pose = RestPose(*bone);
-      if (const long k = span.Next(first, last, kPositionKey); k >= 0) {
-        Pose key{};
-        PositionAt(*span.keys, k, key);
-        pose.x = from.x + (key.x - from.x) * blend;
-        pose.y = from.y + (key.y - from.y) * blend;
-        pose.z = from.z + (key.z - from.z) * blend;
-      }
-      if (const long k = span.Next(first, last, kRotationKey); k >= 0) {
-        Pose key{};
-        RotationAt(*span.keys, k, key);
-        SlerpInto(from, key, blend, pose);
+      Pose pose = RestPose(*bone);  // no key in the range: the rest pose, unblended
+      for (const Channel& c : kChannels) {
+        if (const long k = span.Next(first, last, c.bit); k >= 0) {
+          Pose key{};
+          c.read(*span.keys, k, key);
+          c.mix(from, key, blend, pose);
+        }
       }
       PlaceBone(*bone, pose);  // kx..kqz stay: every step blends from where the move began
     }
@@ -313,7 +313,8 @@ void Animation::VertexDeform(Mesh* mesh) {
         if (!bone) break;  // the chain ends at the first bone number that names no bone
         const float w = EntryOr(*weights[used], v, 0.0f);
         const float* t = bone->tform_mat.grid;
-        for (int c = 0; c < 3; ++c) out[c] += w * (t[c] * p[0] + t[4 + c] * p[1] + t[8 + c] * p[2] + t[12 + c]);
+        for (int c = 0; c < 3; ++c)
+          out[c] += w * (t[c] * p[0] + t[4 + c] * p[1] + t[8 + c] * p[2] + t[12 + c]);
       }
       if (used > 0) std::copy(out, out + 3, &animated.vert_coords[3 * v]);
     }

@@ -119,11 +119,11 @@ Bone* Mesh::CreateBone(Entity* parent) {
       twin->no_verts = s->no_verts;
       twin->vert_coords = s->vert_coords;
       const size_t entries = static_cast<size_t>(std::max(s->no_verts, 0)) + 1;
-      for (auto* a : {&twin->vert_bone1_no, &twin->vert_bone2_no, &twin->vert_bone3_no,
-                      &twin->vert_bone4_no})
+      for (auto* a :
+           {&twin->vert_bone1_no, &twin->vert_bone2_no, &twin->vert_bone3_no, &twin->vert_bone4_no})
         a->assign(entries, 0);
-      for (auto* a : {&twin->vert_weight1, &twin->vert_weight2, &twin->vert_weight3,
-                      &twin->vert_weight4})
+      for (auto* a :
+           {&twin->vert_weight1, &twin->vert_weight2, &twin->vert_weight3, &twin->vert_weight4})
         a->assign(entries, 0.0f);
       twin->vmin = s->vmin;
       twin->vmax = s->vmax;

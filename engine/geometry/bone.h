@@ -43,15 +43,15 @@ class AnimationKeys {
 
 class Bone : public Entity {
  public:
-  float n_px = 0, n_py = 0, n_pz = 0;  // rest position, used where no position key exists
-  float n_sx = 0, n_sy = 0, n_sz = 0;  // rest scale (loader-set; not read by posing)
-  float n_rx = 0, n_ry = 0, n_rz = 0;  // rest angles (loader-set; not read by posing)
+  float n_px = 0, n_py = 0, n_pz = 0;            // rest position, used where no position key exists
+  float n_sx = 0, n_sy = 0, n_sz = 0;            // rest scale (loader-set; not read by posing)
+  float n_rx = 0, n_ry = 0, n_rz = 0;            // rest angles (loader-set; not read by posing)
   float n_qw = 0, n_qx = 0, n_qy = 0, n_qz = 0;  // rest rotation, key convention
   std::unique_ptr<AnimationKeys> keys;
-  Matrix mat2;       // pose in the mesh's space (parent bone's mat2 x own transform)
-  Matrix inv_mat;    // inverse bind pose: rest-pose vertices into the bone's frame
-  Matrix tform_mat;  // skinning matrix, mat2 x inv_mat
-  float kx = 0, ky = 0, kz = 0;           // position last sampled (stored frame)
+  Matrix mat2;                   // pose in the mesh's space (parent bone's mat2 x own transform)
+  Matrix inv_mat;                // inverse bind pose: rest-pose vertices into the bone's frame
+  Matrix tform_mat;              // skinning matrix, mat2 x inv_mat
+  float kx = 0, ky = 0, kz = 0;  // position last sampled (stored frame)
   float kqw = 0, kqx = 0, kqy = 0, kqz = 0;  // rotation last sampled (key convention)
 
   Bone();

@@ -24,8 +24,8 @@ TEST_F(AnimationTest, BonePositionBetweenKeysAtFractionalTimes) {
   PositionKey(b, 10, 10, 20, -30);
   const struct {
     float time, fraction;
-  } cases[] = {{2.5f, 0.25f}, {0, 0}, {10, 1}, {7.75f, 0.775f}, {12, 1}, {-3, 0},
-               {kInf, 1},     {-kInf, 0},       {kNaN, 0}};
+  } cases[] = {{2.5f, 0.25f}, {0, 0},    {10, 1},    {7.75f, 0.775f}, {12, 1},
+               {-3, 0},       {kInf, 1}, {-kInf, 0}, {kNaN, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     Animation::AnimateMesh(m, c.time, 0, 10);
@@ -272,8 +272,8 @@ TEST_F(AnimationTest, VertexTransitionMovesAShareOfTheRemainingWay) {
   const struct {
     int trans, first;
     float x;
-  } cases[] = {{2, 10, 4}, {4, 10, 2}, {1, 10, 8}, {0, 10, 8}, {-3, 10, 8},
-               {2, 0, 0},  {2, -5, 0}, {2, 30, 0}};
+  } cases[] = {{2, 10, 4},  {4, 10, 2}, {1, 10, 8}, {0, 10, 8},
+               {-3, 10, 8}, {2, 0, 0},  {2, -5, 0}, {2, 30, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "trans " << c.trans << " first " << c.first);
     twin->vert_coords = {0, 0, 0};

@@ -43,11 +43,11 @@ TEST_F(BoneTest, FirstBoneMakesAStaticMeshBoneAnimated) {
     const Surface* twin = m->anim_surf_list[k];
     EXPECT_EQ(twin->no_verts, m->surf_list[k]->no_verts);
     EXPECT_EQ(twin->vert_coords, m->surf_list[k]->vert_coords);
-    for (const auto* a : {&twin->vert_bone1_no, &twin->vert_bone2_no, &twin->vert_bone3_no,
-                          &twin->vert_bone4_no})
+    for (const auto* a :
+         {&twin->vert_bone1_no, &twin->vert_bone2_no, &twin->vert_bone3_no, &twin->vert_bone4_no})
       EXPECT_EQ(*a, std::vector<int>(sizes[k], 0));
-    for (const auto* a : {&twin->vert_weight1, &twin->vert_weight2, &twin->vert_weight3,
-                          &twin->vert_weight4})
+    for (const auto* a :
+         {&twin->vert_weight1, &twin->vert_weight2, &twin->vert_weight3, &twin->vert_weight4})
       EXPECT_EQ(*a, std::vector<float>(sizes[k], 0.0f));
   }
 
