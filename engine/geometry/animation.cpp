@@ -30,7 +30,7 @@ void ForEachPair(Mesh& mesh, F&& f) {
 
 // ---- Bone keys ----
 
-// Frames a key search may test: from `from` to `to` inclusive, and below the keys' reach.
+// Key searches over one bone's keys, which see only the frames every key array reaches.
 struct KeySpan {
   const AnimationKeys* keys;
   size_t reach;

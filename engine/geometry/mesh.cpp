@@ -237,7 +237,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
     const int last = anim_seqs_last.empty() ? -1 : anim_seqs_last[0];
     const size_t per_frame = anim_surf_list.size();
     std::vector<Surface*> baked;
-    for (int k = first; k <= last; ++k) {
+    for (long long k = first; k <= last; ++k) {  // wide: last may be the largest int
       Animation::AnimateMesh(this, static_cast<float>(k), first, last);
       for (Surface* s : anim_surf_list) {
         Surface* frame = CopyAnimSurface(*s, false);
