@@ -24,4 +24,8 @@ class Picker {
   static inline Entity* picked_ent = nullptr;
   static inline Surface* picked_surface = nullptr;
   static inline int picked_triangle = 0;
+
+  // Called when an entity is freed: the picked entity, and the picked surface when it belongs to
+  // the freed entity, become none.
+  static void ForgetPickedEntity(const Entity* entity);
 };

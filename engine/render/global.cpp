@@ -105,6 +105,7 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
     Camera::cam_list.clear();
     // The last pass's entries name meshes that are gone now.
     Camera::render_list.clear();
+    ClearCollisions();
     Picker::pick_list.clear();
   }
   if (textures) {

@@ -47,8 +47,8 @@ class Global {
   // Stores each component (0 to 255) divided by 255 in ambient_red, ambient_green, ambient_blue.
   static void AmbientLight(float red, float green, float blue);
   // Each argument is a flag. entities: frees every entity below the root pivot (the root stays)
-  // and empties the entity, animate and pick lists. textures: frees every loaded texture and
-  // empties both texture lists. brushes has no effect.
+  // and empties the entity, animate and pick lists and the collision pairs. textures: frees every
+  // loaded texture and empties both texture lists. brushes has no effect.
   static void ClearWorld(int entities, int brushes, int textures);
   // Sets vbo_enabled to 0 when the leading number of version (as glGetString(GL_VERSION) gives
   // it; null counts as empty) is below 1.5. Never sets it back to 1.
@@ -57,6 +57,13 @@ class Global {
   // that is not hidden, each into its own viewport. camera_in_use names each camera in turn,
   // hidden ones included, and keeps the last. Buffers are not swapped.
   static void RenderWorld();
+
+  // Declares that movers of src_type collide with entities of des_type by method (1 sphere,
+  // 2 polygon, 3 box) and answer with response (1 stop, 2 slide, 3 slide limited horizontally).
+  // Re-declaring a pair replaces its method and response and keeps its place. Types outside 0 to
+  // 99 are ignored.
+  static void Collisions(int src_type, int des_type, int method, int response);
+  static void ClearCollisions();  // removes every pair
 };
 
 namespace engine {

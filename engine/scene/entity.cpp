@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/collision_impact.h"
 #include "engine/geometry/collision_pair.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
@@ -11,6 +12,7 @@
 #include "engine/scene/maths.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/quaternion.h"
+#include "engine/scene/references.h"
 
 // Constant-initialised: the registries exist before any dynamic initialisation of the program.
 constinit std::vector<Entity*> Entity::entity_list{};
@@ -209,6 +211,7 @@ int Entity::Hidden() const {
 }
 
 void Entity::FreeEntity() {
+  ForgetEntityReferences(this);
   std::erase(entity_list, this);
   if (anim_list) std::erase(animate_list, this);
   if (collision_type > 0 && collision_type < kCollisionTypes)
@@ -505,4 +508,97 @@ Brush* Entity::GetEntityBrush() const { return brush.Copy(); }
 
 void Entity::EntityOrder(int new_order, int recursive) {
   ForSubtree(this, recursive, [&](Entity* e) { e->order = new_order; });
+}
+
+// ---- Collision and pick settings --------------------------------------------------------------
+
+namespace {
+
+// Record i (from 1) of the entity, or null out of range.
+const CollisionImpact* Impact(const Entity* e, int i) {
+  if (i < 1 || i > e->no_collisions || i > static_cast<int>(e->collision.size())) return nullptr;
+  return e->collision[i - 1];
+}
+
+template <class T>
+T ImpactValue(const Entity* e, int i, T CollisionImpact::*member) {
+  const CollisionImpact* impact = Impact(e, i);
+  return impact != nullptr ? impact->*member : T{};
+}
+
+void RecordOldPosition(Entity* e) { WorldPosition(e, e->old_x, e->old_y, e->old_z); }
+
+}  // namespace
+
+void Entity::EntityType(int type, int recursive) {
+  if (type <= -kCollisionTypes || type >= kCollisionTypes) return;
+  if (type < 0) {
+    dynamic = 1;
+    type = -type;
+  }
+  ForSubtree(this, recursive, [type](Entity* e) {
+    if (e->collision_type != type) {
+      if (e->collision_type > 0 && e->collision_type < kCollisionTypes)
+        std::erase(CollisionPair::ent_lists[e->collision_type], e);
+      if (type != 0) CollisionPair::ent_lists[type].push_back(e);
+    }
+    RecordOldPosition(e);
+    e->collision_type = type;
+  });
+}
+
+int Entity::GetEntityType() const { return collision_type; }
+
+void Entity::EntityRadius(float rx, float ry) {
+  radius_x = rx;
+  radius_y = ry != 0 ? ry : rx;
+}
+
+void Entity::EntityBox(float x, float y, float z, float w, float h, float d) {
+  box_x = x;
+  box_y = y;
+  box_z = z;
+  box_w = w;
+  box_h = h;
+  box_d = d;
+}
+
+void Entity::ResetEntity() {
+  no_collisions = 0;
+  for (CollisionImpact* impact : collision) delete impact;
+  collision.clear();
+  RecordOldPosition(this);
+}
+
+int Entity::CountCollisions() const { return no_collisions; }
+float Entity::CollisionX(int i) const { return ImpactValue(this, i, &CollisionImpact::x); }
+float Entity::CollisionY(int i) const { return ImpactValue(this, i, &CollisionImpact::y); }
+float Entity::CollisionZ(int i) const { return ImpactValue(this, i, &CollisionImpact::z); }
+float Entity::CollisionNX(int i) const { return ImpactValue(this, i, &CollisionImpact::nx); }
+float Entity::CollisionNY(int i) const { return ImpactValue(this, i, &CollisionImpact::ny); }
+float Entity::CollisionNZ(int i) const { return ImpactValue(this, i, &CollisionImpact::nz); }
+float Entity::CollisionTime(int i) const { return ImpactValue(this, i, &CollisionImpact::time); }
+Entity* Entity::CollisionEntity(int i) const { return ImpactValue(this, i, &CollisionImpact::entity); }
+Surface* Entity::CollisionSurface(int i) const {
+  return ImpactValue(this, i, &CollisionImpact::surface);
+}
+int Entity::CollisionTriangle(int i) const { return ImpactValue(this, i, &CollisionImpact::triangle); }
+
+Entity* Entity::EntityCollided(int type) const {
+  for (int i = 1; i <= no_collisions; ++i) {
+    Entity* hit = CollisionEntity(i);
+    if (hit != nullptr && hit->collision_type == type) return hit;
+  }
+  if (type < 0 || type >= kCollisionTypes) return nullptr;
+  for (Entity* other : CollisionPair::ent_lists[type])
+    for (int j = 1; j <= other->no_collisions; ++j)
+      if (other->CollisionEntity(j) == this) return other;
+  return nullptr;
+}
+
+void Entity::EntityPickMode(int mode, int obscurer_flag) {
+  if (mode != 0 && pick_mode == 0) Picker::pick_list.push_back(this);
+  if (mode == 0 && pick_mode != 0) std::erase(Picker::pick_list, this);
+  pick_mode = mode;
+  obscurer = obscurer_flag;
 }

@@ -24,6 +24,7 @@
 
 class Camera;
 class CollisionImpact;
+class Surface;
 class Texture;
 
 class Entity {
@@ -217,6 +218,39 @@ class Entity {
   // (frames the key arrays do not reach are left alone), the mesh's transform applied to its
   // rest shape for a vertex-animated one.
   void SetAnimKey(float frame, int pos_key = 1, int rot_key = 1, int scale_key = 1);
+
+  // ---- Collision and pick settings ----------------------------------------------------------
+
+  // Sets the collision type (0 none, 1 to 99) and moves the entity to the end of that type's
+  // list; a negative type also makes this entity (not its descendants) a dynamic destination,
+  // which nothing here undoes. Types outside -99 to 99 are ignored. The old position, from which
+  // the next collision pass sweeps, becomes the current world position.
+  void EntityType(int type, int recursive = 0);
+  int GetEntityType() const;
+  // Ellipsoid radii: radius_x along x and z, radius_y along y (radius_x when 0).
+  void EntityRadius(float radius_x, float radius_y = 0);
+  void EntityBox(float x, float y, float z, float w, float h, float d);  // in the entity's space
+  // Releases the collision records and makes the next collision pass sweep from where the entity
+  // stands now.
+  void ResetEntity();
+  // The records of the last collision pass, numbered from 1; other numbers give 0 or null.
+  int CountCollisions() const;
+  float CollisionX(int i) const;
+  float CollisionY(int i) const;
+  float CollisionZ(int i) const;
+  float CollisionNX(int i) const;
+  float CollisionNY(int i) const;
+  float CollisionNZ(int i) const;
+  float CollisionTime(int i) const;
+  Entity* CollisionEntity(int i) const;
+  Surface* CollisionSurface(int i) const;
+  int CollisionTriangle(int i) const;
+  // An entity of the given type that this entity hit, or that recorded a hit on this entity, or
+  // null.
+  Entity* EntityCollided(int type) const;
+  // Pick mode 0 takes the entity off the pick list, any other value puts it on (once). The
+  // obscurer flag is stored only.
+  void EntityPickMode(int mode, int obscurer = 0);
 
  protected:
   Entity() = default;

@@ -1,0 +1,243 @@
+#include "engine/scene/action.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/scene/entity.h"
+#include "engine/scene/maths.h"
+
+// Constant-initialised: entities freed during static initialisation already reach them.
+constinit std::vector<Action*> Action::action_list{};
+constinit std::vector<Action*> Action::ended_list{};
+
+namespace {
+
+struct Vec3 {
+  float x, y, z;
+};
+
+Vec3 operator-(const Vec3& p, const Vec3& q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
+Vec3 operator+(const Vec3& p, const Vec3& q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
+Vec3 operator*(const Vec3& p, float s) { return {p.x * s, p.y * s, p.z * s}; }
+float Length(const Vec3& v) { return veclength(v.x, v.y, v.z); }
+float L1(const Vec3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); }
+
+Vec3 GlobalPosition(const Entity* e) { return {e->EntityX(1), e->EntityY(1), e->EntityZ(1)}; }
+Vec3 GlobalAngles(const Entity* e) { return {e->EntityPitch(1), e->EntityYaw(1), e->EntityRoll(1)}; }
+
+// Every occurrence of action in list and in the follow-on lists reachable from it.
+void UnlinkFrom(std::vector<Action*>& list, const Action* action) {
+  std::erase(list, action);
+  for (Action* other : list) UnlinkFrom(other->next_actions, action);
+}
+
+bool WaitsBehind(const Action* leader, const Action* action) {
+  for (const Action* follow : leader->next_actions)
+    if (follow == action || WaitsBehind(follow, action)) return true;
+  return false;
+}
+
+void UnlinkEverywhere(const Action* action) {
+  UnlinkFrom(Action::action_list, action);
+  UnlinkFrom(Action::ended_list, action);
+}
+
+// Visits every action of the list and, depth-first, the follow-ons waiting behind it.
+template <class F>
+void ForEachAction(std::vector<Action*>& list, const F& f) {
+  for (Action* action : list) {
+    f(action);
+    ForEachAction(action->next_actions, f);
+  }
+}
+
+}  // namespace
+
+Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, float b, float c,
+                             float rate) {
+  Action* action = new Action();
+  action->act = act;
+  action->ent = ent;
+  action->target = target;
+  action->a = a;
+  action->b = b;
+  action->c = c;
+  action->rate = rate;
+  action_list.push_back(action);
+  return action;
+}
+
+Action* Action::FirstAction(const std::vector<Action*>& list) {
+  return list.empty() ? nullptr : list.front();
+}
+
+// ---- Update ------------------------------------------------------------------------------------
+
+void Action::UpdateActions() {
+  // By index: finishing actions append their follow-ons, which this pass still reaches.
+  for (size_t i = 0; i < action_list.size();) {
+    Action* action = action_list[i];
+    action->lifetime += 1;
+    if (action->act == 0) {
+      action_list.insert(action_list.end(), action->next_actions.begin(),
+                         action->next_actions.end());
+      action->next_actions.clear();
+      action_list.erase(action_list.begin() + static_cast<std::ptrdiff_t>(i));
+      ended_list.push_back(action);
+      if (action->endact == 0) action->endact = 1;
+      action->lifetime = 0;
+      continue;
+    }
+    if (action->act > 0 && action->act <= 11 && !action->Step()) action->act = 0;
+    if (action->endact != 0) action->act = 0;
+    ++i;
+  }
+}
+
+bool Action::Step() {
+  // An action without its entity (never given one, or freed) has nothing to move.
+  if (ent == nullptr) return true;
+  const Vec3 abc{a, b, c};
+  switch (act) {
+    case 1: {  // move by, along the entity's own axes
+      const float len = Length(abc);
+      if (len < rate) return false;
+      if (len == 0) return true;  // nothing left to go and no rate: no 0/0
+      const Vec3 s = abc * (rate / len);
+      a -= s.x, b -= s.y, c -= s.z;
+      ent->MoveEntity(s.x, s.y, s.z);
+      return true;
+    }
+    case 2: {  // turn by
+      const float len = L1(abc);
+      if (len < rate) return false;
+      if (len == 0) return true;
+      const Vec3 s = abc * (rate / len);
+      a -= s.x, b -= s.y, c -= s.z;
+      ent->TurnEntity(s.x, s.y, s.z, 0);
+      return true;
+    }
+    case 3: {  // vector
+      const Vec3 p = GlobalPosition(ent) + abc;
+      ent->PositionEntity(p.x, p.y, p.z, 1);
+      return true;
+    }
+    case 4: {  // move to
+      const Vec3 d = abc - GlobalPosition(ent);
+      const float len = Length(d);
+      if (len < rate) return false;
+      if (len == 0) return true;
+      const Vec3 s = d * (rate / len);
+      ent->TranslateEntity(s.x, s.y, s.z, 1);
+      return true;
+    }
+    case 5: {  // turn to; the angle differences are not wrapped
+      const Vec3 now = GlobalAngles(ent);
+      const Vec3 d = abc - now;
+      const float len = L1(d);
+      if (len < rate) return false;
+      if (len == 0) return true;
+      const Vec3 r = now + d * (rate / len);
+      ent->RotateEntity(r.x, r.y, r.z, 1);
+      return true;
+    }
+    case 6: {  // scale to
+      const Vec3 now{ent->sx, ent->sy, ent->sz};
+      const Vec3 d = abc - now;
+      const float len = L1(d);
+      if (len < rate) return false;
+      if (len == 0) return true;
+      const Vec3 s = now + d * (rate / len);
+      ent->ScaleEntity(s.x, s.y, s.z, 0);
+      return true;
+    }
+    case 7: {  // fade to
+      const float d = a - ent->brush.alpha;
+      if (std::fabs(d) < rate) return false;
+      if (d == 0) return true;
+      ent->EntityAlpha(ent->brush.alpha + rate * d / std::fabs(d), 0);
+      return true;
+    }
+    case 8: {  // tint to, in 0 to 255
+      const Vec3 now = Vec3{ent->brush.red, ent->brush.green, ent->brush.blue} * 255.0f;
+      const Vec3 d = abc - now;
+      const float len = L1(d);
+      if (len < rate) return false;
+      if (len == 0) return true;
+      const Vec3 col = now + d * (rate / len);
+      ent->EntityColor(col.x, col.y, col.z, 0);
+      return true;
+    }
+    case 9:
+      if (target != nullptr) TrackByPoint();
+      return true;
+    case 10:
+      if (target != nullptr) TrackByDistance();
+      return true;
+    case 11: {  // Newtonian: keeps moving by its own last displacement times rate
+      const Vec3 p = GlobalPosition(ent);
+      const Vec3 v = p - abc;
+      a = p.x, b = p.y, c = p.z;
+      ent->TranslateEntity(v.x * rate, v.y * rate, v.z * rate, 1);
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+void Action::TrackByPoint() {
+  float px = a, py = b, pz = c;
+  target->mat.TransformVec(px, py, pz, 1);
+  const Vec3 d = Vec3{px, py, pz} - GlobalPosition(ent);
+  const float len = Length(d);
+  if (rate <= len && len > 0) {
+    const Vec3 s = d * (rate / len);
+    ent->TranslateEntity(s.x, s.y, s.z, 1);
+  }
+  const Vec3 now = GlobalAngles(ent);
+  const Vec3 turn =
+      Vec3{target->mat.GetPitch(), target->mat.GetYaw(), target->mat.GetRoll()} - now;
+  const float turn_len = L1(turn);
+  if (turn_len >= rate && turn_len > 0) {
+    const Vec3 r = now + turn * (rate / turn_len);
+    ent->RotateEntity(r.x, r.y, r.z, 1);
+  }
+}
+
+void Action::TrackByDistance() {
+  const float d = ent->EntityDistance(target) - a;
+  ent->PointEntity(target, 0);
+  if (std::fabs(d) >= rate && d != 0) ent->MoveEntity(0, 0, rate * d / std::fabs(d));
+}
+
+// ---- Chaining, ending and freeing ----------------------------------------------------------------
+
+void Action::AppendAction(Action* follow) {
+  if (follow == nullptr || follow == this || WaitsBehind(follow, this)) return;
+  UnlinkEverywhere(follow);
+  next_actions.push_back(follow);
+}
+
+void Action::EndAction() {
+  if (endact == 0) endact = 2;
+}
+
+void Action::FreeAction() {
+  act = 0;
+  UnlinkEverywhere(this);
+  delete this;
+}
+
+void Action::ActionsForgetEntity(const Entity* entity) {
+  const auto forget = [entity](Action* action) {
+    if (action->ent != entity && action->target != entity) return;
+    action->act = 0;
+    if (action->endact == 0) action->endact = 2;
+    action->ent = nullptr;
+    action->target = nullptr;
+  };
+  ForEachAction(action_list, forget);
+  ForEachAction(ended_list, forget);
+}

@@ -1,0 +1,15 @@
+#include "engine/scene/references.h"
+
+#include "engine/geometry/collision_pass.h"
+#include "engine/geometry/picker.h"
+#include "engine/scene/action.h"
+#include "engine/scene/constraint.h"
+#include "engine/scene/rigid_body.h"
+
+void ForgetEntityReferences(const Entity* entity) {
+  Action::ActionsForgetEntity(entity);
+  Constraint::ConstraintsForgetEntity(entity);
+  RigidBody::RigidBodiesForgetEntity(entity);
+  ForgetCollisionRecords(entity);
+  Picker::ForgetPickedEntity(entity);
+}
