@@ -1,10 +1,13 @@
 #include "engine/geometry/collision_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
+#include "engine/geometry/collision.h"
 #include "engine/geometry/collision_impact.h"
 #include "engine/geometry/collision_pair.h"
+#include "engine/geometry/mesh.h"
 #include "engine/render/global.h"
 #include "engine/scene/entity.h"
 
@@ -21,6 +24,13 @@ void ReleaseRecords(Entity* e) {
   for (CollisionImpact* impact : e->collision) delete impact;
   e->collision.clear();
   e->no_collisions = 0;
+}
+
+// Appends one record; the mover owns it.
+void AddRecord(Entity* mover, CollisionImpact* impact) {
+  mover->collision.push_back(impact);
+  mover->no_collisions += 1;
+  RecordHolders().insert(mover);
 }
 
 bool ValidType(int type) { return type >= 0 && type < kCollisionTypes; }
@@ -92,5 +102,209 @@ void ForgetCollisionRecords(const Entity* entity) {
     });
     holder->no_collisions = static_cast<int>(records.size());
     it = records.empty() ? holders.erase(it) : std::next(it);
+  }
+}
+
+// ---- The main pass -----------------------------------------------------------------------------
+
+namespace {
+
+// A world matrix (stored frame) as a transform in the command frame.
+CollTransform CommandFrame(const Matrix& m) {
+  const float* g = m.grid;
+  CollTransform t;
+  t.matrix.i = {g[0], g[1], -g[2]};
+  t.matrix.j = {g[4], g[5], -g[6]};
+  t.matrix.k = {-g[8], -g[9], g[10]};
+  t.position = {g[12], g[13], -g[14]};
+  return t;
+}
+
+CollVector GlobalPosition(const Entity* e) {
+  return {e->mat.grid[12], e->mat.grid[13], -e->mat.grid[14]};
+}
+
+// The triangle tree the polygon method sweeps: a mesh's own (built when its geometry changed);
+// anything else has none and is never hit by that method.
+const CollisionTree* TreeOf(Entity* e) {
+  Mesh* mesh = dynamic_cast<Mesh*>(e);
+  if (mesh == nullptr) return nullptr;
+  mesh->TreeCheck();
+  return mesh->col_tree;
+}
+
+// A record of the kernel's last hit on hit. Only a triangle hit names a surface and triangle: a
+// sphere or box hit leaves the kernel's values from whatever triangle was hit before.
+CollisionImpact* LastHitRecord(Entity* hit, bool triangle_hit) {
+  CollisionImpact* impact = new CollisionImpact();
+  impact->x = CollisionHitX();
+  impact->y = CollisionHitY();
+  impact->z = CollisionHitZ();
+  impact->nx = CollisionHitNX();
+  impact->ny = CollisionHitNY();
+  impact->nz = CollisionHitNZ();
+  impact->time = CollisionHitTime();
+  impact->entity = hit;
+  if (triangle_hit) {
+    Mesh* mesh = dynamic_cast<Mesh*>(hit);
+    impact->surface = mesh != nullptr ? mesh->GetSurface(CollisionHitSurface()) : nullptr;
+    impact->triangle = CollisionHitTriangle();
+  }
+  return impact;
+}
+
+// One iteration of a mover's sweep: the nearest destination hit (the later in the list between
+// equally near ones), or none.
+Entity* NearestHit(Entity* mover, const CollisionPair& pair, CollisionInfo* info,
+                   CollisionResult* result) {
+  Entity* hit = nullptr;
+  for (Entity* dest : CollisionPair::ent_lists[pair.des_type]) {
+    if (dest == mover || dest->Hidden()) continue;
+    const CollTransform transform = CommandFrame(dest->dynamic == 1 ? dest->old_mat : dest->mat);
+    const CollisionTree* tree = nullptr;
+    if (pair.col_method == 2) {
+      tree = TreeOf(dest);
+      if (tree == nullptr) continue;
+    } else {
+      SetCollisionInfoBox(info, dest->radius_x, dest->box_x, dest->box_y, dest->box_z,
+                          dest->box_x + dest->box_w, dest->box_y + dest->box_h,
+                          dest->box_z + dest->box_d);
+    }
+    if (CollisionCollide(info, result, &transform, tree, pair.col_method)) hit = dest;
+  }
+  return hit;
+}
+
+void SweepMover(Entity* mover, const CollisionPair& pair) {
+  const CollVector start{mover->old_x, mover->old_y, mover->old_z};
+  const CollVector radii{mover->radius_x, mover->radius_y, mover->radius_x};
+  CollisionInfo* info = NewCollisionInfo(GlobalPosition(mover), start, radii);
+  for (;;) {
+    CollisionResult result;
+    Entity* hit = NearestHit(mover, pair, info, &result);
+    if (hit == nullptr) break;
+    AddRecord(mover, LastHitRecord(hit, pair.col_method == 2));
+    if (!CollisionRespond(info, &result, pair.response)) break;
+  }
+  if (CollisionFinished(info)) {
+    mover->new_x = CollisionFinalX();
+    mover->new_y = CollisionFinalY();
+    mover->new_z = CollisionFinalZ();
+    mover->PositionEntity(mover->new_x, mover->new_y, mover->new_z, 1);
+  }
+  DeleteCollisionInfo(info);
+}
+
+}  // namespace
+
+void UpdateCollisions() {
+  UpdateEntityCollisions();
+  UpdateDynamicCollisions();
+}
+
+void UpdateEntityCollisions() {
+  for (const CollisionPair* pair : CollisionPair::cp_list) {
+    if (CollisionPair::ent_lists[pair->src_type].empty() ||
+        CollisionPair::ent_lists[pair->des_type].empty())
+      continue;
+    // By index: positioning a mover runs no code that could change the lists, but stay safe.
+    auto& movers = CollisionPair::ent_lists[pair->src_type];
+    for (size_t i = 0; i < movers.size(); ++i) {
+      Entity* mover = movers[i];
+      ReleaseRecords(mover);
+      if (mover->Hidden()) continue;
+      SweepMover(mover, *pair);
+    }
+  }
+}
+
+// ---- The dynamic pass --------------------------------------------------------------------------
+
+namespace {
+
+CollVector Add(const CollVector& a, const CollVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+CollVector Sub(const CollVector& a, const CollVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float Length(const CollVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+CollVector Apply(const CollMatrix& m, const CollVector& p) {
+  return {m.i.x * p.x + m.j.x * p.y + m.k.x * p.z, m.i.y * p.x + m.j.y * p.y + m.k.y * p.z,
+          m.i.z * p.x + m.j.z * p.y + m.k.z * p.z};
+}
+
+// The inverse of a 3x3 matrix (adjugate over determinant, so scaled matrices invert exactly);
+// false for a singular one.
+bool Invert(const CollMatrix& m, CollMatrix& out) {
+  const CollVector& a = m.i;
+  const CollVector& b = m.j;
+  const CollVector& c = m.k;
+  // Rows of the inverse are the cross products of the columns over the determinant.
+  const CollVector r0{b.y * c.z - b.z * c.y, b.z * c.x - b.x * c.z, b.x * c.y - b.y * c.x};
+  const CollVector r1{c.y * a.z - c.z * a.y, c.z * a.x - c.x * a.z, c.x * a.y - c.y * a.x};
+  const CollVector r2{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  const float det = a.x * r0.x + a.y * r0.y + a.z * r0.z;
+  if (det == 0 || !std::isfinite(det)) return false;
+  const float s = 1 / det;
+  out.i = {r0.x * s, r1.x * s, r2.x * s};
+  out.j = {r0.y * s, r1.y * s, r2.y * s};
+  out.k = {r0.z * s, r1.z * s, r2.z * s};
+  return true;
+}
+
+// Sweeps the mover in the dynamic destination's own frame, where the destination stands still,
+// from where the mover stood relative to the destination's old pose to where it stands relative
+// to the current one, and carries the answer back into the world.
+void SweepAgainstDynamic(Entity* mover, Entity* dest, const CollisionPair& pair) {
+  const CollTransform now = CommandFrame(dest->mat);
+  const CollTransform before = CommandFrame(dest->old_mat);
+  CollMatrix now_inv, before_inv;
+  if (!Invert(now.matrix, now_inv) || !Invert(before.matrix, before_inv)) return;
+  const CollVector end = Apply(now_inv, Sub(GlobalPosition(mover), now.position));
+  const CollVector start =
+      Apply(before_inv, Sub(CollVector{mover->old_x, mover->old_y, mover->old_z}, before.position));
+  // The mover is a sphere of its x radius in world units, seen in the destination's frame.
+  const CollVector radii{mover->radius_x / Length(now.matrix.i), mover->radius_x / Length(now.matrix.j),
+                         mover->radius_x / Length(now.matrix.k)};
+  const CollisionTree* tree = TreeOf(dest);
+  if (tree == nullptr) return;  // the dynamic pass sweeps triangles only
+  const CollTransform identity;
+  CollisionInfo* info = NewCollisionInfo(end, start, radii);
+  for (;;) {
+    CollisionResult result;
+    if (!CollisionCollide(info, &result, &identity, tree, 2)) break;
+    if (!CollisionRespond(info, &result, pair.response)) break;
+  }
+  if (CollisionFinished(info)) {
+    CollisionImpact* impact = LastHitRecord(dest, true);
+    const CollVector point = Add(Apply(now.matrix, {impact->x, impact->y, impact->z}), now.position);
+    const CollVector normal = Apply(now.matrix, {impact->nx, impact->ny, impact->nz});
+    impact->x = point.x, impact->y = point.y, impact->z = point.z;
+    impact->nx = normal.x, impact->ny = normal.y, impact->nz = normal.z;
+    AddRecord(mover, impact);
+    const CollVector final_pos =
+        Add(Apply(now.matrix, {CollisionFinalX(), CollisionFinalY(), CollisionFinalZ()}), now.position);
+    mover->new_x = final_pos.x;
+    mover->new_y = final_pos.y;
+    mover->new_z = final_pos.z;
+    mover->PositionEntity(final_pos.x, final_pos.y, final_pos.z, 1);
+  }
+  DeleteCollisionInfo(info);
+}
+
+}  // namespace
+
+void UpdateDynamicCollisions() {
+  for (const CollisionPair* pair : CollisionPair::cp_list) {
+    auto& movers = CollisionPair::ent_lists[pair->src_type];
+    auto& dests = CollisionPair::ent_lists[pair->des_type];
+    if (movers.empty() || dests.empty()) continue;
+    for (size_t i = 0; i < movers.size(); ++i) {
+      Entity* mover = movers[i];
+      if (mover->Hidden()) continue;
+      for (size_t j = 0; j < dests.size(); ++j) {
+        Entity* dest = dests[j];
+        if (dest->dynamic != 1 || dest == mover || dest->Hidden()) continue;
+        SweepAgainstDynamic(mover, dest, *pair);
+      }
+    }
   }
 }
