@@ -312,6 +312,13 @@ DDSImage* LoadDDS(const std::string& file, bool flip) {
 // ---- Upload ----
 
 void DDSImage::Upload(Texture* texture) const {
+  if (texture) {
+    texture->width = width;
+    texture->height = height;
+    if (target == GL_TEXTURE_CUBE_MAP) texture->flags |= 128;
+  }
+  // Without a current context (or its compressed-upload entry point) there is nothing to fill.
+  if (glGetString(GL_VERSION) == nullptr || (IsCompressed() && !glCompressedTexImage2D)) return;
   GLint alignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   // Rows are packed tightly in the file (24-bit rows need not be a multiple of four bytes).
@@ -323,8 +330,4 @@ void DDSImage::Upload(Texture* texture) const {
     UploadChain(*this, *this, GL_TEXTURE_2D);
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  if (!texture) return;
-  texture->width = width;
-  texture->height = height;
-  if (target == GL_TEXTURE_CUBE_MAP) texture->flags |= 128;
 }

@@ -63,9 +63,15 @@ Texture* Register(std::unique_ptr<Texture> texture) {
   return t;
 }
 
+// True when a GL context is current. Without one (a tool or test that loads models but never
+// opens graphics) the loaders make records with sizes but no images: the upload helpers would
+// otherwise read through null entry points.
+bool ContextReady() { return glGetString(GL_VERSION) != nullptr; }
+
 // Builds the mipmap chain of one RGBA image on target (a 2D target or a cube face).
 void BuildMipmaps(GLenum target, int width, int height, const unsigned char* pixels) {
   if (width <= 0 || height <= 0 || !pixels) return;  // nothing decoded: the name stays without an image
+  if (!ContextReady()) return;
   gluBuild2DMipmaps(target, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
@@ -130,6 +136,7 @@ void UploadFrames(Texture& texture, const DecodedImage& image, int w, int h, int
 // True when a w x h x count RGBA volume is within the driver's 3D size and a sane memory budget.
 bool FitsVolume(int w, int h, int count) {
   constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 30;
+  if (!ContextReady() || !glTexImage3D) return false;
   GLint max_side = 0;
   glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_side);
   if (w <= 0 || h <= 0 || count <= 0 || w > max_side || h > max_side || count > max_side) return false;

@@ -9,7 +9,9 @@
 // GL names, sets `texture` to 0 and empties `frames`, and the record stays allocated for the rest
 // of the run. So a pointer that a holder keeps is always safe to read, and a holder that finds
 // `texture` == 0 draws that slot untextured (without binding any GL name it cached earlier, such
-// as a brush's `cache_frame`). Calling FreeTexture again on a freed record does nothing.
+// as a brush's `cache_frame`). Calling FreeTexture again on a freed record does nothing. Every
+// record must come from new (as the loaders and Copy make them): freed records are deleted when
+// the program ends.
 //
 // Member order is part of the interface: the command layer reaches members by their 1-based
 // position in this declaration, statics counted (texture 1, tex_list 2, file 3 ... tex_list_all 20).

@@ -3,6 +3,7 @@
 // read back with glGetTexImage (the driver decompresses S3TC levels).
 #include "engine/render/texture.h"
 
+#include <EGL/egl.h>
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -609,6 +610,27 @@ TEST_F(TextureTest, LoadBrushHoldsTheSharedTexture) {
   EXPECT_EQ(plain->tex[0], nullptr);
   EXPECT_EQ(plain->red, 1.0f);
   Brush::FreeBrush(plain);
+}
+
+TEST_F(TextureTest, LoadsWithoutACurrentContextMakeRecordsOnly) {
+  const std::string png = WriteImage("plain.png", Pattern(4, 4));
+  const std::string dds = WriteDds("plain.dds", DdsCases()[0].file);
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW), read = eglGetCurrentSurface(EGL_READ);
+  const EGLContext context = eglGetCurrentContext();
+  ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+  Texture* image = Texture::LoadTexture(png, 0);
+  Texture* compressed = Texture::LoadTexture(dds, 0);
+  Texture* strip = Texture::LoadAnimTexture(png, 1, 2, 2, 0, 3);
+  Texture* cube = Texture::LoadTexture(png, 128);
+  Texture* material = Texture::LoadMaterial(png, 0, 2, 2, 0, 2);
+  ASSERT_TRUE(eglMakeCurrent(display, draw, read, context));
+  for (Texture* t : {image, compressed, strip, cube, material}) ASSERT_NE(t, nullptr);
+  EXPECT_EQ(image->width, 4);
+  EXPECT_EQ(compressed->width, 8);
+  EXPECT_EQ(strip->no_frames, 3);
+  EXPECT_EQ(Texture::tex_list.size(), 4u);
+  material->FreeTexture();
 }
 
 TEST(CopyPixels, ClipsTheRectangleToTheSource) {
