@@ -58,6 +58,26 @@ struct DiskHeader {
   uint32_t caps2 = 0;
 };
 
+// Where each header field lies in the file.
+struct HeaderField {
+  size_t offset;
+  uint32_t DiskHeader::*member;
+};
+inline constexpr HeaderField kHeaderFields[] = {
+    {kOffsetHeight, &DiskHeader::height},
+    {kOffsetWidth, &DiskHeader::width},
+    {kOffsetDepth, &DiskHeader::depth},
+    {kOffsetMipMapCount, &DiskHeader::mip_map_count},
+    {kOffsetPixelFlags, &DiskHeader::pixel_flags},
+    {kOffsetFourCC, &DiskHeader::four_cc},
+    {kOffsetRgbBitCount, &DiskHeader::rgb_bit_count},
+    {kOffsetRedMask, &DiskHeader::red_mask},
+    {kOffsetGreenMask, &DiskHeader::green_mask},
+    {kOffsetBlueMask, &DiskHeader::blue_mask},
+    {kOffsetAlphaMask, &DiskHeader::alpha_mask},
+    {kOffsetCaps2, &DiskHeader::caps2},
+};
+
 inline uint32_t ReadU32(std::span<const std::byte> bytes, size_t offset) {
   return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
          uint32_t(bytes[offset + 3]) << 24;
@@ -74,18 +94,7 @@ inline std::optional<DiskHeader> ReadHeader(std::span<const std::byte> bytes) {
     if (c != magic[i]) return std::nullopt;
   }
   DiskHeader h;
-  h.height = ReadU32(bytes, kOffsetHeight);
-  h.width = ReadU32(bytes, kOffsetWidth);
-  h.depth = ReadU32(bytes, kOffsetDepth);
-  h.mip_map_count = ReadU32(bytes, kOffsetMipMapCount);
-  h.pixel_flags = ReadU32(bytes, kOffsetPixelFlags);
-  h.four_cc = ReadU32(bytes, kOffsetFourCC);
-  h.rgb_bit_count = ReadU32(bytes, kOffsetRgbBitCount);
-  h.red_mask = ReadU32(bytes, kOffsetRedMask);
-  h.green_mask = ReadU32(bytes, kOffsetGreenMask);
-  h.blue_mask = ReadU32(bytes, kOffsetBlueMask);
-  h.alpha_mask = ReadU32(bytes, kOffsetAlphaMask);
-  h.caps2 = ReadU32(bytes, kOffsetCaps2);
+  for (const HeaderField& field : kHeaderFields) h.*field.member = ReadU32(bytes, field.offset);
   return h;
 }
 

@@ -18,17 +18,9 @@ inline constexpr uint16_t kRed565 = 0xF800;
 inline constexpr uint16_t kGreen565 = 0x07E0;
 inline constexpr uint16_t kBlue565 = 0x001F;
 
-struct DdsWriter {
+// The header fields are those the reader reads (dds::DiskHeader), written where it reads them.
+struct DdsWriter : dds::DiskHeader {
   char magic[4] = {'D', 'D', 'S', ' '};
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t depth = 0;
-  uint32_t mip_map_count = 0;
-  uint32_t pixel_flags = 0;
-  uint32_t four_cc = 0;
-  uint32_t rgb_bit_count = 0;
-  uint32_t red_mask = 0, green_mask = 0, blue_mask = 0, alpha_mask = 0;
-  uint32_t caps2 = 0;
   std::vector<uint8_t> payload;  // every level, in file order
 
   static DdsWriter Compressed(uint32_t four_cc, uint32_t w, uint32_t h, uint32_t mips = 0) {
@@ -65,19 +57,8 @@ struct DdsWriter {
     std::vector<std::byte> out(dds::kHeaderSize);
     for (int i = 0; i < 4; ++i) out[i] = std::byte(magic[i]);
     Put(out, 4, 124);  // header size
-    Put(out, dds::kOffsetHeight, height);
-    Put(out, dds::kOffsetWidth, width);
-    Put(out, dds::kOffsetDepth, depth);
-    Put(out, dds::kOffsetMipMapCount, mip_map_count);
     Put(out, 76, 32);  // pixel-format size
-    Put(out, dds::kOffsetPixelFlags, pixel_flags);
-    Put(out, dds::kOffsetFourCC, four_cc);
-    Put(out, dds::kOffsetRgbBitCount, rgb_bit_count);
-    Put(out, dds::kOffsetRedMask, red_mask);
-    Put(out, dds::kOffsetGreenMask, green_mask);
-    Put(out, dds::kOffsetBlueMask, blue_mask);
-    Put(out, dds::kOffsetAlphaMask, alpha_mask);
-    Put(out, dds::kOffsetCaps2, caps2);
+    for (const dds::HeaderField& field : dds::kHeaderFields) Put(out, field.offset, this->*field.member);
     for (uint8_t b : payload) out.push_back(std::byte(b));
     return out;
   }
