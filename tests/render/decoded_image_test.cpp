@@ -1,7 +1,9 @@
-// The image decoder refuses damaged files before they reach the decoding library.
+// The image decoder: the channel counts textures and height maps ask for, and refusals of damaged
+// or oversized files before they reach the decoding library.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/decoded_image.h"
@@ -50,6 +52,66 @@ TEST(DecodedImage, JpegWithOversizedHuffmanTableIsRefused) {
   // by the decoder itself, not overrun.
   std::vector<unsigned char> cut(jpeg.begin(), jpeg.begin() + long(dht) + 8);
   EXPECT_TRUE(Decode(cut).Empty());
+}
+
+std::vector<std::byte> EncodePng(int w, int h, int channels, const std::vector<unsigned char>& pixels) {
+  std::vector<std::byte> out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<std::byte>*>(context);
+        const auto* begin = static_cast<const std::byte*>(data);
+        bytes->insert(bytes->end(), begin, begin + size);
+      },
+      &out, w, h, channels, pixels.data(), w * channels);
+  return out;
+}
+
+TEST(DecodedImage, GivesTheChannelsAskedFor) {
+  // Two grey pixels over two RGBA ones.
+  const std::vector<unsigned char> rgba = {10, 10, 10, 255, 200, 200, 200, 255, 1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<std::byte> png = EncodePng(2, 2, 4, rgba);
+  const DecodedImage four = DecodedImage::Decode(png, 4);
+  ASSERT_FALSE(four.Empty());
+  EXPECT_EQ(four.width, 2);
+  EXPECT_EQ(four.height, 2);
+  EXPECT_EQ(four.channels, 4);
+  EXPECT_EQ(std::vector<unsigned char>(four.Pixels(), four.Pixels() + 16), rgba);
+
+  // A height map reads one channel per pixel: grey values come back as they were.
+  const DecodedImage one = DecodedImage::Decode(png, 1);
+  ASSERT_FALSE(one.Empty());
+  EXPECT_EQ(one.channels, 1);
+  EXPECT_EQ(one.Pixels()[0], 10);
+  EXPECT_EQ(one.Pixels()[1], 200);
+}
+
+TEST(DecodedImage, RefusesDamagedAndOversizedImages) {
+  const std::vector<std::byte> png = EncodePng(2, 2, 4, std::vector<unsigned char>(16, 7));
+  std::vector<std::byte> cut = png;
+  cut.resize(png.size() / 2);
+  // The header's width (big-endian at byte 16) raised to 20000: more than the decoder accepts.
+  std::vector<std::byte> wide = png;
+  wide[17] = std::byte(0x00), wide[18] = std::byte(0x4E), wide[19] = std::byte(0x20);
+  const struct {
+    const char* what;
+    std::vector<std::byte> bytes;
+    int channels;
+  } cases[] = {
+      {"no bytes", {}, 4},
+      {"not an image", std::vector<std::byte>(64, std::byte(0x5A)), 4},
+      {"cut in half", cut, 4},
+      {"wider than the limit", wide, 4},
+      {"no channels asked for", png, 0},
+      {"five channels asked for", png, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DecodedImage image = DecodedImage::Decode(c.bytes, c.channels);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+  }
+  EXPECT_TRUE(DecodedImage::DecodeFile("/nonexistent/image.png", 4).Empty());
 }
 
 }  // namespace
