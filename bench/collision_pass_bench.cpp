@@ -61,7 +61,9 @@ void BM_CollisionPass(benchmark::State& state) {
     state.ResumeTiming();
     UpdateCollisions();
   }
-  state.counters["movers"] = movers;
+  int hits = 0;
+  for (Pivot* p : pivots) hits += p->CountCollisions();
+  state.counters["hits_per_mover"] = static_cast<double>(hits) / movers;
   Global::ClearCollisions();
   for (Pivot* p : pivots) p->FreeEntity();
   level->FreeEntity();
