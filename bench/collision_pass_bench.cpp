@@ -22,7 +22,8 @@ Mesh* Level() {
   Mesh* level = Mesh::CreateMesh();
   Surface* s = level->CreateSurface();
   for (int z = 0; z <= kQuadsZ; ++z)
-    for (int x = 0; x <= kQuadsX; ++x) s->AddVertex(x * kCell, Height(x * kCell, z * kCell), z * kCell);
+    for (int x = 0; x <= kQuadsX; ++x)
+      s->AddVertex(x * kCell, Height(x * kCell, z * kCell), z * kCell);
   const int row = kQuadsX + 1;
   for (int z = 0; z < kQuadsZ; ++z)
     for (int x = 0; x < kQuadsX; ++x) {

@@ -222,8 +222,12 @@ void UpdateEntityCollisions() {
 
 namespace {
 
-CollVector Add(const CollVector& a, const CollVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-CollVector Sub(const CollVector& a, const CollVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+CollVector Add(const CollVector& a, const CollVector& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+CollVector Sub(const CollVector& a, const CollVector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 float Length(const CollVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 CollVector Apply(const CollMatrix& m, const CollVector& p) {
@@ -262,7 +266,8 @@ void SweepAgainstDynamic(Entity* mover, Entity* dest, const CollisionPair& pair)
   const CollVector start =
       Apply(before_inv, Sub(CollVector{mover->old_x, mover->old_y, mover->old_z}, before.position));
   // The mover is a sphere of its x radius in world units, seen in the destination's frame.
-  const CollVector radii{mover->radius_x / Length(now.matrix.i), mover->radius_x / Length(now.matrix.j),
+  const CollVector radii{mover->radius_x / Length(now.matrix.i),
+                         mover->radius_x / Length(now.matrix.j),
                          mover->radius_x / Length(now.matrix.k)};
   const CollisionTree* tree = TreeOf(dest);
   if (tree == nullptr) return;  // the dynamic pass sweeps triangles only
@@ -275,13 +280,14 @@ void SweepAgainstDynamic(Entity* mover, Entity* dest, const CollisionPair& pair)
   }
   if (CollisionFinished(info)) {
     CollisionImpact* impact = LastHitRecord(dest, true);
-    const CollVector point = Add(Apply(now.matrix, {impact->x, impact->y, impact->z}), now.position);
+    const CollVector point =
+        Add(Apply(now.matrix, {impact->x, impact->y, impact->z}), now.position);
     const CollVector normal = Apply(now.matrix, {impact->nx, impact->ny, impact->nz});
     impact->x = point.x, impact->y = point.y, impact->z = point.z;
     impact->nx = normal.x, impact->ny = normal.y, impact->nz = normal.z;
     AddRecord(mover, impact);
-    const CollVector final_pos =
-        Add(Apply(now.matrix, {CollisionFinalX(), CollisionFinalY(), CollisionFinalZ()}), now.position);
+    const CollVector final_pos = Add(
+        Apply(now.matrix, {CollisionFinalX(), CollisionFinalY(), CollisionFinalZ()}), now.position);
     mover->new_x = final_pos.x;
     mover->new_y = final_pos.y;
     mover->new_z = final_pos.z;

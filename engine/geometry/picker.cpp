@@ -106,8 +106,8 @@ Entity* Picker::CameraPick(Camera* camera, float x, float y) {
     // A viewport or matrix that gives no point leaves both ends at the origin: the pick misses.
     if (UnprojectPoint(x, y, 0, camera->mod_mat, camera->proj_mat, camera->Viewport, near[0],
                        near[1], near[2]) == 0 ||
-        UnprojectPoint(x, y, 1, camera->mod_mat, camera->proj_mat, camera->Viewport, far[0],
-                       far[1], far[2]) == 0) {
+        UnprojectPoint(x, y, 1, camera->mod_mat, camera->proj_mat, camera->Viewport, far[0], far[1],
+                       far[2]) == 0) {
       near[0] = near[1] = near[2] = far[0] = far[1] = far[2] = 0;
     }
   }
@@ -123,8 +123,8 @@ int Picker::EntityVisible(Entity* source, Entity* target) {
   const int saved_triangle = picked_triangle;
   const Entity* const saved_owner = picked_surface_owner;
 
-  Entity* hit = Pick(source->EntityX(1), source->EntityY(1), source->EntityZ(1),
-                     target->EntityX(1), target->EntityY(1), target->EntityZ(1), 0);
+  Entity* hit = Pick(source->EntityX(1), source->EntityY(1), source->EntityZ(1), target->EntityX(1),
+                     target->EntityY(1), target->EntityZ(1), 0);
 
   picked_x = saved_floats[0];
   picked_y = saved_floats[1];

@@ -27,7 +27,7 @@ class Picker {
   static inline float picked_nx = 0;  // normal at the hit point
   static inline float picked_ny = 0;
   static inline float picked_nz = 0;
-  static inline float picked_time = 0;  // along the segment; 1 after a pick that missed
+  static inline float picked_time = 0;         // along the segment; 1 after a pick that missed
   static inline Entity* picked_ent = nullptr;  // none after a pick that missed
   // The mesh surface and triangle hit; none and 0 after a sphere or box hit.
   static inline Surface* picked_surface = nullptr;
@@ -37,7 +37,8 @@ class Picker {
   // a thin line); answers the entity hit or none. A miss sets picked_ent to none and picked_time
   // to 1 and leaves the other picked values as the last hit left them.
   static Entity* Pick(float x0, float y0, float z0, float x1, float y1, float z1, float radius);
-  static Entity* LinePick(float x, float y, float z, float dx, float dy, float dz, float radius = 0);
+  static Entity* LinePick(float x, float y, float z, float dx, float dy, float dz,
+                          float radius = 0);
   // From the entity's origin to (0, 0, range) in its own space (its scale applies).
   static Entity* EntityPick(Entity* entity, float range);
   // Along the camera's ray through the window point, as the camera's last update left its

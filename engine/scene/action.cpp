@@ -24,7 +24,19 @@ float Length(const Vec3& v) { return veclength(v.x, v.y, v.z); }
 float L1(const Vec3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); }
 
 Vec3 GlobalPosition(const Entity* e) { return {e->EntityX(1), e->EntityY(1), e->EntityZ(1)}; }
-Vec3 GlobalAngles(const Entity* e) { return {e->EntityPitch(1), e->EntityYaw(1), e->EntityRoll(1)}; }
+Vec3 GlobalAngles(const Entity* e) {
+  return {e->EntityPitch(1), e->EntityYaw(1), e->EntityRoll(1)};
+}
+
+// The shape of the goal-seeking kinds: finished when what is left is below the rate (the last
+// step is never a partial one); otherwise a step of the fraction rate / left, but none when
+// nothing is left (rate 0 at the goal), which would divide 0 by 0.
+template <class Apply>
+bool Seek(float left, float rate, const Apply& apply) {
+  if (left < rate) return false;
+  if (left > 0) apply(rate / left);
+  return true;
+}
 
 // Every occurrence of action in list and in the follow-on lists reachable from it.
 void UnlinkFrom(std::vector<Action*>& list, const Action* action) {
@@ -100,24 +112,18 @@ bool Action::Step() {
   if (ent == nullptr) return true;
   const Vec3 abc{a, b, c};
   switch (act) {
-    case 1: {  // move by, along the entity's own axes
-      const float len = Length(abc);
-      if (len < rate) return false;
-      if (len == 0) return true;  // nothing left to go and no rate: no 0/0
-      const Vec3 s = abc * (rate / len);
-      a -= s.x, b -= s.y, c -= s.z;
-      ent->MoveEntity(s.x, s.y, s.z);
-      return true;
-    }
-    case 2: {  // turn by
-      const float len = L1(abc);
-      if (len < rate) return false;
-      if (len == 0) return true;
-      const Vec3 s = abc * (rate / len);
-      a -= s.x, b -= s.y, c -= s.z;
-      ent->TurnEntity(s.x, s.y, s.z, 0);
-      return true;
-    }
+    case 1:  // move by, along the entity's own axes
+      return Seek(Length(abc), rate, [&](float f) {
+        const Vec3 s = abc * f;
+        a -= s.x, b -= s.y, c -= s.z;
+        ent->MoveEntity(s.x, s.y, s.z);
+      });
+    case 2:  // turn by
+      return Seek(L1(abc), rate, [&](float f) {
+        const Vec3 s = abc * f;
+        a -= s.x, b -= s.y, c -= s.z;
+        ent->TurnEntity(s.x, s.y, s.z, 0);
+      });
     case 3: {  // vector
       const Vec3 p = GlobalPosition(ent) + abc;
       ent->PositionEntity(p.x, p.y, p.z, 1);
@@ -125,49 +131,37 @@ bool Action::Step() {
     }
     case 4: {  // move to
       const Vec3 d = abc - GlobalPosition(ent);
-      const float len = Length(d);
-      if (len < rate) return false;
-      if (len == 0) return true;
-      const Vec3 s = d * (rate / len);
-      ent->TranslateEntity(s.x, s.y, s.z, 1);
-      return true;
+      return Seek(Length(d), rate,
+                  [&](float f) { ent->TranslateEntity(d.x * f, d.y * f, d.z * f, 1); });
     }
     case 5: {  // turn to; the angle differences are not wrapped
       const Vec3 now = GlobalAngles(ent);
       const Vec3 d = abc - now;
-      const float len = L1(d);
-      if (len < rate) return false;
-      if (len == 0) return true;
-      const Vec3 r = now + d * (rate / len);
-      ent->RotateEntity(r.x, r.y, r.z, 1);
-      return true;
+      return Seek(L1(d), rate, [&](float f) {
+        const Vec3 r = now + d * f;
+        ent->RotateEntity(r.x, r.y, r.z, 1);
+      });
     }
     case 6: {  // scale to
       const Vec3 now{ent->sx, ent->sy, ent->sz};
       const Vec3 d = abc - now;
-      const float len = L1(d);
-      if (len < rate) return false;
-      if (len == 0) return true;
-      const Vec3 s = now + d * (rate / len);
-      ent->ScaleEntity(s.x, s.y, s.z, 0);
-      return true;
+      return Seek(L1(d), rate, [&](float f) {
+        const Vec3 s = now + d * f;
+        ent->ScaleEntity(s.x, s.y, s.z, 0);
+      });
     }
-    case 7: {  // fade to
+    case 7: {  // fade to: a whole step of rate toward the goal
       const float d = a - ent->brush.alpha;
-      if (std::fabs(d) < rate) return false;
-      if (d == 0) return true;
-      ent->EntityAlpha(ent->brush.alpha + rate * d / std::fabs(d), 0);
-      return true;
+      return Seek(std::fabs(d), rate,
+                  [&](float f) { ent->EntityAlpha(ent->brush.alpha + d * f, 0); });
     }
     case 8: {  // tint to, in 0 to 255
       const Vec3 now = Vec3{ent->brush.red, ent->brush.green, ent->brush.blue} * 255.0f;
       const Vec3 d = abc - now;
-      const float len = L1(d);
-      if (len < rate) return false;
-      if (len == 0) return true;
-      const Vec3 col = now + d * (rate / len);
-      ent->EntityColor(col.x, col.y, col.z, 0);
-      return true;
+      return Seek(L1(d), rate, [&](float f) {
+        const Vec3 col = now + d * f;
+        ent->EntityColor(col.x, col.y, col.z, 0);
+      });
     }
     case 9:
       if (target != nullptr) TrackByPoint();
@@ -175,16 +169,20 @@ bool Action::Step() {
     case 10:
       if (target != nullptr) TrackByDistance();
       return true;
-    case 11: {  // Newtonian: keeps moving by its own last displacement times rate
-      const Vec3 p = GlobalPosition(ent);
-      const Vec3 v = p - abc;
-      a = p.x, b = p.y, c = p.z;
-      ent->TranslateEntity(v.x * rate, v.y * rate, v.z * rate, 1);
+    case 11:
+      Newtonian();
       return true;
-    }
     default:
       return true;
   }
+}
+
+void Action::Newtonian() {
+  // Keeps moving by its own last displacement times rate.
+  const Vec3 p = GlobalPosition(ent);
+  const Vec3 v = p - Vec3{a, b, c};
+  a = p.x, b = p.y, c = p.z;
+  ent->TranslateEntity(v.x * rate, v.y * rate, v.z * rate, 1);
 }
 
 void Action::TrackByPoint() {
@@ -197,8 +195,7 @@ void Action::TrackByPoint() {
     ent->TranslateEntity(s.x, s.y, s.z, 1);
   }
   const Vec3 now = GlobalAngles(ent);
-  const Vec3 turn =
-      Vec3{target->mat.GetPitch(), target->mat.GetYaw(), target->mat.GetRoll()} - now;
+  const Vec3 turn = Vec3{target->mat.GetPitch(), target->mat.GetYaw(), target->mat.GetRoll()} - now;
   const float turn_len = L1(turn);
   if (turn_len >= rate && turn_len > 0) {
     const Vec3 r = now + turn * (rate / turn_len);
@@ -212,7 +209,8 @@ void Action::TrackByDistance() {
   if (std::fabs(d) >= rate && d != 0) ent->MoveEntity(0, 0, rate * d / std::fabs(d));
 }
 
-// ---- Chaining, ending and freeing ----------------------------------------------------------------
+// ---- Chaining, ending and freeing
+// ----------------------------------------------------------------
 
 void Action::AppendAction(Action* follow) {
   if (follow == nullptr || follow == this || WaitsBehind(follow, this)) return;

@@ -63,4 +63,5 @@ class Action {
   bool Step();
   void TrackByPoint();
   void TrackByDistance();
+  void Newtonian();
 };

@@ -264,7 +264,9 @@ V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 Cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // Distance from p to the triangle (a, b, c).
 double PointTriangleDistance(V3 p, V3 a, V3 b, V3 c) {
@@ -314,9 +316,12 @@ TEST_F(CollisionPassTest, MoversNeverEndInsideGeometryOnRandomWorlds) {
     Surface* surf = level->CreateSurface();
     for (int t = 0; t < 40; ++t) {
       const float cx = coord(rng), cy = coord(rng), cz = coord(rng);
-      const int v0 = surf->AddVertex(cx + 4 * (unit(rng) - 0.5f), cy + 4 * (unit(rng) - 0.5f), cz + 4 * (unit(rng) - 0.5f));
-      const int v1 = surf->AddVertex(cx + 4 * (unit(rng) - 0.5f), cy + 4 * (unit(rng) - 0.5f), cz + 4 * (unit(rng) - 0.5f));
-      const int v2 = surf->AddVertex(cx + 4 * (unit(rng) - 0.5f), cy + 4 * (unit(rng) - 0.5f), cz + 4 * (unit(rng) - 0.5f));
+      const int v0 = surf->AddVertex(cx + 4 * (unit(rng) - 0.5f), cy + 4 * (unit(rng) - 0.5f),
+                                     cz + 4 * (unit(rng) - 0.5f));
+      const int v1 = surf->AddVertex(cx + 4 * (unit(rng) - 0.5f), cy + 4 * (unit(rng) - 0.5f),
+                                     cz + 4 * (unit(rng) - 0.5f));
+      const int v2 = surf->AddVertex(cx + 4 * (unit(rng) - 0.5f), cy + 4 * (unit(rng) - 0.5f),
+                                     cz + 4 * (unit(rng) - 0.5f));
       surf->AddTriangle(v0, v1, v2);
     }
     level->EntityType(2);
@@ -336,7 +341,8 @@ TEST_F(CollisionPassTest, MoversNeverEndInsideGeometryOnRandomWorlds) {
       bool clear = true;
       for (const auto& t : tris) {
         const auto scaled = [ys](V3 p) { return V3{p.x, p.y * ys, p.z}; };
-        if (PointTriangleDistance(scaled(start), scaled(t[0]), scaled(t[1]), scaled(t[2])) < rx + 0.01)
+        if (PointTriangleDistance(scaled(start), scaled(t[0]), scaled(t[1]), scaled(t[2])) <
+            rx + 0.01)
           clear = false;
       }
       if (!clear) continue;

@@ -161,8 +161,8 @@ TEST_F(PickerTest, EntityVisibleRestoresThePickedValues) {
   Mesh* wall = PickableCube(0, 0, 10);
   Mesh* aside = PickableCube(10, 0, 10);
   ASSERT_EQ(Picker::LinePick(10, 0, 0, 0, 0, 20, 0), aside);
-  const float before[7] = {Picker::PickedX(),  Picker::PickedY(),  Picker::PickedZ(),
-                           Picker::PickedNX(), Picker::PickedNY(), Picker::PickedNZ(),
+  const float before[7] = {Picker::PickedX(),   Picker::PickedY(),  Picker::PickedZ(),
+                           Picker::PickedNX(),  Picker::PickedNY(), Picker::PickedNZ(),
                            Picker::PickedTime()};
   Surface* surface = Picker::PickedSurface();
   const int triangle = Picker::PickedTriangle();
@@ -171,8 +171,8 @@ TEST_F(PickerTest, EntityVisibleRestoresThePickedValues) {
   EXPECT_EQ(Picker::EntityVisible(source, target), 1);  // the target need not be pickable
   Mesh* pickable_target = PickableCube(0, 0, 20);
   EXPECT_EQ(Picker::EntityVisible(source, pickable_target), 1);  // hitting the target counts
-  const float after[7] = {Picker::PickedX(),  Picker::PickedY(),  Picker::PickedZ(),
-                          Picker::PickedNX(), Picker::PickedNY(), Picker::PickedNZ(),
+  const float after[7] = {Picker::PickedX(),   Picker::PickedY(),  Picker::PickedZ(),
+                          Picker::PickedNX(),  Picker::PickedNY(), Picker::PickedNZ(),
                           Picker::PickedTime()};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(after[i], before[i]) << i;
   EXPECT_EQ(Picker::PickedEntity(), aside);

@@ -1,12 +1,13 @@
 // Scripted actions: the step sequences of the kinds, finishing and ending, follow-ons starting in
 // the same pass, freeing actions from any list, and actions whose entities are freed.
+#include "engine/scene/action.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "engine/scene/action.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(ActionTest, RateZeroNeverFinishesAndAZeroGoalMakesNoStep) {
   const struct {
     int kind;
     float a, b, c;
-  } cases[] = {{1, 0, 0, 0}, {2, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0, 0},
+  } cases[] = {{1, 0, 0, 0}, {2, 0, 0, 0}, {4, 0, 0, 0},      {5, 0, 0, 0},
                {6, 1, 1, 1}, {7, 1, 0, 0}, {8, 255, 255, 255}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -100,7 +101,7 @@ TEST_F(ActionTest, RateZeroNeverFinishesAndAZeroGoalMakesNoStep) {
 
 TEST_F(ActionTest, GoalKindsReachTheirGoals) {
   Pivot* p = Pivot::CreatePivot(nullptr);
-  Action::CreateAction(p, 4, nullptr, 0, 0, 10, 1);  // move to (0, 0, 10)
+  Action::CreateAction(p, 4, nullptr, 0, 0, 10, 1);    // move to (0, 0, 10)
   Action::CreateAction(p, 6, nullptr, 2, 2, 2, 0.5f);  // scale to 2
   Action::CreateAction(p, 8, nullptr, 0, 255, 0, 51);  // tint to green
   for (int i = 0; i < 20; ++i) Action::UpdateActions();
@@ -126,7 +127,7 @@ TEST_F(ActionTest, VectorAndNewtonianKeepMoving) {
   Action::CreateAction(v, 3, nullptr, 1, 0, -2, 0);
   Pivot* n = Pivot::CreatePivot(nullptr);
   Action::CreateAction(n, 11, nullptr, 0, 0, 0, 0.5f);  // made at the origin
-  n->PositionEntity(8, 0, 0);                          // then moved by 8
+  n->PositionEntity(8, 0, 0);                           // then moved by 8
   const float newton_x[] = {12, 14, 15};
   for (int i = 1; i <= 3; ++i) {
     Action::UpdateActions();

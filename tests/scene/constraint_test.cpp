@@ -1,10 +1,11 @@
 // Constraints and rigid bodies: relaxation toward the rest distance on the world matrices, the
 // frame a rigid body takes from its points, and both surviving their entities being freed.
+#include "engine/scene/constraint.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
 #include "scene_fixture.h"
 
@@ -13,7 +14,8 @@ namespace {
 class ConstraintTest : public SceneTest {
  protected:
   void TearDown() override {
-    while (!Constraint::constraint_list.empty()) Constraint::constraint_list.front()->FreeConstraint();
+    while (!Constraint::constraint_list.empty())
+      Constraint::constraint_list.front()->FreeConstraint();
     while (!RigidBody::rigid_body_list.empty()) RigidBody::rigid_body_list.front()->FreeRigidBody();
     SceneTest::TearDown();
   }
