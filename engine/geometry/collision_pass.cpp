@@ -44,6 +44,16 @@ void ForEachPairSource(const F& f) {
 
 }  // namespace
 
+CollTransform CommandFrame(const Matrix& m) {
+  const float* g = m.grid;
+  CollTransform t;
+  t.matrix.i = {g[0], g[1], -g[2]};
+  t.matrix.j = {g[4], g[5], -g[6]};
+  t.matrix.k = {-g[8], -g[9], g[10]};
+  t.position = {g[12], g[13], -g[14]};
+  return t;
+}
+
 // ---- Pairs -------------------------------------------------------------------------------------
 
 void Global::Collisions(int src_type, int des_type, int method, int response) {
@@ -108,17 +118,6 @@ void ForgetCollisionRecords(const Entity* entity) {
 // ---- The main pass -----------------------------------------------------------------------------
 
 namespace {
-
-// A world matrix (stored frame) as a transform in the command frame.
-CollTransform CommandFrame(const Matrix& m) {
-  const float* g = m.grid;
-  CollTransform t;
-  t.matrix.i = {g[0], g[1], -g[2]};
-  t.matrix.j = {g[4], g[5], -g[6]};
-  t.matrix.k = {-g[8], -g[9], g[10]};
-  t.position = {g[12], g[13], -g[14]};
-  return t;
-}
 
 CollVector GlobalPosition(const Entity* e) {
   return {e->mat.grid[12], e->mat.grid[13], -e->mat.grid[14]};
@@ -235,22 +234,14 @@ CollVector Apply(const CollMatrix& m, const CollVector& p) {
           m.i.z * p.x + m.j.z * p.y + m.k.z * p.z};
 }
 
-// The inverse of a 3x3 matrix (adjugate over determinant, so scaled matrices invert exactly);
-// false for a singular one.
-bool Invert(const CollMatrix& m, CollMatrix& out) {
-  const CollVector& a = m.i;
-  const CollVector& b = m.j;
-  const CollVector& c = m.k;
-  // Rows of the inverse are the cross products of the columns over the determinant.
-  const CollVector r0{b.y * c.z - b.z * c.y, b.z * c.x - b.x * c.z, b.x * c.y - b.y * c.x};
-  const CollVector r1{c.y * a.z - c.z * a.y, c.z * a.x - c.x * a.z, c.x * a.y - c.y * a.x};
-  const CollVector r2{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-  const float det = a.x * r0.x + a.y * r0.y + a.z * r0.z;
-  if (det == 0 || !std::isfinite(det)) return false;
-  const float s = 1 / det;
-  out.i = {r0.x * s, r1.x * s, r2.x * s};
-  out.j = {r0.y * s, r1.y * s, r2.y * s};
-  out.k = {r0.z * s, r1.z * s, r2.z * s};
+// The inverse of a world matrix's 3x3 part (scale included) in the command frame; false when it
+// has none. Negating z on both sides commutes with inverting.
+bool InverseBasis(const Matrix& world, CollMatrix& out) {
+  Matrix inv;
+  world.GetInverse2(&inv);
+  out = CommandFrame(inv).matrix;
+  for (const CollVector& v : {out.i, out.j, out.k})
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
   return true;
 }
 
@@ -261,7 +252,7 @@ void SweepAgainstDynamic(Entity* mover, Entity* dest, const CollisionPair& pair)
   const CollTransform now = CommandFrame(dest->mat);
   const CollTransform before = CommandFrame(dest->old_mat);
   CollMatrix now_inv, before_inv;
-  if (!Invert(now.matrix, now_inv) || !Invert(before.matrix, before_inv)) return;
+  if (!InverseBasis(dest->mat, now_inv) || !InverseBasis(dest->old_mat, before_inv)) return;
   const CollVector end = Apply(now_inv, Sub(GlobalPosition(mover), now.position));
   const CollVector start =
       Apply(before_inv, Sub(CollVector{mover->old_x, mover->old_y, mover->old_z}, before.position));

@@ -8,7 +8,15 @@
 // for their triangle trees.
 #pragma once
 
+#include "engine/geometry/collision.h"
+#include "engine/scene/matrix.h"
+
 class Entity;
+
+// A world matrix (stored frame, z negated) as a transform in the command frame that the
+// collision kernel works in: axes (m0, m1, -m2), (m4, m5, -m6), (-m8, -m9, m10), position
+// (m12, m13, -m14).
+CollTransform CommandFrame(const Matrix& world);
 
 // The main pass, then the dynamic pass.
 void UpdateCollisions();

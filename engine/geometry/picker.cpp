@@ -1,6 +1,7 @@
 #include "engine/geometry/picker.h"
 
 #include "engine/geometry/collision.h"
+#include "engine/geometry/collision_pass.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/scene/entity.h"
@@ -16,17 +17,6 @@ const Entity* picked_surface_owner = nullptr;
 CollisionInfo* PickInfo() {
   static CollisionInfo* info = NewCollisionInfo({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
   return info;
-}
-
-// A world matrix (stored frame) as a transform in the command frame.
-CollTransform CommandFrame(const Matrix& m) {
-  const float* g = m.grid;
-  CollTransform t;
-  t.matrix.i = {g[0], g[1], -g[2]};
-  t.matrix.j = {g[4], g[5], -g[6]};
-  t.matrix.k = {-g[8], -g[9], g[10]};
-  t.position = {g[12], g[13], -g[14]};
-  return t;
 }
 
 bool HitTest(Entity* e, CollisionInfo* info, const CollLine& line, float radius,
