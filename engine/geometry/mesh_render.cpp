@@ -9,6 +9,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/fixed_texturing.h"
 #include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
@@ -32,8 +33,6 @@ constexpr int kTexMasked = 4;
 constexpr int kTexMipmap = 8;
 constexpr int kTexClampU = 16;
 constexpr int kTexClampV = 32;
-constexpr int kTexSphereMap = 64;
-constexpr int kTexCubeMap = 128;
 
 // What one surface draws with: the entity brush E combined with the surface brush S.
 struct Look {
@@ -112,84 +111,23 @@ void TextureUnitState(const Texture& tex, GLuint name, const Brush& surface_brus
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tex.flags & kTexClampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tex.flags & kTexClampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
 
-  if (tex.flags & kTexSphereMap) {
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    if (!(tex.flags & kTexCubeMap)) {
-      glDisable(GL_TEXTURE_CUBE_MAP);
-      texgen = true;
-      glDisable(GL_TEXTURE_GEN_R);
-    }
-  }
-  if (tex.flags & kTexCubeMap) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    const GLint mode = tex.cube_mode == 1 ? GL_REFLECTION_MAP : tex.cube_mode == 2 ? GL_NORMAL_MAP : 0;
-    if (mode != 0)
-      for (GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
+  if (engine::SetTextureGeneration(tex, name))
     texgen = true;
-  }
-  if (!(tex.flags & (kTexSphereMap | kTexCubeMap)) && texgen) {
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-  }
+  else if (texgen)
+    engine::DisableTextureGeneration();
 
-  switch (tex.blend) {
-    case 0: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
-    case 1: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
-    case 3: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); break;
-    case 4:
-      glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvf(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    case 6: {
-      // The triples belong to the surface brush's texture in this slot; without one (the texture
-      // came from the entity brush) there are none to issue.
-      const Texture* own = surface_brush.tex[slot];
-      if (own == nullptr) break;
-      const int count = std::clamp(own->texenv_count, 0, 12);
-      for (int j = 0; j < count; ++j)
-        glTexEnvi(static_cast<GLenum>(own->texenv_target[j]), static_cast<GLenum>(own->texenv_pname[j]),
-                  own->texenv_param[j]);
-      break;
-    }
-    default: glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
+  if (tex.blend != 6) {
+    engine::SetTextureEnvironment(tex.blend);
+    return;
   }
-}
-
-// Texture matrix of one unit, from the texture's position, angle and scale.
-void TextureMatrix(const Texture& tex) {
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  if (tex.u_pos != 0 || tex.v_pos != 0) glTranslatef(tex.u_pos, tex.v_pos, 0);
-  if (tex.angle != 0) glRotatef(tex.angle, 0, 0, 1);
-  if (tex.u_scale != 1 || tex.v_scale != 1) glScalef(tex.u_scale, tex.v_scale, 1);
-  if (tex.flags & kTexSphereMap) glScalef(1, -1, -1);
-  if (tex.flags & kTexCubeMap) {
-    glScalef(1, -1, -1);
-    // Reflections are taken in world space: undo the view's rotation.
-    float view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    const float inverse[16] = {view[0], view[4], view[8], 0, view[1], view[5], view[9], 0,
-                               view[2], view[6], view[10], 0, 0, 0, 0, 1};
-    glMultMatrixf(inverse);
-  }
+  // The triples belong to the surface brush's texture in this slot; without one (the texture
+  // came from the entity brush) there are none to issue.
+  const Texture* own = surface_brush.tex[slot];
+  if (own == nullptr) return;
+  const int count = std::clamp(own->texenv_count, 0, 12);
+  for (int j = 0; j < count; ++j)
+    glTexEnvi(static_cast<GLenum>(own->texenv_target[j]), static_cast<GLenum>(own->texenv_pname[j]),
+              own->texenv_param[j]);
 }
 
 // Everything one surface draw needs to know, worked out before any state changes.
@@ -324,7 +262,7 @@ void Mesh::Render() {
           glTexCoordPointer(2, GL_FLOAT, 0, (set ? surf->vert_tex_coords1 : surf->vert_tex_coords0).data());
         }
         sets[set] = true;
-        TextureMatrix(*tex);
+        engine::LoadTextureMatrix(*tex);
       }
     }
 

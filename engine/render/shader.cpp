@@ -12,6 +12,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
+#include "engine/render/fixed_texturing.h"
 #include "engine/render/global.h"
 #include "engine/render/program_object.h"
 #include "engine/render/shader_object.h"
@@ -74,59 +75,6 @@ void SetFilters(GLenum target, int flags, GLint plain) {
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : plain);
 }
 
-void DisableTextureGeneration() {
-  glDisable(GL_TEXTURE_CUBE_MAP);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glDisable(GL_TEXTURE_GEN_R);
-}
-
-// Flags 64 (sphere map) and 128 (cube map); true when this unit generates coordinates.
-bool SetTextureGeneration(const Texture* t) {
-  if (t->flags & 64) {
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    if (!(t->flags & 128)) {
-      glDisable(GL_TEXTURE_CUBE_MAP);
-      glDisable(GL_TEXTURE_GEN_R);
-    }
-  }
-  if (t->flags & 128) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, t->texture);
-    for (const GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
-      glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
-    SetFilters(GL_TEXTURE_CUBE_MAP, 0, GL_NEAREST);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    const GLint mode = t->cube_mode == 1 ? GL_REFLECTION_MAP : t->cube_mode == 2 ? GL_NORMAL_MAP : 0;
-    if (mode != 0)
-      for (const GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
-  }
-  return (t->flags & (64 | 128)) != 0;
-}
-
-void SetEnvironment(int blend) {
-  switch (blend) {
-    case 0: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
-    case 1: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
-    case 3: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    default: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
-  }
-}
-
 // Points the unit's coordinate array at the surface: 3 floats of set 1 for a material (only when
 // set 1 holds three per vertex; otherwise its first two), else 2 floats of the texture's set. An
 // array too short for the surface's vertices is left off, so drawing never reads past it.
@@ -146,23 +94,6 @@ void SetCoordinateArray(const Surface* s, const Texture* t, bool material) {
   glTexCoordPointer(three ? 3 : 2, GL_FLOAT, 0, array.data());
 }
 
-void LoadTextureMatrix(const Texture* t) {
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  if (t->u_pos != 0 || t->v_pos != 0) glTranslatef(t->u_pos, t->v_pos, 0);
-  if (t->angle != 0) glRotatef(t->angle, 0, 0, 1);
-  if (t->u_scale != 1 || t->v_scale != 1) glScalef(t->u_scale, t->v_scale, 1);
-  if (t->flags & 64) glScalef(1, -1, -1);
-  if (t->flags & 128) {
-    glScalef(1, -1, -1);
-    // Reflections are taken in world space: undo the view rotation.
-    GLfloat mv[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-    const GLfloat inverse[16] = {mv[0], mv[4], mv[8], 0, mv[1], mv[5], mv[9], 0, mv[2], mv[6], mv[10], 0, 0, 0, 0, 1};
-    glMultMatrixf(inverse);
-  }
-}
-
 void BindSlot(int unit, const TextureSlot& slot, const Surface* surface, bool& generating) {
   const Texture* t = slot.texture;
   const bool material = slot.is_material != 0;
@@ -178,13 +109,13 @@ void BindSlot(int unit, const TextureSlot& slot, const Surface* surface, bool& g
     glDisable(GL_ALPHA_TEST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (t->flags & 16) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (t->flags & 32) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  if (SetTextureGeneration(t))
+  if (engine::SetTextureGeneration(*t, t->texture))
     generating = true;
   else if (generating)
-    DisableTextureGeneration();
-  SetEnvironment(t->blend);
+    engine::DisableTextureGeneration();
+  engine::SetTextureEnvironment(t->blend);
   SetCoordinateArray(surface, t, material);
-  LoadTextureMatrix(t);
+  engine::LoadTextureMatrix(*t);
 }
 
 // Clears the material from every surface of every mesh (animated twins included) that draws
@@ -463,7 +394,7 @@ void Shader::Deactivate() {
     glLoadIdentity();
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(slots[unit]->is_material ? GL_TEXTURE_3D : GL_TEXTURE_2D);
-    DisableTextureGeneration();
+    engine::DisableTextureGeneration();
   }
   if (units > 0) {
     glActiveTexture(GL_TEXTURE0);

@@ -1,0 +1,85 @@
+#include "engine/render/fixed_texturing.h"
+
+#include "engine/render/texture.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kSphereMap = 64;
+constexpr int kCubeMap = 128;
+
+}  // namespace
+
+bool SetTextureGeneration(const Texture& tex, GLuint cube_image) {
+  if (tex.flags & kSphereMap) {
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    if (!(tex.flags & kCubeMap)) {
+      glDisable(GL_TEXTURE_CUBE_MAP);
+      glDisable(GL_TEXTURE_GEN_R);
+    }
+  }
+  if (tex.flags & kCubeMap) {
+    glEnable(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube_image);
+    for (const GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_GEN_R);
+    const GLint mode = tex.cube_mode == 1 ? GL_REFLECTION_MAP : tex.cube_mode == 2 ? GL_NORMAL_MAP : 0;
+    if (mode != 0)
+      for (const GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
+  }
+  return (tex.flags & (kSphereMap | kCubeMap)) != 0;
+}
+
+void DisableTextureGeneration() {
+  glDisable(GL_TEXTURE_CUBE_MAP);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_TEXTURE_GEN_R);
+}
+
+void SetTextureEnvironment(int blend) {
+  switch (blend) {
+    case 0: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
+    case 1: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
+    case 3: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); break;
+    case 4:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
+      break;
+    case 5:
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
+      break;
+    default: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
+  }
+}
+
+void LoadTextureMatrix(const Texture& tex) {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  if (tex.u_pos != 0 || tex.v_pos != 0) glTranslatef(tex.u_pos, tex.v_pos, 0);
+  if (tex.angle != 0) glRotatef(tex.angle, 0, 0, 1);
+  if (tex.u_scale != 1 || tex.v_scale != 1) glScalef(tex.u_scale, tex.v_scale, 1);
+  if (tex.flags & kSphereMap) glScalef(1, -1, -1);
+  if (tex.flags & kCubeMap) {
+    glScalef(1, -1, -1);
+    // Reflections are taken in world space: undo the view's rotation.
+    GLfloat view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    const GLfloat inverse[16] = {view[0], view[4], view[8], 0, view[1], view[5], view[9], 0,
+                                 view[2], view[6], view[10], 0, 0, 0, 0, 1};
+    glMultMatrixf(inverse);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+// Fixed-function settings of one texture unit that every drawing path shares: coordinate
+// generation for sphere and cube maps, the texture environment of a blend mode, and the texture
+// matrix. Each works on the active unit; binding the 2D image, filters and arrays stay with the
+// caller, whose needs differ.
+#pragma once
+
+#include <GL/glew.h>
+
+class Texture;
+
+namespace engine {
+
+// Flags 64 (sphere map) and 128 (cube map) switch coordinate generation on; a cube map binds
+// cube_image to GL_TEXTURE_CUBE_MAP with clamped, unfiltered sampling and generates coordinates
+// as the texture's cube mode says. Returns true when this unit generates coordinates; with
+// neither flag it makes no call and returns false.
+bool SetTextureGeneration(const Texture& tex, GLuint cube_image);
+
+// Switches off the cube map target and all three generated coordinates of the active unit.
+void DisableTextureGeneration();
+
+// The texture environment of a blend mode: 0 replace, 1 decal, 3 add, 4 dot3, 5 modulate x 2,
+// anything else modulate.
+void SetTextureEnvironment(int blend);
+
+// Loads the unit's texture matrix from the texture's position, angle and scale. Sphere and cube
+// maps are flipped; a cube map also undoes the rotation of the current modelview matrix, so
+// reflections are taken in world space.
+void LoadTextureMatrix(const Texture& tex);
+
+}  // namespace engine
