@@ -10,6 +10,7 @@
 
 #include "builder.h"
 #include "level.h"
+#include "v3.h"
 
 namespace assets {
 namespace {
@@ -19,14 +20,6 @@ constexpr float kStairDrop = 80.0f;
 constexpr float kAltarHeight = 44.0f;
 constexpr int kPage = 128;
 
-struct V3 {
-  float x = 0, y = 0, z = 0;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 float Len(V3 a) { return std::sqrt(Dot(a, a)); }
 V3 Norm(V3 a) { return a * (1.0f / Len(a)); }
 

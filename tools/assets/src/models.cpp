@@ -7,20 +7,13 @@
 
 #include "builder.h"
 #include "level.h"
+#include "v3.h"
 
 namespace assets {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct V3 {
-  float x = 0, y = 0, z = 0;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 V3 Norm(V3 a) {
   float l = std::sqrt(Dot(a, a));
   return l > 0 ? a * (1.0f / l) : V3{0, 1, 0};
@@ -183,6 +176,16 @@ struct Model {
   Node root;
 };
 
+// A model named key whose root has one empty part per texture, in the order of the list.
+Model NewModel(const std::string& key, std::vector<std::string> textures) {
+  Model m;
+  m.key = key;
+  m.root.name = key;
+  m.root.parts.resize(textures.size());
+  m.textures = std::move(textures);
+  return m;
+}
+
 class ChunkWriter {
  public:
   void Begin(const char* tag) {
@@ -324,11 +327,7 @@ void Knight(Part& p, float lift) {
 }
 
 Model MakeKnight(bool stone) {
-  Model m;
-  m.key = stone ? "knightstone" : "knight";
-  m.textures = {stone ? "statue_stone" : "knight_steel"};
-  m.root.name = m.key;
-  m.root.parts.resize(1);
+  Model m = NewModel(stone ? "knightstone" : "knight", {stone ? "statue_stone" : "knight_steel"});
   Part& p = m.root.parts[0];
   if (stone) {
     Box(p, At(0, 8, 0), 24, 8, 20, 48);
@@ -341,11 +340,7 @@ Model MakeKnight(bool stone) {
 }
 
 Model MakeChair() {
-  Model m;
-  m.key = "chair";
-  m.textures = {"chair_wood"};
-  m.root.name = m.key;
-  m.root.parts.resize(1);
+  Model m = NewModel("chair", {"chair_wood"});
   Part& p = m.root.parts[0];
   Box(p, At(0, 38, 0), 18, 2.5f, 18, 48);
   for (float x : {-15.0f, 15.0f}) {
@@ -360,11 +355,7 @@ Model MakeChair() {
 }
 
 Model MakeMan() {
-  Model m;
-  m.key = "man";
-  m.textures = {"ghost_cloth"};
-  m.root.name = m.key;
-  m.root.parts.resize(1);
+  Model m = NewModel("man", {"ghost_cloth"});
   Part& p = m.root.parts[0];
   Lathe(p, Scaled(At(0, 0, 0), 1, 1, 0.8f),
         {{0, 4}, {22, 4}, {19, 14}, {15, 34}, {13, 50}, {15, 62}, {16, 66}, {10, 70}, {5, 72}, {0, 72}}, 16, 2);
@@ -377,11 +368,7 @@ Model MakeMan() {
 }
 
 Model MakeChest() {
-  Model m;
-  m.key = "chest";
-  m.textures = {"chest_wood", "iron_black"};
-  m.root.name = m.key;
-  m.root.parts.resize(2);
+  Model m = NewModel("chest", {"chest_wood", "iron_black"});
   Part& wood = m.root.parts[0];
   Part& iron = m.root.parts[1];
   Box(wood, At(0, 14, 0), 26, 14, 16, 52);
@@ -398,11 +385,7 @@ Model MakeChest() {
 }
 
 Model MakeTorch() {
-  Model m;
-  m.key = "torch";
-  m.textures = {"torch_wood", "iron_black"};
-  m.root.name = m.key;
-  m.root.parts.resize(2);
+  Model m = NewModel("torch", {"torch_wood", "iron_black"});
   Part& wood = m.root.parts[0];
   Part& iron = m.root.parts[1];
   const float z = kTorchFlame.z;
@@ -420,11 +403,7 @@ Model MakeTorch() {
 }
 
 Model MakeCandleWall() {
-  Model m;
-  m.key = "candlewall";
-  m.textures = {"iron_black", "candle_wax"};
-  m.root.name = m.key;
-  m.root.parts.resize(2);
+  Model m = NewModel("candlewall", {"iron_black", "candle_wax"});
   Part& iron = m.root.parts[0];
   Part& wax = m.root.parts[1];
   const FlameSpot f = kCandleWallFlame;
@@ -439,11 +418,7 @@ Model MakeCandleWall() {
 }
 
 Model MakeCandleSingle() {
-  Model m;
-  m.key = "candlesingle";
-  m.textures = {"candle_wax", "iron_black"};
-  m.root.name = m.key;
-  m.root.parts.resize(2);
+  Model m = NewModel("candlesingle", {"candle_wax", "iron_black"});
   Part& wax = m.root.parts[0];
   Part& iron = m.root.parts[1];
   const FlameSpot f = kCandleSingleFlame;
@@ -456,11 +431,7 @@ Model MakeCandleSingle() {
 }
 
 Model MakeCandleStand() {
-  Model m;
-  m.key = "candle";
-  m.textures = {"iron_black", "candle_wax"};
-  m.root.name = m.key;
-  m.root.parts.resize(2);
+  Model m = NewModel("candle", {"iron_black", "candle_wax"});
   Part& iron = m.root.parts[0];
   Part& wax = m.root.parts[1];
   for (int i = 0; i < 3; ++i) {
@@ -484,11 +455,7 @@ Model MakeCandleStand() {
 }
 
 Model MakeChandelier() {
-  Model m;
-  m.key = "chandelier1";
-  m.textures = {"iron_black", "candle_wax"};
-  m.root.name = m.key;
-  m.root.parts.resize(2);
+  Model m = NewModel("chandelier1", {"iron_black", "candle_wax"});
   Part& iron = m.root.parts[0];
   Part& wax = m.root.parts[1];
   const float r = kChandelierRadius, fy = kChandelierFlameY;
@@ -534,11 +501,7 @@ Model MakeChandelier() {
 
 // A chapel pew: seat, back and two solid ends, facing +z.
 Model MakeBench() {
-  Model m;
-  m.key = "bench";
-  m.textures = {"chair_wood"};
-  m.root.name = m.key;
-  m.root.parts.resize(1);
+  Model m = NewModel("bench", {"chair_wood"});
   Part& p = m.root.parts[0];
   Box(p, At(0, 27, 2), 50, 2, 12, 64);                      // seat
   Box(p, Tilted(At(0, 46, -11), -8, 0), 50, 18, 1.5f, 64);   // back
