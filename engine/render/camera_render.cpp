@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_batch.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/texture.h"
@@ -101,8 +102,11 @@ void Camera::UpdateEntityRender(Entity* entity, Entity* camera_entity) {
   if (mesh == nullptr || camera == nullptr) return;
   if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return;
   mesh->GetBounds();
-  // A sphere that only grazes the view (a value below 1) is culled as well.
-  if (static_cast<int>(camera->EntityInFrustum(mesh)) == 0) return;
+  // A sphere that only grazes the view (a value below 1) is culled as well. Particle batches are
+  // never culled: their points move every frame while their bounds stay as first measured.
+  if (dynamic_cast<ParticleBatch*>(mesh) == nullptr &&
+      static_cast<int>(camera->EntityInFrustum(mesh)) == 0)
+    return;
 
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) {
     switch (sprite->render_mode) {
@@ -113,7 +117,8 @@ void Camera::UpdateEntityRender(Entity* entity, Entity* camera_entity) {
         return;
       }
       case 3:
-        return;  // a point of a particle batch, drawn by that batch
+        ParticleBatch::AddSprite(*sprite);  // a point of a particle batch, drawn by that batch
+        return;
       case 1:
         camera->UpdateSprite(sprite);
         break;

@@ -11,6 +11,7 @@
 
 class Pivot;
 class Camera;
+class Mesh;
 class Shader;
 
 class Global {
@@ -64,6 +65,18 @@ class Global {
   // 99 are ignored.
   static void Collisions(int src_type, int des_type, int method, int response);
   static void ClearCollisions();  // removes every pair
+
+  // One step of the world, in this order: anim_speed_factor = anim_speed; every particle
+  // emitter's Update (emitter list order); the actions; the animation step of every mesh on the
+  // animate list (other entities are passed over); the constraints, then the rigid bodies; then
+  // the collision pass and the pass for dynamic entities.
+  static void UpdateWorld(float anim_speed = 1);
+  // The animation step of one mesh, as UpdateWorld applies it: a transition step while anim_trans
+  // runs, else the pose at the current time and the time advanced by anim_speed x
+  // anim_speed_factor by the mode (1 loop, 2 ping-pong, 3 once; 0 poses once and stops; 4 poses
+  // from the bones). Nothing happens unless anim is set and anim_update is 1, or when anim_seq
+  // names no sequence.
+  static void UpdateEntityAnim(Mesh* mesh);
 };
 
 namespace engine {

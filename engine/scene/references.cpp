@@ -2,6 +2,7 @@
 
 #include "engine/geometry/collision_pass.h"
 #include "engine/geometry/picker.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/scene/action.h"
 #include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
@@ -12,4 +13,5 @@ void ForgetEntityReferences(const Entity* entity) {
   RigidBody::RigidBodiesForgetEntity(entity);
   ForgetCollisionRecords(entity);
   Picker::ForgetPickedEntity(entity);
+  ParticleEmitter::EmittersForgetEntity(entity);
 }

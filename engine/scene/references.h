@@ -1,11 +1,11 @@
 // What an entity leaves behind when it is freed: actions, constraints, rigid bodies, collision
-// records and the last pick may still name it. Entity::FreeEntity calls this once per entity, so
+// records, the last pick and the particle emitters may still name it. Entity::FreeEntity calls this once per entity, so
 // none of them touches the freed entity afterwards.
 #pragma once
 
 class Entity;
 
 // Finishes the actions that name the entity, disables the constraints and rigid bodies that name
-// it, releases its collision records and those of others that name it, and forgets it as the
-// last picked entity.
+// it, releases its collision records and those of others that name it, forgets it as the last
+// picked entity, takes it off its emitter's particles and clears it as an emitter's template.
 void ForgetEntityReferences(const Entity* entity);

@@ -1,0 +1,167 @@
+// The frame's world step: emitters, actions, animation by mode with transitions, constraints,
+// rigid bodies and collisions, strictly in that order. There is no clock: every call is one step,
+// animation speeds scaled by the factor the caller passes.
+#include <cstddef>
+
+#include "engine/geometry/mesh.h"
+#include "engine/render/global.h"
+#include "engine/render/particle_emitter.h"
+
+#if __has_include("engine/geometry/animation.h")
+#include "engine/geometry/animation.h"
+#define UPDATE_HAS_ANIMATION 1
+#endif
+#if __has_include("engine/scene/action.h")
+#include "engine/scene/action.h"
+#define UPDATE_HAS_ACTIONS 1
+#endif
+#if __has_include("engine/scene/constraint.h")
+#include "engine/scene/constraint.h"
+#include "engine/scene/rigid_body.h"
+#define UPDATE_HAS_PHYSICS 1
+#endif
+#if __has_include("engine/geometry/collision_pass.h")
+#include "engine/geometry/collision_pass.h"
+#define UPDATE_HAS_COLLISIONS 1
+#endif
+
+namespace {
+
+// ---- Call points of the neighbouring subsystems --------------------------------------------------
+
+void PoseMesh(Mesh* mesh, float time, int first, int last) {
+#ifdef UPDATE_HAS_ANIMATION
+  Animation::AnimateMesh(mesh, time, first, last);
+#else
+  (void)mesh, (void)time, (void)first, (void)last;
+#endif
+}
+
+void PoseTransition(Mesh* mesh, float blend, int first, int last) {
+#ifdef UPDATE_HAS_ANIMATION
+  Animation::AnimateMesh2(mesh, blend, first, last);
+#else
+  (void)mesh, (void)blend, (void)first, (void)last;
+#endif
+}
+
+void PoseFromBones(Mesh* mesh) {
+#ifdef UPDATE_HAS_ANIMATION
+  Animation::AnimateMesh3(mesh);
+#else
+  (void)mesh;
+#endif
+}
+
+void UpdateActionsStep() {
+#ifdef UPDATE_HAS_ACTIONS
+  Action::UpdateActions();
+#endif
+}
+
+void UpdatePhysicsStep() {
+#ifdef UPDATE_HAS_PHYSICS
+  Constraint::Update();
+  RigidBody::Update();
+#endif
+}
+
+void UpdateCollisionsStep() {
+#ifdef UPDATE_HAS_COLLISIONS
+  UpdateCollisions();
+#endif
+}
+
+// ---- Time rules of the animation modes -----------------------------------------------------------
+
+// Ping-pong: forward until past last, then back from the same time; back until below first, then
+// the direction turns and the time stays.
+void PingPong(Mesh* m, float t, float s, int first, int last) {
+  if (m->anim_dir == 1) {
+    if (t + s <= static_cast<float>(last)) {
+      m->anim_time = t + s;
+      return;
+    }
+    m->anim_dir = -1;
+  }
+  if (m->anim_dir == -1) {
+    const float back = t - s;
+    if (back < static_cast<float>(first))
+      m->anim_dir = 1;
+    else
+      m->anim_time = back;
+  }
+}
+
+void AdvanceTime(Mesh* m, float t, float s, int first, int last) {
+  switch (m->anim_mode) {
+    case 0:
+      m->anim_update = 0;
+      break;
+    case 1: {
+      float next = t + s;
+      if (next > static_cast<float>(last)) next = next - static_cast<float>(last) + static_cast<float>(first);
+      m->anim_time = next;
+      break;
+    }
+    case 2:
+      PingPong(m, t, s, first, last);
+      break;
+    case 3: {
+      const float next = t + s;
+      if (next > static_cast<float>(last)) {
+        m->anim_time = static_cast<float>(last);
+        m->anim_mode = 0;  // the next step poses the last frame once more and stops
+      } else {
+        m->anim_time = next;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void Global::UpdateEntityAnim(Mesh* m) {
+  if (m == nullptr || m->anim == 0 || m->anim_update != 1) return;
+  const int seq = m->anim_seq;
+  if (seq < 0 || static_cast<size_t>(seq) >= m->anim_seqs_first.size() ||
+      static_cast<size_t>(seq) >= m->anim_seqs_last.size())
+    return;
+  const int first = m->anim_seqs_first[static_cast<size_t>(seq)];
+  const int last = m->anim_seqs_last[static_cast<size_t>(seq)];
+  const float s = m->anim_speed * anim_speed_factor;
+  float t = m->anim_time;
+
+  if (m->anim_trans > 0) {
+    --m->anim_trans;
+    if (m->anim_trans > 0) {
+      // During a transition anim_time holds the blend factor, reaching 1 on the last blend.
+      t = t + (1 - t) / static_cast<float>(m->anim_trans);
+      m->anim_time = t;
+      PoseTransition(m, t, first, last);
+      if (m->anim_trans == 1) m->anim_time = static_cast<float>(first);
+      return;
+    }
+  }
+  if (m->anim_mode == 4) {
+    PoseFromBones(m);
+    return;
+  }
+  PoseMesh(m, t, first, last);
+  AdvanceTime(m, t, s, first, last);
+}
+
+void Global::UpdateWorld(float anim_speed) {
+  anim_speed_factor = anim_speed;
+  // By index throughout: an emitter's particle copies, or an action, may add to these lists.
+  for (size_t i = 0; i < ParticleEmitter::emitter_list.size(); ++i)
+    ParticleEmitter::emitter_list[i]->Update();
+  UpdateActionsStep();
+  for (size_t i = 0; i < Entity::animate_list.size(); ++i)
+    if (auto* mesh = dynamic_cast<Mesh*>(Entity::animate_list[i])) UpdateEntityAnim(mesh);
+  UpdatePhysicsStep();
+  UpdateCollisionsStep();
+}
