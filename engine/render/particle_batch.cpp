@@ -147,6 +147,10 @@ void ParticleBatch::Render() {
 
   glDisable(GL_ALPHA_TEST);
   engine::CacheFullbright(true);
+  // Full-bright as a mesh is: lit by a white ambient, so the points show their own colours
+  // rather than whatever ambient the mesh drawn before them left.
+  const GLfloat white[4] = {1, 1, 1, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
   engine::CacheVertexColour(true);
   const bool blended = s.alpha_enable == 1;
   engine::CacheBlendEnabled(blended);
