@@ -1,0 +1,153 @@
+// The world step: animation times by mode, transitions, the speed factor, and the order in which
+// the step runs emitters, actions, animation, constraints, rigid bodies and collisions.
+#include <vector>
+
+#include "engine/geometry/mesh.h"
+#include "engine/render/particle_emitter.h"
+#include "render_fixture.h"
+
+namespace {
+
+using WorldUpdateTest = CameraMathsTest;
+
+// A mesh on the animate list, playing frames first..last of sequence 0 in the given mode.
+Mesh* AnimatedMesh(int mode, float speed, float time, int first = 0, int last = 10) {
+  Mesh* m = Mesh::CreateMesh();
+  m->anim = 2;
+  m->anim_mode = mode;
+  m->anim_speed = speed;
+  m->anim_time = time;
+  m->anim_seqs_first = {first};
+  m->anim_seqs_last = {last};
+  m->anim_update = 1;
+  m->anim_list = 1;
+  Entity::animate_list.push_back(m);
+  return m;
+}
+
+std::vector<float> Times(Mesh* m, int steps) {
+  std::vector<float> times;
+  for (int i = 0; i < steps; ++i) {
+    Global::UpdateEntityAnim(m);
+    times.push_back(m->anim_time);
+  }
+  return times;
+}
+
+TEST_F(WorldUpdateTest, AnimationTimesByMode) {
+  Global::anim_speed_factor = 1;
+  const struct { const char* what; int mode; float speed, start; std::vector<float> want; } cases[] = {
+      {"loop wraps once past last", 1, 3, 0, {3, 6, 9, 2, 5, 8}},
+      {"loop does not wrap below first", 1, -1, 0, {-1, -2, -3}},
+      {"ping-pong turns at both ends", 2, 4, 8, {4, 0, 0, 4, 8, 4}},
+      {"one shot stops at last", 3, 4, 0, {4, 8, 10, 10, 10}},
+      {"stopped poses once", 0, 4, 5, {5, 5}},
+      {"bone-driven keeps its time", 4, 4, 5, {5, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mesh* m = AnimatedMesh(c.mode, c.speed, c.start);
+    EXPECT_EQ(Times(m, static_cast<int>(c.want.size())), c.want);
+    m->FreeEntity();
+  }
+}
+
+TEST_F(WorldUpdateTest, OneShotAndStopClearTheUpdateFlag) {
+  Mesh* once = AnimatedMesh(3, 4, 0);
+  Times(once, 3);  // 4, 8, 10
+  EXPECT_EQ(once->anim_mode, 0);
+  EXPECT_EQ(once->anim_update, 1);  // the next step poses frame 10 once more
+  Global::UpdateEntityAnim(once);
+  EXPECT_EQ(once->anim_update, 0);
+
+  Mesh* stopped = AnimatedMesh(0, 1, 3);
+  Global::UpdateEntityAnim(stopped);
+  EXPECT_EQ(stopped->anim_update, 0);
+  stopped->anim_mode = 1;
+  Global::UpdateEntityAnim(stopped);  // not stepped until animated anew
+  EXPECT_EQ(stopped->anim_time, 3);
+}
+
+TEST_F(WorldUpdateTest, PingPongDirection) {
+  Mesh* m = AnimatedMesh(2, 4, 8);
+  Global::UpdateEntityAnim(m);
+  EXPECT_EQ(m->anim_dir, -1);
+  Global::UpdateEntityAnim(m);
+  Global::UpdateEntityAnim(m);  // -4 is below first: turns forward, time stays
+  EXPECT_EQ(m->anim_dir, 1);
+  EXPECT_EQ(m->anim_time, 0);
+  m->anim_dir = 0;  // neither direction: nothing changes
+  Global::UpdateEntityAnim(m);
+  EXPECT_EQ(m->anim_time, 0);
+}
+
+TEST_F(WorldUpdateTest, TransitionBlendsThenStartsTheSequence) {
+  Mesh* m = AnimatedMesh(1, 2, 0, 4, 10);
+  m->anim_trans = 3;  // as Animate leaves it: time 0, three frames of transition
+  Global::UpdateEntityAnim(m);
+  EXPECT_FLOAT_EQ(m->anim_time, 0.5f);  // the blend factor
+  EXPECT_EQ(m->anim_trans, 2);
+  Global::UpdateEntityAnim(m);  // blends with 1.0 and sets the time to first
+  EXPECT_FLOAT_EQ(m->anim_time, 4);
+  EXPECT_EQ(m->anim_trans, 1);
+  Global::UpdateEntityAnim(m);  // the sequence proper: pose at 4, step to 6
+  EXPECT_FLOAT_EQ(m->anim_time, 6);
+  EXPECT_EQ(m->anim_trans, 0);
+
+  Mesh* one = AnimatedMesh(1, 2, 0, 4, 10);
+  one->anim_trans = 1;  // no blending: the sequence starts from time 0
+  Global::UpdateEntityAnim(one);
+  EXPECT_FLOAT_EQ(one->anim_time, 2);
+}
+
+TEST_F(WorldUpdateTest, SpeedFactorScalesEveryStepUntilTheNextUpdate) {
+  Mesh* m = AnimatedMesh(1, 4, 0);
+  Global::UpdateWorld(0.5f);
+  EXPECT_FLOAT_EQ(m->anim_time, 2);
+  Global::UpdateEntityAnim(m);  // the factor stays 0.5
+  EXPECT_FLOAT_EQ(m->anim_time, 4);
+  Global::UpdateWorld(1);
+  EXPECT_FLOAT_EQ(m->anim_time, 8);
+  EXPECT_FLOAT_EQ(Global::anim_speed_factor, 1);
+}
+
+TEST_F(WorldUpdateTest, StepsNothingWithoutAnimationOrSequence) {
+  Mesh* plain = AnimatedMesh(1, 1, 0);
+  plain->anim = 0;
+  Mesh* bad_seq = AnimatedMesh(1, 1, 0);
+  bad_seq->anim_seq = 3;  // names no sequence
+  Mesh* negative_seq = AnimatedMesh(1, 1, 0);
+  negative_seq->anim_seq = -1;
+  Pivot* pivot = Pivot::CreatePivot(nullptr);  // not a mesh: passed over
+  Entity::animate_list.push_back(pivot);
+  pivot->anim_list = 1;
+  Global::UpdateWorld(1);
+  Global::UpdateEntityAnim(nullptr);
+  for (Mesh* m : {plain, bad_seq, negative_seq}) EXPECT_EQ(m->anim_time, 0);
+}
+
+// ---- Order of the world step ----
+
+// What the particle function saw of the animated mesh when it ran.
+Mesh* watched_mesh = nullptr;
+std::vector<float> seen_times;
+int WatchAnimation(Entity*, int) {
+  seen_times.push_back(watched_mesh->anim_time);
+  return 0;
+}
+
+TEST_F(WorldUpdateTest, EmittersRunBeforeAnimation) {
+  watched_mesh = AnimatedMesh(1, 1, 0);
+  ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(Pivot::CreatePivot(nullptr), nullptr);
+  e->EmitterRate(2);
+  e->EmitterParticleLife(5);
+  e->EmitterParticleFunction(WatchAnimation);
+  seen_times.clear();
+  Global::UpdateWorld(1);
+  Global::UpdateWorld(1);
+  // Each particle sees the time the animation step of the same update has not yet advanced.
+  EXPECT_EQ(seen_times, (std::vector<float>{0, 1, 1}));
+  EXPECT_EQ(watched_mesh->anim_time, 2);
+}
+
+}  // namespace
