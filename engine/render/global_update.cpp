@@ -3,14 +3,11 @@
 // animation speeds scaled by the factor the caller passes.
 #include <cstddef>
 
+#include "engine/geometry/animation.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/global.h"
 #include "engine/render/particle_emitter.h"
 
-#if __has_include("engine/geometry/animation.h")
-#include "engine/geometry/animation.h"
-#define UPDATE_HAS_ANIMATION 1
-#endif
 #if __has_include("engine/scene/action.h")
 #include "engine/scene/action.h"
 #define UPDATE_HAS_ACTIONS 1
@@ -27,31 +24,7 @@
 
 namespace {
 
-// ---- Call points of the neighbouring subsystems --------------------------------------------------
-
-void PoseMesh(Mesh* mesh, float time, int first, int last) {
-#ifdef UPDATE_HAS_ANIMATION
-  Animation::AnimateMesh(mesh, time, first, last);
-#else
-  (void)mesh, (void)time, (void)first, (void)last;
-#endif
-}
-
-void PoseTransition(Mesh* mesh, float blend, int first, int last) {
-#ifdef UPDATE_HAS_ANIMATION
-  Animation::AnimateMesh2(mesh, blend, first, last);
-#else
-  (void)mesh, (void)blend, (void)first, (void)last;
-#endif
-}
-
-void PoseFromBones(Mesh* mesh) {
-#ifdef UPDATE_HAS_ANIMATION
-  Animation::AnimateMesh3(mesh);
-#else
-  (void)mesh;
-#endif
-}
+// ---- Call points of the subsystems still to come (compiled in once their headers exist) ----
 
 void UpdateActionsStep() {
 #ifdef UPDATE_HAS_ACTIONS
@@ -72,7 +45,7 @@ void UpdateCollisionsStep() {
 #endif
 }
 
-// ---- Time rules of the animation modes -----------------------------------------------------------
+// ---- Time rules of the animation modes ----
 
 // Ping-pong: forward until past last, then back from the same time; back until below first, then
 // the direction turns and the time stays.
@@ -141,16 +114,16 @@ void Global::UpdateEntityAnim(Mesh* m) {
       // During a transition anim_time holds the blend factor, reaching 1 on the last blend.
       t = t + (1 - t) / static_cast<float>(m->anim_trans);
       m->anim_time = t;
-      PoseTransition(m, t, first, last);
+      Animation::AnimateMesh2(m, t, first, last);
       if (m->anim_trans == 1) m->anim_time = static_cast<float>(first);
       return;
     }
   }
   if (m->anim_mode == 4) {
-    PoseFromBones(m);
+    Animation::AnimateMesh3(m);
     return;
   }
-  PoseMesh(m, t, first, last);
+  Animation::AnimateMesh(m, t, first, last);
   AdvanceTime(m, t, s, first, last);
 }
 

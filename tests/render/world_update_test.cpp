@@ -2,7 +2,10 @@
 // the step runs emitters, actions, animation, constraints, rigid bodies and collisions.
 #include <vector>
 
+#include "engine/geometry/animation.h"
+#include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/render/particle_emitter.h"
 #include "render_fixture.h"
 
@@ -98,6 +101,34 @@ TEST_F(WorldUpdateTest, TransitionBlendsThenStartsTheSequence) {
   one->anim_trans = 1;  // no blending: the sequence starts from time 0
   Global::UpdateEntityAnim(one);
   EXPECT_FLOAT_EQ(one->anim_time, 2);
+}
+
+TEST_F(WorldUpdateTest, TransitionPosesBlendHalfThenWhole) {
+  // One bone keyed at x 0 on frame 0 and x 8 on frame 10, last posed at frame 10.
+  Mesh* m = Mesh::CreateMesh();
+  m->CreateSurface()->AddVertex(0, 0, 0);
+  Bone* b = m->CreateBone(m);
+  b->keys->frames = 10;
+  b->keys->Resize(11);
+  for (int frame : {0, 10}) {
+    b->keys->flags[static_cast<size_t>(frame)] = 1;
+    b->keys->px[static_cast<size_t>(frame)] = frame * 0.8f;
+  }
+  m->anim = 1;
+  m->anim_seqs_last = {10};
+  Animation::AnimateMesh(m, 10, 0, 10);
+  ASSERT_FLOAT_EQ(b->px, 8);
+
+  m->Animate(1, 1, 0, 3);
+  std::vector<float> xs, times;
+  for (int step = 0; step < 4; ++step) {
+    Global::UpdateWorld(1);
+    xs.push_back(b->px);
+    times.push_back(m->anim_time);
+  }
+  // Blends 0.5 and 1.0 towards frame 0, then the sequence plays from there.
+  EXPECT_EQ(xs, (std::vector<float>{4, 0, 0, 0.8f}));
+  EXPECT_EQ(times, (std::vector<float>{0.5f, 0, 1, 2}));
 }
 
 TEST_F(WorldUpdateTest, SpeedFactorScalesEveryStepUntilTheNextUpdate) {
