@@ -4,46 +4,15 @@
 #include <cstddef>
 
 #include "engine/geometry/animation.h"
+#include "engine/geometry/collision_pass.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/global.h"
 #include "engine/render/particle_emitter.h"
-
-#if __has_include("engine/scene/action.h")
 #include "engine/scene/action.h"
-#define UPDATE_HAS_ACTIONS 1
-#endif
-#if __has_include("engine/scene/constraint.h")
 #include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
-#define UPDATE_HAS_PHYSICS 1
-#endif
-#if __has_include("engine/geometry/collision_pass.h")
-#include "engine/geometry/collision_pass.h"
-#define UPDATE_HAS_COLLISIONS 1
-#endif
 
 namespace {
-
-// ---- Call points of the subsystems still to come (compiled in once their headers exist) ----
-
-void UpdateActionsStep() {
-#ifdef UPDATE_HAS_ACTIONS
-  Action::UpdateActions();
-#endif
-}
-
-void UpdatePhysicsStep() {
-#ifdef UPDATE_HAS_PHYSICS
-  Constraint::Update();
-  RigidBody::Update();
-#endif
-}
-
-void UpdateCollisionsStep() {
-#ifdef UPDATE_HAS_COLLISIONS
-  UpdateCollisions();
-#endif
-}
 
 // ---- Time rules of the animation modes ----
 
@@ -132,9 +101,10 @@ void Global::UpdateWorld(float anim_speed) {
   // By index throughout: an emitter's particle copies, or an action, may add to these lists.
   for (size_t i = 0; i < ParticleEmitter::emitter_list.size(); ++i)
     ParticleEmitter::emitter_list[i]->Update();
-  UpdateActionsStep();
+  Action::UpdateActions();
   for (size_t i = 0; i < Entity::animate_list.size(); ++i)
     if (auto* mesh = dynamic_cast<Mesh*>(Entity::animate_list[i])) UpdateEntityAnim(mesh);
-  UpdatePhysicsStep();
-  UpdateCollisionsStep();
+  Constraint::Update();
+  RigidBody::Update();
+  UpdateCollisions();  // the main pass, then the pass for dynamic entities
 }

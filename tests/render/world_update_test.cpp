@@ -7,6 +7,9 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/scene/action.h"
+#include "engine/scene/constraint.h"
+#include "engine/scene/rigid_body.h"
 #include "render_fixture.h"
 
 namespace {
@@ -158,6 +161,87 @@ TEST_F(WorldUpdateTest, StepsNothingWithoutAnimationOrSequence) {
 }
 
 // ---- Order of the world step ----
+
+// A bone of a new mesh keyed at x 0 on frame 0 and x 10 on frame 10, playing in a loop from
+// frame 5 at one frame per update, standing at x 50 before its first pose.
+Bone* PlayingBone() {
+  Mesh* m = Mesh::CreateMesh();
+  m->CreateSurface()->AddVertex(0, 0, 0);
+  Bone* b = m->CreateBone(m);
+  b->keys->frames = 10;
+  b->keys->Resize(11);
+  for (int frame : {0, 10}) {
+    b->keys->flags[static_cast<size_t>(frame)] = 1;
+    b->keys->px[static_cast<size_t>(frame)] = static_cast<float>(frame);
+  }
+  m->anim = 1;
+  m->anim_seqs_last = {10};
+  m->Animate(1, 1, 0, 0);
+  m->anim_time = 5;
+  b->PositionEntity(50, 0, 0);
+  return b;
+}
+
+Pivot* PivotAt(float x, float y, float z) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  p->PositionEntity(x, y, z);
+  return p;
+}
+
+// What the particle function saw when it ran.
+Entity* watched_bone = nullptr;
+std::vector<float> seen_bone_x;
+int WatchBone(Entity*, int) {
+  seen_bone_x.push_back(watched_bone->EntityX(1));
+  return 0;
+}
+
+TEST_F(WorldUpdateTest, StepsRunEmittersActionsAnimationConstraintsRigidBodiesCollisions) {
+  // Emitters first: the particle function sees the bone where the last update left it.
+  Bone* bone = PlayingBone();
+  watched_bone = bone;
+  seen_bone_x.clear();
+  ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(Pivot::CreatePivot(nullptr), nullptr);
+  e->EmitterRate(2);
+  e->EmitterParticleLife(1);
+  e->EmitterParticleFunction(WatchBone);
+  // Actions before animation: the pose replaces the bone's drift.
+  Action* drift = Action::CreateAction(bone, 3, nullptr, 100, 0, 0, 0);
+  // Animation before constraints: at its posed x 5 the bone is at rest with q, 10 away; anywhere
+  // else the constraint would pull q.
+  Pivot* q = PivotAt(5, 0, 10);
+  Constraint* rest = Constraint::CreateConstraint(bone, q, 10);
+  // Constraints before rigid bodies: `carried` stands where the relaxed s does.
+  Pivot* s = PivotAt(20, 0, 0);
+  Constraint* pull = Constraint::CreateConstraint(s, PivotAt(24, 0, 0), 2);
+  Pivot* carried = Pivot::CreatePivot(nullptr);
+  RigidBody* carry = RigidBody::CreateRigidBody(carried, s, PivotAt(1, 0, 0), PivotAt(0, 1, 0),
+                                                PivotAt(0, 0, 1));
+  // Rigid bodies before collisions: `mover` is carried from the origin to x 30, through a sphere
+  // at x 10 that stops it.
+  Pivot* mover = Pivot::CreatePivot(nullptr);
+  mover->EntityType(1);
+  PivotAt(10, 0, 0)->EntityType(2);
+  Global::Collisions(1, 2, 1, 1);
+  RigidBody* move = RigidBody::CreateRigidBody(mover, PivotAt(30, 0, 0), PivotAt(31, 0, 0),
+                                               PivotAt(30, 1, 0), PivotAt(30, 0, 1));
+
+  Global::UpdateWorld(1);
+  EXPECT_EQ(seen_bone_x, std::vector<float>{50});
+  EXPECT_FLOAT_EQ(bone->EntityX(1), 5);
+  EXPECT_FLOAT_EQ(q->EntityX(1), 5);
+  EXPECT_FLOAT_EQ(q->EntityZ(1), 10);
+  EXPECT_LT(s->EntityX(1), 20.9f);  // pulled toward its partner
+  EXPECT_GT(s->EntityX(1), 20.1f);
+  EXPECT_FLOAT_EQ(carried->EntityX(1), s->EntityX(1));
+  EXPECT_NEAR(mover->EntityX(1), 8, 0.05f);
+  EXPECT_EQ(mover->CountCollisions(), 1);
+
+  for (Action* a : {drift}) a->FreeAction();
+  for (Constraint* c : {rest, pull}) c->FreeConstraint();
+  for (RigidBody* r : {carry, move}) r->FreeRigidBody();
+  Global::ClearCollisions();
+}
 
 // What the particle function saw of the animated mesh when it ran.
 Mesh* watched_mesh = nullptr;
