@@ -4,9 +4,11 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/particle_batch.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "render_fixture.h"
+#include "shader_test_support.h"
 
 namespace {
 
@@ -203,6 +205,34 @@ TEST_F(ParticleDrawTest, BatchWithTrailAlphaZeroIsNotDrawn) {
   for (int frame = 0; frame < 3; ++frame) Global::RenderWorld();
   ExpectPixel(640, 360, {0, 0, 0, 255});
   EXPECT_EQ(batch->GetSurface(1)->no_verts, 0);
+}
+
+TEST_F(ParticleDrawTest, BatchMadeUnderAnAmbientShaderDrawsThroughIt) {
+  if (IsSkipped()) return;
+  Shader* ambient = Shader::CreateShaderMaterial("points");
+  ASSERT_EQ(ambient->CreateShader("void main() { gl_Position = ftransform(); }\n",
+                                  "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"),
+            1);
+  Global::ambient_shader = ambient;
+  WholeSurfaceCamera();
+  Sprite* s = ParticleSprite(0, 0, 24, White(2));
+  ParticleBatch* batch = ParticleBatch::GetParticleBatch(*s);
+  Global::ambient_shader = nullptr;  // the batch's surface keeps it
+  ASSERT_EQ(batch->GetSurface(1)->ShaderMat, ambient);
+  GLint bound = -1;
+  Global::RenderWorld();
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  GLfloat size = 0;
+  glGetFloatv(GL_POINT_SIZE, &size);
+  // One pixel of the shader's colour: no point sprite sized from the texture, nothing bound.
+  ExpectPixel(640, 360, {255, 0, 0, 255});
+  ExpectPixel(642, 360, {0, 0, 0, 255});
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(bound, 0);
+  s->FreeEntity();
+  batch->FreeEntity();
+  ambient->FreeShader();
+  shadertest::FreeAllShaderObjects();
 }
 
 }  // namespace
