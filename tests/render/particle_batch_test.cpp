@@ -4,6 +4,7 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/particle_batch.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -233,6 +234,24 @@ TEST_F(ParticleDrawTest, BatchMadeUnderAnAmbientShaderDrawsThroughIt) {
   batch->FreeEntity();
   ambient->FreeShader();
   shadertest::FreeAllShaderObjects();
+}
+
+TEST_F(ParticleDrawTest, EmittedSpritesBecomePointsOfTheirBatch) {
+  if (IsSkipped()) return;
+  WholeSurfaceCamera();
+  Sprite* tmpl = ParticleSprite(0, 0, 0, White(2));
+  tmpl->HideEntity();  // its copies are shown
+  ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
+  e->PositionEntity(0, 0, 24);
+  e->EmitterParticleSpeed(0);
+  e->EmitterParticleLife(4);
+  for (int frame = 0; frame < 4; ++frame) {
+    Global::UpdateWorld(1);
+    Global::RenderWorld();
+  }
+  ASSERT_EQ(ParticleBatch::particle_batch_list.size(), 1u);
+  EXPECT_EQ(e->particles.size(), 2u);  // spawned on updates 2 and 4
+  ExpectPixel(640, 360, {255, 255, 255, 255});
 }
 
 }  // namespace
