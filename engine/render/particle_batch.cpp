@@ -8,6 +8,7 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
+#include "engine/render/fixed_texturing.h"
 #include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
@@ -20,25 +21,6 @@ constexpr float kTrailBias = 2;
 constexpr double kColourStep = 0.00392156862745098;  // 1 / 255
 // Masked textures (flag 4) draw with the alpha test.
 constexpr int kMaskedFlag = 4;
-
-// Texture environment for the texture's blend mode on the active unit.
-void SetTextureEnvironment(int blend) {
-  switch (blend) {
-    case 0: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
-    case 1: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
-    case 3: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    default: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
-  }
-}
 
 // Point sprites of the batch's texture, sized for the camera being drawn: the side is
 // vheight x texture width / 2 pixels at an eye distance of 1, shrinking with the distance.
@@ -59,7 +41,7 @@ PointSetup StartPointSprites(const Texture* tex) {
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
   if (tex->flags & kMaskedFlag) glEnable(GL_ALPHA_TEST);
-  SetTextureEnvironment(tex->blend);
+  engine::SetTextureEnvironment(tex->blend);
   glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
   glBindTexture(GL_TEXTURE_2D, tex->texture);
   return PointSetup::kTextured;
