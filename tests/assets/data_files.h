@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,5 +194,25 @@ struct Chunk {
   size_t body = 0, end = 0;  // body starts after tag and length
   std::vector<Chunk> children;
 };
+
+// What a shell command prints on standard output and standard error, or nothing when it could
+// not be started.
+inline std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return std::nullopt;
+  std::string output;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) output += buf;
+  pclose(p);
+  return output;
+}
+
+// The face count in the report of the independent asset library's `info -r`, or nothing when
+// the report has none.
+inline std::optional<long> ReportedFaces(const std::string& report) {
+  const size_t at = report.find("\nFaces:");
+  if (at == std::string::npos) return std::nullopt;
+  return std::atol(report.c_str() + at + 7);
+}
 
 }  // namespace datafiles

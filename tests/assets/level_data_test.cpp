@@ -252,16 +252,11 @@ TEST_F(LevelData, IndependentReaderCountsTheSameTriangles) {
   std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/maps' && cp '" + DataDir() + "/" + kBspPath +
                     "' '" + dir + "/maps/' && cd '" + dir + "' && zip -q -r castle1.pk3 maps";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  FILE* p = popen(("assimp info '" + dir + "/castle1.pk3' -r 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string output;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) output += buf;
-  pclose(p);
-  size_t at = output.find("\nFaces:");
-  ASSERT_NE(at, std::string::npos) << output;
-  long faces = std::atol(output.c_str() + at + 7);
-  EXPECT_EQ(faces, ReadManifest().values["bsp_triangles"]) << output;
+  const std::optional<std::string> output = CommandOutput("assimp info '" + dir + "/castle1.pk3' -r");
+  ASSERT_TRUE(output.has_value());
+  const std::optional<long> faces = ReportedFaces(*output);
+  ASSERT_TRUE(faces.has_value()) << *output;
+  EXPECT_EQ(*faces, ReadManifest().values["bsp_triangles"]) << *output;
 }
 
 }  // namespace

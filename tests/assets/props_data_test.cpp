@@ -185,16 +185,11 @@ TEST(PropData, IndependentReaderCountsTheSameTriangles) {
   if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp not installed";
   for (const std::string& key : AllProps()) {
     std::string path = DataDir() + "/models/castle/" + key + ".b3d";
-    FILE* f = popen(("assimp info '" + path + "' -r 2>&1").c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string output;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, f)) output += buf;
-    pclose(f);
-    size_t at = output.find("\nFaces:");
-    ASSERT_NE(at, std::string::npos) << key << "\n" << output;
-    EXPECT_EQ(std::atol(output.c_str() + at + 7), ReadProp("models/castle/" + key + ".b3d").triangles)
-        << key;
+    const std::optional<std::string> output = CommandOutput("assimp info '" + path + "' -r");
+    ASSERT_TRUE(output.has_value());
+    const std::optional<long> faces = ReportedFaces(*output);
+    ASSERT_TRUE(faces.has_value()) << key << "\n" << *output;
+    EXPECT_EQ(*faces, ReadProp("models/castle/" + key + ".b3d").triangles) << key;
   }
 }
 
