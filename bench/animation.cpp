@@ -49,8 +49,8 @@ Mesh* SkinnedMesh(int bones, int vertices) {
   return m;
 }
 
-void BM_PoseSkinnedMesh(benchmark::State& state) {
-  Mesh* m = SkinnedMesh(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// Poses the mesh once per iteration, stepping through the frames, then frees it.
+void PoseRepeatedly(benchmark::State& state, Mesh* m) {
   float t = 0;
   for (auto _ : state) {
     Animation::AnimateMesh(m, t, 0, kFrames);
@@ -59,19 +59,18 @@ void BM_PoseSkinnedMesh(benchmark::State& state) {
   }
   m->FreeEntity();
 }
+
+void BM_PoseSkinnedMesh(benchmark::State& state) {
+  Mesh* m = SkinnedMesh(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PoseRepeatedly(state, m);
+}
 BENCHMARK(BM_PoseSkinnedMesh)->Args({20, 2000})->Args({60, 10000});
 
 void BM_PoseVertexKeys(benchmark::State& state) {
   Mesh* m = GridMesh(static_cast<int>(state.range(0)));
   m->AddAnimSeq(5);
   for (int k = 2; k <= 20; ++k) m->SetAnimKey(static_cast<float>(5 * k), 1, 0, 0);
-  float t = 0;
-  for (auto _ : state) {
-    Animation::AnimateMesh(m, t, 0, kFrames);
-    t = t + 0.7f > kFrames ? 0 : t + 0.7f;
-    benchmark::ClobberMemory();
-  }
-  m->FreeEntity();
+  PoseRepeatedly(state, m);
 }
 BENCHMARK(BM_PoseVertexKeys)->Arg(2000)->Arg(10000);
 
