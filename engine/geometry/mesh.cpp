@@ -7,9 +7,9 @@
 
 #include "engine/geometry/animation.h"
 #include "engine/geometry/bone.h"
-#include "engine/geometry/collision_pair.h"
-#include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
+#include "engine/geometry/surface_copy.h"
+#include "engine/render/entity_copy.h"
 #include "engine/render/global.h"
 #include "engine/scene/brush.h"
 
@@ -100,21 +100,13 @@ void CopyMembers(const T& from, T& to, Member T::*... members) {
   ((to.*members = from.*members), ...);
 }
 
-// The bookkeeping members every surface copy carries.
-void CopySurfaceSizes(const Surface& from, Surface& to) {
-  CopyMembers(from, to, &Surface::vert_array_size, &Surface::tri_array_size, &Surface::vmin,
-              &Surface::vmax, &Surface::vbo_enabled);
-}
-
 // A surface copy as CopyEntity makes it: geometry and brush, no bones, default shader.
 Surface* CopyDrawnSurface(const Surface& src) {
   Surface* s = new Surface();
-  CopyMembers(src, *s, &Surface::no_verts, &Surface::no_tris, &Surface::vert_coords,
-              &Surface::vert_norm, &Surface::vert_tex_coords0, &Surface::vert_tex_coords1,
-              &Surface::vert_col, &Surface::tris);
+  engine::CopySurfaceGeometry(src, *s);
   delete s->brush;
   s->brush = src.brush->Copy();
-  CopySurfaceSizes(src, *s);
+  engine::CopySurfaceSizes(src, *s);
   return s;
 }
 
@@ -122,11 +114,8 @@ Surface* CopyDrawnSurface(const Surface& src) {
 Surface* CopyAnimSurface(const Surface& src, bool with_bones) {
   Surface* s = new Surface();
   CopyMembers(src, *s, &Surface::no_verts, &Surface::vert_coords);
-  if (with_bones)
-    CopyMembers(src, *s, &Surface::vert_bone1_no, &Surface::vert_bone2_no, &Surface::vert_bone3_no,
-                &Surface::vert_bone4_no, &Surface::vert_weight1, &Surface::vert_weight2,
-                &Surface::vert_weight3, &Surface::vert_weight4);
-  CopySurfaceSizes(src, *s);
+  if (with_bones) engine::CopyBoneBindings(src, *s);
+  engine::CopySurfaceSizes(src, *s);
   return s;
 }
 
@@ -152,13 +141,6 @@ void CopyBounds(const Mesh& from, Mesh& to) {
               &Mesh::max_z);
 }
 
-// Lists a copy where its source's settings say it belongs.
-void JoinLists(const Entity& source, Entity& copy) {
-  if (source.collision_type > 0 && source.collision_type < kCollisionTypes)
-    CollisionPair::ent_lists[source.collision_type].push_back(&copy);
-  if (source.pick_mode != 0) Picker::pick_list.push_back(&copy);
-}
-
 }  // namespace
 
 Mesh* Mesh::CopyEntity(Entity* parent) {
@@ -175,7 +157,7 @@ Mesh* Mesh::CopyEntity(Entity* parent) {
     animate_list.push_back(copy);
     copy->anim_list = 1;
   }
-  JoinLists(*this, *copy);
+  engine::JoinSourceLists(*this, *copy);
 
   copy->mat = mat;
   if (parent) {
@@ -217,7 +199,7 @@ Mesh* Mesh::CopyMesh(Entity* parent) {
 
 Mesh* Mesh::RepeatMesh(Entity* parent) {
   Mesh* rep = CreateMesh(parent);
-  JoinLists(*this, *rep);
+  engine::JoinSourceLists(*this, *rep);
 
   CopyEntitySettings(*this, *rep);
   CopyAnimationState(*this, *rep);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <unordered_map>
 
+#include "engine/geometry/surface_copy.h"
 #include "engine/render/global.h"
 #include "engine/scene/brush.h"
 
@@ -134,31 +135,47 @@ Surface::~Surface() {
 
 Surface* Surface::Copy() const {
   Surface* s = new Surface();
-  s->no_verts = no_verts;
-  s->no_tris = no_tris;
-  s->vert_coords = vert_coords;
-  s->vert_norm = vert_norm;
-  s->vert_tex_coords0 = vert_tex_coords0;
-  s->vert_tex_coords1 = vert_tex_coords1;
-  s->vert_col = vert_col;
-  s->tris = tris;
-  s->vert_bone1_no = vert_bone1_no;
-  s->vert_bone2_no = vert_bone2_no;
-  s->vert_bone3_no = vert_bone3_no;
-  s->vert_bone4_no = vert_bone4_no;
-  s->vert_weight1 = vert_weight1;
-  s->vert_weight2 = vert_weight2;
-  s->vert_weight3 = vert_weight3;
-  s->vert_weight4 = vert_weight4;
+  engine::CopySurfaceGeometry(*this, *s);
+  engine::CopyBoneBindings(*this, *s);
   CopyLook(*s->brush, *brush);
   s->ShaderMat = ShaderMat;
-  s->vert_array_size = vert_array_size;
-  s->tri_array_size = tri_array_size;
-  s->vmin = vmin;
-  s->vmax = vmax;
-  s->vbo_enabled = vbo_enabled;
+  engine::CopySurfaceSizes(*this, *s);
   return s;
 }
+
+namespace engine {
+
+void CopySurfaceGeometry(const Surface& from, Surface& to) {
+  to.no_verts = from.no_verts;
+  to.no_tris = from.no_tris;
+  to.vert_coords = from.vert_coords;
+  to.vert_norm = from.vert_norm;
+  to.vert_tex_coords0 = from.vert_tex_coords0;
+  to.vert_tex_coords1 = from.vert_tex_coords1;
+  to.vert_col = from.vert_col;
+  to.tris = from.tris;
+}
+
+void CopyBoneBindings(const Surface& from, Surface& to) {
+  to.vert_bone1_no = from.vert_bone1_no;
+  to.vert_bone2_no = from.vert_bone2_no;
+  to.vert_bone3_no = from.vert_bone3_no;
+  to.vert_bone4_no = from.vert_bone4_no;
+  to.vert_weight1 = from.vert_weight1;
+  to.vert_weight2 = from.vert_weight2;
+  to.vert_weight3 = from.vert_weight3;
+  to.vert_weight4 = from.vert_weight4;
+}
+
+void CopySurfaceSizes(const Surface& from, Surface& to) {
+  to.vert_array_size = from.vert_array_size;
+  to.tri_array_size = from.tri_array_size;
+  to.vmin = from.vmin;
+  to.vmax = from.vmax;
+  to.vbo_enabled = from.vbo_enabled;
+}
+
+}  // namespace engine
 
 void Surface::ClearSurface(int clear_verts, int clear_tris) {
   if (clear_verts == 1) {

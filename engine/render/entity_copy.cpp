@@ -6,12 +6,16 @@
 
 namespace engine {
 
-void CopyEntityMembers(const Entity& src, Entity& copy, Entity* parent) {
-  copy.AddParent(parent);
-  Entity::entity_list.push_back(&copy);
+void JoinSourceLists(const Entity& src, Entity& copy) {
   if (src.collision_type > 0 && src.collision_type < kCollisionTypes)
     CollisionPair::ent_lists[src.collision_type].push_back(&copy);
   if (src.pick_mode != 0) Picker::pick_list.push_back(&copy);
+}
+
+void CopyEntityMembers(const Entity& src, Entity& copy, Entity* parent) {
+  copy.AddParent(parent);
+  Entity::entity_list.push_back(&copy);
+  JoinSourceLists(src, copy);
 
   copy.mat = parent != nullptr ? parent->mat : Matrix();
   copy.mat.Multiply(&src.mat);

@@ -14,4 +14,8 @@ namespace engine {
 // (src.mat without a parent); rotmat stays the identity and the copy is shown.
 void CopyEntityMembers(const Entity& src, Entity& copy, Entity* parent);
 
+// Appends copy to the collision-type list of src's collision type (when it has one) and to the
+// pick list when src is pickable: the lists a copy joins because its source is on them.
+void JoinSourceLists(const Entity& src, Entity& copy);
+
 }  // namespace engine
