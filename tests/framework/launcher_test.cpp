@@ -24,20 +24,14 @@ bool AwaitFlag(const std::atomic<bool>& flag) {
 
 // The number of visible windows matching an xdotool search (no waiting).
 int CountWindows(const std::string& args) {
-  FILE* p = popen(("timeout 10 xdotool search --onlyvisible " + args + " 2>/dev/null | wc -l").c_str(), "r");
-  if (!p) return 0;
-  int n = 0;
-  if (fscanf(p, "%d", &n) != 1) n = 0;
-  pclose(p);
-  return n;
+  return std::atoi(Capture("timeout 10 xdotool search --onlyvisible " + args + " 2>/dev/null | wc -l").c_str());
 }
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public XDisplayTest {
  protected:
-  std::unique_ptr<XInputLock> lock_;
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    lock_ = std::make_unique<XInputLock>();
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     InitGuiModule();
     InitWin32GuiModule();
     InitGL2DDriverModule();

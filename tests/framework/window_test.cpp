@@ -12,12 +12,11 @@
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public XDisplayTest {
  protected:
-  std::unique_ptr<XInputLock> lock_;
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    lock_ = std::make_unique<XInputLock>();
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     InitEventQueueModule();
     InitGL2DDriverModule();
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/event.h"
@@ -42,6 +43,19 @@ class XInputLock {
 
  private:
   int fd_ = -1;
+};
+
+// Base of the fixtures that open windows or send real input: skipped without a display, and
+// holding the display's input from set-up until the fixture goes.
+class XDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    lock_ = std::make_unique<XInputLock>();
+  }
+
+ private:
+  std::unique_ptr<XInputLock> lock_;
 };
 
 // Runs xdotool with the arguments; false when it fails or takes more than 20 seconds.
