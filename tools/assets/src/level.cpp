@@ -190,6 +190,16 @@ int FacingAngle(int d) {
   return kAngles[d & 3];
 }
 
+// Unit vector of wall side d in grid space, pointing out of the cell.
+V3 Outward(int d) { return {static_cast<float>(kDx[d]), static_cast<float>(kDy[d]), 0}; }
+
+// An opening in a wall: the directions out of the cell and along the wall (left to right as seen
+// from the cell), the centre of the wall's face, and the opening's edges a0 and a1 on that face.
+struct Opening {
+  V3 out, right, face, l, r;
+  float a0, a1;
+};
+
 class Level {
  public:
   explicit Level(const std::string& path) { Parse(path); }
@@ -223,6 +233,10 @@ class Level {
   // height z0..z1, pushed `depth` units beyond the boundary.
   void Wall(int x, int y, int d, float a0, float a1, float z0, float z1, int tex, float depth = 0, int model = 0,
             bool shadows = true);
+  // The frame of an opening a0..a1 wide in wall d of cell (x, y).
+  Opening OpenWall(int x, int y, int d, float a0, float a1) const;
+  // Lines an opening from bottom to top, depth units deep: its two sides, sill and head.
+  void LineRecess(const Opening& o, float bottom, float top, float depth, int tex);
   void BuildCells();
   void BuildWindow(int x, int y, int d, const Cell& c, bool glass);
   void BuildFireplace(int x, int y, int d);
@@ -322,13 +336,33 @@ void Level::Wall(int x, int y, int d, float a0, float a1, float z0, float z1, in
                  bool shadows) {
   if (a1 <= a0 || z1 <= z0) return;
   V3 c = CellCentre(x, y);
-  V3 out{static_cast<float>(kDx[d]), static_cast<float>(kDy[d]), 0};
+  V3 out = Outward(d);
   // Seen from the cell looking toward d, "right" is d turned clockwise.
-  V3 right{static_cast<float>(kDx[(d + 1) & 3]), static_cast<float>(kDy[(d + 1) & 3]), 0};
+  V3 right = Outward((d + 1) & 3);
   V3 plane = c + out * (64 + depth);
   V3 o = plane + right * (a0 - 64);
   o.z = z0;
   AddQuad(o, right * (a1 - a0), V3{0, 0, z1 - z0}, out * -1.0f, tex, model, shadows);
+}
+
+Opening Level::OpenWall(int x, int y, int d, float a0, float a1) const {
+  Opening o;
+  o.out = Outward(d);
+  o.right = Outward((d + 1) & 3);
+  o.face = CellCentre(x, y) + o.out * 64;
+  o.l = o.face + o.right * (a0 - 64);
+  o.r = o.face + o.right * (a1 - 64);
+  o.a0 = a0;
+  o.a1 = a1;
+  return o;
+}
+
+void Level::LineRecess(const Opening& o, float bottom, float top, float depth, int tex) {
+  const V3 l = o.l, r = o.r, out = o.out, right = o.right;
+  AddQuad(V3{l.x, l.y, bottom}, out * depth, V3{0, 0, top - bottom}, right, tex, 0, false);
+  AddQuad(V3{r.x, r.y, bottom}, V3{0, 0, top - bottom}, out * depth, right * -1.0f, tex, 0, false);
+  AddQuad(V3{l.x, l.y, bottom}, right * (o.a1 - o.a0), out * depth, V3{0, 0, 1}, tex, 0, false);
+  AddQuad(V3{l.x, l.y, top}, out * depth, right * (o.a1 - o.a0), V3{0, 0, -1}, tex, 0, false);
 }
 
 void Level::BuildWindow(int x, int y, int d, const Cell& c, bool glass) {
@@ -344,15 +378,9 @@ void Level::BuildWindow(int x, int y, int d, const Cell& c, bool glass) {
   Wall(x, y, d, a0, a1, top, h, wt);
   // The recess through the wall: sides, sill and head, then the night outside.
   const float depth = 32;
-  V3 cc = CellCentre(x, y);
-  V3 out{static_cast<float>(kDx[d]), static_cast<float>(kDy[d]), 0};
-  V3 right{static_cast<float>(kDx[(d + 1) & 3]), static_cast<float>(kDy[(d + 1) & 3]), 0};
-  V3 face = cc + out * 64;
-  V3 l = face + right * (a0 - 64), r = face + right * (a1 - 64);
-  AddQuad(V3{l.x, l.y, bottom}, out * depth, V3{0, 0, top - bottom}, right, wt, 0, false);
-  AddQuad(V3{r.x, r.y, bottom}, V3{0, 0, top - bottom}, out * depth, right * -1.0f, wt, 0, false);
-  AddQuad(V3{l.x, l.y, bottom}, right * (a1 - a0), out * depth, V3{0, 0, 1}, wt, 0, false);
-  AddQuad(V3{l.x, l.y, top}, out * depth, right * (a1 - a0), V3{0, 0, -1}, wt, 0, false);
+  const Opening o = OpenWall(x, y, d, a0, a1);
+  const V3 out = o.out, right = o.right, face = o.face, l = o.l;
+  LineRecess(o, bottom, top, depth, wt);
   Wall(x, y, d, a0, a1, bottom, top, kSky, depth, 0, false);
   // Behind the sky, a hidden back face toward the outside.
   V3 back = l + out * (depth + 8);
@@ -396,15 +424,9 @@ void Level::BuildFireplace(int x, int y, int d) {
   Wall(x, y, d, 0, a0, 0, h, wt);
   Wall(x, y, d, a1, 128, 0, h, wt);
   Wall(x, y, d, a0, a1, top, h, wt);
-  V3 cc = CellCentre(x, y);
-  V3 out{static_cast<float>(kDx[d]), static_cast<float>(kDy[d]), 0};
-  V3 right{static_cast<float>(kDx[(d + 1) & 3]), static_cast<float>(kDy[(d + 1) & 3]), 0};
-  V3 face = cc + out * 64;
-  V3 l = face + right * (a0 - 64), r = face + right * (a1 - 64);
-  AddQuad(V3{l.x, l.y, 0}, out * depth, V3{0, 0, top}, right, kFireplaceBrick, 0, false);
-  AddQuad(V3{r.x, r.y, 0}, V3{0, 0, top}, out * depth, right * -1.0f, kFireplaceBrick, 0, false);
-  AddQuad(V3{l.x, l.y, 0}, right * (a1 - a0), out * depth, V3{0, 0, 1}, kFireplaceBrick, 0, false);
-  AddQuad(V3{l.x, l.y, top}, out * depth, right * (a1 - a0), V3{0, 0, -1}, kFireplaceBrick, 0, false);
+  const Opening o = OpenWall(x, y, d, a0, a1);
+  const V3 out = o.out, right = o.right, face = o.face;
+  LineRecess(o, 0, top, depth, kFireplaceBrick);
   Wall(x, y, d, a0, a1, 0, top, kFireplaceBrick, depth, 0, false);
   // A wooden mantel shelf over the opening.
   V3 m0 = face + right * -64 - out * 20;
