@@ -1,5 +1,6 @@
-// Builders for animated meshes made in code: meshes with surfaces of given vertices, bones with
-// key arrays sized for a number of frames, and position and rotation keys written into them.
+// Builders for meshes made in code: meshes with surfaces of given vertices, bones with key arrays
+// sized for a number of frames, and position and rotation keys written into them; checks of
+// vertices and matrices against expected values.
 #pragma once
 
 #include <gtest/gtest.h>

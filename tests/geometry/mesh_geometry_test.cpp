@@ -6,7 +6,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
-#include "scene/scene_fixture.h"
+#include "geometry/anim_fixture.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ Mesh* PointMesh(std::initializer_list<std::array<float, 3>> points) {
   for (const auto& p : points) s->AddVertex(p[0], p[1], p[2]);
   if (s->CountVertices() >= 3) s->AddTriangle(0, 1, 2);
   return m;
-}
-
-void ExpectPoint(const Surface* s, int v, float x, float y, float z, float tol = 1e-5f) {
-  EXPECT_NEAR(s->VertexX(v), x, tol) << "vertex " << v;
-  EXPECT_NEAR(s->VertexY(v), y, tol) << "vertex " << v;
-  EXPECT_NEAR(s->VertexZ(v), z, tol) << "vertex " << v;
 }
 
 TEST_F(MeshGeometryTest, AddMeshMergesByBrushAndOffsetsCorners) {
@@ -69,7 +63,7 @@ TEST_F(MeshGeometryTest, AddMeshMergesByBrushAndOffsetsCorners) {
   EXPECT_EQ(d->VertexAlpha(1), 0.5f);
   EXPECT_EQ(d->VertexNY(2), 1.0f);
   EXPECT_EQ(d->VertexU(2, 1), 0.75f);
-  ExpectPoint(d, 4, 6, 5, 5);
+  ExpectVertex(d, 4, 6, 5, 5);
 
   // Merging again appends to the surface with the equal brush.
   src->AddMesh(merged);
@@ -160,11 +154,11 @@ TEST_F(MeshGeometryTest, ScalePositionAndRotateExamples) {
   EXPECT_EQ(s->reset_vbo, 1);
   EXPECT_EQ(m->MeshWidth(), 2 * width);
   EXPECT_EQ(s->VertexNX(0), 1.0f) << "normals are not scaled";
-  ExpectPoint(s, 2, 0, 0, 6);
+  ExpectVertex(s, 2, 0, 0, 6);
 
   m->PositionMesh(0, 0, 5);
-  ExpectPoint(s, 0, 2, 0, 5);
-  ExpectPoint(s, 2, 0, 0, 11);
+  ExpectVertex(s, 0, 2, 0, 5);
+  ExpectVertex(s, 2, 0, 0, 11);
 
   Mesh* r = PointMesh({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   Surface* rs = r->GetSurface(1);
@@ -175,11 +169,11 @@ TEST_F(MeshGeometryTest, ScalePositionAndRotateExamples) {
   EXPECT_EQ(rs->reset_vbo, 5);
   EXPECT_EQ(r->reset_bounds, 1);
   EXPECT_EQ(r->reset_col_tree, 1);
-  ExpectPoint(rs, 0, 0, 0, 1);
-  ExpectPoint(rs, 2, -1, 0, 0);
+  ExpectVertex(rs, 0, 0, 0, 1);
+  ExpectVertex(rs, 2, -1, 0, 0);
   EXPECT_NEAR(rs->VertexNZ(0), 1, 1e-6);
   r->RotateMesh(90, 0, 0);  // pitch 90 turns +y to -z
-  ExpectPoint(rs, 1, 0, 0, -1);
+  ExpectVertex(rs, 1, 0, 0, -1);
 }
 
 TEST_F(MeshGeometryTest, TransformMeshMovesVerticesAndMarksBuffersOnly) {
@@ -193,8 +187,8 @@ TEST_F(MeshGeometryTest, TransformMeshMovesVerticesAndMarksBuffersOnly) {
   s->reset_vbo = 0;
   m->reset_col_tree = 0;
   m->TransformMesh(t);
-  ExpectPoint(s, 0, 4, 0, 2);
-  ExpectPoint(s, 2, 1, 0, 3);
+  ExpectVertex(s, 0, 4, 0, 2);
+  ExpectVertex(s, 2, 1, 0, 3);
   EXPECT_EQ(s->VertexNX(0), 3.0f) << "normals go through the 3x3 part, not normalised";
   EXPECT_EQ(s->reset_vbo, 5);
   EXPECT_EQ(m->reset_col_tree, 0);
@@ -239,12 +233,12 @@ TEST_F(MeshGeometryTest, FitMeshExamples) {
     for (int v = 0; v < 3; ++v) EXPECT_EQ(s->VertexY(v), y);
     for (float n : s->vert_norm) EXPECT_TRUE(std::isfinite(n));
     for (float c : s->vert_coords) EXPECT_TRUE(std::isfinite(c));
-    ExpectPoint(s, 1, 1, y, -1);
+    ExpectVertex(s, 1, 1, y, -1);
   }
   // A zero-sized box and a single point.
   Mesh* point = PointMesh({{5, 5, 5}});
   point->FitMesh(1, 1, 1, 0, 0, 0, 1);
-  ExpectPoint(point->GetSurface(1), 0, 1, 1, 1);
+  ExpectVertex(point->GetSurface(1), 0, 1, 1, 1);
 }
 
 TEST_F(MeshGeometryTest, BoundsAndCullRadius) {
@@ -325,11 +319,11 @@ TEST_F(MeshGeometryTest, CollapseAnimMeshGathersTheHierarchyInWorldSpace) {
   Surface* a = out->GetSurface(1);
   EXPECT_EQ(a->CountVertices(), 6);
   EXPECT_EQ(a->CountTriangles(), 2);
-  ExpectPoint(a, 1, 1, 0, 10);
-  ExpectPoint(a, 4, 0, 0, 11);
+  ExpectVertex(a, 1, 1, 0, 10);
+  ExpectVertex(a, 4, 0, 0, 11);
   Surface* b = out->GetSurface(2);
-  ExpectPoint(b, 0, 5, 0, 10);
-  ExpectPoint(b, 1, 5, 0, 11);  // yaw 90 turns +x to +z
+  ExpectVertex(b, 0, 5, 0, 10);
+  ExpectVertex(b, 1, 5, 0, 11);  // yaw 90 turns +x to +z
   delete out;
 }
 
