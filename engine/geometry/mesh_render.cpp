@@ -288,12 +288,7 @@ void Mesh::Render() {
       glMatrixMode(GL_TEXTURE);
       glLoadIdentity();
       glDisable(GL_TEXTURE_2D);
-      if (texgen) {
-        glDisable(GL_TEXTURE_CUBE_MAP);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-      }
+      if (texgen) engine::DisableTextureGeneration();
       glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
