@@ -77,10 +77,7 @@ TEST_F(CameraMathsTest, SettersStoreColoursScaledAndFlagsAsBooleans) {
 // A camera at the origin looking along +z (the identity view): the planes are worked out from
 // the 640 x 480 perspective matrix, whose side planes lean at 45 degrees.
 TEST_F(CameraMathsTest, FrustumPlanesOfAnUnturnedCamera) {
-  Camera* cam = Camera::CreateCamera();
-  Matrix identity;
-  std::copy(std::begin(identity.grid), std::end(identity.grid), cam->mod_mat);
-  cam->ExtractFrustum();
+  Camera* cam = UnturnedCamera();
   const float s = std::sqrt(0.5f);
   const float a = 4.0f / 3.0f, b = 1 / std::sqrt(1 + a * a);  // top and bottom planes
   const float want[6][4] = {{-s, 0, -s, 0}, {s, 0, -s, 0}, {0, a * b, -b, 0},
@@ -94,10 +91,7 @@ TEST_F(CameraMathsTest, FrustumPlanesOfAnUnturnedCamera) {
 }
 
 TEST_F(CameraMathsTest, SphereTestMeasuresFromTheNearPlane) {
-  Camera* cam = Camera::CreateCamera();
-  Matrix identity;
-  std::copy(std::begin(identity.grid), std::end(identity.grid), cam->mod_mat);
-  cam->ExtractFrustum();
+  Camera* cam = UnturnedCamera();
   Pivot* p = Pivot::CreatePivot(nullptr);
   p->cull_radius = -2;  // the radius counts by its size
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "engine/render/camera.h"
@@ -26,6 +28,16 @@ inline void ExpectSceneEmpty() {
   EXPECT_TRUE(Camera::cam_list.empty());
   EXPECT_TRUE(Light::light_list.empty());
   EXPECT_EQ(Light::no_lights, 0);
+}
+
+// A camera whose view is the identity (at the origin, looking along +z) without OpenGL, with its
+// frustum planes worked out from that view.
+inline Camera* UnturnedCamera() {
+  Camera* cam = Camera::CreateCamera();
+  Matrix identity;
+  std::copy(std::begin(identity.grid), std::end(identity.grid), cam->mod_mat);
+  cam->ExtractFrustum();
+  return cam;
 }
 
 // For tests that need no OpenGL context.

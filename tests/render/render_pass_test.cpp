@@ -14,15 +14,6 @@
 
 namespace {
 
-// A camera whose view is the identity (at the origin, looking along +z) without OpenGL.
-Camera* UnturnedCamera() {
-  Camera* cam = Camera::CreateCamera();
-  Matrix identity;
-  std::copy(std::begin(identity.grid), std::end(identity.grid), cam->mod_mat);
-  cam->ExtractFrustum();
-  return cam;
-}
-
 // Frees the batches a direct call of the per-entity step made (a pass frees its own).
 void DropBatches() {
   for (SpriteBatch* b : sprite_batch_list) {
