@@ -29,10 +29,6 @@ constexpr int kFxAlphaVertex = 32;
 
 // Texture flags.
 constexpr int kTexAlpha = 2;
-constexpr int kTexMasked = 4;
-constexpr int kTexMipmap = 8;
-constexpr int kTexClampU = 16;
-constexpr int kTexClampV = 32;
 
 // What one surface draws with: the entity brush E combined with the surface brush S.
 struct Look {
@@ -101,15 +97,7 @@ void TextureUnitState(const Texture& tex, GLuint name, const Brush& surface_brus
                       bool& texgen) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, name);
-  if (tex.flags & kTexMasked)
-    glEnable(GL_ALPHA_TEST);
-  else
-    glDisable(GL_ALPHA_TEST);
-  const bool mip = tex.flags & kTexMipmap;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mip ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tex.flags & kTexClampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tex.flags & kTexClampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  engine::SetSampling(GL_TEXTURE_2D, tex, GL_NEAREST);
 
   if (engine::SetTextureGeneration(tex, name))
     texgen = true;

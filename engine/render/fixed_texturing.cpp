@@ -6,10 +6,26 @@ namespace engine {
 
 namespace {
 
+constexpr int kMasked = 4;
+constexpr int kMipmap = 8;
+constexpr int kClampU = 16;
+constexpr int kClampV = 32;
 constexpr int kSphereMap = 64;
 constexpr int kCubeMap = 128;
 
 }  // namespace
+
+void SetSampling(GLenum target, const Texture& tex, GLint plain) {
+  const bool mipmapped = (tex.flags & kMipmap) != 0;
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : plain);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : plain);
+  if (tex.flags & kMasked)
+    glEnable(GL_ALPHA_TEST);
+  else
+    glDisable(GL_ALPHA_TEST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (tex.flags & kClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (tex.flags & kClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+}
 
 bool SetTextureGeneration(const Texture& tex, GLuint cube_image) {
   if (tex.flags & kSphereMap) {

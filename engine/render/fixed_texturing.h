@@ -1,7 +1,7 @@
-// Fixed-function settings of one texture unit that every drawing path shares: coordinate
-// generation for sphere and cube maps, the texture environment of a blend mode, and the texture
-// matrix. Each works on the active unit; binding the 2D image, filters and arrays stay with the
-// caller, whose needs differ.
+// Fixed-function settings of one texture unit that every drawing path shares: sampling,
+// coordinate generation for sphere and cube maps, the texture environment of a blend mode, and
+// the texture matrix. Each works on the active unit; binding the image and the coordinate arrays
+// stay with the caller, whose needs differ.
 #pragma once
 
 #include <GL/glew.h>
@@ -9,6 +9,11 @@
 class Texture;
 
 namespace engine {
+
+// Sampling of the unit's image: on target, flag 8 (mipmapped) gives linear filters with
+// mipmaps, otherwise plain filters; flag 4 (masked) switches the alpha test; flags 16 and 32
+// clamp u and v of the 2D target, which otherwise repeat.
+void SetSampling(GLenum target, const Texture& tex, GLint plain);
 
 // Flags 64 (sphere map) and 128 (cube map) switch coordinate generation on; a cube map binds
 // cube_image to GL_TEXTURE_CUBE_MAP with clamped, unfiltered sampling and generates coordinates

@@ -69,12 +69,6 @@ int UsableTextureUnits() {
   return std::clamp(std::min(coords, images), 0, Shader::kSlotCount);
 }
 
-void SetFilters(GLenum target, int flags, GLint plain) {
-  const bool mipmapped = (flags & 8) != 0;
-  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : plain);
-  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : plain);
-}
-
 // Points the unit's coordinate array at the surface: 3 floats of set 1 for a material (only when
 // set 1 holds three per vertex; otherwise its first two), else 2 floats of the texture's set. An
 // array too short for the surface's vertices is left off, so drawing never reads past it.
@@ -102,13 +96,7 @@ void BindSlot(int unit, const TextureSlot& slot, const Surface* surface, bool& g
   const GLenum target = material ? GL_TEXTURE_3D : GL_TEXTURE_2D;
   glEnable(target);
   glBindTexture(target, t->texture);
-  SetFilters(target, t->flags, material ? GL_LINEAR : GL_NEAREST);
-  if (t->flags & 4)
-    glEnable(GL_ALPHA_TEST);
-  else
-    glDisable(GL_ALPHA_TEST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (t->flags & 16) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (t->flags & 32) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  engine::SetSampling(target, *t, material ? GL_LINEAR : GL_NEAREST);
   if (engine::SetTextureGeneration(*t, t->texture))
     generating = true;
   else if (generating)
