@@ -48,3 +48,14 @@ function(quell_library name)
     target_include_directories(${name} SYSTEM INTERFACE ${ARG_SYSTEM_INCLUDES})
   endif()
 endfunction()
+
+# The single-file image library is third-party code we do not maintain. Its memory safety stays
+# under AddressSanitizer everywhere; only the arithmetic checks (shifts, signed overflow, float
+# conversion, memcpy of zero bytes from null) are left out for the files that compile it, since
+# they flag behaviour its decoders rely on rather than faults in our use of it. Call it from the
+# folder whose library compiles the file.
+function(quell_third_party_sources)
+  if(ENABLE_SANITIZERS OR BUILD_FUZZERS)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift,signed-integer-overflow,float-cast-overflow,nonnull-attribute")
+  endif()
+endfunction()

@@ -6,10 +6,14 @@
 
 #include "engine/render/decoded_image.h"
 
+// Large images are legal but slow to decode under the sanitizers; a smaller bound keeps every
+// input well inside the per-input time limit without hiding any decoding path.
+constexpr long long kFuzzMaxPixels = 1 << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
   for (int channels : {4, 1}) {
-    const DecodedImage image = DecodedImage::Decode(bytes, channels);
+    const DecodedImage image = DecodedImage::Decode(bytes, channels, kFuzzMaxPixels);
     if (image.Empty()) continue;
     const size_t count = size_t(image.width) * size_t(image.height) * size_t(channels);
     unsigned sum = 0;

@@ -1,24 +1,32 @@
-// The engine's one compiled copy of stb_image (kept static so other libraries may link their own).
+// The engine's one compiled copy of stb_image (kept static so other libraries may link their own)
+// and its JPEG decoding through the JPEG library.
 #include "engine/render/decoded_image.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <vector>
 
-// The formats textures come in. The decoder's PNM, HDR and PIC readers are left out: the PNM
-// reader of this decoder version overruns its buffer on 16-bit files.
+// The formats textures come in. The decoder's PNM and PIC readers are left out: in this decoder
+// version the first overruns its buffer on 16-bit files and the second reads through a null
+// pointer on damaged files. HDR images come back as 8-bit values (gamma 2.2).
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF
 #define STBI_ONLY_PSD
+#define STBI_ONLY_HDR
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+
+#include <jpeglib.h>
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
@@ -26,42 +34,108 @@ void DecodedImage::Release::operator()(unsigned char* p) const { stbi_image_free
 
 namespace {
 
-// The decoder builds each JPEG Huffman table into fixed arrays of 256 symbols without checking
-// that the table's sixteen code counts add up to no more than that, so a hostile table writes
-// past them. Every "FF C4" in the file is read as a table definition would be read from there
-// (also where the decoder would not look), and a file with a table of more than 256 codes is
-// refused before it reaches the decoder.
-bool JpegHuffmanTablesFit(const stbi_uc* data, size_t size) {
-  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;  // not a JPEG stream
-  const auto byte_at = [&](size_t i) -> unsigned { return i < size ? data[i] : 0u; };
-  for (size_t i = 2; i + 1 < size; ++i) {
-    if (data[i] != 0xFF || data[i + 1] != 0xC4) continue;
-    long remaining = long((byte_at(i + 2) << 8) | byte_at(i + 3)) - 2;
-    size_t p = i + 4;
-    while (remaining > 0 && p < size) {
-      unsigned codes = 0;
-      for (size_t k = 1; k <= 16; ++k) codes += byte_at(p + k);
-      if (codes > 256) return false;
-      p += 17 + codes;
-      remaining -= long(17 + codes);
+// JPEG files are decoded through the JPEG library rather than the single-file decoder, whose JPEG
+// reader writes and reads outside its Huffman tables on hostile files. Any stream that opens with
+// fill bytes and the start-of-image marker is taken as JPEG, as the single-file decoder would.
+bool LooksLikeJpeg(const unsigned char* data, size_t size) {
+  size_t start = 0;
+  while (start < size && data[start] == 0xFF) ++start;
+  return start > 0 && start < size && data[start] == 0xD8;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+void JpegSilent(j_common_ptr) {}
+
+// Decodes into malloc'd memory (released like the single-file decoder's results), or nullptr.
+// Kept free of objects with destructors between setjmp and the last longjmp.
+unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, long long max_pixels, int* width,
+                          int* height) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  error.manager.emit_message = JpegQuiet;
+  error.manager.output_message = JpegSilent;
+  unsigned char* volatile pixels = nullptr;
+  unsigned char* volatile row = nullptr;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    std::free(pixels);
+    std::free(row);
+    return nullptr;
+  }
+  jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = 256L << 20;
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  const long long w = info.image_width, h = info.image_height;
+  if (w <= 0 || h <= 0 || w > DecodedImage::kMaxSide || h > DecodedImage::kMaxSide || w * h > max_pixels ||
+      info.num_components < 1 || info.num_components > 4 || info.jpeg_color_space == JCS_CMYK ||
+      info.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  const bool grey = channels <= 2;
+  info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&info);
+  const int in_channels = info.output_components;
+  pixels = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(h) * size_t(channels)));
+  row = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(in_channels)));
+  if (!pixels || !row) std::longjmp(error.jump, 1);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row};
+    const size_t y = info.output_scanline;
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) std::longjmp(error.jump, 1);
+    unsigned char* out = pixels + y * size_t(w) * size_t(channels);
+    for (size_t x = 0; x < size_t(w); ++x, out += channels) {
+      const unsigned char* in = row + x * size_t(in_channels);
+      const unsigned char rgb[3] = {in[0], in[in_channels == 3 ? 1 : 0], in[in_channels == 3 ? 2 : 0]};
+      if (grey) {
+        out[0] = in[0];
+        if (channels == 2) out[1] = 255;
+      } else {
+        for (int c = 0; c < 3; ++c) out[c] = rgb[c];
+        if (channels == 4) out[3] = 255;
+      }
     }
   }
-  return true;
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::free(row);
+  *width = int(w);
+  *height = int(h);
+  return pixels;
 }
 
 }  // namespace
 
-DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels) {
+DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long long max_pixels) {
   DecodedImage image;
   if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) || channels < 1 || channels > 4)
     return image;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
-  if (!JpegHuffmanTablesFit(data, bytes.size())) return image;
+  const long long limit = std::min(max_pixels, kMaxPixels);
+  if (LooksLikeJpeg(data, bytes.size())) {
+    int w = 0, h = 0;
+    unsigned char* pixels = DecodeJpeg(data, bytes.size(), channels, limit, &w, &h);
+    if (!pixels) return image;
+    image.pixels_.reset(pixels);
+    image.width = w;
+    image.height = h;
+    image.channels = channels;
+    return image;
+  }
   // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
-  if (w <= 0 || h <= 0 || (long long)w * h > kMaxPixels) return image;
+  if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
   unsigned char* pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
   if (!pixels) return image;
   image.pixels_.reset(pixels);

@@ -1,4 +1,5 @@
-// The engine's image decoder (PNG, JPEG, BMP, TGA, GIF and PSD files, through stb_image), for
+// The engine's image decoder (PNG, BMP, TGA, GIF, PSD and HDR files through stb_image, JPEG files
+// through the JPEG library), for
 // textures (4 channels) and height maps (1 channel). The decoder is compiled into this one file of
 // the engine; other engine code decodes through these functions.
 //
@@ -21,8 +22,9 @@ class DecodedImage {
   int height = 0;
   int channels = 0;  // channels per pixel in pixels (as requested)
 
-  // Decodes bytes into channels (1 to 4) 8-bit channels per pixel, rows top first.
-  static DecodedImage Decode(std::span<const std::byte> bytes, int channels);
+  // Decodes bytes into channels (1 to 4) 8-bit channels per pixel, rows top first. Images of
+  // more than max_pixels pixels are refused (fuzzing asks for a smaller bound to stay fast).
+  static DecodedImage Decode(std::span<const std::byte> bytes, int channels, long long max_pixels = kMaxPixels);
   // Reads the whole file at path and decodes it; an unreadable file gives an empty image.
   static DecodedImage DecodeFile(const std::string& path, int channels);
 

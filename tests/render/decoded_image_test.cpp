@@ -47,6 +47,10 @@ TEST(DecodedImage, JpegWithOversizedHuffmanTableIsRefused) {
   bad[dht + 5 + 1] = 255;  // code counts follow the segment length and the table class byte
   bad[dht + 5 + 2] = 255;
   EXPECT_TRUE(Decode(bad).Empty());
+  // Fill bytes before the start-of-image marker still make a JPEG stream.
+  std::vector<unsigned char> filled = bad;
+  filled.insert(filled.begin(), {0xFF, 0xFF});
+  EXPECT_TRUE(Decode(filled).Empty());
 
   // A Huffman segment cut off by the end of the file reads as zero counts, which is refused later
   // by the decoder itself, not overrun.
@@ -112,6 +116,27 @@ TEST(DecodedImage, RefusesDamagedAndOversizedImages) {
     EXPECT_EQ(image.height, 0);
   }
   EXPECT_TRUE(DecodedImage::DecodeFile("/nonexistent/image.png", 4).Empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecodedImage, HdrImagesComeBackAsEightBitWithGamma) {
+  // Radiance values 1.0, 0.5 and 0.0 map to 255, 255 * 0.5^(1/2.2) = 186 and 0.
+  const float texels[] = {1.0f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f};
+  std::vector<unsigned char> hdr;
+  stbi_write_hdr_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+        bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      },
+      &hdr, 2, 1, 3, texels);
+  const DecodedImage image = Decode(hdr);
+  ASSERT_FALSE(image.Empty());
+  ASSERT_EQ(image.width, 2);
+  const int want[] = {255, 186, 0, 255, 186, 0, 255, 255};
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(image.Pixels()[i], want[i], 1) << "byte " << i;
 }
 
 }  // namespace
