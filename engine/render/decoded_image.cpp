@@ -122,21 +122,16 @@ DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
   const long long limit = std::min(max_pixels, kMaxPixels);
-  if (LooksLikeJpeg(data, bytes.size())) {
-    int w = 0, h = 0;
-    unsigned char* pixels = DecodeJpeg(data, bytes.size(), channels, limit, &w, &h);
-    if (!pixels) return image;
-    image.pixels_.reset(pixels);
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    return image;
-  }
-  // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
   int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
-  if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
-  unsigned char* pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+  unsigned char* pixels = nullptr;
+  if (LooksLikeJpeg(data, bytes.size())) {
+    pixels = DecodeJpeg(data, bytes.size(), channels, limit, &w, &h);
+  } else {
+    // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
+    if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
+    if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
+    pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+  }
   if (!pixels) return image;
   image.pixels_.reset(pixels);
   image.width = w;

@@ -40,6 +40,23 @@ std::vector<float> Times(Mesh* m, int steps) {
   return times;
 }
 
+// A bone of a new bone-animated mesh (sequence 0 from frame 0 to 10) keyed at x 0 on frame 0 and
+// x last_x on frame 10.
+Bone* KeyedBone(float last_x) {
+  Mesh* m = Mesh::CreateMesh();
+  m->CreateSurface()->AddVertex(0, 0, 0);
+  Bone* b = m->CreateBone(m);
+  b->keys->frames = 10;
+  b->keys->Resize(11);
+  for (int frame : {0, 10}) {
+    b->keys->flags[static_cast<size_t>(frame)] = 1;
+    b->keys->px[static_cast<size_t>(frame)] = last_x * static_cast<float>(frame) / 10;
+  }
+  m->anim = 1;
+  m->anim_seqs_last = {10};
+  return b;
+}
+
 TEST_F(WorldUpdateTest, AnimationTimesByMode) {
   Global::anim_speed_factor = 1;
   const struct { const char* what; int mode; float speed, start; std::vector<float> want; } cases[] = {
@@ -108,17 +125,8 @@ TEST_F(WorldUpdateTest, TransitionBlendsThenStartsTheSequence) {
 
 TEST_F(WorldUpdateTest, TransitionPosesBlendHalfThenWhole) {
   // One bone keyed at x 0 on frame 0 and x 8 on frame 10, last posed at frame 10.
-  Mesh* m = Mesh::CreateMesh();
-  m->CreateSurface()->AddVertex(0, 0, 0);
-  Bone* b = m->CreateBone(m);
-  b->keys->frames = 10;
-  b->keys->Resize(11);
-  for (int frame : {0, 10}) {
-    b->keys->flags[static_cast<size_t>(frame)] = 1;
-    b->keys->px[static_cast<size_t>(frame)] = frame * 0.8f;
-  }
-  m->anim = 1;
-  m->anim_seqs_last = {10};
+  Bone* b = KeyedBone(8);
+  Mesh* m = static_cast<Mesh*>(b->parent);
   Animation::AnimateMesh(m, 10, 0, 10);
   ASSERT_FLOAT_EQ(b->px, 8);
 
@@ -165,17 +173,8 @@ TEST_F(WorldUpdateTest, StepsNothingWithoutAnimationOrSequence) {
 // A bone of a new mesh keyed at x 0 on frame 0 and x 10 on frame 10, playing in a loop from
 // frame 5 at one frame per update, standing at x 50 before its first pose.
 Bone* PlayingBone() {
-  Mesh* m = Mesh::CreateMesh();
-  m->CreateSurface()->AddVertex(0, 0, 0);
-  Bone* b = m->CreateBone(m);
-  b->keys->frames = 10;
-  b->keys->Resize(11);
-  for (int frame : {0, 10}) {
-    b->keys->flags[static_cast<size_t>(frame)] = 1;
-    b->keys->px[static_cast<size_t>(frame)] = static_cast<float>(frame);
-  }
-  m->anim = 1;
-  m->anim_seqs_last = {10};
+  Bone* b = KeyedBone(10);
+  Mesh* m = static_cast<Mesh*>(b->parent);
   m->Animate(1, 1, 0, 0);
   m->anim_time = 5;
   b->PositionEntity(50, 0, 0);
