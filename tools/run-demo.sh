@@ -9,8 +9,11 @@ cmake --build build -j "$(nproc)"
 if [ -x build/game/quellmoor ]; then
   exec build/game/quellmoor "$@"
 fi
-echo "The demo is not built yet; the sample renderer runs instead."
-for sample in build/tools/*/sample_*; do
-  [ -x "$sample" ] && exec "$sample" "$@"
-done
+echo "The demo is not built yet; the sample renderer draws the reference scene instead."
+if [ -x build/tools/sample/sample_render ]; then
+  picture=${1:-$root/sample_render.png}
+  build/tools/sample/sample_render "$picture"
+  echo "Reference scene written to $picture"
+  exit 0
+fi
 echo "No sample program is built yet."
