@@ -228,3 +228,154 @@ TEST(MeshPrimitives, ConeClosingTriangleLeavesNoBrokenNormals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Triangle corners in the order they were given, surface by surface.
+std::vector<std::vector<int>> Corners(Mesh* m) {
+  std::vector<std::vector<int>> out;
+  for (int i = 1; i <= m->CountSurfaces(); ++i) {
+    Surface* s = m->GetSurface(i);
+    std::vector<int> c;
+    for (int t = 0; t < s->CountTriangles(); ++t)
+      for (int k = 0; k < 3; ++k) c.push_back(s->TriangleVertex(t, k));
+    out.push_back(c);
+  }
+  return out;
+}
+
+double Cos(double deg) { return std::cos(deg * M_PI / 180); }
+double Sin(double deg) { return std::sin(deg * M_PI / 180); }
+
+TEST(MeshPrimitives, TriangleTablesInTheOrderTheShapesAreBuilt) {
+  const struct {
+    const char* what;
+    std::function<Mesh*()> make;
+    std::vector<std::vector<int>> corners;  // per surface; a leading part when `prefix`
+    bool prefix;
+  } cases[] = {
+      {"quad", [] { return Mesh::CreateQuad(); }, {{0, 1, 2, 0, 2, 3}}, false},
+      {"cube", [] { return Mesh::CreateCube(); },
+       {{0, 1, 2, 0, 2, 3, 6, 5, 4, 7, 6, 4, 14, 13, 9, 10, 14, 9,
+         8, 12, 15, 8, 15, 11, 22, 18, 19, 23, 22, 19, 16, 17, 21, 16, 21, 20}},
+       false},
+      // Side first (top ring 0-3, bottom ring 4-7), caps second (top and bottom points in turn).
+      {"cylinder 3", [] { return Mesh::CreateCylinder(3, 1); },
+       {{1, 0, 4, 5, 1, 4, 2, 1, 5, 6, 2, 5, 3, 2, 6, 7, 3, 6}, {0, 2, 4, 5, 3, 1}}, false},
+      // One apex vertex per side triangle; the base fans from cap point 0.
+      {"cone 3", [] { return Mesh::CreateCone(3, 1); },
+       {{2, 0, 1, 4, 3, 2, 6, 5, 4}, {2, 1, 0, 3, 2, 0}}, false},
+      // Two cap triangles per longitude step, then the first band quad at vertex 36.
+      {"sphere 3", [] { return Mesh::CreateSphere(3); },
+       {{0, 2, 4, 5, 3, 1, 6, 8, 10, 11, 9, 7}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeshPtr m(c.make());
+    std::vector<std::vector<int>> got = Corners(m.get());
+    ASSERT_EQ(got.size(), c.corners.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (c.prefix) got[i].resize(c.corners[i].size());
+      EXPECT_EQ(got[i], c.corners[i]) << "surface " << i + 1;
+    }
+  }
+  MeshPtr sphere(Mesh::CreateSphere(3));
+  Surface* s = sphere->GetSurface(1);
+  const int band[6] = {38, 36, 37, 39, 38, 37};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(s->TriangleVertex(12 + k / 3, k % 3), band[k]) << k;
+}
+
+TEST(MeshPrimitives, CubePositionsAndNormalsTable) {
+  MeshPtr m(Mesh::CreateCube());
+  Surface* s = m->GetSurface(1);
+  const float pos[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+  // Per group of four: z of the positions, then the normals of the four vertices.
+  const struct {
+    float z;
+    float n[4][3];
+  } groups[6] = {
+      {-1, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}}},
+      {1, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
+      {1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 0}, {0, -1, 0}}},
+      {-1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 0}, {0, -1, 0}}},
+      {1, {{-1, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 0, 0}}},
+      {-1, {{-1, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 0, 0}}},
+  };
+  for (int g = 0; g < 6; ++g) {
+    for (int k = 0; k < 4; ++k) {
+      const int v = 4 * g + k;
+      SCOPED_TRACE(v);
+      EXPECT_EQ(s->VertexX(v), pos[k][0]);
+      EXPECT_EQ(s->VertexY(v), pos[k][1]);
+      EXPECT_EQ(s->VertexZ(v), groups[g].z);
+      EXPECT_EQ(s->VertexNX(v), groups[g].n[k][0]);
+      EXPECT_EQ(s->VertexNY(v), groups[g].n[k][1]);
+      EXPECT_EQ(s->VertexNZ(v), groups[g].n[k][2]);
+    }
+  }
+}
+
+TEST(MeshPrimitives, CylinderAndConeRimsAndTextureCoordinates) {
+  MeshPtr cyl(Mesh::CreateCylinder(3, 1));
+  Surface* side = cyl->GetSurface(1);
+  Surface* caps = cyl->GetSurface(2);
+  for (int k = 0; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const double a = 90 + 120.0 * k;
+    for (int ring = 0; ring < 2; ++ring) {
+      const int v = ring * 4 + k;
+      EXPECT_NEAR(side->VertexX(v), -Cos(a), 1e-6);
+      EXPECT_EQ(side->VertexY(v), ring == 0 ? 1.0f : -1.0f);
+      EXPECT_NEAR(side->VertexZ(v), Sin(a), 1e-6);
+      EXPECT_NEAR(side->VertexU(v), 1 - k / 3.0, 1e-6);
+      EXPECT_EQ(side->VertexV(v), ring == 0 ? 0.0f : 1.0f);
+      EXPECT_EQ(side->VertexU(v, 1), side->VertexU(v, 0));
+      EXPECT_EQ(side->VertexV(v, 1), side->VertexV(v, 0));
+    }
+  }
+  // Caps: top and bottom point at 90, 210 and 330 degrees with the planar mapping in both sets.
+  for (int v = 0; v < 6; ++v) {
+    SCOPED_TRACE(v);
+    const double a = 90 + 120.0 * (v / 2);
+    EXPECT_NEAR(caps->VertexX(v), -Cos(a), 1e-6);
+    EXPECT_EQ(caps->VertexY(v), v % 2 == 0 ? 1.0f : -1.0f);
+    EXPECT_NEAR(caps->VertexZ(v), Sin(a), 1e-6);
+    EXPECT_NEAR(caps->VertexU(v, 1), (-Cos(a) + 1) / 2, 1e-6);
+    EXPECT_NEAR(caps->VertexV(v, 1), (Sin(a) + 1) / 2, 1e-6);
+  }
+
+  MeshPtr cone(Mesh::CreateCone(3, 1));
+  Surface* cs = cone->GetSurface(1);
+  // Apexes 0, 3, 5 at u 1 - (k + 0.5) du; base points 1, 2, 4, 6 at u 1 - k du.
+  const struct {
+    int v;
+    double angle;  // < 0: the apex
+    double u, vv;
+  } side_table[] = {{0, -1, 1 - 0.5 / 3, 0}, {1, 90, 1, 1},        {2, 210, 1 - 1 / 3.0, 1},
+                    {3, -1, 1 - 1.5 / 3, 0}, {4, 330, 1 - 2 / 3.0, 1}, {5, -1, 1 - 2.5 / 3, 0},
+                    {6, 450, 0, 1}};
+  for (const auto& row : side_table) {
+    SCOPED_TRACE(row.v);
+    if (row.angle < 0) {
+      EXPECT_EQ(cs->VertexX(row.v), 0.0f);
+      EXPECT_EQ(cs->VertexY(row.v), 1.0f);
+      EXPECT_EQ(cs->VertexZ(row.v), 0.0f);
+    } else {
+      EXPECT_NEAR(cs->VertexX(row.v), -Cos(row.angle), 1e-6);
+      EXPECT_EQ(cs->VertexY(row.v), -1.0f);
+      EXPECT_NEAR(cs->VertexZ(row.v), Sin(row.angle), 1e-6);
+    }
+    EXPECT_NEAR(cs->VertexU(row.v), row.u, 1e-6);
+    EXPECT_NEAR(cs->VertexV(row.v), row.vv, 1e-6);
+  }
+  Surface* base = cone->GetSurface(2);
+  for (int v = 0; v < 4; ++v) {
+    const double a = 90 + 120.0 * v;
+    EXPECT_NEAR(base->VertexX(v), -Cos(a), 1e-6) << v;
+    EXPECT_EQ(base->VertexY(v), -1.0f) << v;
+    EXPECT_NEAR(base->VertexZ(v), Sin(a), 1e-6) << v;
+    EXPECT_NEAR(base->VertexU(v, 1), (-Cos(a) + 1) / 2, 1e-6) << v;
+  }
+}
+
+}  // namespace
