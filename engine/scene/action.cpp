@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <unordered_set>
 
 #include "engine/scene/entity.h"
 #include "engine/scene/maths.h"
@@ -55,13 +56,12 @@ void UnlinkEverywhere(const Action* action) {
   UnlinkFrom(Action::ended_list, action);
 }
 
-// Visits every action of the list and, depth-first, the follow-ons waiting behind it.
-template <class F>
-void ForEachAction(std::vector<Action*>& list, const F& f) {
-  for (Action* action : list) {
-    f(action);
-    ForEachAction(action->next_actions, f);
-  }
+// Every action made and not yet freed, listed or not: a follow-on whose leader was freed is on
+// no list but may be appended again later, so freeing an entity must still reach it. Never
+// destroyed, so entities freed while the program exits still find it.
+std::unordered_set<Action*>& LiveActions() {
+  static auto* live = new std::unordered_set<Action*>();
+  return *live;
 }
 
 }  // namespace
@@ -77,6 +77,7 @@ Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, floa
   action->c = c;
   action->rate = rate;
   action_list.push_back(action);
+  LiveActions().insert(action);
   return action;
 }
 
@@ -225,17 +226,16 @@ void Action::EndAction() {
 void Action::FreeAction() {
   act = 0;
   UnlinkEverywhere(this);
+  LiveActions().erase(this);
   delete this;
 }
 
 void Action::ActionsForgetEntity(const Entity* entity) {
-  const auto forget = [entity](Action* action) {
-    if (action->ent != entity && action->target != entity) return;
+  for (Action* action : LiveActions()) {
+    if (action->ent != entity && action->target != entity) continue;
     action->act = 0;
     if (action->endact == 0) action->endact = 2;
     action->ent = nullptr;
     action->target = nullptr;
-  };
-  ForEachAction(action_list, forget);
-  ForEachAction(ended_list, forget);
+  }
 }

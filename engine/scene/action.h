@@ -53,8 +53,9 @@ class Action {
   // own follow-ons are forgotten, not freed.
   void FreeAction();
 
-  // Called when an entity is freed: every action (running, ended or waiting as a follow-on) whose
-  // entity or target it is finishes at once, without a further step, and forgets both entities.
+  // Called when an entity is freed: every action not yet freed (running, ended, waiting as a
+  // follow-on, or on no list after its leader was freed) whose entity or target it is finishes at
+  // once, without a further step, and forgets both entities.
   static void ActionsForgetEntity(const Entity* entity);
 
  private:

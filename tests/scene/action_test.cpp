@@ -273,4 +273,24 @@ TEST_F(ActionTest, FreeingAnEntityFinishesItsActionsAtOnce) {
   EXPECT_EQ(Action::FirstAction(Action::ended_list), moving);  // first in the running list
 }
 
+// A follow-on whose leader was freed is on no list, yet it may still be appended elsewhere later;
+// freeing its entity in between must not leave it pointing at the freed entity.
+TEST_F(ActionTest, OrphanedFollowOnForgetsAFreedEntity) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  Pivot* doomed = Pivot::CreatePivot(nullptr);
+  Action* leader = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  Action* orphan = Action::CreateAction(doomed, 3, nullptr, 1, 0, 0, 0);
+  leader->AppendAction(orphan);
+  leader->FreeAction();
+  doomed->FreeEntity();
+  EXPECT_EQ(orphan->ent, nullptr);
+  EXPECT_EQ(orphan->act, 0);
+  Action* next = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  next->AppendAction(orphan);
+  next->EndAction();
+  for (int i = 0; i < 4; ++i) Action::UpdateActions();  // never touches the freed entity
+  EXPECT_TRUE(InList(Action::ended_list, orphan));
+  EXPECT_EQ(orphan->endact, 2);
+}
+
 }  // namespace
