@@ -16,12 +16,18 @@ std::string ForwardSlashes(std::string name) {
   return name;
 }
 
-// fopen succeeds on a directory, whose reads then fail: a directory is not a file to open.
+// Only regular files are opened for reading. fopen succeeds on a directory, whose reads then
+// fail; a pipe blocks the open itself until a writer comes, and a device such as /dev/zero never
+// ends, so a line reader over it never returns. File names come from model files, so such a name
+// is hostile input: it is looked at before the open and the opened stream is checked again.
+bool IsRegularFile(const struct stat& st) { return S_ISREG(st.st_mode); }
+
 std::FILE* OpenForReading(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0 || !IsRegularFile(st)) return nullptr;
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fileno(f), &st) != 0 || !IsRegularFile(st)) {
     std::fclose(f);
     return nullptr;
   }

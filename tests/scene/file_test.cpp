@@ -3,6 +3,7 @@
 #include "engine/scene/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -69,9 +70,25 @@ TEST_F(FileTest, OpeningFailuresPrintTheirLinesAndGiveNothing) {
   EXPECT_EQ(File::ReadResourceFile(""), nullptr);
   EXPECT_EQ(log.lines(), (Lines{"Error: No Filename: ", "Error: Cannot Find Resource File: "}));
   log.clear();
+}
+
+// Only regular files open for reading: a directory gives no data, a pipe would block the open
+// until a writer came and a device such as /dev/zero never ends (a line reader over it would
+// never return). Model files name their textures, so these names are hostile input.
+TEST_F(FileTest, OnlyRegularFilesOpenForReading) {
   fs::create_directory("folder");
-  EXPECT_EQ(File::ReadFile("folder"), nullptr);  // a directory is not a readable file
-  EXPECT_EQ(log.lines(), Lines{"Error: Can't Find Document File 'folder'"});
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  for (const std::string name : {"folder", "pipe", "/dev/zero"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    EXPECT_EQ(File::ReadFile(name), nullptr);
+    EXPECT_EQ(log.lines(), Lines{"Error: Can't Find Document File '" + name + "'"});
+    log.clear();
+    EXPECT_EQ(File::ReadResourceFile(name), nullptr);
+    EXPECT_EQ(log.lines(), Lines{"Error: Cannot Find Resource File: " + name});
+    log.clear();
+    EXPECT_EQ(File::ResourceFilePath(name), "");
+  }
 }
 
 TEST_F(FileTest, ErrorLinesGoToStandardOutput) {
