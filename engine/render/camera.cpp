@@ -8,6 +8,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/render/entity_copy.h"
 #include "engine/render/global.h"
+#include "engine/render/sprite.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/projection.h"
 
@@ -22,6 +23,14 @@ void ViewFromWorld(const float* m, float* v) {
   v[13] = -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]);
   v[14] = -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14]);
   v[15] = 1;
+}
+
+// How far a sprite's drawn quad reaches from its position, in units of its unscaled quad: the
+// billboard stretches the quad by its scale and shifts it by its handle, so a large or offset
+// sprite covers more than its mesh bounds say.
+float SpriteReach(const Sprite& sprite) {
+  return std::max({1.0f, (1 + std::fabs(sprite.handle_x)) * std::fabs(sprite.scale_x),
+                   (1 + std::fabs(sprite.handle_y)) * std::fabs(sprite.scale_y)});
 }
 
 }  // namespace
@@ -235,6 +244,7 @@ float Camera::EntityInFrustum(Entity* entity) {
     // A mirrored (negative) scale spans as much as a positive one.
     r *= std::max({std::fabs(entity->EntityScaleX(1)), std::fabs(entity->EntityScaleY(1)),
                    std::fabs(entity->EntityScaleZ(1))});
+    if (const auto* sprite = dynamic_cast<const Sprite*>(mesh)) r *= SpriteReach(*sprite);
   }
   float d = 0;
   for (const float* plane : frustum) {

@@ -76,7 +76,8 @@ class Camera : public Entity {
 
   // 0 when the entity's bounding sphere lies wholly outside one frustum plane, else its signed
   // distance from the near plane plus its radius. A mesh's sphere sits at the centre of its box
-  // and is scaled by the entity's largest absolute global scale.
+  // and is scaled by the entity's largest absolute global scale; a sprite's sphere grows further
+  // with its quad scale and handle, so that a sprite is culled only when its quad is out of view.
   float EntityInFrustum(Entity* entity);
   // As EntityInFrustum, refreshing a mesh's bounds first. The entity must not be null.
   float EntityInView(Entity* entity);

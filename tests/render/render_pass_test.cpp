@@ -98,6 +98,35 @@ TEST_F(RenderListTest, WalkLeavesOutWhatCannotBeSeenButRecordsItsPosition) {
   Camera::render_list.clear();
 }
 
+TEST_F(RenderListTest, SpriteIsCulledOnlyWhenItsScaledAndShiftedQuadIsOutOfView) {
+  // The unturned camera sees x up to z at depth z; every sprite stands right of that edge, at
+  // depth 10, where its unscaled sphere (radius sqrt 3) no longer reaches into the view.
+  Camera* cam = UnturnedCamera();
+  const struct {
+    const char* what;
+    float x, scale, handle_x;
+    bool drawn;
+  } cases[] = {
+      {"plain sprite past the edge", 13, 1, 0, false},
+      {"scaled 4: the quad spans x 9 to 17", 13, 4, 0, true},
+      {"handle 3 shifts the quad to x 9.5 to 11.5", 13.5f, 1, 3, true},
+      {"scaled 4 but wholly out of view", 30, 4, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Camera::render_list.clear();
+    Sprite* sprite = Sprite::CreateSprite();
+    sprite->PositionEntity(c.x, 0, 10);
+    sprite->ScaleSprite(c.scale, c.scale);
+    sprite->HandleSprite(c.handle_x, 0);
+    EXPECT_EQ(cam->EntityInView(sprite) >= 1, c.drawn);
+    Camera::UpdateEntityRender(sprite, cam);
+    EXPECT_EQ(Camera::render_list.size(), c.drawn ? 1u : 0u);
+    sprite->FreeEntity();
+  }
+  Camera::render_list.clear();
+}
+
 TEST_F(RenderListTest, TransparentMeshesAreSortedByDistanceFromTheCamera) {
   Camera* cam = UnturnedCamera();
   Camera::render_list.clear();
