@@ -23,9 +23,14 @@ namespace {
 // Effect bits of a sprite batch's mesh: full-bright, vertex colours, vertex alpha.
 constexpr int kBatchFx = 1 | 2 | 32;
 
+// Triangle corners are 16-bit vertex numbers, so a batch surface holds at most this many
+// vertices; a full batch is followed by another of the same key.
+constexpr int kBatchMaxVerts = 65536;
+
 SpriteBatch* FindOrMakeBatch(Texture* tex, int blend, int order) {
   for (SpriteBatch* b : sprite_batch_list)
-    if (b->tex == tex && b->blend == blend && b->order == order) return b;
+    if (b->tex == tex && b->blend == blend && b->order == order && b->surf->no_verts + 4 <= kBatchMaxVerts)
+      return b;
   auto* batch = new SpriteBatch();
   batch->surf = new Surface();
   batch->surf->vbo_enabled = 0;

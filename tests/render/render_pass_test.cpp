@@ -1,5 +1,6 @@
 // The per-camera pass: render-list order, culling, what the walk records, billboards for each
 // view mode, and sprite batches (their sizes, and pixels equal to sprites drawn one by one).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -311,6 +312,25 @@ TEST_F(SpriteTest, BatchesMergeSpritesOfOneTextureBlendAndOrder) {
   EXPECT_FLOAT_EQ(merged->VertexX(4), 0);
   EXPECT_FLOAT_EQ(merged->VertexX(6), 2);
   EXPECT_FLOAT_EQ(merged->VertexZ(4), 10);
+  DropBatches();
+}
+
+TEST_F(SpriteTest, FullBatchIsFollowedByAnotherOfTheSameKey) {
+  // 16-bit corners number at most 65,536 vertices: 16,384 quads fill a batch, and the next quad
+  // of that key starts a second batch instead of naming vertices past the first one's reach.
+  Camera* cam = UnturnedCamera();
+  Sprite* s = Sprite::CreateSprite();
+  s->PositionEntity(0, 0, 10);
+  s->SpriteRenderMode(2);
+  for (int i = 0; i < 16385; ++i) Camera::UpdateEntityRender(s, cam);
+  ASSERT_EQ(sprite_batch_list.size(), 2u);
+  const Surface* full = sprite_batch_list[0]->surf;
+  const Surface* next = sprite_batch_list[1]->surf;
+  EXPECT_EQ(full->CountVertices(), 65536);
+  EXPECT_EQ(*std::max_element(full->tris.begin(), full->tris.end()), 65535);
+  EXPECT_EQ(next->CountVertices(), 4);
+  EXPECT_EQ(next->CountTriangles(), 2);
+  EXPECT_EQ(*std::max_element(next->tris.begin(), next->tris.end()), 3);
   DropBatches();
 }
 
