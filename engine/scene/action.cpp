@@ -39,21 +39,10 @@ bool Seek(float left, float rate, const Apply& apply) {
   return true;
 }
 
-// Every occurrence of action in list and in the follow-on lists reachable from it.
-void UnlinkFrom(std::vector<Action*>& list, const Action* action) {
-  std::erase(list, action);
-  for (Action* other : list) UnlinkFrom(other->next_actions, action);
-}
-
 bool WaitsBehind(const Action* leader, const Action* action) {
   for (const Action* follow : leader->next_actions)
     if (follow == action || WaitsBehind(follow, action)) return true;
   return false;
-}
-
-void UnlinkEverywhere(const Action* action) {
-  UnlinkFrom(Action::action_list, action);
-  UnlinkFrom(Action::ended_list, action);
 }
 
 // Every action made and not yet freed, listed or not: a follow-on whose leader was freed is on
@@ -62,6 +51,14 @@ void UnlinkEverywhere(const Action* action) {
 std::unordered_set<Action*>& LiveActions() {
   static auto* live = new std::unordered_set<Action*>();
   return *live;
+}
+
+// Off the running and ended lists and out of every action's follow-ons, including those of
+// leaders that are themselves on no list.
+void UnlinkEverywhere(const Action* action) {
+  std::erase(Action::action_list, action);
+  std::erase(Action::ended_list, action);
+  for (Action* other : LiveActions()) std::erase(other->next_actions, action);
 }
 
 }  // namespace

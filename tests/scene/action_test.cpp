@@ -293,4 +293,29 @@ TEST_F(ActionTest, OrphanedFollowOnForgetsAFreedEntity) {
   EXPECT_EQ(orphan->endact, 2);
 }
 
+// Freeing or moving a follow-on must also reach a leader that is itself on no list (its own
+// leader was freed), or that leader would later start a deleted action.
+TEST_F(ActionTest, FollowOnsLeaveLeadersThatAreOnNoList) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  Action* top = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  Action* middle = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  Action* freed = Action::CreateAction(p, 3, nullptr, 1, 0, 0, 0);
+  Action* moved = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  middle->AppendAction(freed);
+  middle->AppendAction(moved);
+  top->AppendAction(middle);
+  top->FreeAction();  // middle is now on no list, still leading freed and moved
+  freed->FreeAction();
+  Action* other = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  other->AppendAction(moved);
+  EXPECT_TRUE(middle->next_actions.empty());
+  Action* runner = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
+  runner->AppendAction(middle);
+  runner->EndAction();
+  middle->EndAction();
+  for (int i = 0; i < 4; ++i) Action::UpdateActions();  // never starts a deleted action
+  EXPECT_TRUE(InList(Action::ended_list, middle));
+  EXPECT_EQ(p->EntityX(1), 0);
+}
+
 }  // namespace
