@@ -99,8 +99,14 @@ void Global::UpdateEntityAnim(Mesh* m) {
 void Global::UpdateWorld(float anim_speed) {
   anim_speed_factor = anim_speed;
   // By index throughout: an emitter's particle copies, or an action, may add to these lists.
-  for (size_t i = 0; i < ParticleEmitter::emitter_list.size(); ++i)
-    ParticleEmitter::emitter_list[i]->Update();
+  // An emitter may also be freed during the walk (by a particle function); the index moves on
+  // only past an emitter still standing where it was, so the next one is not passed over.
+  auto& emitters = ParticleEmitter::emitter_list;
+  for (size_t i = 0; i < emitters.size();) {
+    ParticleEmitter* emitter = emitters[i];
+    emitter->Update();
+    if (i < emitters.size() && emitters[i] == emitter) ++i;
+  }
   Action::UpdateActions();
   for (size_t i = 0; i < Entity::animate_list.size(); ++i)
     if (auto* mesh = dynamic_cast<Mesh*>(Entity::animate_list[i])) UpdateEntityAnim(mesh);

@@ -37,6 +37,15 @@ float Spread(float variance) {
   return static_cast<float>(Random::Next()) * (variance / static_cast<float>(Random::kMax));
 }
 
+// The emitters whose Update is running, innermost first: one of them freed from inside its own
+// walk (by a particle function) must stay allocated until that walk has ended.
+struct RunningUpdate {
+  ParticleEmitter* emitter;
+  bool freed;
+  RunningUpdate* outer;
+};
+RunningUpdate* running_updates = nullptr;
+
 }  // namespace
 
 // ---- Creation, copying, freeing ----------------------------------------------------------------
@@ -85,6 +94,11 @@ void ParticleEmitter::FreeEntity() {
   for (const Particle& p : live)
     if (p.ent != nullptr) FreeParticleEntity(p.ent);
   Entity::FreeEntity();
+  for (RunningUpdate* u = running_updates; u != nullptr; u = u->outer)
+    if (u->emitter == this) {
+      u->freed = true;  // the running Update deletes the record when its walk ends
+      return;
+    }
   delete this;
 }
 
@@ -158,6 +172,14 @@ void ParticleEmitter::Spawn() {
 }
 
 void ParticleEmitter::Update() {
+  RunningUpdate running{this, false, running_updates};
+  running_updates = &running;
+  UpdateParticles(running.freed);
+  running_updates = running.outer;
+  if (running.freed) delete this;
+}
+
+void ParticleEmitter::UpdateParticles(const bool& freed) {
   if (spawn_counter < INT_MAX) ++spawn_counter;
   if (hide == 0 && spawn_counter > spawn_interval && template_ent != nullptr) Spawn();
 
@@ -173,6 +195,7 @@ void ParticleEmitter::Update() {
     }
     if (particle_function != nullptr) {
       particle_function(particles[i].ent, particles[i].life);
+      if (freed) return;  // the function freed this emitter, and its particles with it
       if (particles[i].ent == nullptr) continue;  // freed by the function
     }
     Particle& p = particles[i];

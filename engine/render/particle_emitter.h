@@ -70,4 +70,7 @@ class ParticleEmitter : public Entity {
  private:
   ParticleEmitter() = default;
   void Spawn();
+  // Update's spawn and walk; stops at once when `freed` turns true (this emitter freed by a
+  // particle function), after which the record may no longer be used.
+  void UpdateParticles(const bool& freed);
 };

@@ -2,6 +2,7 @@
 // copies, and entities freed from outside while an emitter still knows them.
 #include <climits>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/render/particle_emitter.h"
@@ -272,6 +273,36 @@ TEST_F(ParticleEmitterTest, ParticleFunctionMayFreeItsParticle) {
   for (int i = 0; i < 3; ++i) e->Update();
   EXPECT_TRUE(e->particles.empty());
   EXPECT_EQ(Entity::entity_list.size(), base);
+}
+
+// A particle function that frees the emitter whose particle it is handed.
+ParticleEmitter* emitter_to_free = nullptr;
+int FreeEmitter(Entity*, int) {
+  if (emitter_to_free != nullptr) std::exchange(emitter_to_free, nullptr)->FreeEntity();
+  return 0;
+}
+
+TEST_F(ParticleEmitterTest, ParticleFunctionMayFreeItsEmitter) {
+  Pivot* tmpl = Pivot::CreatePivot(nullptr);
+  const size_t base = Entity::entity_list.size();
+  // Freed in the middle of its walk, with three live particles (the walk is at the oldest).
+  ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
+  ParticleEmitter* next = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
+  for (ParticleEmitter* em : {e, next}) {
+    em->EmitterRate(2);
+    em->EmitterParticleLife(5);
+  }
+  for (int i = 0; i < 3; ++i) Global::UpdateWorld(1);
+  ASSERT_EQ(e->particles.size(), 3u);
+  e->EmitterParticleFunction(FreeEmitter);
+  emitter_to_free = e;
+  Global::UpdateWorld(1);
+  EXPECT_EQ(emitter_to_free, nullptr);
+  EXPECT_EQ(ParticleEmitter::emitter_list, std::vector<ParticleEmitter*>{next});
+  // The emitter after the freed one was still updated in that frame.
+  EXPECT_EQ(next->particles.size(), 4u);
+  next->FreeEntity();
+  EXPECT_EQ(Entity::entity_list.size(), base);  // every particle went with its emitter
 }
 
 TEST_F(ParticleEmitterTest, WithoutATemplateNothingIsSpawned) {
