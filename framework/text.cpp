@@ -126,3 +126,10 @@ std::string CurrentDir() {
   std::string dir = std::filesystem::current_path(ec).string();
   return ReplaceAll(dir, "\\", "/");
 }
+
+bool ChangeDir(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::current_path(ReplaceAll(path, "\\", "/"), ec);
+  return !ec;
+}

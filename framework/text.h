@@ -33,3 +33,6 @@ std::string ExtractExt(const std::string& path);       // "a/b/c.txt" -> "txt"
 std::string StripExtension(const std::string& path);   // "a/b/c.txt" -> "a/b/c"
 std::string StripDirAndExt(const std::string& path);   // "a/b/c.txt" -> "c"
 std::string CurrentDir();                              // the working directory, "/" separated
+// Makes path (relative to the working directory; "\\" taken as "/") the working directory.
+// False, with the working directory unchanged, when it is no folder that can be entered.
+bool ChangeDir(const std::string& path);

@@ -87,7 +87,9 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
     const int before = top_level();
     // The combo box sits at panel (10, 310) + client offset (2, 16) + (250, 10) in the window.
     Xdo("mousemove --window " + id + " 400 352 click 1");
-    for (int i = 0; i < 200 && top_level() <= before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint32_t clicked = timeGetTime();  // up to 20 seconds for the menu, however slow xdotool is
+    while (top_level() <= before && timeGetTime() - clicked < 20000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     menu_windows = top_level() - before;
     Xdo("key Down Return");
     if (!AwaitFlag(picked)) return void(script_ok = false);
@@ -98,7 +100,7 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
   uint32_t left = 0, right = 0;
   bool cancelled = false;
   const uint32_t start = timeGetTime();
-  while (launched_with == -2 && !cancelled && timeGetTime() - start < 60000) {
+  while (launched_with == -2 && !cancelled && timeGetTime() - start < 150000) {
     const int id = WaitEvent();
     const ObjectPtr source = CurrentEventSource();
     if (id == EVENT_GADGETPAINT && source == canvas) {

@@ -1,7 +1,9 @@
 // String and path helpers, degree trigonometry, FloatMod and the uniform generator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "framework/maths.h"
 #include "framework/text.h"
@@ -77,6 +79,29 @@ TEST(Text, PathHelpers) {
 
 TEST(Text, CurrentDirIsTheWorkingDirectory) {
   EXPECT_EQ(CurrentDir(), std::filesystem::current_path().string());
+}
+
+// A model reader enters the model's folder and comes back: relative names, backslashes, and
+// names that are no folder (which leave the working directory as it was).
+TEST(Text, ChangeDirEntersFoldersAndRefusesTheRest) {
+  namespace fs = std::filesystem;
+  const std::string home = CurrentDir();
+  const fs::path root = fs::temp_directory_path() / ("framework_chdir_" + std::to_string(::getpid()));
+  fs::create_directories(root / "models" / "crate");
+  std::ofstream(root / "file.txt") << "x";
+  ASSERT_TRUE(ChangeDir(root.string()));
+  EXPECT_EQ(CurrentDir(), root.string());
+  EXPECT_TRUE(ChangeDir("models\\crate"));
+  EXPECT_EQ(CurrentDir(), (root / "models" / "crate").string());
+  EXPECT_TRUE(ChangeDir("../.."));
+  EXPECT_EQ(CurrentDir(), root.string());
+  for (const char* bad : {"", "missing", "file.txt", "models/crate/none"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ChangeDir(bad));
+    EXPECT_EQ(CurrentDir(), root.string());
+  }
+  EXPECT_TRUE(ChangeDir(home));
+  fs::remove_all(root);
 }
 
 TEST(Maths, DegreesAndRemainders) {

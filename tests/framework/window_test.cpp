@@ -33,7 +33,9 @@ class WindowTest : public XDisplayTest {
     if (id_.empty()) return nullptr;
     Xdo("mousemove --window " + id_ + " 5 5");
     Xdo("windowfocus --sync " + id_);
-    PumpUntil([] { return false; }, 200);
+    // Waits for the pointer's arrival, so that no late motion reaches the test's first reading.
+    // A pointer that was there already sends none: the wait is bounded and its result unused.
+    PumpUntil([] { return MouseX() == 5 && MouseY() == 5; }, 3000);
     FlushKeys();
     FlushMouse();
     FlushEvents();
