@@ -223,7 +223,7 @@ TEST_F(EventTest, TimerWithAnEventSourceTagsItsTicks) {
 }
 
 TEST_F(EventTest, StoppedTimersIgnoreTicksInFlight) {
-  TTimerPtr timer = CreateTimer(1);  // slow: nothing real arrives during the test
+  TTimerPtr timer = CreateTimer(0.001);  // one tick in 1000 s: nothing real arrives, however slow the machine
   ASSERT_NE(timer, nullptr);
   PostTimerMessage(timer->id, timer->generation);
   EXPECT_EQ(TimerTicks(timer), 1);
@@ -247,12 +247,14 @@ TEST_F(EventTest, AtMostSixteenTimers) {
 }
 
 TEST_F(EventTest, WaitEventBlocksUntilATick) {
+  // The clock is read first: a first tick comes a whole period after the timer's creation,
+  // however long the test is held up in between.
+  const uint32_t start = timeGetTime();
   TTimerPtr timer = CreateTimer(50);
   ASSERT_NE(timer, nullptr);
-  const uint32_t start = timeGetTime();
   EXPECT_EQ(WaitEvent(), EVENT_TIMERTICK);
   EXPECT_EQ(CurrentEventSource(), timer);
-  EXPECT_GE(timeGetTime() - start, 5u);  // it did wait (a tick is 20 ms away)
+  EXPECT_GE(timeGetTime() - start, 19u);  // it did wait for the tick, 20 ms away
 }
 
 TEST(Clock, MillisecondsMoveForward) {
