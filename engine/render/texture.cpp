@@ -133,6 +133,14 @@ void UploadFrames(Texture& texture, const DecodedImage& image, int w, int h, int
   texture.height = h;
 }
 
+// True when count frames of w x h RGBA texels stay within a sane memory budget and a count of
+// GL names that a driver can hand out; a larger strip is taken as one image instead.
+bool FitsFrames(int w, int h, int count) {
+  constexpr int kMaxFrames = 1 << 16;
+  constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
+  return count <= kMaxFrames && uint64_t(w) * uint64_t(h) * uint64_t(count) * kChannels <= kMaxFrameBytes;
+}
+
 // True when a w x h x count RGBA volume is within the driver's 3D size and a sane memory budget.
 bool FitsVolume(int w, int h, int count) {
   constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 30;
@@ -171,10 +179,11 @@ Texture* Texture::LoadAnimTexture(std::string file, int flags, int frame_width, 
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
   if (Texture* shared = Share(*texture)) return shared;
   const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
-  // Frames are cut only when at least one whole frame fits the image.
+  // Frames are cut only when at least one whole frame fits the image and the strip's frames fit
+  // in memory.
   const bool whole_frame = frame_width > 0 && frame_height > 0 && frame_width <= image.width &&
                            frame_height <= image.height;
-  if (frame_count > 2 && whole_frame)
+  if (frame_count > 2 && whole_frame && FitsFrames(frame_width, frame_height, frame_count))
     UploadFrames(*texture, image, frame_width, frame_height, frame_count);
   else
     UploadSingle(*texture, image);

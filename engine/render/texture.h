@@ -57,7 +57,8 @@ class Texture {
   // flags. Null when the name resolves to nothing or a DDS file is refused.
   static Texture* LoadTexture(std::string file, int flags);
   // An animation strip cut into frames of frame_width x frame_height, left to right then top to
-  // bottom; two or fewer frames (or no whole frame column) give one texture of the whole image.
+  // bottom; two or fewer frames (or no whole frame column, or more frames than memory allows)
+  // give one texture of the whole image.
   // first_frame is not used. Shared like LoadTexture.
   static Texture* LoadAnimTexture(std::string file, int flags, int frame_width, int frame_height, int first_frame,
                                   int frame_count);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,8 @@ TEST_F(TextureTest, AnimationStripWithoutWholeFramesIsOneImage) {
     const char* what;
     int flags, w, h, count;
   } cases[] = {{"two frames", 1, 4, 4, 2}, {"zero frame width", 2, 0, 4, 4}, {"frame wider than the image", 4, 16, 4, 4},
-               {"frame taller than the image", 8, 4, 16, 4}, {"negative frame count", 16, 4, 4, -3}};
+               {"frame taller than the image", 8, 4, 16, 4}, {"negative frame count", 16, 4, 4, -3},
+               {"more frames than memory allows", 32, 4, 4, std::numeric_limits<int>::max()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Texture* t = Texture::LoadAnimTexture(path, c.flags, c.w, c.h, 0, c.count);
