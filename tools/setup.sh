@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libfltk1.3-dev libopenal-dev libopenal1
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
-  libassimp-dev assimp-utils unzip zip
+  libassimp-dev assimp-utils unzip zip locales ccache
 )
 
 missing=()
@@ -46,7 +46,19 @@ fetch_sample() {
   rm -rf "$tmp"
 }
 if [ "${SKIP_SAMPLES:-0}" != 1 ]; then
-  for p in allegro5-doc openmw-data minetest-data assimp-testmodels openarena-data; do
+  for p in allegro5-doc openmw-data minetest-data assimp-testmodels openarena-data openarena-081-maps \
+           extremetuxracer-data; do
     fetch_sample "$p"
   done
+fi
+
+# A comma-decimal locale, for readers whose number parsing must not follow the process's locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+    SUDO=""
+    if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+    $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null 2>&1 || echo "setup: could not make the de_DE.UTF-8 locale; locale tests will skip"
+  fi
 fi
