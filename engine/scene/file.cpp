@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "engine/scene/log.h"
@@ -32,6 +35,45 @@ std::FILE* OpenForReading(const std::string& name) {
     return nullptr;
   }
   return f;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// Models made where file names ignore case name their maps in any case ("IMAGE1.JPG" for
+// "IMAGE1.jpg"). The name as given, else a regular file in the same folder whose name differs
+// only in case (the first in byte order when several do), else "". Nothing is printed.
+std::string FindIgnoringCase(const std::string& name) {
+  if (std::FILE* f = OpenForReading(name)) {
+    std::fclose(f);
+    return name;
+  }
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string leaf = name.substr(folder.size());
+  if (leaf.empty()) return {};
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
+  std::string best;
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
+  }
+  if (best.empty()) return {};
+  std::FILE* f = OpenForReading(folder + best);
+  if (!f) return {};
+  std::fclose(f);
+  return folder + best;
+}
+
+// One try of the path search: the name found (in any letter case) or "" after ReadFile's line.
+std::string TryResourceName(const std::string& name) {
+  std::string found = FindIgnoringCase(name);
+  if (found.empty()) engine::EngineLog("Error: Can't Find Document File '" + name + "'");
+  return found;
 }
 
 }  // namespace
@@ -71,18 +113,11 @@ File* File::WriteFile(std::string name) {
 
 std::string File::ResourceFilePath(std::string name) {
   name = ForwardSlashes(std::move(name));
-  if (File* f = ReadFile(name)) {
-    f->CloseFile();
-    return name;
-  }
+  if (std::string found = TryResourceName(name); !found.empty()) return found;
   const size_t slash = name.rfind('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
   if (!resource_dir.empty()) name = resource_dir + "/" + name;
-  if (File* f = ReadFile(name)) {
-    f->CloseFile();
-    return name;
-  }
-  return {};
+  return TryResourceName(name);
 }
 
 void File::CloseFile() {

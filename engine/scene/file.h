@@ -32,7 +32,8 @@ class File {
   // Creates or empties name and opens it for writing.
   static File* WriteFile(std::string name);
   // The path under which name opens: name itself (with "\" turned into "/"), else its last
-  // component under the resource directory, else "". Each failed try prints ReadFile's line.
+  // component under the resource directory, else "". A try also succeeds, silently, on a file of
+  // its folder whose name differs only in letter case. Each failed try prints ReadFile's line.
   static std::string ResourceFilePath(std::string name);
   // Closes the stream and deletes this File.
   void CloseFile();

@@ -138,6 +138,34 @@ TEST_F(FileTest, ResourceFilePathSearchesNameThenResourceDirectory) {
   }
 }
 
+// Models name their maps in any letter case ("IMAGE1.JPG" for "IMAGE1.jpg"): a try succeeds,
+// without an error line, on a file of the same folder whose name differs only in case.
+TEST_F(FileTest, ResourceFilePathFindsNamesInAnotherCase) {
+  Put("models/IMAGE1.jpg", "x");
+  Put("models/Test.png", "x");
+  Put("models/test.PNG", "x");
+  Put("Maps/wall.png", "x");
+  fs::create_directories("models/sub");
+  const struct { const char* what; const char* dir; const char* name; const char* want; Lines lines; } cases[] = {
+      {"leaf in another case", "", "models/image1.JPG", "models/IMAGE1.jpg", {}},
+      {"in the resource directory", "models", "IMAGE1.JPG", "models/IMAGE1.jpg",
+       {"Error: Can't Find Document File 'IMAGE1.JPG'"}},
+      {"several matches: first in byte order", "", "models/TEST.png", "models/Test.png", {}},
+      {"the folder's case must match", "", "maps/wall.png", "wall.png",
+       {"Error: Can't Find Document File 'maps/wall.png'"}},
+      {"a folder is no match", "", "models/SUB", "",
+       {"Error: Can't Find Document File 'models/SUB'", "Error: Can't Find Document File 'SUB'"}},
+  };
+  Put("wall.png", "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File::resource_dir = c.dir;
+    LogCapture log;
+    EXPECT_EQ(File::ResourceFilePath(c.name), c.want);
+    EXPECT_EQ(log.lines(), c.lines);
+  }
+}
+
 TEST_F(FileTest, FixedWidthValuesRoundTripLittleEndian) {
   File* w = File::WriteFile("values.bin");
   ASSERT_NE(w, nullptr);
