@@ -36,6 +36,9 @@ class RuntimeError : public std::runtime_error {
 
 // Writes text and CR LF to standard output (8-bit text converted to UTF-8) and flushes.
 void PrintLine(const std::string& text);
+// The same for a line whose characters may lie above 255 (one code point per element), which an
+// 8-bit string cannot hold. Code points beyond U+10FFFF and surrogates print as U+FFFD.
+void PrintLine(const std::u32string& text);
 
 // The debug log prints nothing. A hook, when set, receives every line (tests use it).
 using DebugLogHook = std::function<void(const std::string&)>;

@@ -40,6 +40,15 @@ TEST(Runtime, PrintLineEndsWithCrLfAndWritesUtf8) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Found 3 Textures.\r\ncaf\xC3\xA9\r\n\r\n");
 }
 
+TEST(Runtime, PrintLineOfCodePointsWritesEveryWidthOfUtf8) {
+  ::testing::internal::CaptureStdout();
+  PrintLine(U"  Linking\u2026 Program=3");
+  PrintLine(std::u32string{U'a', 0xE9, 0x1F600, 0xD800, 0x110000});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "  Linking\xE2\x80\xA6 Program=3\r\n"
+            "a\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\r\n");
+}
+
 TEST(Runtime, DebugLogPrintsNothingButReachesTheHook) {
   std::vector<std::string> lines;
   ::testing::internal::CaptureStdout();
