@@ -15,6 +15,8 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A test that cannot make its GL context or window fails here; only a developer may opt into skips.
+unset ALLOW_MISSING_GRAPHICS
 # Windowed tests need an X display; everything else ignores it.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure
 

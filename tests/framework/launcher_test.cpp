@@ -31,7 +31,7 @@ class LauncherTest : public XDisplayTest {
  protected:
   void SetUp() override {
     XDisplayTest::SetUp();
-    if (IsSkipped()) return;
+    if (Unready()) return;
     InitGuiModule();
     InitWin32GuiModule();
     InitGL2DDriverModule();
@@ -154,7 +154,7 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
 
   // Then, as a launched program does, full-screen graphics of its own open and draw.
   TGraphicsPtr full = CreateGraphics(GetDesktopWidth(), GetDesktopHeight(), GetDesktopDepth(), 60, -1);
-  if (!full) GTEST_SKIP() << "this display offers no full-screen GL visual";
+  if (!full) GRAPHICS_MISSING("this display offers no full-screen GL visual");
   EXPECT_EQ(GetActiveWindow(), full);
   glViewport(0, 0, GetGraphicsWidth(), GetGraphicsHeight());
   glClearColor(1, 1, 0, 1);

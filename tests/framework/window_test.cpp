@@ -1,5 +1,5 @@
 // Graphics under X: a full-screen GL window that reads back what it drew, and real key and
-// mouse input from xdotool reaching polling and hooks. Skipped without a display.
+// mouse input from xdotool reaching polling and hooks. They fail without a display.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ class WindowTest : public XDisplayTest {
  protected:
   void SetUp() override {
     XDisplayTest::SetUp();
-    if (IsSkipped()) return;
+    if (Unready()) return;
     InitEventQueueModule();
     InitGL2DDriverModule();
   }
@@ -63,7 +63,7 @@ TEST_F(WindowTest, FullScreenDrawsPixmapsAndTextThatReadBack) {
 
   SetAppTitle("framework full screen");
   TGraphicsPtr g = CreateGraphics(w, h, GetDesktopDepth(), 60, -1);
-  if (!g) GTEST_SKIP() << "this display offers no GL visual (run with a 24-bit screen)";
+  if (!g) GRAPHICS_MISSING("this display offers no GL visual (run with a 24-bit screen)");
   EXPECT_EQ(CurrentGraphics(), g);
   EXPECT_EQ(GetActiveWindow(), g);
   EXPECT_EQ(GetGraphicsWidth(), w);
@@ -138,7 +138,7 @@ TEST_F(WindowTest, EndProgramClosesOpenGraphics) {
 
 TEST_F(WindowTest, RealKeysArriveThroughPollingAndHooks) {
   TGraphicsPtr g = OpenWindow("framework keys", 320, 240);
-  if (!g) GTEST_SKIP() << "cannot open a GL window on this display";
+  if (!g) GRAPHICS_MISSING("cannot open a GL window on this display, or it did not appear");
   std::vector<int> hooked;
   const int h = AddHook(EmitEventHook(), [&](int, const ObjectPtr& data, const ObjectPtr&) {
     auto e = std::static_pointer_cast<TEvent>(data);
@@ -165,7 +165,7 @@ TEST_F(WindowTest, RealKeysArriveThroughPollingAndHooks) {
 
 TEST_F(WindowTest, RealMouseMovesButtonsAndAltF4) {
   TGraphicsPtr g = OpenWindow("framework mouse", 320, 240);
-  if (!g) GTEST_SKIP() << "cannot open a GL window on this display";
+  if (!g) GRAPHICS_MISSING("cannot open a GL window on this display, or it did not appear");
   std::vector<std::pair<int, int>> moves;
   const int h = AddHook(EmitEventHook(), [&](int, const ObjectPtr& data, const ObjectPtr&) -> ObjectPtr {
     auto e = std::static_pointer_cast<TEvent>(data);

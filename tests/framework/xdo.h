@@ -16,6 +16,7 @@
 
 #include "framework/event.h"
 #include "framework/timer.h"
+#include "support/gl_context.h"
 
 inline bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
@@ -45,17 +46,21 @@ class XInputLock {
   int fd_ = -1;
 };
 
-// Base of the fixtures that open windows or send real input: skipped without a display, and
+// Base of the fixtures that open windows or send real input: ended without a display (a failure
+// unless the developer opted into skipping, see GRAPHICS_MISSING), and
 // holding the display's input from set-up until the fixture goes.
 class XDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (!HaveDisplay()) GRAPHICS_MISSING("no X display or no xdotool (run under xvfb-run)");
     lock_ = std::make_unique<XInputLock>();
   }
 
  private:
   std::unique_ptr<XInputLock> lock_;
+
+ protected:
+  static bool Unready() { return IsSkipped() || HasFatalFailure(); }
 };
 
 // Runs xdotool with the arguments; false when it fails or takes more than 20 seconds.

@@ -22,14 +22,14 @@ class GlobalGraphicsTest : public GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    if (IsSkipped()) return;
+    if (Unready()) return;
     // Graphics changes state that the rest of this binary's tests do not expect.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     Texture::ClearTextureFilters();
   }
   void TearDown() override {
-    if (!IsSkipped()) {
+    if (!Unready()) {
       glPopClientAttrib();
       glPopAttrib();
       Texture::ClearTextureFilters();
@@ -109,12 +109,12 @@ class ClearWorldTest : public GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    if (IsSkipped()) return;
+    if (Unready()) return;
     dir_ = std::filesystem::path(TEST_OUTPUT_DIR) / "clear-world";
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
-    if (!IsSkipped()) Global::ClearWorld(1, 1, 1);
+    if (!Unready()) Global::ClearWorld(1, 1, 1);
     GLTest::TearDown();
   }
   Texture* Load(const std::string& name, int flags) {

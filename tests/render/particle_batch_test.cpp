@@ -125,7 +125,7 @@ class ParticleDrawTest : public RenderTest {
 };
 
 TEST_F(ParticleDrawTest, TrailKeepsEachPointForTrailDraws) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   WholeSurfaceCamera();
   Texture* tex = White(2);
   std::vector<Sprite*> sprites;
@@ -149,7 +149,7 @@ TEST_F(ParticleDrawTest, TrailKeepsEachPointForTrailDraws) {
 }
 
 TEST_F(ParticleDrawTest, PointSideIsViewHeightTimesTextureWidthOverTwiceTheDistance) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   GLfloat range[2] = {};
   glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
   WholeSurfaceCamera();  // viewport height 720
@@ -170,7 +170,7 @@ TEST_F(ParticleDrawTest, PointSideIsViewHeightTimesTextureWidthOverTwiceTheDista
 }
 
 TEST_F(ParticleDrawTest, TrailPointsFadeAndDriftAsComputed) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   WholeSurfaceCamera();
   Sprite* s = ParticleSprite(0, 0, 24, White(2));  // 30 pixels wide at 24 units
   ParticleBatch* batch = ParticleBatch::GetParticleBatch(*s);
@@ -186,7 +186,7 @@ TEST_F(ParticleDrawTest, TrailPointsFadeAndDriftAsComputed) {
 }
 
 TEST_F(ParticleDrawTest, BatchIsNeverCulledByItsFirstBounds) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   Camera* cam = WholeSurfaceCamera();
   Texture* tex = White(2);
   Sprite* s = ParticleSprite(0, 0, 24, tex);
@@ -198,7 +198,7 @@ TEST_F(ParticleDrawTest, BatchIsNeverCulledByItsFirstBounds) {
 }
 
 TEST_F(ParticleDrawTest, BatchWithTrailAlphaZeroIsNotDrawn) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   WholeSurfaceCamera();
   Sprite* s = ParticleSprite(0, 0, 24, White(2));
   ParticleBatch* batch = ParticleBatch::GetParticleBatch(*s);
@@ -209,7 +209,7 @@ TEST_F(ParticleDrawTest, BatchWithTrailAlphaZeroIsNotDrawn) {
 }
 
 TEST_F(ParticleDrawTest, BatchMadeUnderAnAmbientShaderDrawsThroughIt) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   Shader* ambient = Shader::CreateShaderMaterial("points");
   ASSERT_EQ(ambient->CreateShader("void main() { gl_Position = ftransform(); }\n",
                                   "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"),
@@ -237,7 +237,7 @@ TEST_F(ParticleDrawTest, BatchMadeUnderAnAmbientShaderDrawsThroughIt) {
 }
 
 TEST_F(ParticleDrawTest, EmittedSpritesBecomePointsOfTheirBatch) {
-  if (IsSkipped()) return;
+  if (Unready()) return;
   WholeSurfaceCamera();
   Sprite* tmpl = ParticleSprite(0, 0, 0, White(2));
   tmpl->HideEntity();  // its copies are shown

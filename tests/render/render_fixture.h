@@ -58,7 +58,7 @@ class RenderTest : public GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    if (IsSkipped()) return;
+    if (Unready()) return;
     saved_ = true;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);

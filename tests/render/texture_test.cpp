@@ -82,7 +82,7 @@ class TextureTest : public GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    if (IsSkipped()) return;
+    if (Unready()) return;
     dir_ = std::filesystem::path(TEST_OUTPUT_DIR) / "texture-files" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);

@@ -111,6 +111,11 @@ std::string SavePng(const std::string& name, int w, int h) {
   return path;
 }
 
+bool MaySkipMissingGraphics() {
+  const char* allow = std::getenv("ALLOW_MISSING_GRAPHICS");
+  return allow && std::string(allow) == "1";
+}
+
 bool Near(const Rgba& a, const Rgba& b, int tolerance) {
   for (int i = 0; i < 4; ++i)
     if (std::abs(a[i] - b[i]) > tolerance) return false;
@@ -127,7 +132,7 @@ std::string ToString(const Rgba& c) {
 
 void GLTest::SetUp() {
   std::string why;
-  if (!testgl::EnsureContext(&why)) GTEST_SKIP() << "no headless OpenGL context: " << why;
+  if (!testgl::EnsureContext(&why)) GRAPHICS_MISSING("no headless OpenGL context: " << why);
   glViewport(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

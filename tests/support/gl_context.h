@@ -1,7 +1,7 @@
 // Headless OpenGL for rendering tests: one EGL pbuffer context (Mesa's surfaceless platform,
 // RGBA8, depth 24, stencil 8) per test binary, made current on first use, plus pixel read-back.
 //
-//   class MyTest : public GLTest {};            // skips when no context can be made
+//   class MyTest : public GLTest {};            // fails when no context can be made
 //   TEST_F(MyTest, Draws) { ...; ExpectPixel(10, 10, {255, 0, 0, 255}); }
 //
 // Pixel coordinates are OpenGL's: (0, 0) is the bottom-left corner of the surface.
@@ -30,18 +30,34 @@ std::vector<unsigned char> ReadBlock(int x, int y, int w, int h);
 // Writes the whole surface (or a w x h block) as a PNG, top row first. Returns the path written.
 std::string SavePng(const std::string& name, int w = kSurfaceWidth, int h = kSurfaceHeight);
 
+// A test whose GL context, display or window cannot be had fails: a broken driver or display
+// set-up must never pass for green. A developer running a test by hand on a machine without them
+// may opt into skipping with ALLOW_MISSING_GRAPHICS=1; the test command clears it.
+bool MaySkipMissingGraphics();
+
 // True when every channel lies within tolerance.
 bool Near(const Rgba& a, const Rgba& b, int tolerance);
 std::string ToString(const Rgba& c);
 
 }  // namespace testgl
 
+// Ends the current test for a missing context, display or window: a failure, or a skip where the
+// developer opted in. Usable after an if: if (!g) GRAPHICS_MISSING("no window");
+#define GRAPHICS_MISSING(why)                                                                 \
+  switch (0)                                                                                  \
+  case 0:                                                                                     \
+  default:                                                                                    \
+    if (::testgl::MaySkipMissingGraphics()) GTEST_SKIP() << why;                              \
+    else FAIL() << why << " (ALLOW_MISSING_GRAPHICS=1 skips instead)"
+
 // Fixture for tests that draw: makes the context current, resets the viewport to the whole
-// surface, clears to black, and skips the test when no context can be made.
+// surface, clears to black, and ends the test (see GRAPHICS_MISSING) when no context can be made.
 class GLTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // True when set-up ended the test: derived fixtures then leave the GL state alone.
+  static bool Unready() { return IsSkipped() || HasFatalFailure(); }
   // Checks one pixel; on failure writes a PNG of the surface named after the test.
   void ExpectPixel(int x, int y, const testgl::Rgba& want, int tolerance = 3);
   // Writes a PNG of the surface named after the test (and suffix); returns the path.
