@@ -76,6 +76,9 @@ TEST_F(LevelData, EveryClassAndKeyTheDemoActsOnIsPresent) {
   auto starts = OfClass("info_player_start");
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_TRUE(Has(starts[0], "angle"));
+  // The game names its first view by angle / 90 (N, E, S, W); the start looks east down the long
+  // south corridor, which runs along row 12 from column 1 to 26.
+  EXPECT_EQ(Value(starts[0], "angle"), "90");
 
   std::set<int> door_flags;
   for (const Entity& e : OfClass("func_door")) door_flags.insert(std::atoi(Value(e, "spawnflags").c_str()));

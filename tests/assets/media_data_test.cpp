@@ -35,8 +35,10 @@ TEST(MediaData, FlameStripsHoldEnoughFramesWithAlpha) {
   EXPECT_EQ(fire.width % 4, 0);
   ImageInfo logo;
   ASSERT_TRUE(ReadImageInfo("inc/logo.jpg", &logo));
+  // The launcher is 75 + the logo's height tall and its settings panel that height minus 350:
+  // the panel's list and buttons (down to 74 inside it) need a logo of at least 350 lines.
   EXPECT_EQ(logo.width, 800);
-  EXPECT_EQ(logo.height, 300);
+  EXPECT_EQ(logo.height, 400);
 }
 
 struct Decoded {

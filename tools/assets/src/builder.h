@@ -98,6 +98,8 @@ void BuildFlames(Output& out);
 void BuildLevel(Output& out, const std::string& level_source);
 void BuildModels(Output& out);
 void BuildSounds(Output& out);
+// The launcher logo "inc/logo.jpg": 800 wide, kLogoFileHeight high.
+constexpr int kLogoFileHeight = 400;
 void BuildLogo(Output& out);
 void CopyScripts(Output& out, const std::string& source_dir);
 

@@ -116,6 +116,25 @@ void BuildFlames(Output& out) {
   FireSheet(out);
 }
 
+namespace {
+
+// The image resampled to the given number of rows (linear between rows).
+Image StretchRows(const Image& img, int rows) {
+  Image out(img.w, rows, img.c);
+  for (int y = 0; y < rows; ++y) {
+    float src = (y + 0.5f) * img.h / rows - 0.5f;
+    int y0 = std::clamp(static_cast<int>(std::floor(src)), 0, img.h - 1);
+    int y1 = std::min(y0 + 1, img.h - 1);
+    float t = Clamp01(src - static_cast<float>(y0));
+    for (int x = 0; x < img.w; ++x) {
+      for (int k = 0; k < img.c; ++k) out.At(x, y)[k] = Mix(img.At(x, y0)[k], img.At(x, y1)[k], t);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void BuildLogo(Output& out) {
   const int w = 800, h = 300;
   Image img(w, h, 3);
@@ -242,7 +261,11 @@ void BuildLogo(Output& out) {
   float s2 = 3.0f;
   float sw = stb_easy_font_width(const_cast<char*>(sub)) * s2;
   text(sub, (w - sw) / 2, 96, s2, 0.7f, 0.75f, 0.85f);
-  out.WriteJpg("inc/logo.jpg", img, 92);
+  // The launcher's window is 75 pixels taller than the logo file and shows the picture squeezed
+  // to 300 lines above a settings panel that gets the rest: a 400-line file leaves the panel room
+  // for its list and buttons. The picture is drawn for 300 lines and stretched here, so that it
+  // looks as drawn once the launcher squeezes it back.
+  out.WriteJpg("inc/logo.jpg", StretchRows(img, kLogoFileHeight), 92);
 }
 
 }  // namespace assets

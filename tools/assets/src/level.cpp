@@ -190,6 +190,10 @@ int FacingAngle(int d) {
   return kAngles[d & 3];
 }
 
+// The player start's "angle" for facing d: the game names its first view by the compass word
+// of angle / 90 (N, E, S, W), so east is 90 here, unlike a prop's yaw.
+int StartAngle(int d) { return (d & 3) * 90; }
+
 // Unit vector of wall side d in grid space, pointing out of the cell.
 V3 Outward(int d) { return {static_cast<float>(kDx[d]), static_cast<float>(kDy[d]), 0}; }
 
@@ -734,7 +738,7 @@ void Level::PlaceProps() {
     if (k == "player") {
       e.Set("classname", "info_player_start");
       e.Set("origin", Origin(V3{cc.x, cc.y, 32}));
-      e.Set("angle", std::to_string(FacingAngle(p.facing < 0 ? 0 : p.facing)));
+      e.Set("angle", std::to_string(StartAngle(p.facing < 0 ? 0 : p.facing)));
     } else if (k == "torch" || k == "deadtorch") {
       int side = WallSide(p);
       model("torch", k == "torch" ? 1 : 0, wall_point(side, 0, kTorchHeight), (side + 2) & 3);

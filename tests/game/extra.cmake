@@ -1,0 +1,6 @@
+# The game's tests read the generated data tree and the sample maps, and run the built demo.
+add_dependencies(test_game assets)
+target_link_libraries(test_game PRIVATE gamelib)
+target_compile_definitions(test_game PRIVATE
+  GAME_DATA_DIR="${CMAKE_BINARY_DIR}/game"
+  ASSET_MANIFEST="${CMAKE_BINARY_DIR}/tools/assets/manifest.txt")
