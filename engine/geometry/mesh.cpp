@@ -7,6 +7,8 @@
 
 #include "engine/geometry/animation.h"
 #include "engine/geometry/bone.h"
+#include "engine/geometry/collision_impact.h"
+#include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/geometry/surface_copy.h"
 #include "engine/render/entity_copy.h"
@@ -268,6 +270,42 @@ void Mesh::FreeEntity() {
   bones.clear();
   Entity::FreeEntity();
   delete this;  // the destructor hands the surfaces and tree to the share, which the last holder frees
+}
+
+void Mesh::UnlistSurface(Surface* surface, std::vector<Surface*>& twins) {
+  const auto it = std::find(surf_list.begin(), surf_list.end(), surface);
+  if (it == surf_list.end()) return;
+  const size_t count = surf_list.size();
+  const size_t index = static_cast<size_t>(it - surf_list.begin());
+  // The twins sit at index in every set of count entries (the drawn set, then any baked sets);
+  // taking them out of each set keeps surfaces and twins paired.
+  // Highest set first, so that erasing leaves the lower entries where they are.
+  for (size_t set = anim_surf_list.size() / count + 1; set-- > 0;) {
+    const size_t k = set * count + index;
+    if (k >= anim_surf_list.size()) continue;
+    Surface* twin = anim_surf_list[k];
+    if (twin && std::find(twins.begin(), twins.end(), twin) == twins.end()) twins.push_back(twin);
+    anim_surf_list.erase(anim_surf_list.begin() + static_cast<ptrdiff_t>(k));
+  }
+  surf_list.erase(it);
+  if (no_surfs > 0) --no_surfs;
+  reset_bounds = 1;
+  reset_col_tree = 1;
+  share_->surfaces.erase(surface);
+  for (Surface* twin : twins) share_->surfaces.erase(twin);
+}
+
+void Mesh::FreeSurface(Surface* surface) {
+  if (!surface) return;
+  std::vector<Surface*> twins;
+  for (Entity* entity : entity_list)
+    if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->UnlistSurface(surface, twins);
+  for (Entity* entity : entity_list)
+    for (CollisionImpact* impact : entity->collision)
+      if (impact && impact->surface == surface) impact->surface = nullptr;
+  if (Picker::picked_surface == surface) Picker::picked_surface = nullptr;
+  for (Surface* twin : twins) delete twin;
+  delete surface;  // the destructor deletes its buffers and brush
 }
 
 void Mesh::Update() {}

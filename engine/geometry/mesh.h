@@ -68,6 +68,12 @@ class Mesh : public Entity {
   Bone* CreateBone(Entity* parent = nullptr);
   // Releases the mesh, its children and (with the last user of the share) its surfaces and tree.
   void FreeEntity() override;
+  // Frees a surface exactly once, first taking it off every registered mesh that lists it
+  // (repeats sharing it included): out of surf_list with no_surfs lowered (a repeat keeps -1),
+  // its animated twins out of anim_surf_list and freed with it, bounds and collision tree marked
+  // for rebuilding. The last pick and the collision records forget it. A surface that no mesh
+  // lists (a Surface::Copy) is freed as it is.
+  static void FreeSurface(Surface* surface);
   void Update() override;
   // Draws the mesh for the camera being rendered (its view matrix on the modelview stack), surface
   // by surface with the entity brush combined with each surface's brush. A sprite draws with its
@@ -161,5 +167,9 @@ class Mesh : public Entity {
   void ShareSurfaces(Mesh& other) const { other.share_ = share_; }
 
  private:
+  // Takes the surface and its animated twins off this mesh's lists and its share's ownership;
+  // the twins are added to `twins`.
+  void UnlistSurface(Surface* surface, std::vector<Surface*>& twins);
+
   std::shared_ptr<Share> share_;
 };

@@ -18,7 +18,9 @@ void Mesh::TreeCheck() {
 
   CollisionMesh* cm = NewCollisionMesh();
   int32_t offset = 0;
-  const int count = std::min<long long>(no_surfs, static_cast<long long>(surf_list.size()));
+  // A repeat (no_surfs -1) collides through every surface it lists, as its source does.
+  const long long listed = static_cast<long long>(surf_list.size());
+  const int count = static_cast<int>(no_surfs < 0 ? listed : std::min<long long>(no_surfs, listed));
   for (int i = 0; i < count; ++i) {
     const Surface& s = *surf_list[i];
     const int verts = std::min(s.no_verts, static_cast<int>(s.vert_coords.size() / 3));

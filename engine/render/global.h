@@ -58,6 +58,8 @@ class Global {
   // that is not hidden, each into its own viewport. camera_in_use names each camera in turn,
   // hidden ones included, and keeps the last. Buffers are not swapped.
   static void RenderWorld();
+  // Front faces drawn filled (enable 0) or as lines (any other value); back faces keep their mode.
+  static void Wireframe(int enable);
 
   // Declares that movers of src_type collide with entities of des_type by method (1 sphere,
   // 2 polygon, 3 box) and answer with response (1 stop, 2 slide, 3 slide limited horizontally).

@@ -1,4 +1,6 @@
 // The frame's drawing: every visible camera renders in order, then the shadow pass.
+#include <GL/glew.h>
+
 #include <algorithm>
 
 #include "engine/render/camera.h"
@@ -14,3 +16,5 @@ void Global::RenderWorld() {
     if (!cam->Hidden()) cam->Render();
   }
 }
+
+void Global::Wireframe(int enable) { glPolygonMode(GL_FRONT, enable != 0 ? GL_LINE : GL_FILL); }

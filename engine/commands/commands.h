@@ -1,0 +1,40 @@
+// The command functions: one plain function per engine command, named like the command, in
+// namespace commands. Every row of command_list.h is declared here; the definitions live in
+// entity_commands.cpp, mesh_commands.cpp and world_commands.cpp by group.
+//
+// Conventions every command follows:
+// - The object a command acts on comes first; creation commands take their parent last (0: none).
+// - A command forwards to its engine operation with the same arguments in the same order and
+//   returns its result unchanged, unless the definition says otherwise.
+// - Booleans: only the low byte counts (256 reads as 0).
+// - Objects handed in must be live objects of the named class; the commands test none of them
+//   (except where a definition says so) and report no errors of their own.
+// - Text in must not be null; an empty text is an ordinary value.
+// - Text out (EntityName, EntityClass, TextureName) points into a buffer of the command that
+//   stays valid until that command is called again; copy it at once.
+#pragma once
+
+#include "engine/commands/command_list.h"
+
+class Bone;
+class Brush;
+class Camera;
+class Entity;
+class Light;
+class Mesh;
+class Pivot;
+class Shader;
+class Sprite;
+class Surface;
+class Texture;
+
+namespace commands {
+
+#define COMMANDS_DECLARE(name, result, params, group) result name params;
+COMMAND_LIST(COMMANDS_DECLARE)
+#undef COMMANDS_DECLARE
+
+// The low byte of a boolean argument, as every command passes it on.
+inline int Switch(int value) { return static_cast<unsigned char>(value); }
+
+}  // namespace commands

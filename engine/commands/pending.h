@@ -1,0 +1,91 @@
+// Commands that are named but not defined yet, each with the engine feature it waits for. A
+// pending name is declared nowhere; it moves to command_list.h together with its definition, in
+// the same change that builds the engine feature (and leaves this list then).
+//
+//   X(name, group, "engine feature it waits for")
+//
+// The signatures they will take are noted beside each group, in the boundary types of
+// command_list.h.
+#pragma once
+
+#define PENDING_COMMANDS(X)                                                                      \
+  /* Mesh* MeshCSG(Mesh* mesh, Mesh* other, int method) */                                       \
+  X(MeshCSG, mesh, "constructive solid geometry")                                                \
+  /* BufferToTex(Texture*, unsigned char* buffer, int frame), BackBufferToTex(Texture*, int      \
+     frame), CameraToTex(Texture*, Camera*, int frame), TexToBuffer(Texture*, unsigned char*     \
+     buffer, int frame), DepthBufferToTex(Texture*, Camera*) */                                  \
+  X(BufferToTex, mesh, "render to texture")                                                      \
+  X(BackBufferToTex, mesh, "render to texture")                                                  \
+  X(CameraToTex, mesh, "render to texture")                                                      \
+  X(TexToBuffer, mesh, "render to texture")                                                      \
+  X(DepthBufferToTex, mesh, "render to texture")                                                 \
+  /* Stencil* CreateStencil(), FreeStencil(Stencil*), StencilMesh(Stencil*, Mesh*, int mode),   \
+     StencilClsColor(Stencil*, float red, float green, float blue), StencilClsMode(Stencil*,     \
+     int clear_color, int clear_depth), StencilAlpha(Stencil*, float alpha),                     \
+     StencilMode(Stencil*, int mode, int offset), UseStencil(Stencil*) */                        \
+  X(CreateStencil, world, "stencils")                                                            \
+  X(FreeStencil, world, "stencils")                                                              \
+  X(StencilMesh, world, "stencils")                                                              \
+  X(StencilClsColor, world, "stencils")                                                          \
+  X(StencilClsMode, world, "stencils")                                                           \
+  X(StencilAlpha, world, "stencils")                                                             \
+  X(StencilMode, world, "stencils")                                                              \
+  X(UseStencil, world, "stencils")                                                               \
+  /* ShadowObject* CreateShadow(Mesh*, int static_shadow), FreeShadow(ShadowObject*),            \
+     ResetShadow(ShadowObject*) */                                                               \
+  X(CreateShadow, world, "stencil shadows")                                                      \
+  X(FreeShadow, world, "stencil shadows")                                                        \
+  X(ResetShadow, world, "stencil shadows")                                                       \
+  /* Actions, physics and particles: the engine side stands; they land with the special group */ \
+  X(ActionMoveBy, special, "special command group: actions")                                     \
+  X(ActionTurnBy, special, "special command group: actions")                                     \
+  X(ActionVector, special, "special command group: actions")                                     \
+  X(ActionMoveTo, special, "special command group: actions")                                     \
+  X(ActionTurnTo, special, "special command group: actions")                                     \
+  X(ActionScaleTo, special, "special command group: actions")                                    \
+  X(ActionFadeTo, special, "special command group: actions")                                     \
+  X(ActionTintTo, special, "special command group: actions")                                     \
+  X(ActionTrackByPoint, special, "special command group: actions")                               \
+  X(ActionTrackByDistance, special, "special command group: actions")                            \
+  X(ActionNewtonian, special, "special command group: actions")                                  \
+  X(AppendAction, special, "special command group: actions")                                     \
+  X(FreeAction, special, "special command group: actions")                                       \
+  X(EndAction, special, "special command group: actions")                                        \
+  X(CreateConstraint, special, "special command group: constraints")                             \
+  X(FreeConstraint, special, "special command group: constraints")                               \
+  X(CreateRigidBody, special, "special command group: rigid bodies")                             \
+  X(FreeRigidBody, special, "special command group: rigid bodies")                               \
+  X(CreateParticleEmitter, special, "special command group: particle emitters")                  \
+  X(EmitterVector, special, "special command group: particle emitters")                          \
+  X(EmitterRate, special, "special command group: particle emitters")                            \
+  X(EmitterParticleLife, special, "special command group: particle emitters")                    \
+  X(EmitterParticleSpeed, special, "special command group: particle emitters")                   \
+  X(EmitterVariance, special, "special command group: particle emitters")                        \
+  X(EmitterParticleFunction, special, "special command group: particle emitters")                \
+  X(ParticleColor, special, "special command group: particle batches")                           \
+  X(ParticleTrail, special, "special command group: particle batches")                           \
+  X(ParticleVector, special, "special command group: particle batches")                          \
+  X(CreateVoxelSprite, special, "voxel sprites")                                                 \
+  X(VoxelSpriteMaterial, special, "voxel sprites")                                               \
+  X(CreateTerrain, special, "height-map terrain")                                                \
+  X(LoadTerrain, special, "height-map terrain")                                                  \
+  X(ModifyTerrain, special, "height-map terrain")                                                \
+  X(TerrainHeight, special, "height-map terrain")                                                \
+  X(TerrainX, special, "height-map terrain")                                                     \
+  X(TerrainY, special, "height-map terrain")                                                     \
+  X(TerrainZ, special, "height-map terrain")                                                     \
+  X(CreateGeosphere, special, "geosphere")                                                       \
+  X(LoadGeosphere, special, "geosphere")                                                         \
+  X(ModifyGeosphere, special, "geosphere")                                                       \
+  X(GeosphereHeight, special, "geosphere")                                                       \
+  X(CreateOcTree, special, "octree terrain")                                                     \
+  X(OctreeBlock, special, "octree terrain")                                                      \
+  X(OctreeMesh, special, "octree terrain")                                                       \
+  X(CreateFluid, special, "iso-surfaces")                                                        \
+  X(FluidArray, special, "iso-surfaces")                                                         \
+  X(FluidFunction, special, "iso-surfaces")                                                      \
+  X(FluidThreshold, special, "iso-surfaces")                                                     \
+  X(CreateBlob, special, "iso-surfaces")
+
+// Parts of defined commands that wait too: ShadeEntity gives terrains their shader once the
+// terrain family exists (it now sets the shader of meshes only).
