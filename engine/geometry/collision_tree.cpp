@@ -164,40 +164,49 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
         ValidCorner(tri.corner2, vertices.size()))
       triangles.push_back(tri);
   }
-  centres_.clear();
-  centres_.reserve(triangles.size());
-  tri_boxes_.clear();
-  tri_boxes_.reserve(triangles.size());
-  std::vector<int32_t> list;
-  list.reserve(triangles.size());
-  for (size_t i = 0; i < triangles.size(); ++i) {
-    const CollVector& a = vertices[triangles[i].corner0];
-    const CollVector& b = vertices[triangles[i].corner1];
-    const CollVector& c = vertices[triangles[i].corner2];
-    centres_.push_back({(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f,
-                        (a.z + b.z + c.z) * 0.33333334f});
-    list.push_back(static_cast<int32_t>(i));
-    CollBox box = kEmptyBox;
-    Extend(box, a);
-    Extend(box, b);
-    Extend(box, c);
-    tri_boxes_.push_back(box);
-  }
-  root = MakeNode(list);
-  std::vector<CollVector>().swap(centres_);
-  std::vector<CollBox>().swap(tri_boxes_);
+  std::vector<int32_t> list(triangles.size());
+  for (size_t i = 0; i < triangles.size(); ++i) list[i] = static_cast<int32_t>(i);
+  root = BuildNode(list, MakeScratch(), &leaves);
   packed_.reserve(triangles.size());
   Flatten(*root);
 }
 
 CollisionTree::~CollisionTree() = default;
 
-std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>& list) {
+CollisionTree::BuildScratch CollisionTree::MakeScratch() const {
+  BuildScratch scratch;
+  scratch.centres.reserve(triangles.size());
+  scratch.boxes.reserve(triangles.size());
+  for (const CollisionMeshTriangle& tri : triangles) {
+    const CollVector& a = vertices[tri.corner0];
+    const CollVector& b = vertices[tri.corner1];
+    const CollVector& c = vertices[tri.corner2];
+    scratch.centres.push_back({(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f,
+                               (a.z + b.z + c.z) * 0.33333334f});
+    CollBox box = kEmptyBox;
+    Extend(box, a);
+    Extend(box, b);
+    Extend(box, c);
+    scratch.boxes.push_back(box);
+  }
+  return scratch;
+}
+
+std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(const std::vector<int32_t>& list) const {
+  std::vector<int32_t> valid;
+  valid.reserve(list.size());
+  for (int32_t index : list)
+    if (index >= 0 && static_cast<size_t>(index) < triangles.size()) valid.push_back(index);
+  return BuildNode(valid, MakeScratch(), nullptr);
+}
+
+std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(std::vector<int32_t>& list, const BuildScratch& scratch,
+                                                            std::vector<CollisionTreeNode*>* made_leaves) const {
   auto node = std::make_unique<CollisionTreeNode>();
   // The same box FitBox gives, from the triangles' own boxes.
   CollBox box = kEmptyBox;
   for (int32_t index : list) {
-    const CollBox& t = tri_boxes_[index];
+    const CollBox& t = scratch.boxes[index];
     box = {std::min(box.min_x, t.min_x), std::min(box.min_y, t.min_y),
            std::min(box.min_z, t.min_z), std::max(box.max_x, t.max_x),
            std::max(box.max_y, t.max_y), std::max(box.max_z, t.max_z)};
@@ -211,7 +220,7 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>&
   const size_t n = list.size();
   if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
     node->triangles = std::move(list);
-    leaves.push_back(node.get());
+    if (made_leaves) made_leaves->push_back(node.get());
     return node;
   }
   const float dx = box.max_x - box.min_x;
@@ -224,7 +233,7 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>&
   // not a number sorts last, so the order stays well defined.
   std::vector<std::pair<uint32_t, int32_t>> keyed(n);
   for (size_t i = 0; i < n; ++i) {
-    keyed[i] = {OrderedBits(Axis(centres_[list[i]], axis)), list[i]};
+    keyed[i] = {OrderedBits(Axis(scratch.centres[list[i]], axis)), list[i]};
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -234,8 +243,8 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(std::vector<int32_t>&
   for (size_t i = half; i < n; ++i) right[i - half] = keyed[i].second;
   std::vector<std::pair<uint32_t, int32_t>>().swap(keyed);
   std::vector<int32_t>().swap(list);
-  node->left = MakeNode(left);
-  node->right = MakeNode(right);
+  node->left = BuildNode(left, scratch, made_leaves);
+  node->right = BuildNode(right, scratch, made_leaves);
   return node;
 }
 

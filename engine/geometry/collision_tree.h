@@ -69,6 +69,12 @@ class CollisionTree {
   // crosses a triangle of the other tree.
   bool Intersect(const CollisionTree& other, const CollTransform& transform) const;
 
+  // The leaf-or-split rule of the build as a function of its own: a new node over the listed
+  // triangles (a leaf for up to 16, else a split node with its subtree), owned by the caller.
+  // Indices that name no triangle of this tree are dropped. The tree itself never changes once
+  // built: the leaves made here are not added to its leaf list.
+  std::unique_ptr<CollisionTreeNode> MakeNode(const std::vector<int32_t>& list) const;
+
   // Visits the node as Collide does, but only when its box overlaps the given box (tree space).
   bool CollideNodeInBox(const CollBox& box, const CollLine& line, float radius,
                         const CollTransform& transform, CollisionResult& result,
@@ -92,11 +98,18 @@ class CollisionTree {
     int32_t surface, index;
   };
 
-  std::unique_ptr<CollisionTreeNode> MakeNode(std::vector<int32_t>& list);
+  // What the node rule reads of each triangle, worked out once per build.
+  struct BuildScratch {
+    std::vector<CollVector> centres;  // centre of each triangle
+    std::vector<CollBox> boxes;       // box of each triangle
+  };
+
+  BuildScratch MakeScratch() const;
+  // Consumes the list; each leaf made is appended to *made_leaves when that is given.
+  std::unique_ptr<CollisionTreeNode> BuildNode(std::vector<int32_t>& list, const BuildScratch& scratch,
+                                               std::vector<CollisionTreeNode*>* made_leaves) const;
   void Flatten(const CollisionTreeNode& node);
 
-  std::vector<CollVector> centres_;  // build scratch: centre of each triangle
-  std::vector<CollBox> tri_boxes_;   // build scratch: box of each triangle
   std::vector<FlatNode> flat_;
   std::vector<PackedTriangle> packed_;
 };

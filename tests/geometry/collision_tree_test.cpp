@@ -229,6 +229,38 @@ TEST(CollisionTreeBuild, LargeSoupKeepsTheInvariants) {
   }
 }
 
+// Nodes compare equal when their boxes, lists and children do.
+void ExpectSameShape(const CollisionTreeNode& a, const CollisionTreeNode& b) {
+  EXPECT_EQ(std::vector<float>({a.min_x, a.min_y, a.min_z, a.max_x, a.max_y, a.max_z}),
+            std::vector<float>({b.min_x, b.min_y, b.min_z, b.max_x, b.max_y, b.max_z}));
+  EXPECT_EQ(a.triangles, b.triangles);
+  ASSERT_EQ(IsLeaf(a), IsLeaf(b));
+  if (IsLeaf(a)) return;
+  ExpectSameShape(*a.left, *b.left);
+  ExpectSameShape(*a.right, *b.right);
+}
+
+TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 40; ++i) AddSmallTri(mesh.get(), static_cast<float>(i % 7), 0, static_cast<float>(i), i);
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  const size_t leaves = tree->leaves.size();
+  std::vector<int32_t> all(40);
+  for (int32_t i = 0; i < 40; ++i) all[i] = i;
+  std::unique_ptr<CollisionTreeNode> whole = tree->MakeNode(all);
+  ExpectSameShape(*whole, *tree->root);
+  EXPECT_EQ(all.size(), 40u) << "the caller's list is left as it was";
+
+  // A short list gives a leaf; indices naming no triangle are dropped.
+  std::unique_ptr<CollisionTreeNode> leaf = tree->MakeNode({3, -1, 40, 5});
+  EXPECT_TRUE(IsLeaf(*leaf));
+  EXPECT_EQ(leaf->triangles, (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(leaf->min_z, 2.875f);
+  EXPECT_EQ(leaf->max_z, 5.125f);
+  EXPECT_EQ(tree->leaves.size(), leaves) << "the built tree keeps its own leaves only";
+  CheckInvariants(*tree);
+}
+
 TEST(CollisionTreeBuild, CornersOutsideTheVertexArrayAreDropped) {
   MeshPtr mesh(NewCollisionMesh());
   AddTri(mesh.get(), {-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}, 0);  // vertices 0..2
