@@ -121,20 +121,27 @@ TEST_F(CameraMathsTest, SphereTestMeasuresFromTheNearPlane) {
 }
 
 TEST_F(CameraMathsTest, SphereJustTouchingAPlaneFromOutsideIsCulled) {
-  Camera* cam = Camera::CreateCamera();
-  // One plane that counts (z >= 0 in the command frame); the others far away.
-  for (auto& plane : cam->frustum) {
-    plane[0] = plane[1] = plane[2] = 0;
-    plane[3] = 1e6f;
-  }
+  // One plane that counts (z >= 0 in the command frame), the others far away; each of the six in
+  // turn. A side plane shows a < where <= belongs: the test would run on to the near plane.
   const float facing_z[4] = {0, 0, -1, 0};  // stored frame: c x (-z) = z
-  std::copy(std::begin(facing_z), std::end(facing_z), cam->frustum[5]);
-  Pivot* p = Pivot::CreatePivot(nullptr);
-  p->cull_radius = 2;
-  p->PositionEntity(0, 0, -2);
-  EXPECT_EQ(cam->EntityInFrustum(p), 0);
-  p->PositionEntity(0, 0, -1.5f);
-  EXPECT_FLOAT_EQ(cam->EntityInFrustum(p), 0.5f);
+  for (int counting = 0; counting < 6; ++counting) {
+    SCOPED_TRACE(counting);
+    Camera* cam = Camera::CreateCamera();
+    for (auto& plane : cam->frustum) {
+      plane[0] = plane[1] = plane[2] = 0;
+      plane[3] = 1e6f;
+    }
+    std::copy(std::begin(facing_z), std::end(facing_z), cam->frustum[counting]);
+    Pivot* p = Pivot::CreatePivot(nullptr);
+    p->cull_radius = 2;
+    p->PositionEntity(0, 0, -2);
+    EXPECT_EQ(cam->EntityInFrustum(p), 0);
+    p->PositionEntity(0, 0, -1.5f);
+    // Inside: the near plane's distance plus the radius.
+    EXPECT_FLOAT_EQ(cam->EntityInFrustum(p), counting == 5 ? 0.5f : 1e6f + 2);
+    p->FreeEntity();
+    cam->FreeEntity();
+  }
 }
 
 TEST_F(CameraMathsTest, ProjectsPointsThroughTheCapturedViewport) {

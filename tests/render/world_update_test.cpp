@@ -59,8 +59,16 @@ Bone* KeyedBone(float last_x) {
 
 TEST_F(WorldUpdateTest, AnimationTimesByMode) {
   Global::anim_speed_factor = 1;
-  const struct { const char* what; int mode; float speed, start; std::vector<float> want; } cases[] = {
+  const struct {
+    const char* what;
+    int mode;
+    float speed, start;
+    std::vector<float> want;
+    int first = 0, last = 10;
+  } cases[] = {
       {"loop wraps once past last", 1, 3, 0, {3, 6, 9, 2, 5, 8}},
+      // The excess past last lands after first: 12 - 10 + 4.
+      {"loop wraps to first plus the excess", 1, 4, 4, {8, 6, 10, 8}, 4, 10},
       {"loop does not wrap below first", 1, -1, 0, {-1, -2, -3}},
       {"ping-pong turns at both ends", 2, 4, 8, {4, 0, 0, 4, 8, 4}},
       {"one shot stops at last", 3, 4, 0, {4, 8, 10, 10, 10}},
@@ -69,7 +77,7 @@ TEST_F(WorldUpdateTest, AnimationTimesByMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Mesh* m = AnimatedMesh(c.mode, c.speed, c.start);
+    Mesh* m = AnimatedMesh(c.mode, c.speed, c.start, c.first, c.last);
     EXPECT_EQ(Times(m, static_cast<int>(c.want.size())), c.want);
     m->FreeEntity();
   }
