@@ -61,6 +61,16 @@ void UnlinkEverywhere(const Action* action) {
   for (Action* other : LiveActions()) std::erase(other->next_actions, action);
 }
 
+// True when a pass of UpdateActions will reach the action: it runs, or waits behind a leader.
+bool Reachable(const Action* action) {
+  if (std::find(Action::action_list.begin(), Action::action_list.end(), action) != Action::action_list.end())
+    return true;
+  for (const Action* other : LiveActions())
+    if (std::find(other->next_actions.begin(), other->next_actions.end(), action) != other->next_actions.end())
+      return true;
+  return false;
+}
+
 }  // namespace
 
 Action* Action::CreateAction(Entity* ent, int act, Entity* target, float a, float b, float c,
@@ -222,6 +232,9 @@ void Action::EndAction() {
 
 void Action::FreeAction() {
   act = 0;
+  // With nothing ended yet, a running or waiting action only finishes, so that its follow-ons
+  // still start when it reaches the ended list. One that no pass will reach goes now.
+  if (ended_list.empty() && Reachable(this)) return;
   UnlinkEverywhere(this);
   LiveActions().erase(this);
   delete this;

@@ -49,8 +49,11 @@ class Action {
   void AppendAction(Action* follow);
   // Ends the action from outside: it makes one more step, then finishes (endact 2).
   void EndAction();
-  // Takes the action off every list (running, ended, any leader's follow-ons) and deletes it. Its
-  // own follow-ons are forgotten, not freed.
+  // Finishes the action (act 0). An ended action, and any action while others have ended, is
+  // taken off every list (running, ended, any leader's follow-ons) and deleted; its own follow-ons
+  // are forgotten, not freed. While no action has ended, a running or waiting action stays: it
+  // reaches the ended list at its next pass, starting its follow-ons, and stays there until freed
+  // again. An action on no list is deleted at once.
   void FreeAction();
 
   // Called when an entity is freed: every action not yet freed (running, ended, waiting as a

@@ -14,11 +14,13 @@
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
+#include "support/actions.h"
 #include "support/gl_context.h"
 
 inline void ClearScene() {
   engine::StartEngine();
   Global::root_ent->FreeEntity();  // frees the root's descendants; the root stays
+  FreeEveryAction();
   Global::camera_in_use = nullptr;
   Light::light_no = 0;
 }

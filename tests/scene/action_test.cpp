@@ -9,26 +9,25 @@
 #include <vector>
 
 #include "scene_fixture.h"
+#include "support/actions.h"
 
 namespace {
 
 class ActionTest : public SceneTest {
  protected:
   void TearDown() override {
-    // Waiting follow-ons are reachable only through their leaders; free those first.
-    std::vector<Action*> all;
-    const auto collect = [&](auto& self, std::vector<Action*>& list) -> void {
-      for (Action* a : list) {
-        all.push_back(a);
-        self(self, a->next_actions);
-      }
-    };
-    collect(collect, Action::action_list);
-    collect(collect, Action::ended_list);
-    for (Action* a : all) a->FreeAction();
+    FreeEveryAction();
     EXPECT_TRUE(Action::action_list.empty());
     EXPECT_TRUE(Action::ended_list.empty());
     SceneTest::TearDown();
+  }
+
+  // Puts an action of no effect on the ended list: with something ended, FreeAction deletes at once.
+  static void EndOne(Entity* e) {
+    Action::CreateAction(e, 3, nullptr, 0, 0, 0, 0)->EndAction();
+    Action::UpdateActions();
+    Action::UpdateActions();
+    ASSERT_FALSE(Action::ended_list.empty());
   }
 
   static bool InList(const std::vector<Action*>& list, const Action* a) {
@@ -246,6 +245,35 @@ TEST_F(ActionTest, FreeActionLeavesNoListReferringToIt) {
   EXPECT_EQ(p->EntityX(1), 0);
 }
 
+// With nothing ended yet, freeing a running action finishes it: it moves to the ended list at the
+// next pass and starts its follow-ons there; a follow-on freed while it waits does the same when
+// it starts. Freed again from the ended list, an action is deleted (ASan checks the lists).
+TEST_F(ActionTest, FreeingWithNothingEndedFinishesAtTheNextPassAndStartsTheFollowOns) {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  Action* leader = Action::CreateAction(p, 3, nullptr, 1, 0, 0, 0);
+  Action* follow = Action::CreateAction(p, 3, nullptr, 0, 0, 1, 0);
+  Action* freed_follow = Action::CreateAction(p, 3, nullptr, 0, 1, 0, 0);
+  leader->AppendAction(follow);
+  leader->AppendAction(freed_follow);
+  ASSERT_TRUE(Action::ended_list.empty());
+  leader->FreeAction();
+  freed_follow->FreeAction();
+  EXPECT_EQ(leader->act, 0);
+  EXPECT_EQ(Action::action_list, std::vector<Action*>{leader});
+  EXPECT_EQ(leader->next_actions, (std::vector<Action*>{follow, freed_follow}));
+  Action::UpdateActions();
+  EXPECT_EQ(Action::ended_list, (std::vector<Action*>{leader, freed_follow}));
+  EXPECT_EQ(Action::action_list, std::vector<Action*>{follow});
+  EXPECT_EQ(leader->endact, 1);
+  EXPECT_EQ(p->EntityX(1), 0);  // the freed leader made no step
+  EXPECT_EQ(p->EntityY(1), 0);
+  EXPECT_EQ(p->EntityZ(1), 1);  // the follow-on started in the same pass
+  leader->FreeAction();
+  EXPECT_EQ(Action::ended_list, std::vector<Action*>{freed_follow});
+  follow->FreeAction();  // something has ended: deleted at once
+  EXPECT_TRUE(Action::action_list.empty());
+}
+
 TEST_F(ActionTest, FreeingAnEntityFinishesItsActionsAtOnce) {
   Pivot* mover = Pivot::CreatePivot(nullptr);
   Pivot* target = Pivot::CreatePivot(nullptr);
@@ -281,6 +309,7 @@ TEST_F(ActionTest, OrphanedFollowOnForgetsAFreedEntity) {
   Action* leader = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
   Action* orphan = Action::CreateAction(doomed, 3, nullptr, 1, 0, 0, 0);
   leader->AppendAction(orphan);
+  EndOne(p);
   leader->FreeAction();
   doomed->FreeEntity();
   EXPECT_EQ(orphan->ent, nullptr);
@@ -304,6 +333,7 @@ TEST_F(ActionTest, FollowOnsLeaveLeadersThatAreOnNoList) {
   middle->AppendAction(freed);
   middle->AppendAction(moved);
   top->AppendAction(middle);
+  EndOne(p);
   top->FreeAction();  // middle is now on no list, still leading freed and moved
   freed->FreeAction();
   Action* other = Action::CreateAction(p, 3, nullptr, 0, 0, 0, 0);
