@@ -92,10 +92,18 @@ void TStream::Close() {
 TStreamPtr OpenStream(const std::string& path, bool readable, bool writeable) {
   const char* mode = readable && writeable ? "r+b" : readable ? "rb" : writeable ? "wb" : nullptr;
   if (!mode) return nullptr;
+  // Only regular files: a folder opens but gives no bytes, a pipe blocks the open until its other
+  // end comes and a device such as /dev/zero never ends. Checked before the open and again on
+  // the opened file. A file to write may be new.
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  if (stat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : readable) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), mode);
-  return f ? std::make_shared<TStream>(f) : nullptr;
+  if (!f) return nullptr;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return std::make_shared<TStream>(f);
 }
 
 TStreamPtr OpenFileForReading(const std::string& path) { return OpenStream(path, true, false); }

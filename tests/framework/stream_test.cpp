@@ -1,10 +1,18 @@
 // Streams, text loading and banks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
+#include "framework/audio.h"
 #include "framework/bank.h"
+#include "framework/pixmap.h"
 #include "framework/stream.h"
 
 namespace {
@@ -87,6 +95,33 @@ TEST_F(StreamTest, OpenModes) {
   EXPECT_EQ(FileSize(Path("missing")), -1);
   TStreamPtr in = OpenFileForReading(Path("rw.bin"));
   EXPECT_EQ(StreamReadString(in, 4), "01x3");
+}
+
+// Only regular files open: a pipe would block the open until a writer came, and /dev/zero never
+// ends. Each reader answers at once with its empty result; a hang fails the wait.
+TEST_F(StreamTest, PipesAndDevicesAreRefusedWithoutBlocking) {
+  const std::string pipe = Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto answered = std::async(std::launch::async, [&] {
+    bool text_refused = false;
+    try {
+      LoadText(pipe);
+    } catch (const RuntimeError&) {
+      text_refused = true;  // its error for a file that does not open
+    }
+    return text_refused && OpenFileForReading(pipe) == nullptr && OpenStream(pipe, true, true) == nullptr &&
+           WriteFile(pipe) == nullptr && LoadPixmap(pipe) == nullptr && LoadSound(pipe) == nullptr &&
+           OpenFileForReading("/dev/zero") == nullptr && WriteFile("/dev/null") == nullptr;
+  });
+  if (answered.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Releases the blocked reader (and writer) so that the test can end.
+    for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+      const int fd = open(pipe.c_str(), flags);
+      if (fd >= 0) close(fd);
+    }
+    ADD_FAILURE() << "opening a pipe blocked";
+  }
+  EXPECT_TRUE(answered.get());
 }
 
 TEST_F(StreamTest, LoadTextDetectsTheSignature) {
