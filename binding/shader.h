@@ -1,0 +1,54 @@
+// TShader: the wrapper of one engine Shader (a shader material: GLSL program, texture slots and
+// uniform bindings). Every operation forwards to the command layer; the Use commands bind the
+// caller's own variables by address, so the game's state drives the uniforms at every draw.
+// Stencils and stencil shadows get their wrappers with their engine parts.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "binding/wrapper.h"
+
+class Shader;
+class TEntity;
+class TMesh;
+class TSurface;
+class TTexture;
+
+class TShader : public FamilyWrapper<TShader, Shader> {
+ public:
+  static inline InstanceMap<TShader>& shader_map = instance_map;
+
+  static std::shared_ptr<TShader> CreateObject(Shader* shader);
+  static std::shared_ptr<TShader> LoadShader(const std::string& name, const std::string& vertex_file,
+                                             const std::string& fragment_file);
+  static std::shared_ptr<TShader> CreateShader(const std::string& name, const std::string& vertex_source,
+                                               const std::string& fragment_source);
+  void ShadeSurface(const std::shared_ptr<TSurface>& surface);
+  void ShadeMesh(const std::shared_ptr<TMesh>& mesh);
+  void ShadeEntity(const std::shared_ptr<TEntity>& entity);
+  std::shared_ptr<TTexture> ShaderTexture(const std::shared_ptr<TTexture>& texture, const std::string& name, int slot);
+  void ShaderMaterial(const std::shared_ptr<TTexture>& material, const std::string& name, int slot);
+  void SetFloat(const std::string& name, float x);
+  void SetFloat2(const std::string& name, float x, float y);
+  void SetFloat3(const std::string& name, float x, float y, float z);
+  void SetFloat4(const std::string& name, float x, float y, float z, float w);
+  void SetInteger(const std::string& name, int x);
+  void SetInteger2(const std::string& name, int x, int y);
+  void SetInteger3(const std::string& name, int x, int y, int z);
+  void SetInteger4(const std::string& name, int x, int y, int z, int w);
+  void UseFloat(const std::string& name, float* x);
+  void UseFloat2(const std::string& name, float* x, float* y);
+  void UseFloat3(const std::string& name, float* x, float* y, float* z);
+  void UseFloat4(const std::string& name, float* x, float* y, float* z, float* w);
+  void UseInteger(const std::string& name, int* x);
+  void UseInteger2(const std::string& name, int* x, int* y);
+  void UseInteger3(const std::string& name, int* x, int* y, int* z);
+  void UseInteger4(const std::string& name, int* x, int* y, int* z, int* w);
+  void UseSurface(const std::string& name, const std::shared_ptr<TSurface>& surface, int array_number);
+  void UseMatrix(const std::string& name, int kind);
+  // This shader becomes the engine's ambient shader (surfaces made afterwards start with it).
+  void AmbientShader();
+  // Frees the engine shader and retires every wrapper of it; a second call does nothing.
+  void FreeShader();
+};
