@@ -1,0 +1,648 @@
+// The B3D reader. The file is read whole into memory and walked by tags: the main loop peeks four
+// bytes, acts on a known tag and otherwise skips one byte. Each chunk kind has its own step; the
+// reader state of one load lives in a B3DLoad and ends with it.
+//
+// Where a file breaks the format's limits the reader drops what it cannot place instead of
+// guessing: a triangle with an index outside its VRTS chunk, a key frame outside the animation,
+// a texture or brush index outside its list, a BONE without a mesh above it, KEYS without their
+// node's bone, a NODE nested past level 99.
+#include "engine/loaders/b3d_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/geometry/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/loaders/b3d_format.h"
+#include "engine/loaders/byte_cursor.h"
+#include "engine/render/texture.h"
+#include "engine/scene/brush.h"
+#include "engine/scene/file.h"
+#include "engine/scene/quaternion.h"
+
+namespace {
+
+using b3d::TagId;
+
+// Triangles keep indices within one surface below this many vertices (16-bit indices).
+constexpr int64_t kSurfaceVertexReach = 65536;
+// Radians to degrees as the format's texture rotation has always been converted (a little below
+// 180 / pi, so that pi / 2 in single precision gives exactly 90).
+constexpr double kRadiansToDegrees = 57.29577791868205;
+// A tag that is no known tag: the current tag after skipped bytes.
+constexpr int kNoTag = -1;
+
+// ---- Vertex ranges (shared by the reader and TrimVerts) ----
+
+struct VertexArrays {
+  std::vector<float>* array;
+  size_t stride;
+};
+
+std::array<VertexArrays, 5> ArraysOf(Surface& s) {
+  return {{{&s.vert_coords, 3}, {&s.vert_col, 4}, {&s.vert_norm, 3}, {&s.vert_tex_coords0, 2},
+           {&s.vert_tex_coords1, 2}}};
+}
+
+// Copies vertices a to b of from (which holds them) into to, replacing to's vertices.
+void CopyVertexRange(Surface& from, int a, int b, Surface& to) {
+  auto src = ArraysOf(from);
+  auto dst = ArraysOf(to);
+  for (size_t i = 0; i < src.size(); ++i) {
+    const size_t k = src[i].stride;
+    const auto first = src[i].array->begin() + static_cast<ptrdiff_t>(a * k);
+    const auto last = src[i].array->begin() + static_cast<ptrdiff_t>((b + 1) * k);
+    dst[i].array->assign(first, last);
+  }
+  to.no_verts = b - a + 1;
+}
+
+// True when vmin..vmax lies inside the surface's vertex arrays and every triangle corner inside it.
+bool TrimmableRange(Surface& s) {
+  if (s.no_tris < 1 || s.vmin < 0 || s.vmin > s.vmax || s.vmax >= s.no_verts) return false;
+  for (const VertexArrays& va : ArraysOf(s))
+    if (va.array->size() != static_cast<size_t>(s.no_verts) * va.stride) return false;
+  if (s.tris.size() != static_cast<size_t>(s.no_tris) * 3) return false;
+  return std::all_of(s.tris.begin(), s.tris.end(),
+                     [&](uint16_t v) { return v >= s.vmin && v <= s.vmax; });
+}
+
+// ---- One load ----
+
+struct NodeValues {
+  b3d::NodeRecord record;
+  float pitch = 0, yaw = 0, roll = 0;  // the rotation as entity angles
+};
+
+// Triangles of consecutive TRIS chunks with one brush_id, kept with the file's indices until the
+// run ends and its surfaces are cut.
+struct TriangleRun {
+  bool active = false;
+  int brush_id = -1;
+  std::vector<int32_t> corners;
+};
+
+class B3DLoad {
+ public:
+  B3DLoad(std::span<const uint8_t> bytes, Entity* parent, B3D::TextureLoader load_texture)
+      : in_(bytes), caller_parent_(parent), load_texture_(load_texture),
+        vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte) {}
+
+  Mesh* Run();
+
+ private:
+  std::string_view PeekTag() { return in_.Peek(4); }
+  bool AtRecord() { return !in_.AtEnd() && !IsB3DTag(PeekTag()); }
+  bool NextIs(TagId tag) { return PeekTag() == b3d::kTags[tag]; }
+
+  void PlaceNode(int32_t length);
+  void ReadTexs();
+  void ReadBrus();
+  void ReadNode();
+  void ReadMesh();
+  void ReadAnim();
+  void ReadVrts();
+  void ReadVertex(const b3d::VertexChunkHeader& header);
+  void ReadTris();
+  void FinishRun();
+  void CutSurface(size_t first_tri, size_t end_tri, int lo, int hi);
+  void ReadBone();
+  void AddWeight(int n, const b3d::WeightRecord& w);
+  void ReadKeys();
+  void RegisterBone();
+
+  Mesh* MakeNodeMesh();
+  void SetNodeTransform(Entity& e) const;
+  Entity* ParentForNew() const;
+  void Attach(Entity* e);
+  const Brush* BrushAt(int32_t id) const;
+
+  ByteCursor in_;
+  Entity* caller_parent_;
+  B3D::TextureLoader load_texture_;
+
+  std::vector<Texture*> textures_;  // one entry per TEXS record; none where it did not load
+  std::vector<std::unique_ptr<Brush>> brushes_;
+  int tag_ = kNoTag;
+  int previous_tag_ = kNoTag;
+
+  int64_t node_end_[b3d::kMaxNodeLevels] = {};
+  int level_ = -1;
+  bool node_dropped_ = false;  // the last NODE nested too deep: its contents make nothing
+  Entity* root_ = nullptr;
+  Entity* last_node_ = nullptr;
+  Entity* parent_node_ = nullptr;
+  NodeValues node_;
+
+  Mesh* mesh_ = nullptr;
+  std::unique_ptr<Surface> holder_;  // the vertices of the last VRTS chunk
+  int vrts_flags_ = 0;
+  int32_t mesh_brush_id_ = -1;
+  TriangleRun run_;
+  int64_t vertex_budget_;
+
+  int anim_frames_ = 0;
+  int bone_count_ = 0;
+  Bone* bone_ = nullptr;        // the current bone: made by this node's BONE chunk
+  Mesh* bone_mesh_ = nullptr;   // the mesh whose bone list takes it
+  bool bone_pending_ = false;   // made but not yet registered
+  int64_t key_budget_ = B3D::kMaxKeyEntries;
+  std::unordered_map<Bone*, Matrix> bind_;  // bind pose over bone parents, by bone
+
+  float normal_[3] = {0, 0, 0};
+  float colour_[4] = {0, 0, 0, 0};  // red, green, blue 0 to 255; alpha 0 to 1
+  float uvw_[3] = {0, 0, 0};
+};
+
+Mesh* B3DLoad::Run() {
+  in_.Skip(12);  // the header's tag, length and version: not checked
+  while (!in_.AtEnd()) {
+    const std::string_view peeked = PeekTag();
+    if (IsB3DTag(peeked)) {
+      previous_tag_ = tag_;
+      tag_ = B3DTagId(peeked);
+      in_.Skip(4);
+      const int32_t length = in_.Int();
+      if (tag_ == b3d::kNode) PlaceNode(length);
+    } else {
+      tag_ = kNoTag;
+    }
+    switch (tag_) {
+      case b3d::kTexs: ReadTexs(); break;
+      case b3d::kBrus: ReadBrus(); break;
+      case b3d::kNode: ReadNode(); break;
+      case b3d::kAnim: ReadAnim(); break;
+      case b3d::kMesh: ReadMesh(); break;
+      case b3d::kVrts: ReadVrts(); break;
+      case b3d::kTris: ReadTris(); break;
+      case b3d::kBone: ReadBone(); break;
+      case b3d::kKeys: ReadKeys(); break;
+      default: in_.Skip(1); break;
+    }
+  }
+  FinishRun();
+  if (bone_pending_) RegisterBone();
+  // The reader only ever makes a mesh its first node entity.
+  return static_cast<Mesh*>(root_);
+}
+
+// ---- Hierarchy ----
+
+// Decides the level of a NODE from the ends of the open NODE chunks and the parent for its entity.
+void B3DLoad::PlaceNode(int32_t length) {
+  const int64_t p = static_cast<int64_t>(in_.Pos());
+  if (level_ < 0) {
+    level_ = 0;
+    node_end_[0] = p + length;
+    parent_node_ = nullptr;
+    node_dropped_ = false;
+    return;
+  }
+  // A NODE whose header begins before the end of the open chunk at level n - 1 is nested in it.
+  // The search stops at level 1: a second top-level NODE hangs under the root entity.
+  int n = level_ + 1;
+  while (n > 1 && p - node_end_[n - 1] > 7) --n;
+  node_dropped_ = n >= b3d::kMaxNodeLevels;
+  if (node_dropped_) return;
+  node_end_[n] = p + length;
+  if (n == level_ + 1) {
+    parent_node_ = last_node_;
+  } else if (n < level_) {
+    // The last child at each level; a NODE that made no entity ends the walk early.
+    parent_node_ = root_;
+    for (int i = 1; i < n && parent_node_ && parent_node_->CountChildren() > 0; ++i)
+      parent_node_ = parent_node_->GetChild(parent_node_->CountChildren());
+  }
+  level_ = n;
+}
+
+Entity* B3DLoad::ParentForNew() const {
+  if (!root_) return caller_parent_;
+  return level_ > 0 && parent_node_ ? parent_node_ : root_;
+}
+
+// Hangs a new node entity into the hierarchy: the first becomes the root under the caller's parent.
+void B3DLoad::Attach(Entity* e) {
+  e->AddParent(ParentForNew());
+  if (!root_) root_ = e;
+}
+
+// Position (z turned into the stored frame by the rule's T(px, py, -pz)), scale, angles and the
+// rotation matrix of the last node record, so that the world-matrix rule rebuilds the node's pose.
+void B3DLoad::SetNodeTransform(Entity& e) const {
+  const b3d::NodeRecord& r = node_.record;
+  e.name = r.name;
+  e.px = r.position[0], e.py = r.position[1], e.pz = r.position[2];
+  e.sx = r.scale[0], e.sy = r.scale[1], e.sz = r.scale[2];
+  e.rx = node_.pitch, e.ry = node_.yaw, e.rz = node_.roll;
+  e.qw = r.rotation[0], e.qx = r.rotation[1], e.qy = r.rotation[2], e.qz = r.rotation[3];
+  Quaternion::QuatToMat(-r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], &e.rotmat);
+}
+
+Mesh* B3DLoad::MakeNodeMesh() {
+  Mesh* mesh = Mesh::CreateMesh(ParentForNew());
+  if (!root_) root_ = mesh;
+  SetNodeTransform(*mesh);
+  mesh->UpdateMat();
+  last_node_ = mesh;
+  mesh_ = mesh;
+  return mesh;
+}
+
+void B3DLoad::ReadNode() {
+  b3d::NodeRecord& r = node_.record;
+  r.name = in_.String();
+  for (float& f : r.position) f = in_.Float();
+  for (float& f : r.scale) f = in_.Float();
+  for (float& f : r.rotation) f = in_.Float();
+  float pitch = 0;
+  Quaternion::QuatToEuler(r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], pitch, node_.yaw,
+                          node_.roll);
+  node_.pitch = -pitch;
+  // Keys after this node belong to its own bone, if it makes one.
+  bone_ = nullptr;
+  if (!node_dropped_ && (NextIs(b3d::kNode) || NextIs(b3d::kAnim))) MakeNodeMesh();
+}
+
+// ---- Textures and brushes ----
+
+void B3DLoad::ReadTexs() {
+  while (AtRecord() && in_.StringFits(b3d::kTextureRecordFixed)) {
+    b3d::TextureRecord r;
+    r.file = in_.String();
+    r.flags = in_.Int();
+    r.blend = in_.Int();
+    r.x_pos = in_.Float(), r.y_pos = in_.Float();
+    r.x_scale = in_.Float(), r.y_scale = in_.Float();
+    r.rotation = in_.Float();
+    const int coords = (r.flags & b3d::kTextureSecondSet) ? 1 : 0;
+    Texture* t = load_texture_ ? load_texture_(r.file, r.flags & ~b3d::kTextureSecondSet) : nullptr;
+    if (t) {
+      // Stored as read: the texture commands would store 1 / scale and -position.
+      t->blend = r.blend;
+      t->coords = coords;
+      t->u_scale = r.x_scale, t->v_scale = r.y_scale;
+      t->u_pos = r.x_pos, t->v_pos = r.y_pos;
+      t->angle = static_cast<float>(r.rotation * kRadiansToDegrees);
+    }
+    textures_.push_back(t);  // brushes index the list, so a texture that did not load keeps its place
+  }
+}
+
+void B3DLoad::ReadBrus() {
+  const int32_t n_texs = in_.Int();
+  const size_t indices = static_cast<size_t>(std::max(n_texs, 0));
+  while (AtRecord() && in_.StringFits(b3d::kBrushRecordFixed, indices, 4)) {
+    b3d::BrushRecord r;
+    r.name = in_.String();
+    r.red = in_.Float(), r.green = in_.Float(), r.blue = in_.Float(), r.alpha = in_.Float();
+    r.shininess = in_.Float();
+    r.blend = in_.Int();
+    r.fx = in_.Int();
+    std::unique_ptr<Brush> brush(Brush::CreateBrush(255, 255, 255));
+    brush->no_texs = std::clamp(n_texs, 0, kBrushTextureSlots);
+    brush->name = r.name;
+    brush->red = r.red, brush->green = r.green, brush->blue = r.blue, brush->alpha = r.alpha;
+    brush->shine = r.shininess;
+    brush->blend = r.blend;
+    brush->fx = r.fx;
+    for (size_t i = 0; i < indices; ++i) {
+      const int32_t index = in_.Int();
+      if (i >= kBrushTextureSlots || index < 0 || static_cast<size_t>(index) >= textures_.size()) continue;
+      Texture* t = textures_[static_cast<size_t>(index)];
+      if (!t) continue;
+      brush->tex[i] = t;
+      brush->cache_frame[i] = t->texture;
+    }
+    brushes_.push_back(std::move(brush));
+  }
+}
+
+const Brush* B3DLoad::BrushAt(int32_t id) const {
+  if (id < 0 || static_cast<size_t>(id) >= brushes_.size()) return nullptr;
+  return brushes_[static_cast<size_t>(id)].get();
+}
+
+// ---- Meshes ----
+
+void B3DLoad::ReadMesh() {
+  mesh_brush_id_ = in_.Int();
+  // A MESH under a dropped node has no mesh: its triangles and bones are dropped with it.
+  if (node_dropped_)
+    mesh_ = nullptr;
+  else
+    MakeNodeMesh();
+}
+
+void B3DLoad::ReadAnim() {
+  b3d::AnimRecord r;
+  r.flags = in_.Int();
+  r.frames = in_.Int();
+  r.fps = in_.Float();
+  anim_frames_ = std::clamp(r.frames, 0, B3D::kMaxAnimFrames);
+  if (!mesh_ || node_dropped_) return;
+  mesh_->anim = 1;
+  mesh_->anim_seqs_first.assign(1, 0);
+  mesh_->anim_seqs_last.assign(1, anim_frames_);
+  mesh_->no_seqs = 0;
+  // One twin per surface; a second ANIM chunk only adds twins for surfaces made since.
+  for (size_t i = mesh_->anim_surf_list.size(); i < mesh_->surf_list.size(); ++i) {
+    const Surface* s = mesh_->surf_list[i];
+    Surface* twin = new Surface();
+    twin->no_verts = s->no_verts;
+    twin->vert_coords = s->vert_coords;
+    twin->vmin = s->vmin;
+    twin->vmax = s->vmax;
+    const size_t entries = static_cast<size_t>(std::max(s->no_verts, 0)) + 1;
+    for (auto* a : {&twin->vert_bone1_no, &twin->vert_bone2_no, &twin->vert_bone3_no, &twin->vert_bone4_no})
+      a->assign(entries, 0);
+    for (auto* a : {&twin->vert_weight1, &twin->vert_weight2, &twin->vert_weight3, &twin->vert_weight4})
+      a->assign(entries, 0.0f);
+    mesh_->anim_surf_list.push_back(twin);  // listed, so the mesh owns it
+  }
+}
+
+void B3DLoad::ReadVrts() {
+  holder_ = std::make_unique<Surface>();
+  b3d::VertexChunkHeader h;
+  h.flags = in_.Int();
+  h.tc_sets = in_.Int();
+  h.tc_size = in_.Int();
+  vrts_flags_ = h.flags;
+  const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
+  const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
+  size_t fixed = 12;
+  if (h.flags & b3d::kVertexNormal) fixed += 12;
+  if (h.flags & b3d::kVertexColour) fixed += 16;
+  // Checked without overflow: sets x comps floats must fit what is left after the fixed part.
+  auto fits = [&] {
+    if (!in_.Has(fixed)) return false;
+    const size_t left = (in_.Remaining() - fixed) / 4;
+    return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
+  };
+  while (AtRecord() && fits()) ReadVertex(h);
+}
+
+void B3DLoad::ReadVertex(const b3d::VertexChunkHeader& h) {
+  const float x = in_.Float(), y = in_.Float(), z = in_.Float();
+  if (h.flags & b3d::kVertexNormal)
+    for (float& f : normal_) f = in_.Float();
+  if (h.flags & b3d::kVertexColour) {
+    for (int i = 0; i < 3; ++i) colour_[i] = in_.Float() * 255;
+    colour_[3] = in_.Float();
+  }
+  Surface& s = *holder_;
+  const int v = s.AddVertex(x, y, z, 0, 0, 0);
+  s.VertexColor(v, colour_[0], colour_[1], colour_[2], colour_[3]);
+  s.VertexNormal(v, normal_[0], normal_[1], normal_[2]);
+  const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
+  const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
+  const size_t kept = std::min<size_t>(comps, 3);
+  auto read_set = [&] {
+    for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
+    in_.Skip((comps - kept) * 4);  // components past w are consumed and not kept
+  };
+  const size_t used = std::min<size_t>(sets, 2);
+  for (size_t set = 0; set < used; ++set) {
+    read_set();
+    s.VertexTexCoords(v, uvw_[0], uvw_[1], uvw_[2], static_cast<int>(set));
+  }
+  // Later sets are not stored; only the last one's values carry over to the next vertex.
+  if (sets > used) {
+    in_.Skip((sets - used - 1) * comps * 4);
+    read_set();
+  }
+}
+
+void B3DLoad::ReadTris() {
+  const int32_t brush_id = in_.Int();
+  const bool usable = mesh_ && holder_;
+  if (usable && (!run_.active || previous_tag_ != b3d::kTris || brush_id != run_.brush_id)) {
+    FinishRun();
+    run_.active = true;
+    run_.brush_id = brush_id;
+  }
+  const int64_t count = holder_ ? holder_->no_verts : 0;
+  while (AtRecord() && in_.Has(12)) {
+    b3d::TriangleRecord r;
+    for (int32_t& v : r.v) v = in_.Int();
+    if (!usable) continue;
+    const bool inside = std::all_of(std::begin(r.v), std::end(r.v), [&](int32_t v) { return v >= 0 && v < count; });
+    if (inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
+  }
+  if (!usable) return;
+  if (const Brush* b = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(b);
+  if (NextIs(b3d::kTris)) return;
+  FinishRun();
+  if (!(vrts_flags_ & b3d::kVertexNormal)) mesh_->UpdateNormals();
+}
+
+// Cuts the run's triangles into surfaces, each holding the vertex range its triangles use with
+// the indices rebased to it. A range wider than 16-bit indices reach continues in a new surface
+// with the same brush; a single triangle wider than that is dropped.
+void B3DLoad::FinishRun() {
+  if (!run_.active) return;
+  run_.active = false;
+  const size_t tris = run_.corners.size() / 3;
+  size_t first = 0;
+  while (first < tris) {
+    int lo = INT32_MAX, hi = -1;
+    size_t end = first;
+    for (; end < tris; ++end) {
+      const int32_t* c = &run_.corners[end * 3];
+      const int nlo = std::min({lo, c[0], c[1], c[2]}), nhi = std::max({hi, c[0], c[1], c[2]});
+      if (int64_t{nhi} - nlo + 1 > kSurfaceVertexReach) break;
+      lo = nlo, hi = nhi;
+    }
+    if (end == first) {  // this triangle alone spans too many vertices
+      ++first;
+      continue;
+    }
+    const int64_t vertices = int64_t{hi} - lo + 1;
+    if (vertices > vertex_budget_) break;
+    vertex_budget_ -= vertices;
+    CutSurface(first, end, lo, hi);
+    first = end;
+  }
+  run_.corners.clear();
+}
+
+void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi) {
+  Surface* s = mesh_->CreateSurface();
+  CopyVertexRange(*holder_, lo, hi, *s);
+  s->vmin = lo;
+  s->vmax = hi;
+  for (size_t t = first_tri; t < end_tri; ++t) {
+    const int32_t* c = &run_.corners[t * 3];
+    s->AddTriangle(c[0] - lo, c[1] - lo, c[2] - lo);
+  }
+  if (const Brush* b = BrushAt(run_.brush_id)) s->PaintSurface(b);
+}
+
+// ---- Bones ----
+
+void B3DLoad::ReadBone() {
+  Entity* parent = ParentForNew();
+  // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
+  bool under_mesh = false;
+  for (Entity* e = parent; e && mesh_ && !under_mesh; e = e->parent) under_mesh = e == mesh_;
+  const int64_t entries = int64_t{anim_frames_} + 1;
+  const bool usable = !node_dropped_ && under_mesh && entries <= key_budget_;
+  std::vector<b3d::WeightRecord> weights;
+  while (AtRecord() && in_.Has(8)) {
+    b3d::WeightRecord w;
+    w.vertex_id = in_.Int();
+    w.weight = in_.Float();
+    if (usable) weights.push_back(w);
+  }
+  if (!usable) return;
+  key_budget_ -= entries;
+  const int n = ++bone_count_;
+  for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
+
+  Bone* bone = new Bone();
+  bone->class_name = "Bone";
+  SetNodeTransform(*bone);
+  const b3d::NodeRecord& r = node_.record;
+  // The rest pose in the key convention: position in the stored frame, rotation as keys hold it.
+  bone->n_px = r.position[0], bone->n_py = r.position[1], bone->n_pz = -r.position[2];
+  bone->n_sx = r.scale[0], bone->n_sy = r.scale[1], bone->n_sz = r.scale[2];
+  bone->n_rx = node_.pitch, bone->n_ry = node_.yaw, bone->n_rz = node_.roll;
+  bone->n_qw = -r.rotation[0], bone->n_qx = r.rotation[1], bone->n_qy = r.rotation[2], bone->n_qz = -r.rotation[3];
+  bone->keys = std::make_unique<AnimationKeys>();
+  bone->keys->frames = anim_frames_;
+  bone->keys->Resize(static_cast<size_t>(entries));
+  Attach(bone);
+  bone->UpdateMat();
+  // Bind pose over bone parents only (the space of mat2), and its inverse for skinning.
+  Matrix bind;
+  Quaternion::QuatToMat(bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz, &bind);
+  bind.grid[12] = bone->n_px, bind.grid[13] = bone->n_py, bind.grid[14] = bone->n_pz;
+  if (auto it = bind_.find(dynamic_cast<Bone*>(bone->parent)); it != bind_.end()) {
+    Matrix local = bind;
+    bind = it->second;
+    bind.Multiply(&local);
+  }
+  bind.GetInverse(&bone->inv_mat);
+  bind_[bone] = bind;
+  bone_ = bone;
+  bone_mesh_ = mesh_;
+  bone_pending_ = true;
+  if (!NextIs(b3d::kKeys)) RegisterBone();
+}
+
+// Inserts (bone n, weight) into the vertex's four slots, largest weight first, in every twin whose
+// range holds the vertex.
+void B3DLoad::AddWeight(int n, const b3d::WeightRecord& w) {
+  for (Surface* s : mesh_->anim_surf_list) {
+    if (w.vertex_id < s->vmin || w.vertex_id > s->vmax) continue;
+    const size_t k = static_cast<size_t>(w.vertex_id - s->vmin);
+    std::vector<int>* no[4] = {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no};
+    std::vector<float>* wt[4] = {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4};
+    if (std::any_of(std::begin(no), std::end(no), [&](auto* a) { return k >= a->size(); }) ||
+        std::any_of(std::begin(wt), std::end(wt), [&](auto* a) { return k >= a->size(); }))
+      continue;
+    int slot = 0;
+    while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
+    if (slot == 4) continue;
+    for (int j = 3; j > slot; --j) {
+      (*no[j])[k] = (*no[j - 1])[k];
+      (*wt[j])[k] = (*wt[j - 1])[k];
+    }
+    (*no[slot])[k] = n;
+    (*wt[slot])[k] = w.weight;
+  }
+}
+
+void B3DLoad::ReadKeys() {
+  const int32_t flags = in_.Int();
+  size_t record = 4;
+  if (flags & b3d::kKeyPosition) record += 12;
+  if (flags & b3d::kKeyScale) record += 12;
+  if (flags & b3d::kKeyRotation) record += 16;
+  while (AtRecord() && in_.Has(record)) {
+    b3d::KeyRecord r;
+    r.frame = in_.Int();
+    if (flags & b3d::kKeyPosition)
+      for (float& f : r.position) f = in_.Float();
+    if (flags & b3d::kKeyScale)
+      for (float& f : r.scale) f = in_.Float();
+    if (flags & b3d::kKeyRotation)
+      for (float& f : r.rotation) f = in_.Float();
+    if (!bone_ || r.frame < 0 || r.frame > bone_->keys->frames) continue;
+    AnimationKeys& k = *bone_->keys;
+    const size_t i = static_cast<size_t>(r.frame);
+    k.flags[i] |= flags;
+    if (flags & b3d::kKeyPosition) k.px[i] = r.position[0], k.py[i] = r.position[1], k.pz[i] = -r.position[2];
+    if (flags & b3d::kKeyScale) k.sx[i] = r.scale[0], k.sy[i] = r.scale[1], k.sz[i] = r.scale[2];
+    if (flags & b3d::kKeyRotation)
+      k.qw[i] = -r.rotation[0], k.qx[i] = r.rotation[1], k.qy[i] = r.rotation[2], k.qz[i] = -r.rotation[3];
+  }
+  if (bone_pending_ && !NextIs(b3d::kKeys)) RegisterBone();
+}
+
+// The bone enters the entity list and its mesh's bone list (at its number) once.
+void B3DLoad::RegisterBone() {
+  bone_pending_ = false;
+  Entity::entity_list.push_back(bone_);
+  std::vector<Bone*>& bones = bone_mesh_->bones;
+  if (bones.size() < static_cast<size_t>(bone_count_)) bones.resize(static_cast<size_t>(bone_count_), nullptr);
+  bones[static_cast<size_t>(bone_count_) - 1] = bone_;
+  last_node_ = bone_;
+}
+
+}  // namespace
+
+// ---- Entry points ----
+
+Mesh* B3D::LoadAnimB3D(const std::string& file, Entity* parent) {
+  File* f = File::ReadResourceFile(file);
+  if (!f) return nullptr;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(f->FileSize(), 0)));
+  const int got = bytes.empty() ? 0 : f->ReadBytes(bytes.data(), 1, static_cast<int>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max(got, 0)));
+  f->CloseFile();
+  return ReadB3D(bytes, parent, &Texture::LoadTexture);
+}
+
+Mesh* B3D::ReadB3D(std::span<const uint8_t> bytes, Entity* parent, TextureLoader load_texture) {
+  B3DLoad load(bytes, parent, load_texture);
+  return load.Run();
+}
+
+Surface* B3D::TrimVerts(Surface* surface) {
+  if (surface && surface->no_tris >= 1) TrimSurfaceVerts(surface);
+  return surface;
+}
+
+void B3D::TrimSurfaceVerts(Surface* surface) {
+  if (!surface || !TrimmableRange(*surface)) return;
+  Surface trimmed;
+  CopyVertexRange(*surface, surface->vmin, surface->vmax, trimmed);
+  for (size_t i = 0; i < ArraysOf(*surface).size(); ++i) ArraysOf(*surface)[i].array->swap(*ArraysOf(trimmed)[i].array);
+  surface->no_verts = trimmed.no_verts;
+  for (uint16_t& v : surface->tris) v = static_cast<uint16_t>(v - surface->vmin);
+  surface->reset_vbo = -1;
+}
+
+std::string ReadB3DString(File* file) {
+  std::string s;
+  while (!file->Eof()) {
+    const char c = static_cast<char>(file->ReadByte());
+    if (c == 0) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+std::string ReadB3DTag(File* file) {
+  const int pos = file->FilePos();
+  char tag[4];
+  const int got = file->ReadBytes(tag, 1, 4);
+  file->SeekFile(pos);
+  return std::string(tag, static_cast<size_t>(std::max(got, 0)));
+}
