@@ -7,7 +7,18 @@
 #include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
 
+namespace {
+EntityFreeHook free_hook = nullptr;
+}  // namespace
+
+EntityFreeHook SetEntityFreeHook(EntityFreeHook hook) {
+  EntityFreeHook previous = free_hook;
+  free_hook = hook;
+  return previous;
+}
+
 void ForgetEntityReferences(const Entity* entity) {
+  if (free_hook != nullptr) free_hook(entity);
   Action::ActionsForgetEntity(entity);
   Constraint::ConstraintsForgetEntity(entity);
   RigidBody::RigidBodiesForgetEntity(entity);

@@ -9,3 +9,10 @@ class Entity;
 // it, releases its collision records and those of others that name it, forgets it as the last
 // picked entity, takes it off its emitter's particles and clears it as an emitter's template.
 void ForgetEntityReferences(const Entity* entity);
+
+// A layer above the engine hears of every entity that is about to be freed through this hook
+// (the root pivot included, which outlives its FreeEntity), however the free started: a command,
+// a parent's free, the world clear or the engine itself. The hook must not call back into the
+// freeing entity. Returns the previous hook; null removes it.
+using EntityFreeHook = void (*)(const Entity* entity);
+EntityFreeHook SetEntityFreeHook(EntityFreeHook hook);

@@ -1,0 +1,754 @@
+// TEntity: registry, mirrors, retirement and the entity commands.
+#include "binding/entity.h"
+
+#include <utility>
+#include <vector>
+
+#include "binding/brush.h"
+#include "binding/camera_light.h"
+#include "binding/global.h"
+#include "binding/pick_maths.h"
+#include "binding/texture.h"
+#include "engine/geometry/bone.h"
+#include "engine/geometry/picker.h"
+#include "engine/geometry/surface.h"
+#include "engine/render/camera.h"
+#include "engine/render/global.h"
+#include "engine/render/light.h"
+#include "engine/render/texture.h"
+#include "engine/commands/commands.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/pivot.h"
+#include "engine/scene/references.h"
+
+class TSurface;
+
+InstanceMap<TEntity> TEntity::entity_map;
+const EntityMirrorPtr TEntity::entity_list = std::make_shared<EntityMirror>();
+const EntityMirrorPtr TEntity::animate_list = std::make_shared<EntityMirror>();
+const EntityMirrorPtr TEntity::pending_parents = std::make_shared<EntityMirror>();
+int TEntity::entity_list_id = 0;
+int TEntity::animate_list_id = 0;
+float* TEntity::tformed_x = nullptr;
+float* TEntity::tformed_y = nullptr;
+float* TEntity::tformed_z = nullptr;
+
+namespace {
+
+// ---- Class-wide mirrors ------------------------------------------------------------------------
+
+constexpr unsigned kClassMirrors[] = {TEntity::kEntityMirror, TEntity::kAnimateMirror, TEntity::kCameraMirror,
+                                      TEntity::kLightMirror, TEntity::kPickMirror};
+
+const EntityMirrorPtr& MirrorOf(unsigned bit) {
+  switch (bit) {
+    case TEntity::kEntityMirror: return TEntity::entity_list;
+    case TEntity::kAnimateMirror: return TEntity::animate_list;
+    case TEntity::kCameraMirror: return TCamera::camera_list;
+    case TEntity::kLightMirror: return TLight::light_list;
+    default: return TPick::pick_list;
+  }
+}
+
+int& RunningIndexOf(unsigned bit) {
+  switch (bit) {
+    case TEntity::kEntityMirror: return TEntity::entity_list_id;
+    case TEntity::kAnimateMirror: return TEntity::animate_list_id;
+    case TEntity::kCameraMirror: return TCamera::camera_list_id;
+    case TEntity::kLightMirror: return TLight::light_list_id;
+    default: return TPick::pick_list_id;
+  }
+}
+
+// Calls f on every element of the engine list that a mirror follows, in engine order.
+template <class F>
+void ForEachEngineElement(unsigned bit, F f) {
+  switch (bit) {
+    case TEntity::kEntityMirror: for (Entity* e : Entity::entity_list) f(e); break;
+    case TEntity::kAnimateMirror: for (Entity* e : Entity::animate_list) f(e); break;
+    case TEntity::kCameraMirror: for (Camera* e : Camera::cam_list) f(e); break;
+    case TEntity::kLightMirror: for (Light* e : Light::light_list) f(e); break;
+    default: for (Entity* e : Picker::pick_list) f(e); break;
+  }
+}
+
+template <class E>
+Entity* BackOf(const std::vector<E*>& list) {
+  return list.empty() ? nullptr : list.back();
+}
+
+Entity* EngineBack(unsigned bit) {
+  switch (bit) {
+    case TEntity::kEntityMirror: return BackOf(Entity::entity_list);
+    case TEntity::kAnimateMirror: return BackOf(Entity::animate_list);
+    case TEntity::kCameraMirror: return BackOf(Camera::cam_list);
+    case TEntity::kLightMirror: return BackOf(Light::light_list);
+    default: return BackOf(Picker::pick_list);
+  }
+}
+
+int EngineSize(unsigned bit) {
+  switch (bit) {
+    case TEntity::kEntityMirror: return static_cast<int>(Entity::entity_list.size());
+    case TEntity::kAnimateMirror: return static_cast<int>(Entity::animate_list.size());
+    case TEntity::kCameraMirror: return static_cast<int>(Camera::cam_list.size());
+    case TEntity::kLightMirror: return static_cast<int>(Light::light_list.size());
+    default: return static_cast<int>(Picker::pick_list.size());
+  }
+}
+
+// Whether the engine may list e: a cheap test, so that wrapping does not rebuild mirrors of lists
+// the entity cannot be on.
+bool MayBeListed(unsigned bit, Entity* e) {
+  if (e == Global::root_ent) return false;
+  switch (bit) {
+    case TEntity::kEntityMirror: return true;
+    case TEntity::kAnimateMirror: return e->anim_list != 0;
+    case TEntity::kCameraMirror: return dynamic_cast<Camera*>(e) != nullptr;
+    case TEntity::kLightMirror: return dynamic_cast<Light*>(e) != nullptr;
+    default: return e->pick_mode != 0;
+  }
+}
+
+void RebuildClassMirror(unsigned bit) {
+  EntityMirror& mirror = *MirrorOf(bit);
+  for (const auto& w : mirror) w->mirrored_in &= ~bit;
+  mirror.Clear();
+  ForEachEngineElement(bit, [&](Entity* e) {
+    if (auto w = TEntity::entity_map.Get(e)) {
+      mirror.AddLast(w);
+      w->mirrored_in |= bit;
+    }
+  });
+  RunningIndexOf(bit) = EngineSize(bit);
+}
+
+// Takes a wrapper into a class-wide mirror: appended when its entity is the engine list's newest
+// entry, else the mirror is rebuilt, so it lands in engine order.
+void TakeIntoClassMirror(unsigned bit, const std::shared_ptr<TEntity>& w) {
+  if ((w->mirrored_in & bit) != 0 || !MayBeListed(bit, w->instance)) return;
+  if (TEntity::entity_map.Get(w->instance) != w) return;  // a replaced wrapper is mirrored no more
+  if (EngineBack(bit) == w->instance) {
+    MirrorOf(bit)->AddLast(w);
+    w->mirrored_in |= bit;
+    RunningIndexOf(bit) = EngineSize(bit);
+  } else {
+    RebuildClassMirror(bit);
+  }
+}
+
+void LeaveClassMirror(unsigned bit, const std::shared_ptr<TEntity>& w) {
+  if ((w->mirrored_in & bit) == 0) return;
+  MirrorOf(bit)->Remove(w);
+  w->mirrored_in &= ~bit;
+  // The engine may still list the entity (it is being freed), so the index steps down by one.
+  int& index = RunningIndexOf(bit);
+  if (index > 0) --index;
+}
+
+// ---- Hierarchy ---------------------------------------------------------------------------------
+
+// The entity whose child list the engine lists e on (the root for an entity without a parent).
+Entity* HostOf(const Entity* e) {
+  if (e == Global::root_ent) return nullptr;
+  return e->parent != nullptr ? e->parent : Global::root_ent;
+}
+
+// Every entity of the subtree, e first, depth first.
+void CollectSubtree(Entity* e, std::vector<Entity*>& out) {
+  out.push_back(e);
+  for (Entity* child : e->child_list) CollectSubtree(child, out);
+}
+
+bool IsInSubtree(const Entity* candidate, const Entity* top) {
+  for (const Entity* e = candidate; e != nullptr; e = e->parent)
+    if (e == top) return true;
+  return false;
+}
+
+void OnEntityFreed(const Entity* entity) { TEntity::RetireAddress(entity); }
+
+std::shared_ptr<TEntity> Found(const Entity* e) { return TEntity::GetObject(e); }
+
+// Surfaces are filed in the surface family's map (TSurface derives from
+// FamilyWrapper<TSurface, Surface>), so a surface's wrapper is found without its class.
+std::shared_ptr<TSurface> FoundSurface(const Surface* s) { return FamilyWrapper<TSurface, Surface>::GetObject(s); }
+
+// ---- Field tables ------------------------------------------------------------------------------
+
+template <class T>
+using FieldRow = std::pair<T* TEntity::*, T Entity::*>;
+
+constexpr FieldRow<float> kFloatFields[] = {
+    {&TEntity::px, &Entity::px},
+    {&TEntity::py, &Entity::py},
+    {&TEntity::pz, &Entity::pz},
+    {&TEntity::sx, &Entity::sx},
+    {&TEntity::sy, &Entity::sy},
+    {&TEntity::sz, &Entity::sz},
+    {&TEntity::rx, &Entity::rx},
+    {&TEntity::ry, &Entity::ry},
+    {&TEntity::rz, &Entity::rz},
+    {&TEntity::qw, &Entity::qw},
+    {&TEntity::qx, &Entity::qx},
+    {&TEntity::qy, &Entity::qy},
+    {&TEntity::qz, &Entity::qz},
+    {&TEntity::alpha_order, &Entity::alpha_order},
+    {&TEntity::cull_radius, &Entity::cull_radius},
+    {&TEntity::anim_time, &Entity::anim_time},
+    {&TEntity::anim_speed, &Entity::anim_speed},
+    {&TEntity::radius_x, &Entity::radius_x},
+    {&TEntity::radius_y, &Entity::radius_y},
+    {&TEntity::box_x, &Entity::box_x},
+    {&TEntity::box_y, &Entity::box_y},
+    {&TEntity::box_z, &Entity::box_z},
+    {&TEntity::box_w, &Entity::box_w},
+    {&TEntity::box_h, &Entity::box_h},
+    {&TEntity::box_d, &Entity::box_d},
+    {&TEntity::old_x, &Entity::old_x},
+    {&TEntity::old_y, &Entity::old_y},
+    {&TEntity::old_z, &Entity::old_z},
+    {&TEntity::old_pitch, &Entity::old_pitch},
+    {&TEntity::old_yaw, &Entity::old_yaw},
+    {&TEntity::old_roll, &Entity::old_roll},
+    {&TEntity::new_x, &Entity::new_x},
+    {&TEntity::new_y, &Entity::new_y},
+    {&TEntity::new_z, &Entity::new_z},
+    {&TEntity::dynamic_x, &Entity::dynamic_x},
+    {&TEntity::dynamic_y, &Entity::dynamic_y},
+    {&TEntity::dynamic_z, &Entity::dynamic_z},
+    {&TEntity::dynamic_yaw, &Entity::dynamic_yaw},
+    {&TEntity::dynamic_pitch, &Entity::dynamic_pitch},
+    {&TEntity::dynamic_roll, &Entity::dynamic_roll},
+};
+
+constexpr FieldRow<int> kIntFields[] = {
+    {&TEntity::order, &Entity::order},
+    {&TEntity::hide, &Entity::hide},
+    {&TEntity::anim, &Entity::anim},
+    {&TEntity::anim_render, &Entity::anim_render},
+    {&TEntity::anim_mode, &Entity::anim_mode},
+    {&TEntity::anim_seq, &Entity::anim_seq},
+    {&TEntity::anim_trans, &Entity::anim_trans},
+    {&TEntity::anim_dir, &Entity::anim_dir},
+    {&TEntity::no_seqs, &Entity::no_seqs},
+    {&TEntity::anim_update, &Entity::anim_update},
+    {&TEntity::anim_list, &Entity::anim_list},
+    {&TEntity::collision_type, &Entity::collision_type},
+    {&TEntity::no_collisions, &Entity::no_collisions},
+    {&TEntity::new_no, &Entity::new_no},
+    {&TEntity::dynamic, &Entity::dynamic},
+    {&TEntity::pick_mode, &Entity::pick_mode},
+    {&TEntity::obscurer, &Entity::obscurer},
+};
+
+}  // namespace
+
+// ---- Registry ------------------------------------------------------------------------------------
+
+void InstallEntityRetirement() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  SetEntityFreeHook(&OnEntityFreed);
+}
+
+TEntity::TEntity() : child_list(std::make_shared<EntityMirror>()) {}
+TEntity::~TEntity() = default;
+
+std::shared_ptr<TEntity> TEntity::GetObject(const Entity* address) { return entity_map.Get(address); }
+void TEntity::FreeObject(const Entity* address) { entity_map.Forget(address); }
+Entity* TEntity::GetInstance(const std::shared_ptr<TEntity>& wrapper) {
+  return wrapper ? wrapper->instance : nullptr;
+}
+
+void TEntity::InitGlobals() {
+  tformed_x = &Entity::tformed_x;
+  tformed_y = &Entity::tformed_y;
+  tformed_z = &Entity::tformed_z;
+}
+
+void TEntity::BindEntityFields() {
+  Entity* e = instance;
+  for (const auto& [field, member] : kFloatFields) this->*field = &(e->*member);
+  for (const auto& [field, member] : kIntFields) this->*field = &(e->*member);
+}
+
+void TEntity::UnbindFields() {
+  for (const auto& [field, member] : kFloatFields) this->*field = nullptr;
+  for (const auto& [field, member] : kIntFields) this->*field = nullptr;
+  Entity* e = instance;
+  // The matrices and the brush live inside the entity and go with it; so do a bone's keys.
+  TMatrix::RetireAddress(&e->mat);
+  TMatrix::RetireAddress(&e->rotmat);
+  TMatrix::RetireAddress(&e->old_mat);
+  TBrush::RetireAddress(&e->brush);
+  if (auto* bone = dynamic_cast<Bone*>(e)) TAnimationKeys::RetireAddress(bone->keys.get());
+  mat.reset();
+  rotmat.reset();
+  old_mat.reset();
+  brush.reset();
+}
+
+int* TEntity::anim_seqs_first() const { return instance ? instance->anim_seqs_first.data() : nullptr; }
+int* TEntity::anim_seqs_last() const { return instance ? instance->anim_seqs_last.data() : nullptr; }
+const char* TEntity::name() const { return instance ? instance->name.c_str() : nullptr; }
+const char* TEntity::class_name() const { return instance ? instance->class_name.c_str() : nullptr; }
+
+void TEntity::InitFields() {
+  Entity* e = instance;
+  BindEntityFields();
+  parent = GetObject(e->parent);
+  mat = TMatrix::GetOrCreate(&e->mat);
+  rotmat = TMatrix::GetOrCreate(&e->rotmat);
+  old_mat = TMatrix::GetOrCreate(&e->old_mat);
+  brush = TBrush::GetOrCreateEmbedded(&e->brush);
+  RebuildChildMirror();
+  TakeIntoHostMirror();
+  RefreshClassMirrors();
+  exists = 1;
+}
+
+void TEntity::RefreshClassMirrors() {
+  if (instance == nullptr) return;
+  auto self = shared_from_this();
+  for (unsigned bit : kClassMirrors) TakeIntoClassMirror(bit, self);
+}
+
+void TEntity::RebuildChildMirror() {
+  for (const auto& w : *child_list)
+    if (w->mirror_host == this) w->mirror_host = nullptr;
+  child_list->Clear();
+  bool unwrapped_child = false;
+  if (instance != nullptr) {
+    for (Entity* child : instance->child_list) {
+      auto w = GetObject(child);
+      if (!w) {
+        unwrapped_child = true;
+        continue;
+      }
+      if (w->mirror_host != nullptr && w->mirror_host != this) w->LeaveHostMirror();
+      child_list->AddLast(w);
+      w->mirror_host = this;
+    }
+    child_list_id = static_cast<int>(instance->child_list.size());
+  }
+  const bool pending = pending_parents->Contains(shared_from_this());
+  if (unwrapped_child && !pending) pending_parents->AddLast(shared_from_this());
+  if (!unwrapped_child && pending) pending_parents->Remove(shared_from_this());
+}
+
+void TEntity::TakeIntoHostMirror() {
+  Entity* host = HostOf(instance);
+  auto host_wrapper = GetObject(host);
+  if (mirror_host != nullptr && mirror_host != host_wrapper.get()) LeaveHostMirror();
+  if (!host_wrapper || entity_map.Get(instance).get() != this) return;
+  if (mirror_host == host_wrapper.get()) return;
+  if (!host->child_list.empty() && host->child_list.back() == instance) {
+    host_wrapper->child_list->AddLast(shared_from_this());
+    host_wrapper->child_list_id = static_cast<int>(host->child_list.size());
+    mirror_host = host_wrapper.get();
+  } else {
+    host_wrapper->RebuildChildMirror();
+  }
+}
+
+void TEntity::LeaveHostMirror() {
+  if (mirror_host == nullptr) return;
+  TEntity* host = mirror_host;
+  mirror_host = nullptr;
+  host->child_list->Remove(shared_from_this());
+  if (host->instance != nullptr) host->child_list_id = static_cast<int>(host->instance->child_list.size());
+}
+
+void TEntity::ResyncAllMirrors() {
+  for (unsigned bit : kClassMirrors) RebuildClassMirror(bit);
+  for (const auto& w : entity_map.Map().Values()) w->RebuildChildMirror();
+}
+
+void TEntity::RetireAddress(const Entity* entity) {
+  if (entity == nullptr || entity == Global::root_ent) return;  // the root outlives every free
+  for (auto& w : entity_map.TakeAll(entity)) w->Retire();
+}
+
+void TEntity::Retire() {
+  if (instance == nullptr) return;
+  auto self = shared_from_this();
+  for (unsigned bit : kClassMirrors) LeaveClassMirror(bit, self);
+  LeaveHostMirror();
+  for (const auto& w : *child_list)
+    if (w->mirror_host == this) w->mirror_host = nullptr;
+  child_list->Clear();
+  child_list_id = 0;
+  pending_parents->Remove(self);
+  if (TGlobal::current_camera.get() == this) TGlobal::current_camera.reset();
+  if (TPick::picked_ent.get() == this) TPick::picked_ent.reset();
+  UnbindFields();
+  parent.reset();
+  exists = 0;
+  instance = nullptr;
+}
+
+// ---- Mirror operations ---------------------------------------------------------------------------
+
+void TEntity::AddList(const EntityMirrorPtr& list) {
+  if (instance == nullptr || list != child_list || instance->child_list.empty()) return;
+  auto w = GetObject(instance->child_list.back());
+  if (w && w->mirror_host != this) w->TakeIntoHostMirror();
+}
+
+void TEntity::AddList_(const EntityMirrorPtr& list) {
+  for (unsigned bit : kClassMirrors) {
+    if (list != MirrorOf(bit)) continue;
+    if (auto w = GetObject(EngineBack(bit))) TakeIntoClassMirror(bit, w);
+  }
+}
+
+void TEntity::CopyList(const EntityMirrorPtr& list) {
+  if (instance != nullptr && list == child_list) RebuildChildMirror();
+}
+
+void TEntity::CopyList_(const EntityMirrorPtr& list) {
+  for (unsigned bit : kClassMirrors)
+    if (list == MirrorOf(bit)) RebuildClassMirror(bit);
+}
+
+void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
+  if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
+  instance->child_list.push_back(object->instance);
+  object->LeaveHostMirror();
+  child_list->AddLast(object);
+  object->mirror_host = this;
+  child_list_id = static_cast<int>(instance->child_list.size());
+}
+
+void TEntity::EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
+  if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
+  std::erase(instance->child_list, object->instance);
+  if (object->mirror_host == this) object->LeaveHostMirror();
+  child_list_id = static_cast<int>(instance->child_list.size());
+}
+
+void TEntity::FreeEntityList() {
+  if (instance == nullptr) return;
+  auto self = shared_from_this();
+  std::vector<Entity*> subtree;
+  CollectSubtree(instance, subtree);
+  for (Entity* e : subtree) RetireAddress(e);
+}
+
+// ---- Lifetime and hierarchy ----------------------------------------------------------------------
+
+void TEntity::FreeEntity() {
+  if (exists == 0 || instance == nullptr) return;
+  auto self = shared_from_this();
+  Entity* e = instance;
+  FreeEntityList();
+  commands::FreeEntity(e);
+}
+
+void TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {
+  Entity* e = Live();
+  if (e == nullptr || e == Global::root_ent) return;
+  engine::StartEngine();
+  Entity* target = GetInstance(new_parent);
+  if (target == nullptr) target = Global::root_ent;  // no parent is the root
+  if (IsInSubtree(target, e)) return;               // a cycle would make every tree walk endless
+  if (Entity* host = HostOf(e)) {
+    if (auto host_wrapper = GetObject(host)) {
+      host_wrapper->EntityListRemove(host_wrapper->child_list, shared_from_this());
+    } else {
+      std::erase(host->child_list, e);
+    }
+  }
+  LeaveHostMirror();
+  // The engine parent follows the child list, so that freeing either side unlinks the entity.
+  e->parent = target;
+  auto target_wrapper = GetObject(target);
+  parent = target_wrapper;
+  if (target_wrapper) {
+    target_wrapper->ListPushBack(target_wrapper->child_list, shared_from_this());
+  } else {
+    target->child_list.push_back(e);
+  }
+}
+
+void TEntity::EntityParent(const std::shared_ptr<TEntity>& new_parent, int global) {
+  Entity* e = Live();
+  if (e == nullptr) return;
+  commands::EntityParent(e, GetInstance(new_parent), global);
+  parent = GetObject(e->parent);
+  LeaveHostMirror();
+  TakeIntoHostMirror();
+}
+
+std::shared_ptr<TEntity> TEntity::GetParent() { return Live() ? Found(commands::GetParent(instance)) : nullptr; }
+int TEntity::CountChildren() { return Live() ? commands::CountChildren(instance) : 0; }
+std::shared_ptr<TEntity> TEntity::GetChild(int index) { return Live() ? Found(commands::GetChild(instance, index)) : nullptr; }
+std::shared_ptr<TEntity> TEntity::FindChild(const std::string& name) {
+  return Live() ? Found(commands::FindChild(instance, name.c_str())) : nullptr;
+}
+int TEntity::CountAllChildren(const std::shared_ptr<TEntity>& entity, int count) {
+  Entity* e = GetInstance(entity);
+  return e ? e->CountAllChildren(count) : 0;
+}
+std::shared_ptr<TEntity> TEntity::GetChildFromAll(int child_no, int& counter, const std::shared_ptr<TEntity>& start) {
+  return Live() ? Found(instance->GetChildFromAll(child_no, counter, GetInstance(start))) : nullptr;
+}
+void TEntity::ListParents(TList<TEntity>& list) {
+  if (auto p = GetParent()) {
+    list.AddLast(p);
+    p->ListParents(list);
+  }
+}
+void TEntity::AddParent(const std::shared_ptr<TEntity>& new_parent) {
+  if (Entity* e = Live()) {
+    e->AddParent(GetInstance(new_parent));
+    parent = GetObject(e->parent);
+    TakeIntoHostMirror();
+  }
+}
+void TEntity::UpdateChildren(const std::shared_ptr<TEntity>& entity) {
+  if (Entity* e = GetInstance(entity)) Entity::UpdateChildren(e);
+}
+
+// ---- Placement -------------------------------------------------------------------------------------
+
+void TEntity::PositionEntity(float x, float y, float z, int global) {
+  if (Entity* e = Live()) commands::PositionEntity(e, x, y, z, global);
+}
+void TEntity::MoveEntity(float x, float y, float z) {
+  if (Entity* e = Live()) commands::MoveEntity(e, x, y, z);
+}
+void TEntity::TranslateEntity(float x, float y, float z, int global) {
+  if (Entity* e = Live()) commands::TranslateEntity(e, x, y, z, global);
+}
+void TEntity::ScaleEntity(float x, float y, float z, int global) {
+  if (Entity* e = Live()) commands::ScaleEntity(e, x, y, z, global);
+}
+// Pitch crosses with its sign turned, both ways.
+void TEntity::RotateEntity(float pitch, float yaw, float roll, int global) {
+  if (Entity* e = Live()) commands::RotateEntity(e, -pitch, yaw, roll, global);
+}
+void TEntity::TurnEntity(float pitch, float yaw, float roll, int global) {
+  if (Entity* e = Live()) commands::TurnEntity(e, -pitch, yaw, roll, global);
+}
+void TEntity::PointEntity(const std::shared_ptr<TEntity>& target, float roll) {
+  if (Entity* e = Live()) commands::PointEntity(e, GetInstance(target), roll);
+}
+void TEntity::AlignToVector(float x, float y, float z, int axis, float rate) {
+  if (Entity* e = Live()) e->AlignToVector(x, y, z, axis, rate);
+}
+float TEntity::EntityX(int global) { return Live() ? commands::EntityX(instance, global) : 0; }
+float TEntity::EntityY(int global) { return Live() ? commands::EntityY(instance, global) : 0; }
+float TEntity::EntityZ(int global) { return Live() ? commands::EntityZ(instance, global) : 0; }
+float TEntity::EntityPitch(int global) { return Live() ? -commands::EntityPitch(instance, global) : 0; }
+float TEntity::EntityYaw(int global) { return Live() ? commands::EntityYaw(instance, global) : 0; }
+float TEntity::EntityRoll(int global) { return Live() ? commands::EntityRoll(instance, global) : 0; }
+float TEntity::EntityScaleX(int global) { return Live() ? commands::EntityScaleX(instance, global) : 0; }
+float TEntity::EntityScaleY(int global) { return Live() ? commands::EntityScaleY(instance, global) : 0; }
+float TEntity::EntityScaleZ(int global) { return Live() ? commands::EntityScaleZ(instance, global) : 0; }
+float TEntity::EntityDistance(const std::shared_ptr<TEntity>& other) {
+  Entity* o = GetInstance(other);
+  return Live() && o ? commands::EntityDistance(instance, o) : 0;
+}
+float TEntity::EntityDistanceSquared(const std::shared_ptr<TEntity>& other) {
+  Entity* o = GetInstance(other);
+  return Live() && o ? instance->EntityDistanceSquared(o) : 0;
+}
+float TEntity::DeltaYaw(const std::shared_ptr<TEntity>& other) {
+  Entity* o = GetInstance(other);
+  return Live() && o ? commands::DeltaYaw(instance, o) : 0;
+}
+float TEntity::DeltaPitch(const std::shared_ptr<TEntity>& other) {
+  Entity* o = GetInstance(other);
+  return Live() && o ? -commands::DeltaPitch(instance, o) : 0;
+}
+void TEntity::TFormPoint(float x, float y, float z, const std::shared_ptr<TEntity>& src,
+                         const std::shared_ptr<TEntity>& dest) {
+  commands::TFormPoint(x, y, z, GetInstance(src), GetInstance(dest));
+}
+void TEntity::TFormVector(float x, float y, float z, const std::shared_ptr<TEntity>& src,
+                          const std::shared_ptr<TEntity>& dest) {
+  commands::TFormVector(x, y, z, GetInstance(src), GetInstance(dest));
+}
+void TEntity::TFormNormal(float x, float y, float z, const std::shared_ptr<TEntity>& src,
+                          const std::shared_ptr<TEntity>& dest) {
+  commands::TFormNormal(x, y, z, GetInstance(src), GetInstance(dest));
+}
+float TEntity::TFormedX() { return commands::TFormedX(); }
+float TEntity::TFormedY() { return commands::TFormedY(); }
+float TEntity::TFormedZ() { return commands::TFormedZ(); }
+
+float TEntity::GetMatElement(int row, int column) {
+  if (!Live() || row < 0 || row > 3 || column < 0 || column > 3) return 0;
+  return instance->mat.grid[row * 4 + column];
+}
+
+void TEntity::UpdateMat(int flag) {
+  if (Entity* e = Live()) e->UpdateMat(flag);
+}
+void TEntity::MQ_Update() {
+  if (Entity* e = Live()) e->MQ_Update();
+}
+void TEntity::MQ_GetInvMatrix(const std::shared_ptr<TMatrix>& matrix) {
+  Matrix* m = TMatrix::GetInstance(matrix);
+  if (Live() && m) instance->MQ_GetInvMatrix(m);
+}
+void TEntity::MQ_GetMatrix(const std::shared_ptr<TMatrix>& matrix) {
+  Matrix* m = TMatrix::GetInstance(matrix);
+  if (Live() && m) instance->MQ_GetMatrix(m);
+}
+void TEntity::MQ_GetScaleXYZ(float& x, float& y, float& z) {
+  if (Live()) instance->MQ_GetScaleXYZ(&x, &y, &z);
+}
+void TEntity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
+  if (Entity* e = Live()) e->MQ_Turn(angle, ax, ay, az, global);
+}
+
+// ---- Animation -----------------------------------------------------------------------------------
+
+int TEntity::AddAnimSeq(int length) {
+  if (!Live()) return 0;
+  const int seq = commands::AddAnimSeq(instance, length);
+  RefreshClassMirrors();
+  return seq;
+}
+void TEntity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
+  if (Entity* e = Live()) commands::SetAnimKey(e, frame, pos_key, rot_key, scale_key);
+}
+int TEntity::LoadAnimSeq(const std::string& file) {
+  if (!Live()) return 0;
+  const int seq = commands::LoadAnimSeq(instance, file.c_str());
+  RefreshClassMirrors();
+  return seq;
+}
+int TEntity::ExtractAnimSeq(int first_frame, int last_frame, int seq) {
+  return Live() ? commands::ExtractAnimSeq(instance, first_frame, last_frame, seq) : 0;
+}
+void TEntity::Animate(int mode, float speed, int seq, int trans) {
+  if (Entity* e = Live()) {
+    commands::Animate(e, mode, speed, seq, trans);
+    RefreshClassMirrors();
+  }
+}
+// Times from -0.01 to 0.01 change nothing.
+void TEntity::SetAnimTime(float time, int seq) {
+  if (Entity* e = Live(); e && (time < -0.01f || time > 0.01f)) {
+    commands::SetAnimTime(e, time, seq);
+    RefreshClassMirrors();
+  }
+}
+int TEntity::AnimSeq() { return Live() ? commands::AnimSeq(instance) : 0; }
+int TEntity::AnimLength() { return Live() ? commands::AnimLength(instance) : 0; }
+float TEntity::AnimTime() { return Live() ? commands::AnimTime(instance) : 0; }
+int TEntity::Animating() { return Live() ? commands::Animating(instance) : 0; }
+
+// ---- Appearance ----------------------------------------------------------------------------------
+
+void TEntity::EntityColor(float red, float green, float blue) {
+  if (Entity* e = Live()) commands::EntityColor(e, red, green, blue);
+}
+void TEntity::EntityAlpha(float alpha) {
+  if (Entity* e = Live()) commands::EntityAlpha(e, alpha);
+}
+void TEntity::EntityShininess(float shine) {
+  if (Entity* e = Live()) commands::EntityShininess(e, shine);
+}
+void TEntity::EntityTexture(const std::shared_ptr<TTexture>& texture, int frame, int index) {
+  Entity* e = Live();
+  if (e == nullptr) return;
+  commands::EntityTexture(e, TTexture::GetInstance(texture), frame, index);
+  if (brush) brush->InitFields();
+  for (const auto& child : *child_list)
+    if (child->brush) child->brush->InitFields();
+}
+void TEntity::EntityBlend(int blend) {
+  if (Entity* e = Live()) commands::EntityBlend(e, blend);
+}
+void TEntity::EntityFX(int fx) {
+  if (Entity* e = Live()) commands::EntityFX(e, fx);
+}
+void TEntity::PaintEntity(const std::shared_ptr<TBrush>& new_brush) {
+  Entity* e = Live();
+  if (e == nullptr) return;
+  commands::PaintEntity(e, TBrush::GetInstance(new_brush));
+  if (brush) brush->InitFields();
+}
+std::shared_ptr<TBrush> TEntity::GetEntityBrush() { return TBrush::GetEntityBrush(shared_from_this()); }
+void TEntity::EntityOrder(int new_order) {
+  if (Entity* e = Live()) commands::EntityOrder(e, new_order);
+}
+void TEntity::ShowEntity() {
+  Entity* e = Live();
+  if (e == nullptr) return;
+  if (auto camera = std::dynamic_pointer_cast<TCamera>(shared_from_this())) TGlobal::current_camera = camera;
+  commands::ShowEntity(e);
+}
+void TEntity::HideEntity() {
+  if (Entity* e = Live()) commands::HideEntity(e);
+}
+int TEntity::Hidden() { return Live() ? instance->Hidden() : 0; }
+void TEntity::NameEntity(const std::string& new_name) {
+  if (Entity* e = Live()) commands::NameEntity(e, new_name.c_str());
+}
+void TEntity::NameClass(const std::string& new_name) {
+  if (Entity* e = Live()) e->NameClass(new_name);
+}
+std::string TEntity::EntityName() { return Live() ? commands::EntityName(instance) : std::string(); }
+std::string TEntity::EntityClass() { return Live() ? commands::EntityClass(instance) : std::string(); }
+void TEntity::MeshCullRadius(float radius) {
+  if (Entity* e = Live()) commands::MeshCullRadius(e, radius);
+}
+
+// ---- Picking and collisions ---------------------------------------------------------------------
+
+std::shared_ptr<TEntity> TEntity::EntityPick(float range) { return TPick::EntityPick(shared_from_this(), range); }
+std::shared_ptr<TEntity> TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
+  return TPick::LinePick(x, y, z, dx, dy, dz, radius);
+}
+int TEntity::EntityVisible(const std::shared_ptr<TEntity>& src, const std::shared_ptr<TEntity>& dest) {
+  return TPick::EntityVisible(src, dest);
+}
+void TEntity::EntityPickMode(int mode, int new_obscurer) {
+  Entity* e = Live();
+  if (e == nullptr) return;
+  commands::EntityPickMode(e, mode, new_obscurer);
+  auto self = shared_from_this();
+  if (mode != 0) {
+    TakeIntoClassMirror(kPickMirror, self);
+  } else {
+    LeaveClassMirror(kPickMirror, self);
+  }
+}
+void TEntity::ResetEntity() {
+  if (Entity* e = Live()) commands::ResetEntity(e);
+}
+void TEntity::EntityRadius(float x_radius, float y_radius) {
+  if (Entity* e = Live()) commands::EntityRadius(e, x_radius, y_radius);
+}
+void TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
+  if (Entity* e = Live()) commands::EntityBox(e, x, y, z, w, h, d);
+}
+void TEntity::EntityType(int type, int recursive) {
+  if (Entity* e = Live()) commands::EntityType(e, type, recursive);
+}
+int TEntity::GetEntityType() { return Live() ? commands::GetEntityType(instance) : 0; }
+std::shared_ptr<TEntity> TEntity::EntityCollided(int type) {
+  return Live() ? Found(commands::EntityCollided(instance, type)) : nullptr;
+}
+int TEntity::CountCollisions() { return Live() ? commands::CountCollisions(instance) : 0; }
+float TEntity::CollisionX(int index) { return Live() ? commands::CollisionX(instance, index) : 0; }
+float TEntity::CollisionY(int index) { return Live() ? commands::CollisionY(instance, index) : 0; }
+float TEntity::CollisionZ(int index) { return Live() ? commands::CollisionZ(instance, index) : 0; }
+float TEntity::CollisionNX(int index) { return Live() ? commands::CollisionNX(instance, index) : 0; }
+float TEntity::CollisionNY(int index) { return Live() ? commands::CollisionNY(instance, index) : 0; }
+float TEntity::CollisionNZ(int index) { return Live() ? commands::CollisionNZ(instance, index) : 0; }
+float TEntity::CollisionTime(int index) { return Live() ? commands::CollisionTime(instance, index) : 0; }
+std::shared_ptr<TEntity> TEntity::CollisionEntity(int index) {
+  return Live() ? Found(commands::CollisionEntity(instance, index)) : nullptr;
+}
+std::shared_ptr<TSurface> TEntity::CollisionSurface(int index) {
+  return Live() ? FoundSurface(commands::CollisionSurface(instance, index)) : nullptr;
+}
+int TEntity::CollisionTriangle(int index) { return Live() ? commands::CollisionTriangle(instance, index) : 0; }

@@ -1,0 +1,333 @@
+// Texture wrappers: registry and mirrors, the engine's texture commands, the pixmap load road,
+// alpha masks and the file-name helpers.
+#include "binding/texture.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+#include "binding/brush.h"
+#include "engine/commands/commands.h"
+#include "engine/render/texture.h"
+#include "framework/pixmap.h"
+#include "framework/runtime.h"
+#include "framework/stream.h"
+#include "framework/text.h"
+
+const TextureMirrorPtr TTexture::tex_list = std::make_shared<TextureMirror>();
+const TextureMirrorPtr TTexture::tex_list_all = std::make_shared<TextureMirror>();
+int TTexture::tex_list_id = 0;
+int TTexture::tex_list_all_id = 0;
+
+namespace {
+
+// Flag of LoadTexture: load through the framework's pixmap loaders only.
+constexpr int kPixmapRoad = 0x1000;
+
+const std::vector<Texture*>* EngineListOf(const TextureMirrorPtr& list) {
+  if (list == TTexture::tex_list) return &Texture::tex_list;
+  if (list == TTexture::tex_list_all) return &Texture::tex_list_all;
+  return nullptr;
+}
+
+int& RunningIndexOf(const TextureMirrorPtr& list) {
+  return list == TTexture::tex_list ? TTexture::tex_list_id : TTexture::tex_list_all_id;
+}
+
+TPixmapPtr LoadRgbaPixmap(const std::string& file) {
+  TPixmapPtr pixmap = LoadPixmap(file);
+  return pixmap ? ConvertPixmap(pixmap, PF_RGBA8888) : nullptr;
+}
+
+// Fills the texture's GL name with the pixels (RGBA bytes of its width and height) and their
+// mipmaps.
+void UploadPixels(const Texture& texture, const unsigned char* pixels) {
+  glBindTexture(GL_TEXTURE_2D, texture.texture);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
+// The GL name of a frame: frames of a strip, else the texture's own name.
+unsigned int FrameName(const Texture& texture, int frame) {
+  if (frame >= 0 && static_cast<size_t>(frame) < texture.frames.size()) return texture.frames[frame];
+  return texture.texture;
+}
+
+}  // namespace
+
+// ---- Registry and mirrors --------------------------------------------------------------------------
+
+std::shared_ptr<TTexture> TTexture::CreateObject(Texture* texture) {
+  auto w = Bind<TTexture>(texture);
+  if (w) w->InitFields();
+  return w;
+}
+
+void TTexture::InitFields() {
+  Texture* t = instance;
+  if (t == nullptr) return;
+  texture = &t->texture;
+  flags = &t->flags;
+  blend = &t->blend;
+  coords = &t->coords;
+  u_scale = &t->u_scale;
+  v_scale = &t->v_scale;
+  u_pos = &t->u_pos;
+  v_pos = &t->v_pos;
+  angle = &t->angle;
+  width = &t->width;
+  height = &t->height;
+  no_frames = &t->no_frames;
+  cube_face = &t->cube_face;
+  cube_mode = &t->cube_mode;
+  AddList_(tex_list);
+  AddList_(tex_list_all);
+  exists = 1;
+}
+
+void TTexture::UnbindFields() {
+  texture = nullptr;
+  flags = blend = coords = nullptr;
+  u_scale = v_scale = u_pos = v_pos = angle = nullptr;
+  width = height = no_frames = cube_face = cube_mode = nullptr;
+}
+
+void TTexture::Retire() {
+  if (instance == nullptr) return;
+  auto self = shared_from_this();
+  for (const auto& list : {tex_list, tex_list_all}) {
+    int& index = RunningIndexOf(list);
+    while (list->Remove(self))
+      if (index > 0) --index;
+  }
+  UnbindFields();
+  exists = 0;
+  instance = nullptr;
+}
+
+const char* TTexture::file() const { return instance ? instance->file.c_str() : nullptr; }
+const char* TTexture::file_abs() const { return instance ? instance->file_abs.c_str() : nullptr; }
+unsigned int* TTexture::frames() const {
+  return instance && !instance->frames.empty() ? instance->frames.data() : nullptr;
+}
+unsigned int* TTexture::framebuffer() const { return instance ? instance->framebuffer : nullptr; }
+
+// A texture's wrapper joins at the end when the texture is its list's newest entry and not yet
+// mirrored; anything else (a shared texture handed out again, a replaced wrapper) rebuilds the
+// mirror, since a list may hold one texture several times.
+void TTexture::AddList_(const TextureMirrorPtr& list) {
+  const std::vector<Texture*>* engine = EngineListOf(list);
+  if (engine == nullptr || engine->empty()) return;
+  auto w = GetObject(engine->back());
+  if (!w) return;
+  if (list == tex_list && !list->Contains(w)) {
+    list->AddLast(w);
+    RunningIndexOf(list) = static_cast<int>(engine->size());
+  } else {
+    CopyList_(list);
+  }
+}
+
+void TTexture::CopyList_(const TextureMirrorPtr& list) {
+  const std::vector<Texture*>* engine = EngineListOf(list);
+  if (engine == nullptr) return;
+  RebuildMirror(*list, *engine, [](Texture* t) { return GetObject(t); });
+  RunningIndexOf(list) = static_cast<int>(engine->size());
+}
+
+// ---- Making and loading ----------------------------------------------------------------------------
+
+std::shared_ptr<TTexture> TTexture::CreateTexture(int w, int h, int new_flags, int frame_count) {
+  return CreateObject(commands::CreateTexture(w, h, new_flags, frame_count));
+}
+
+std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& file_name, int load_flags) {
+  if ((load_flags & kPixmapRoad) != 0) {
+    TPixmapPtr pixmap = LoadRgbaPixmap(file_name);
+    if (!pixmap) return nullptr;
+    auto w = CreateTexture(pixmap->width, pixmap->height, load_flags, 1);
+    if (w) UploadPixels(*w->instance, pixmap->pixels.data());
+    return w;
+  }
+  auto w = CreateObject(commands::LoadTexture(file_name.c_str(), load_flags));
+  if (!w || w->instance->width != 0) return w;
+  // The engine found the file but its decoder could not read it: the pixmap loaders may.
+  TPixmapPtr pixmap = LoadRgbaPixmap(file_name);
+  if (!pixmap) return w;
+  Texture* t = w->instance;
+  t->width = pixmap->width;
+  t->height = pixmap->height;
+  glGenTextures(1, &t->texture);
+  UploadPixels(*t, pixmap->pixels.data());
+  w->InitFields();
+  return w;
+}
+
+std::shared_ptr<TTexture> TTexture::LoadAnimTexture(const std::string& file_name, int load_flags, int frame_width,
+                                                    int frame_height, int first_frame, int frame_count) {
+  return CreateObject(commands::LoadAnimTexture(file_name.c_str(), load_flags, frame_width, frame_height,
+                                                first_frame, frame_count));
+}
+
+std::shared_ptr<TTexture> TTexture::LoadAlphaTexture(const std::string& file_name, int load_flags, int mask) {
+  TPixmapPtr pixmap = LoadRgbaPixmap(file_name);
+  if (!pixmap) return nullptr;
+  if (mask != 0) {
+    for (int y = 0; y < pixmap->height; ++y) {
+      for (int x = 0; x < pixmap->width; ++x) {
+        const uint32_t pixel = ReadPixel(pixmap, x, y);  // 0xAARRGGBB
+        uint32_t m = pixel & static_cast<uint32_t>(mask);
+        if (m & 0xFF000000u) {
+          m >>= 24;
+        } else if (m & 0x00FF0000u) {
+          m >>= 16;
+        } else if (m & 0x0000FF00u) {
+          m >>= 8;
+        }
+        const auto new_alpha = static_cast<uint32_t>(m * (m / 255.0));
+        WritePixel(pixmap, x, y, (pixel & 0x00FFFFFFu) | (new_alpha << 24));
+      }
+    }
+  }
+  auto w = CreateTexture(pixmap->width, pixmap->height, load_flags, 1);
+  if (w) UploadPixels(*w->instance, pixmap->pixels.data());
+  return w;
+}
+
+std::shared_ptr<TTexture> TTexture::GetBrushTexture(const std::shared_ptr<TBrush>& brush, int index) {
+  Brush* b = TBrush::GetInstance(brush);
+  return b ? GetObject(commands::GetBrushTexture(b, index)) : nullptr;
+}
+
+void TTexture::ClearTextureFilters() { commands::ClearTextureFilters(); }
+void TTexture::TextureFilter(const std::string& text, int filter_flags) {
+  commands::TextureFilter(text.c_str(), filter_flags);
+}
+
+// ---- File names and pixmaps ------------------------------------------------------------------------
+
+namespace {
+bool OpensForReading(const std::string& path) {
+  TStreamPtr stream = OpenStream(path, true, false);
+  if (!stream) return false;
+  CloseStream(stream);
+  return true;
+}
+}  // namespace
+
+int TTexture::FileFind(std::string& file_name) {
+  if (OpensForReading(file_name)) return 1;
+  for (char separator : {'\\', '/'}) {
+    for (size_t at = file_name.find(separator); at != std::string::npos; at = file_name.find(separator))
+      file_name = file_name.substr(at + 1);
+  }
+  if (OpensForReading(file_name)) return 1;
+  DebugLog("ERROR: Cannot find texture: " + file_name);
+  return 0;
+}
+
+std::string TTexture::FileAbs(const std::string& file_name) {
+  std::string result = file_name.find(':') == std::string::npos ? CurrentDir() + "/" + file_name : file_name;
+  for (char& c : result)
+    if (c == '\\') c = '/';
+  return result;
+}
+
+int TTexture::Pow2Size(int n) {
+  int size = 1;
+  while (size < n) size *= 2;
+  return size;
+}
+
+std::shared_ptr<TPixmap> TTexture::AdjustPixmap(const std::shared_ptr<TPixmap>& pixmap) {
+  if (!pixmap) return nullptr;
+  const int w = Pow2Size(pixmap->width);
+  const int h = Pow2Size(pixmap->height);
+  if (w == pixmap->width && h == pixmap->height) return pixmap;
+  return ResizePixmap(pixmap, w, h);
+}
+
+std::shared_ptr<TPixmap> TTexture::ApplyAlpha(const std::shared_ptr<TPixmap>& pixmap) {
+  if (!pixmap) return nullptr;
+  TPixmapPtr source = ConvertPixmap(pixmap, PF_RGBA8888);
+  TPixmapPtr result = CreatePixmap(source->width, source->height, PF_RGBA8888);
+  if (!result) return nullptr;
+  for (size_t i = 0; i + 3 < source->pixels.size(); i += 4) {
+    const uint8_t* in = &source->pixels[i];
+    uint8_t* out = &result->pixels[i];
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = static_cast<uint8_t>((in[0] + in[1] + in[2]) / 3.0);
+  }
+  return result;
+}
+
+// ---- Methods ---------------------------------------------------------------------------------------
+
+// The engine has no pixel transfer of its own: these three move pixels with GL here.
+void TTexture::BufferToTex(unsigned char* buffer, int /*frame*/) {
+  if (instance && buffer) UploadPixels(*instance, buffer);
+}
+void TTexture::TexToBuffer(unsigned char* buffer, int frame) {
+  if (!instance || !buffer) return;
+  glBindTexture(GL_TEXTURE_2D, FrameName(*instance, frame));
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+}
+void TTexture::BackBufferToTex(int frame) {
+  if (!instance) return;
+  glBindTexture(GL_TEXTURE_2D, FrameName(*instance, frame));
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, instance->width, instance->height, 0);
+}
+void TTexture::TextureBlend(int new_blend) {
+  if (instance) commands::TextureBlend(instance, new_blend);
+}
+void TTexture::TextureCoords(int new_coords) {
+  if (instance) commands::TextureCoords(instance, new_coords);
+}
+void TTexture::ScaleTexture(float u, float v) {
+  if (instance) commands::ScaleTexture(instance, u, v);
+}
+void TTexture::PositionTexture(float u, float v) {
+  if (instance) commands::PositionTexture(instance, u, v);
+}
+void TTexture::RotateTexture(float new_angle) {
+  if (instance) commands::RotateTexture(instance, new_angle);
+}
+void TTexture::TextureFlags(int new_flags) {
+  if (instance) commands::TextureFlags(instance, new_flags);
+}
+void TTexture::SetCubeFace(int face) {
+  if (instance) commands::SetCubeFace(instance, face);
+}
+void TTexture::SetCubeMode(int new_mode) {
+  if (instance) commands::SetCubeMode(instance, new_mode);
+}
+int TTexture::TextureWidth() { return instance ? commands::TextureWidth(instance) : 0; }
+int TTexture::TextureHeight() { return instance ? commands::TextureHeight(instance) : 0; }
+std::string TTexture::TextureName() { return instance ? commands::TextureName(instance) : std::string(); }
+void TTexture::FilterFlags() {
+  if (instance) instance->FilterFlags();
+}
+std::shared_ptr<TTexture> TTexture::Copy() { return instance ? CreateObject(instance->Copy()) : nullptr; }
+std::shared_ptr<TTexture> TTexture::TexInList() {
+  return instance ? GetObject(instance->TexInList(Texture::tex_list)) : nullptr;
+}
+
+void TTexture::FreeTexture() {
+  if (exists == 0 || instance == nullptr) return;
+  auto self = shared_from_this();
+  Texture* t = instance;
+  commands::FreeTexture(t);
+  RetireAddress(t);
+}
+
+// ---- TMaterial -------------------------------------------------------------------------------------
+
+std::shared_ptr<TTexture> TMaterial::CreateObject(Texture* texture) { return Bind<TMaterial>(texture); }
+
+std::shared_ptr<TTexture> TMaterial::LoadMaterial(const std::string& file_name, int load_flags, int tile_width,
+                                                  int tile_height, int first_tile, int tile_count) {
+  return CreateObject(commands::LoadMaterial(file_name.c_str(), load_flags, tile_width, tile_height, first_tile,
+                                             tile_count));
+}
