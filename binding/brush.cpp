@@ -163,9 +163,14 @@ float* TAnimationKeys::qx() const { return instance ? FirstOf(instance->qx) : nu
 float* TAnimationKeys::qy() const { return instance ? FirstOf(instance->qy) : nullptr; }
 float* TAnimationKeys::qz() const { return instance ? FirstOf(instance->qz) : nullptr; }
 
-std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateAnimationKeys() { return CreateObject(new AnimationKeys()); }
-
-std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() {
-  if (!instance) return nullptr;
-  return CreateObject(new AnimationKeys(*instance));
+namespace {
+std::shared_ptr<TAnimationKeys> Adopt(AnimationKeys* keys) {
+  auto w = TAnimationKeys::CreateObject(keys);
+  w->owned.reset(keys);
+  return w;
 }
+}  // namespace
+
+std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateAnimationKeys() { return Adopt(new AnimationKeys()); }
+
+std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() { return instance ? Adopt(new AnimationKeys(*instance)) : nullptr; }

@@ -81,6 +81,8 @@ class TAnimationKeys : public FamilyWrapper<TAnimationKeys, AnimationKeys> {
   float* qy() const;
   float* qz() const;
 
+  std::shared_ptr<AnimationKeys> owned;  // a record of CreateAnimationKeys or Copy (not a bone's)
+
   static std::shared_ptr<TAnimationKeys> CreateObject(AnimationKeys* keys);
   void InitFields();
   void Retire() override;

@@ -9,6 +9,7 @@
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
+#include "engine/render/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/matrix.h"
 #include "engine/scene/quaternion.h"
@@ -32,6 +33,13 @@ namespace {
 std::shared_ptr<TEntity> Found(const Entity* e) { return TEntity::GetObject(e); }
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// The height of the display that window rows count down from: the open graphics', else (no
+// graphics open, as off screen) the height the engine was set up with.
+int DisplayHeight() {
+  const int height = GetGraphicsHeight();
+  return height > 0 ? height : Global::height;
+}
 
 }  // namespace
 
@@ -58,7 +66,7 @@ void TPick::CopyList_(const EntityMirrorPtr& list) {
 std::shared_ptr<TEntity> TPick::CameraPick(const std::shared_ptr<TCamera>& camera, float x, float y) {
   auto* c = static_cast<Camera*>(TEntity::GetInstance(camera));
   if (c == nullptr) return nullptr;
-  return Found(commands::CameraPick(c, x, static_cast<float>(GetGraphicsHeight()) - y));
+  return Found(commands::CameraPick(c, x, static_cast<float>(DisplayHeight()) - y));
 }
 std::shared_ptr<TEntity> TPick::EntityPick(const std::shared_ptr<TEntity>& entity, float range) {
   Entity* e = TEntity::GetInstance(entity);
@@ -166,14 +174,23 @@ void TMatrix::Retire() {
   instance = nullptr;
 }
 
-std::shared_ptr<TMatrix> TMatrix::CreateMatrix() { return CreateObject(new Matrix()); }
+namespace {
+// Wraps a matrix made here; the wrapper owns it.
+std::shared_ptr<TMatrix> Adopt(Matrix* matrix) {
+  auto w = TMatrix::CreateObject(matrix);
+  w->owned.reset(matrix);
+  return w;
+}
+}  // namespace
+
+std::shared_ptr<TMatrix> TMatrix::CreateMatrix() { return Adopt(new Matrix()); }
 void TMatrix::LoadIdentity() {
   if (instance) instance->LoadIdentity();
 }
 void TMatrix::Transpose() {
   if (instance) instance->Transpose();
 }
-std::shared_ptr<TMatrix> TMatrix::Copy() { return instance ? CreateObject(instance->Copy()) : nullptr; }
+std::shared_ptr<TMatrix> TMatrix::Copy() { return instance ? Adopt(instance->Copy()) : nullptr; }
 void TMatrix::Overwrite(const std::shared_ptr<TMatrix>& other) {
   if (Matrix* o = GetInstance(other); instance && o) instance->Overwrite(o);
 }
@@ -279,7 +296,12 @@ void TQuaternion::Retire() {
   x = y = z = w = nullptr;
   instance = nullptr;
 }
-std::shared_ptr<TQuaternion> TQuaternion::CreateQuaternion() { return CreateObject(new Quaternion()); }
+std::shared_ptr<TQuaternion> TQuaternion::CreateQuaternion() {
+  auto* quaternion = new Quaternion();
+  auto w = CreateObject(quaternion);
+  w->owned.reset(quaternion);
+  return w;
+}
 void TQuaternion::QuatToMat(float w, float x, float y, float z, const std::shared_ptr<TMatrix>& matrix) {
   if (Matrix* m = TMatrix::GetInstance(matrix)) Quaternion::QuatToMat(w, x, y, z, m);
 }

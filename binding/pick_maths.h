@@ -78,6 +78,9 @@ class TMatrix : public FamilyWrapper<TMatrix, Matrix> {
  public:
   float* grid = nullptr;  // the engine matrix's 16 floats
 
+  // The matrices this binding makes (CreateMatrix, Copy, Inverse) belong to their first wrapper.
+  std::shared_ptr<Matrix> owned;
+
   static std::shared_ptr<TMatrix> CreateObject(Matrix* matrix);
   void InitFields();
   void Retire() override;
@@ -119,6 +122,8 @@ class TMatrix : public FamilyWrapper<TMatrix, Matrix> {
 class TQuaternion : public FamilyWrapper<TQuaternion, Quaternion> {
  public:
   float *x = nullptr, *y = nullptr, *z = nullptr, *w = nullptr;
+
+  std::shared_ptr<Quaternion> owned;  // a quaternion of CreateQuaternion
 
   static std::shared_ptr<TQuaternion> CreateObject(Quaternion* quaternion);
   void InitFields();
