@@ -29,26 +29,6 @@ bool Listed(const Entity* e) {
   return std::count(Entity::entity_list.begin(), Entity::entity_list.end(), e) == 1;
 }
 
-// Textures handed out by name and flags, without OpenGL; records live for the whole run, as the
-// engine's do.
-struct FakeTextures {
-  static inline std::map<std::pair<std::string, int>, std::unique_ptr<Texture>> records;
-  static inline std::map<std::pair<std::string, int>, Texture*> loaded;
-  static inline std::vector<std::pair<std::string, int>> calls;
-  static Texture* Load(std::string file, int flags) {
-    calls.emplace_back(file, flags);
-    if (file.find("missing") != std::string::npos) return nullptr;
-    Texture*& t = loaded[{file, flags}];
-    if (!t) {
-      t = (records[{file, flags}] = std::make_unique<Texture>()).get();
-      t->file = file;
-      t->flags = flags;
-      t->texture = static_cast<unsigned>(100 + loaded.size());
-    }
-    return t;
-  }
-};
-
 class B3DReaderTest : public LoaderTest {
  protected:
   void SetUp() override {

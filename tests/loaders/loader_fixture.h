@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/global.h"
+#include "engine/render/texture.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
 
@@ -104,3 +106,24 @@ inline int Depth(const Entity* e) {
   for (const Entity* c : e->child_list) d = std::max(d, Depth(c));
   return d + 1;
 }
+
+// Textures handed out by name and flags, without OpenGL; records live for the whole run, as the
+// engine's do.
+struct FakeTextures {
+  static inline std::map<std::pair<std::string, int>, std::unique_ptr<Texture>> records;
+  static inline std::map<std::pair<std::string, int>, Texture*> loaded;
+  static inline std::vector<std::pair<std::string, int>> calls;
+  static Texture* Load(std::string file, int flags) {
+    calls.emplace_back(file, flags);
+    if (file.find("missing") != std::string::npos) return nullptr;
+    Texture*& t = loaded[{file, flags}];
+    if (!t) {
+      t = (records[{file, flags}] = std::make_unique<Texture>()).get();
+      t->file = file;
+      t->flags = flags;
+      t->texture = static_cast<unsigned>(100 + loaded.size());
+    }
+    return t;
+  }
+};
+
