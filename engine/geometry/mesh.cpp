@@ -16,16 +16,36 @@
 #include "engine/scene/brush.h"
 
 
-// Everything a mesh and its repeats own together; the last holder deletes it all.
+// Everything a mesh and its repeats own together; the last holder deletes it all. Meshes that
+// list the same surfaces collide through one tree, and a tree goes as soon as no member uses it.
 struct Mesh::Share {
   std::unordered_set<Surface*> surfaces;
   std::vector<CollisionTree*> trees;
+  std::vector<Mesh*> members;  // every mesh holding this share
 
   void Take(Surface* s) {
     if (s) surfaces.insert(s);
   }
   void Take(CollisionTree* t) {
     if (t && std::find(trees.begin(), trees.end(), t) == trees.end()) trees.push_back(t);
+  }
+  // Deletes the tree once no member collides through it.
+  void Release(CollisionTree* t) {
+    if (!t) return;
+    for (const Mesh* m : members)
+      if (m->col_tree == t) return;
+    std::erase(trees, t);
+    DestroyTree(t);
+  }
+  // An edit through any member may have moved the shared surfaces: every member's tree is then
+  // out of date and goes, and each builds (or takes from a twin) a new one on its next use.
+  void DropTreesAfterEdits() {
+    const bool edited = std::any_of(members.begin(), members.end(), [](const Mesh* m) { return m->reset_col_tree == 1; });
+    if (!edited) return;
+    for (Mesh* m : members) {
+      m->reset_col_tree = 0;
+      m->SetTree(nullptr);
+    }
   }
   ~Share() {
     for (Surface* s : surfaces) delete s;
@@ -35,30 +55,46 @@ struct Mesh::Share {
 
 Mesh::Readers Mesh::readers;
 
-Mesh::Mesh() : share_(std::make_shared<Share>()) {}
+Mesh::Mesh() : share_(std::make_shared<Share>()) { share_->members.push_back(this); }
 
 Mesh::~Mesh() {
+  if (!share_) return;
   // Surfaces a reader put straight into the lists belong to the mesh as well.
-  if (share_ && no_surfs >= 0) {
+  if (no_surfs >= 0) {
     for (Surface* s : surf_list) share_->Take(s);
     for (Surface* s : anim_surf_list) share_->Take(s);
   }
-  if (share_) share_->Take(col_tree);
+  std::erase(share_->members, this);
+  share_->Take(col_tree);
+  share_->Release(col_tree);
 }
 
 void Mesh::Own(Surface* s) { share_->Take(s); }
 
-void Mesh::DropTree() {
-  if (!col_tree) return;
-  if (share_.use_count() == 1) {
-    // Nobody else can hold this tree: delete it now.
-    std::erase(share_->trees, col_tree);
-    DestroyTree(col_tree);
-  } else {
-    share_->Take(col_tree);  // a repeat may still collide through it
-  }
-  col_tree = nullptr;
+void Mesh::SetTree(CollisionTree* tree) {
+  CollisionTree* old = col_tree;
+  col_tree = tree;
+  share_->Take(tree);
+  if (old != tree) share_->Release(old);
 }
+
+void Mesh::DropTree() { SetTree(nullptr); }
+
+void Mesh::ShareSurfaces(Mesh& other) const {
+  if (other.share_ == share_) return;
+  other.SetTree(nullptr);
+  std::erase(other.share_->members, &other);
+  other.share_ = share_;
+  share_->members.push_back(&other);
+}
+
+CollisionTree* Mesh::TwinTree() const {
+  for (const Mesh* m : share_->members)
+    if (m != this && m->col_tree && m->surf_list == surf_list) return m->col_tree;
+  return nullptr;
+}
+
+void Mesh::DropSharedTreesAfterEdits() { share_->DropTreesAfterEdits(); }
 
 // ---- Creation and surfaces ----
 
@@ -209,7 +245,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
   rep->anim_list = 0;  // the repeat is not on animate_list
   CopyBounds(*this, *rep);
 
-  rep->share_ = share_;
+  ShareSurfaces(*rep);
   rep->no_surfs = -1;
   rep->surf_list = surf_list;
 
@@ -247,7 +283,7 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
   }
 
   TreeCheck();
-  rep->col_tree = col_tree;
+  rep->SetTree(col_tree);
   rep->reset_bounds = reset_bounds;
   return rep;
 }

@@ -6,7 +6,9 @@
 // RepeatMesh from this one (and repeats of those) holds too; the last of them to be freed deletes
 // the surfaces and trees, so whichever is freed first, the others keep drawing and colliding
 // through valid objects. A repeat lists the shared surfaces with no_surfs -1: it neither counts
-// nor edits them. A CopyEntity copy owns its own surfaces and starts without a collision tree.
+// nor edits them. Meshes that list the same surfaces collide through one tree: an edit through
+// any of them rebuilds it for all, and a tree goes as soon as no mesh uses it. A CopyEntity copy
+// owns its own surfaces and starts without a collision tree.
 // Bones are child entities and are freed as children; `bones` only lists them.
 //
 // Members after Entity's are declared in their field-code order; keep it.
@@ -159,12 +161,17 @@ class Mesh : public Entity {
   struct Share;
   // Takes a surface made for this mesh into the share's ownership.
   void Own(Surface* s);
-  // Retires the current tree: deleted at once when nobody else can see it, else kept until the
-  // share dies.
+  // Retires the current tree: deleted once no mesh of the share collides through it.
   void DropTree();
+  // Makes tree the one this mesh collides through, retiring the old one as DropTree does.
+  void SetTree(CollisionTree* tree);
   static void DestroyTree(CollisionTree* tree);
   // Makes other hold this mesh's share, so that surfaces both list are freed by the last of them.
-  void ShareSurfaces(Mesh& other) const { other.share_ = share_; }
+  void ShareSurfaces(Mesh& other) const;
+  // The tree of another mesh of the share that lists the same surfaces, or none.
+  CollisionTree* TwinTree() const;
+  // When any mesh of the share was edited (reset_col_tree 1), retires every member's tree.
+  void DropSharedTreesAfterEdits();
 
  private:
   // Takes the surface and its animated twins off this mesh's lists and its share's ownership;

@@ -1,4 +1,5 @@
-// The mesh's collision tree: built on first use and rebuilt after anything set reset_col_tree.
+// The mesh's collision tree: built on first use and rebuilt after anything set reset_col_tree
+// (on this mesh or on one that shares its surfaces).
 // Corners go in through the 32-bit path, so meshes of any size collide right.
 #include <algorithm>
 
@@ -9,10 +10,11 @@
 void Mesh::DestroyTree(CollisionTree* tree) { DeleteCollisionTree(tree); }
 
 void Mesh::TreeCheck() {
-  if (reset_col_tree == 1) {
-    DropTree();
-    reset_col_tree = 0;
-  } else if (col_tree) {
+  // A repeat and its source share surfaces: an edit through either leaves both trees stale.
+  DropSharedTreesAfterEdits();
+  if (col_tree) return;
+  if (CollisionTree* twin = TwinTree()) {
+    SetTree(twin);
     return;
   }
 
@@ -36,6 +38,6 @@ void Mesh::TreeCheck() {
                              -s.vert_coords[3 * v + 2]);
     offset += verts;
   }
-  col_tree = NewCollisionTree(cm);
+  SetTree(NewCollisionTree(cm));
   DeleteCollisionMesh(cm);
 }

@@ -193,8 +193,8 @@ TEST_F(MeshTest, RepeatSharesSurfacesAndSurvivesEitherFreeOrder) {
       for (int v = 0; v < s->CountVertices(); ++v) sum += s->VertexX(v);
     EXPECT_EQ(sum, 2.0f);  // -1 + 0 + 1, then 0 + 1 + 0 + 1
     EXPECT_EQ(second->surf_list.size(), 2u);
-    EXPECT_NE(second->col_tree, nullptr);
     second->TreeCheck();
+    EXPECT_NE(second->col_tree, nullptr);
     second->FreeEntity();
   }
 }

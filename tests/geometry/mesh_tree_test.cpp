@@ -1,9 +1,15 @@
 // The mesh's collision tree: built on first use in the command frame with the corners in given
 // order, kept until something sets reset_col_tree, and right for meshes past 32,767 vertices.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "scene/scene_fixture.h"
 
@@ -25,6 +31,15 @@ CollisionResult Drop(const CollisionTree& tree, float x, float z) {
   CollisionResult result;
   tree.Collide(line, 0.1f, CollTransform{}, result);
   return result;
+}
+
+// Bytes the program holds allocated now.
+size_t AllocatedBytes() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 TEST_F(MeshTreeTest, BuiltOnFirstUseInTheCommandFrame) {
@@ -89,6 +104,41 @@ TEST_F(MeshTreeTest, MeshesPastThirtyTwoThousandVerticesCollideRight) {
   const CollisionResult hit = Drop(tree, 0, 0);
   EXPECT_NEAR(hit.time, (10 - 0.1f) / 20, 1e-4);
   EXPECT_EQ(hit.surface, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A repeat collides through the tree of the shared surfaces as they are now: an edit through the
+// source rebuilds the tree for both, and the old tree goes at once, however often it happens.
+TEST_F(MeshTreeTest, RepeatCollidesThroughTheRebuiltTreeAndOldTreesGo) {
+  Mesh* src = Mesh::CreateSphere(24);
+  src->EntityPickMode(2);
+  const size_t before_tree = AllocatedBytes();
+  src->TreeCheck();
+  const size_t tree_bytes = AllocatedBytes() - before_tree;
+  Mesh* rep = src->RepeatMesh();
+  rep->PositionEntity(10, 0, 0);
+  EXPECT_EQ(Picker::LinePick(10.3f, 0.05f, -5, 0, 0, 10, 0), rep);
+
+  src->PositionMesh(0, 10, 0);
+  EXPECT_EQ(Picker::LinePick(10.3f, 0.05f, -5, 0, 0, 10, 0), nullptr) << "where the repeat was";
+  EXPECT_EQ(Picker::LinePick(10.3f, 10.05f, -5, 0, 0, 10, 0), rep) << "where the repeat is drawn";
+  EXPECT_EQ(rep->col_tree, src->col_tree) << "one tree for the shared surfaces";
+
+  size_t settled = 0;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    src->PositionMesh(0, 0.01f, 0);
+    // Either mesh may be first to need the tree.
+    (cycle % 2 ? rep : src)->TreeCheck();
+    Picker::LinePick(10.3f, 10.05f, -5, 0, 0, 10, 0);
+    if (cycle == 2) settled = AllocatedBytes();
+  }
+  EXPECT_LT(AllocatedBytes(), settled + tree_bytes / 2) << "each rebuild frees the tree it replaces";
+  EXPECT_EQ(Picker::LinePick(10.3f, 10.25f, -5, 0, 0, 10, 0), rep);
+  src->FreeEntity();  // the repeat keeps the surfaces and the tree
+  EXPECT_EQ(Picker::LinePick(10.3f, 10.25f, -5, 0, 0, 10, 0), rep);
 }
 
 }  // namespace
