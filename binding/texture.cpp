@@ -5,7 +5,9 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "binding/brush.h"
 #include "engine/commands/commands.h"
@@ -112,21 +114,9 @@ unsigned int* TTexture::frames() const {
 }
 unsigned int* TTexture::framebuffer() const { return instance ? instance->framebuffer : nullptr; }
 
-// A texture's wrapper joins at the end when the texture is its list's newest entry and not yet
-// mirrored; anything else (a shared texture handed out again, a replaced wrapper) rebuilds the
-// mirror, since a list may hold one texture several times.
-void TTexture::AddList_(const TextureMirrorPtr& list) {
-  const std::vector<Texture*>* engine = EngineListOf(list);
-  if (engine == nullptr || engine->empty()) return;
-  auto w = GetObject(engine->back());
-  if (!w) return;
-  if (list == tex_list && !list->Contains(w)) {
-    list->AddLast(w);
-    RunningIndexOf(list) = static_cast<int>(engine->size());
-  } else {
-    CopyList_(list);
-  }
-}
+// Texture lists are short and may hold one texture several times (and a second wrapper replaces
+// the first for all of them), so taking an element in rebuilds the mirror.
+void TTexture::AddList_(const TextureMirrorPtr& list) { CopyList_(list); }
 
 void TTexture::CopyList_(const TextureMirrorPtr& list) {
   const std::vector<Texture*>* engine = EngineListOf(list);
@@ -269,10 +259,22 @@ std::shared_ptr<TPixmap> TTexture::ApplyAlpha(const std::shared_ptr<TPixmap>& pi
 void TTexture::BufferToTex(unsigned char* buffer, int /*frame*/) {
   if (instance && buffer) UploadPixels(*instance, buffer);
 }
+// The caller's buffer holds the texture's width x height; the GL image may be larger (the
+// mipmap builder scales to powers of two), so it is read whole and only the buffer's share copied.
 void TTexture::TexToBuffer(unsigned char* buffer, int frame) {
-  if (!instance || !buffer) return;
+  if (!instance || !buffer || instance->width <= 0 || instance->height <= 0) return;
   glBindTexture(GL_TEXTURE_2D, FrameName(*instance, frame));
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+  GLint gl_width = 0, gl_height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &gl_width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gl_height);
+  if (gl_width <= 0 || gl_height <= 0) return;
+  std::vector<unsigned char> image(size_t(gl_width) * gl_height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+  const int rows = std::min(gl_height, instance->height);
+  const size_t row_bytes = size_t(std::min(gl_width, instance->width)) * 4;
+  for (int y = 0; y < rows; ++y)
+    std::copy_n(&image[size_t(y) * gl_width * 4], row_bytes, buffer + size_t(y) * instance->width * 4);
 }
 void TTexture::BackBufferToTex(int frame) {
   if (!instance) return;
