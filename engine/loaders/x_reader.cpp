@@ -1,0 +1,604 @@
+// The X reader: the header check, one pass that cuts the text into its block tree, then one
+// pass over the Mesh blocks that turns each into surfaces. Lists are read as far as their text
+// goes, whatever their counts say.
+#include "engine/loaders/x_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/render/texture.h"
+#include "engine/scene/brush.h"
+#include "engine/scene/file.h"
+
+namespace {
+
+// Surfaces keep 16-bit corners: a surface holds at most this many vertices, and a material
+// surface, which copies three vertices per triangle, a third as many triangles.
+constexpr int kMaxSurfaceVertices = 65535;
+constexpr int kMaxMaterialTriangles = kMaxSurfaceVertices / 3;
+
+// ---- Numbers, always in the C locale ----
+
+bool IsSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// As atof: leading blanks skipped, as much of a number as is there, 0 when there is none.
+double ParseDouble(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  if (i < s.size() && s[i] == '+' && (i + 1 == s.size() || s[i + 1] != '-')) ++i;
+  double v = 0;
+  if (std::from_chars(s.data() + i, s.data() + s.size(), v).ec != std::errc()) return 0;
+  return v;
+}
+
+// As atoi, clamped to a range no list can reach (so a count never overflows).
+long long ParseInt(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min(v * 10 + (s[i] - '0'), 1LL << 40);
+  return negative ? -v : v;
+}
+
+// Calls f on each piece of s between occurrences of sep (empty pieces included, and the piece
+// after the last sep always), until f returns false.
+template <class F>
+void ForEachPiece(std::string_view s, char sep, F&& f) {
+  for (size_t start = 0;;) {
+    const size_t end = s.find(sep, start);
+    if (!f(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start))) return;
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
+// Reads up to max numbers from the pieces of s cut at ";" (commas dropped from each piece).
+std::vector<double> ReadNumbers(std::string_view s, size_t max) {
+  std::vector<double> out;
+  if (max == 0) return out;
+  std::string scratch;
+  ForEachPiece(s, ';', [&](std::string_view piece) {
+    if (piece.find(',') != std::string_view::npos) {
+      scratch.assign(piece);
+      std::erase(scratch, ',');
+      piece = scratch;
+    }
+    out.push_back(ParseDouble(piece));
+    return out.size() < max;
+  });
+  return out;
+}
+
+// A block's data without blanks and line ends.
+std::string Compact(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text)
+    if (!IsSpace(c)) s.push_back(c);
+  return s;
+}
+
+// A counted list "count;items;;": the count, the items' text, and the text after the ";;".
+struct CountedList {
+  long long count = 0;
+  std::string_view items;
+  std::string_view rest;
+};
+
+CountedList ReadCountedList(std::string_view text) {
+  CountedList list;
+  const size_t semi = text.find(';');
+  if (semi == std::string_view::npos) return list;
+  list.count = std::max(ParseInt(text.substr(0, semi)), 0LL);
+  const size_t end = text.find(";;", semi + 1);
+  list.items = text.substr(semi + 1, end == std::string_view::npos ? std::string_view::npos : end - semi - 1);
+  if (end != std::string_view::npos) list.rest = text.substr(end + 2);
+  return list;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// ---- Block tree ----
+
+// Opens a block under parent: its header is the parent's text after the last data separator,
+// cut off that text; the first word is the name, the second the instance name.
+XNode* OpenBlock(XTree& tree, XNode& parent) {
+  std::string& text = parent.text;
+  const size_t separator = text.find_last_of(";,\"");
+  const size_t start = separator == std::string::npos ? 0 : separator + 1;
+  std::string_view header = Trim(std::string_view(text).substr(start));
+  XNode& node = tree.nodes.emplace_back();
+  for (int word = 0; word < 2 && !header.empty(); ++word) {
+    size_t end = 0;
+    while (end < header.size() && !IsSpace(header[end])) ++end;
+    if (word == 0)
+      node.name = Lower(header.substr(0, end));
+    else
+      node.instance_name = header.substr(0, end);
+    header = Trim(header.substr(end));
+  }
+  node.parent = &parent;
+  parent.children.push_back(&node);
+  text.resize(start);
+  return &node;
+}
+
+void Collect(const XNode& node, std::string_view name, bool below, std::vector<const XNode*>& out) {
+  if (node.name == name) out.push_back(&node);
+  if (below && node.name == "mesh" && name != "mesh") return;
+  for (const XNode* child : node.children) Collect(*child, name, true, out);
+}
+
+const XNode* FirstChild(const XNode& node, std::string_view name) {
+  for (const XNode* child : node.children)
+    if (child->name == name) return child;
+  return nullptr;
+}
+
+// ---- Frames ----
+
+// A .x matrix: row-major, row vectors, the translation in f[12] to f[14].
+struct XMatrix {
+  double f[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+  XMatrix Then(const XMatrix& b) const {
+    XMatrix c;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) sum += f[4 * i + k] * b.f[4 * k + j];
+        c.f[4 * i + j] = sum;
+      }
+    return c;
+  }
+  bool LinearIsIdentity() const {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (f[4 * i + j] != (i == j ? 1.0 : 0.0)) return false;
+    return true;
+  }
+};
+
+// The frame's FrameTransformMatrix; the identity without one or with fewer than 16 numbers.
+XMatrix FrameMatrix(const XNode& frame) {
+  XMatrix m;
+  const XNode* node = FirstChild(frame, "frametransformmatrix");
+  if (!node) return m;
+  double f[16];
+  int n = 0;
+  ForEachPiece(node->text, ',', [&](std::string_view piece) {
+    f[n++] = ParseDouble(piece);
+    return n < 16;
+  });
+  if (n == 16) std::copy(f, f + 16, m.f);
+  return m;
+}
+
+bool IsWorld(const XNode& frame) { return Lower(frame.instance_name) == "world"; }
+
+// The matrix that places a mesh: the frames around it that are not named World, innermost
+// first. False when frames surround it and every one of them is named World.
+bool MeshPlacement(const XNode& mesh, XMatrix& placement) {
+  bool framed = false, placed = false;
+  for (const XNode* n = mesh.parent; n; n = n->parent) {
+    if (n->name != "frame") continue;
+    framed = true;
+    if (IsWorld(*n)) continue;
+    placed = true;
+    placement = placement.Then(FrameMatrix(*n));
+  }
+  return placed || !framed;
+}
+
+// ---- Brushes ----
+
+struct BrushDeleter {
+  void operator()(Brush* b) const { Brush::FreeBrush(b); }
+};
+using BrushPtr = std::unique_ptr<Brush, BrushDeleter>;
+
+// The first text in double quotes in the block or below it; false when there is none.
+bool FirstQuoted(const XNode& node, std::string& out) {
+  const size_t open = node.text.find('"');
+  if (open != std::string::npos) {
+    const size_t close = node.text.find('"', open + 1);
+    if (close == std::string::npos) return false;
+    out = node.text.substr(open + 1, close - open - 1);
+    return true;
+  }
+  for (const XNode* child : node.children)
+    if (FirstQuoted(*child, out)) return true;
+  return false;
+}
+
+// Red, green, blue and alpha from the material's face colour; its texture in slot 0.
+BrushPtr MakeBrush(const XNode& material, bool load_textures) {
+  const std::string data = Compact(material.text);
+  const std::vector<double> rgba = ReadNumbers(std::string_view(data).substr(0, data.find(";;")), 4);
+  const auto channel = [&](size_t i) { return i < rgba.size() ? rgba[i] : 0.0; };
+  BrushPtr brush(Brush::CreateBrush(static_cast<float>(channel(0) * 255), static_cast<float>(channel(1) * 255),
+                                    static_cast<float>(channel(2) * 255)));
+  brush->BrushAlpha(static_cast<float>(channel(3)));
+  std::string file;
+  if (load_textures && FirstQuoted(material, file))
+    if (Texture* t = Texture::LoadTexture(file, 0)) brush->BrushTexture(t, 0, 0);
+  return brush;
+}
+
+// The materials written outside meshes, with their instance names; they live for one load.
+struct NamedBrushes {
+  std::vector<std::pair<std::string, BrushPtr>> list;
+  // The last one of that name, or none.
+  const Brush* Find(std::string_view name) const {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+      if (it->first == name) return it->second.get();
+    return nullptr;
+  }
+};
+
+// ---- One mesh block ----
+
+// The block's geometry as read: vertices moved, faces cut into triangles.
+struct XGeometry {
+  std::vector<float> positions;  // x, y, z per vertex
+  std::vector<float> normals;    // x, y, z for the first normal_count vertices
+  std::vector<float> uvs;        // u, v for the first uv_count vertices
+  int vertex_count = 0, normal_count = 0, uv_count = 0;
+  bool has_normals = false;
+  std::vector<int> tris;        // three vertex numbers per triangle
+  std::vector<int> face_first;  // per face, its first triangle
+  std::vector<int> face_tris;   // per face, 0, 1 or 2 triangles
+};
+
+void ReadVertices(XGeometry& g, const CountedList& list, const XMatrix& m) {
+  const std::vector<double> v = ReadNumbers(list.items, static_cast<size_t>(std::min(list.count, 1LL << 32) * 3));
+  g.vertex_count = static_cast<int>(v.size() / 3);
+  g.positions.resize(3 * static_cast<size_t>(g.vertex_count));
+  for (size_t i = 0; i < g.positions.size(); i += 3)
+    for (int a = 0; a < 3; ++a)
+      g.positions[i + a] = static_cast<float>(v[i] * m.f[a] + v[i + 1] * m.f[4 + a] + v[i + 2] * m.f[8 + a] + m.f[12 + a]);
+}
+
+// A face of three corners gives one triangle, of four two; a face of any other size or with a
+// corner past the vertices gives none but keeps its number.
+void ReadFaces(XGeometry& g, const CountedList& list) {
+  long long index = 0;
+  ForEachPiece(list.items, ';', [&](std::string_view piece) {
+    if (static_cast<long long>(g.face_first.size()) >= list.count) return false;
+    if (index++ % 2 == 0) return true;  // the corner count, not needed
+    if (!piece.empty() && piece.front() == ',') piece.remove_prefix(1);
+    long long c[5];
+    int n = 0;
+    bool inside = true;
+    ForEachPiece(piece, ',', [&](std::string_view corner) {
+      c[n] = ParseInt(corner);
+      inside = inside && c[n] >= 0 && c[n] < g.vertex_count;
+      return ++n < 5;
+    });
+    g.face_first.push_back(static_cast<int>(g.tris.size() / 3));
+    const int tris = inside && (n == 3 || n == 4) ? n - 2 : 0;
+    g.face_tris.push_back(tris);
+    const int order[2][3] = {{0, 1, 2}, {2, 3, 0}};
+    for (int t = 0; t < tris; ++t)
+      for (int k : order[t]) g.tris.push_back(static_cast<int>(c[k]));
+    return true;
+  });
+}
+
+// Normal i goes to vertex i, turned by the inverse transpose of the placement and renormalised.
+void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
+  const std::string text = Compact(block.text);
+  const CountedList list = ReadCountedList(text);
+  const long long count = std::min<long long>(list.count, g.vertex_count);
+  const std::vector<double> n = ReadNumbers(list.items, static_cast<size_t>(count * 3));
+  g.has_normals = true;
+  g.normal_count = static_cast<int>(n.size() / 3);
+  g.normals.assign(n.begin(), n.begin() + 3 * g.normal_count);
+  if (m.LinearIsIdentity()) return;
+  const double* r[3] = {m.f, m.f + 4, m.f + 8};
+  const auto cross = [](const double* a, const double* b, double* out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  double cof[3][3];
+  cross(r[1], r[2], cof[0]);
+  cross(r[2], r[0], cof[1]);
+  cross(r[0], r[1], cof[2]);
+  const double det = r[0][0] * cof[0][0] + r[0][1] * cof[0][1] + r[0][2] * cof[0][2];
+  const double sign = det < 0 ? -1 : 1;
+  for (size_t i = 0; i < g.normals.size(); i += 3) {
+    double out[3];
+    for (int a = 0; a < 3; ++a)
+      out[a] = sign * (n[i] * cof[0][a] + n[i + 1] * cof[1][a] + n[i + 2] * cof[2][a]);
+    const double len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    for (int a = 0; a < 3; ++a) g.normals[i + a] = static_cast<float>(len > 0 ? out[a] / len : out[a]);
+  }
+}
+
+void ReadTexCoords(XGeometry& g, const XNode& block) {
+  const std::string text = Compact(block.text);
+  const CountedList list = ReadCountedList(text);
+  const long long count = std::min<long long>(list.count, g.vertex_count);
+  const std::vector<double> uv = ReadNumbers(list.items, static_cast<size_t>(count * 2));
+  g.uv_count = static_cast<int>(uv.size() / 2);
+  g.uvs.assign(uv.begin(), uv.begin() + 2 * g.uv_count);
+}
+
+// The surfaces holding the block's own triangles: one with every vertex in file order when they
+// fit, else as many as needed, each with the vertices its triangles use.
+struct ObjectParts {
+  std::vector<Surface*> parts;
+  std::vector<int> part_of;   // per triangle
+  std::vector<int> local_of;  // per triangle, its number within its part
+};
+
+Surface* NewPart(Mesh& mesh, ObjectParts& o) {
+  Surface* s = new Surface();  // listed straight into the mesh, so an emptied one can go again
+  mesh.surf_list.push_back(s);
+  ++mesh.no_surfs;
+  o.parts.push_back(s);
+  return s;
+}
+
+void AddPartVertex(Surface& s, const XGeometry& g, int v) {
+  const int id = s.AddVertex(g.positions[3 * v], g.positions[3 * v + 1], g.positions[3 * v + 2]);
+  if (v < g.normal_count) s.VertexNormal(id, g.normals[3 * v], g.normals[3 * v + 1], g.normals[3 * v + 2]);
+  if (v < g.uv_count) s.VertexTexCoords(id, g.uvs[2 * v], g.uvs[2 * v + 1], 0, 0);
+}
+
+ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
+  ObjectParts o;
+  const int tri_count = static_cast<int>(g.tris.size() / 3);
+  o.part_of.resize(tri_count);
+  o.local_of.resize(tri_count);
+  if (g.vertex_count <= kMaxSurfaceVertices) {
+    Surface* s = NewPart(mesh, o);
+    for (int v = 0; v < g.vertex_count; ++v) AddPartVertex(*s, g, v);
+    for (int t = 0; t < tri_count; ++t) {
+      o.part_of[t] = 0;
+      o.local_of[t] = s->AddTriangle(g.tris[3 * t], g.tris[3 * t + 1], g.tris[3 * t + 2]) - 1;
+    }
+    return o;
+  }
+  std::vector<int> stamp(g.vertex_count, -1), local(g.vertex_count, 0);
+  Surface* s = nullptr;
+  for (int t = 0; t < tri_count; ++t) {
+    const int* c = &g.tris[3 * t];
+    const int part = static_cast<int>(o.parts.size()) - 1;
+    int fresh = 0;
+    for (int k = 0; k < 3; ++k) fresh += stamp[c[k]] != part && (k == 0 || c[k] != c[0]) && (k < 2 || c[2] != c[1]);
+    if (!s || s->no_verts + fresh > kMaxSurfaceVertices) s = NewPart(mesh, o);
+    const int now = static_cast<int>(o.parts.size()) - 1;
+    for (int k = 0; k < 3; ++k)
+      if (stamp[c[k]] != now) {
+        stamp[c[k]] = now;
+        local[c[k]] = s->no_verts;
+        AddPartVertex(*s, g, c[k]);
+      }
+    o.part_of[t] = now;
+    o.local_of[t] = s->AddTriangle(local[c[0]], local[c[1]], local[c[2]]) - 1;
+  }
+  return o;
+}
+
+// Copies triangle t of the object parts (positions, first coordinates, normals) into new
+// vertices of s.
+void CopyTriangle(const ObjectParts& o, int t, Surface& s) {
+  const Surface& from = *o.parts[o.part_of[t]];
+  int v[3];
+  for (int k = 0; k < 3; ++k) {
+    const int src = from.TriangleVertex(o.local_of[t], k);
+    v[k] = s.AddVertex(from.VertexX(src), from.VertexY(src), from.VertexZ(src), from.VertexU(src, 0),
+                       from.VertexV(src, 0), from.VertexW(src, 0));
+    s.VertexNormal(v[k], from.VertexNX(src), from.VertexNY(src), from.VertexNZ(src));
+  }
+  s.AddTriangle(v[0], v[1], v[2]);
+}
+
+// The brushes of a material list, in order: its own materials and references to the load's
+// named materials (a reference that names none paints nothing).
+struct ListMaterials {
+  std::vector<BrushPtr> own;
+  std::vector<const Brush*> brushes;
+};
+
+ListMaterials ReadListMaterials(const XNode& list, const NamedBrushes& named, bool load_textures) {
+  ListMaterials m;
+  for (const XNode* child : list.children) {
+    if (child->name == "material") {
+      m.own.push_back(MakeBrush(*child, load_textures));
+      m.brushes.push_back(m.own.back().get());
+    } else if (child->name.empty()) {
+      m.brushes.push_back(named.Find(Trim(child->text)));
+    }
+  }
+  return m;
+}
+
+// Each material takes every triangle of its faces into surfaces of its own, painted with it.
+// Faces whose index names no material stay where they are. Returns the claimed triangles.
+std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const ObjectParts& o, const XNode& list,
+                                    const NamedBrushes& named, bool load_textures) {
+  std::vector<bool> claimed(g.tris.size() / 3, false);
+  const std::string text = Compact(list.text);
+  long long declared[2] = {0, 0};
+  int field = 0;
+  std::vector<std::vector<int>> faces_of;
+  const ListMaterials materials = ReadListMaterials(list, named, load_textures);
+  ForEachPiece(text, ';', [&](std::string_view piece) {
+    if (field < 2) {
+      declared[field++] = std::max(ParseInt(piece), 0LL);
+      faces_of.resize(static_cast<size_t>(std::min<long long>(declared[0], materials.brushes.size())));
+      return true;
+    }
+    const long long faces = std::min<long long>(declared[1], g.face_first.size());
+    long long face = 0;
+    ForEachPiece(piece, ',', [&](std::string_view index) {
+      if (face >= faces) return false;
+      const long long m = ParseInt(index);
+      if (m >= 0 && m < static_cast<long long>(faces_of.size())) faces_of[m].push_back(static_cast<int>(face));
+      ++face;
+      return true;
+    });
+    return false;
+  });
+  for (size_t m = 0; m < faces_of.size(); ++m) {
+    if (faces_of[m].empty()) continue;
+    std::vector<Surface*> made{mesh.CreateSurface()};
+    for (int f : faces_of[m])
+      for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
+        if (made.back()->no_tris >= kMaxMaterialTriangles) made.push_back(mesh.CreateSurface());
+        CopyTriangle(o, t, *made.back());
+        claimed[t] = true;
+      }
+    if (materials.brushes[m])
+      for (Surface* s : made) s->PaintSurface(materials.brushes[m]);
+  }
+  return claimed;
+}
+
+// Takes the claimed triangles out of the object parts in one pass, and the parts left empty out
+// of the mesh.
+void RemoveClaimed(Mesh& mesh, const ObjectParts& o, const std::vector<bool>& claimed) {
+  const bool any = std::find(claimed.begin(), claimed.end(), true) != claimed.end();
+  std::vector<std::vector<uint16_t>> kept(o.parts.size());
+  for (size_t t = 0; any && t < claimed.size(); ++t) {
+    if (claimed[t]) continue;
+    const Surface& s = *o.parts[o.part_of[t]];
+    for (int k = 0; k < 3; ++k) kept[o.part_of[t]].push_back(static_cast<uint16_t>(s.TriangleVertex(o.local_of[t], k)));
+  }
+  for (size_t p = 0; p < o.parts.size(); ++p) {
+    Surface* s = o.parts[p];
+    if (any) {
+      s->ClearSurface(0, 1);
+      for (size_t i = 0; i < kept[p].size(); i += 3) s->AddTriangle(kept[p][i], kept[p][i + 1], kept[p][i + 2]);
+    }
+    if (s->no_tris > 0) continue;
+    mesh.surf_list.erase(std::find(mesh.surf_list.begin(), mesh.surf_list.end(), s));
+    --mesh.no_surfs;
+    delete s;
+  }
+}
+
+void BuildMeshBlock(Mesh& mesh, const XNode& block, const XMatrix& placement, const NamedBrushes& named,
+                    bool load_textures) {
+  const std::string text = Compact(block.text);
+  XGeometry g;
+  const CountedList vertices = ReadCountedList(text);
+  ReadVertices(g, vertices, placement);
+  ReadFaces(g, ReadCountedList(vertices.rest));
+  if (const XNode* n = FirstChild(block, "meshnormals")) ReadNormals(g, *n, placement);
+  if (const XNode* uv = FirstChild(block, "meshtexturecoords")) ReadTexCoords(g, *uv);
+  const ObjectParts parts = BuildObjectParts(mesh, g);
+  if (!g.has_normals) SmoothNormalsTogether(parts.parts);
+  std::vector<bool> claimed(g.tris.size() / 3, false);
+  if (const XNode* list = FirstChild(block, "meshmateriallist"))
+    claimed = ApplyMaterialList(mesh, g, parts, *list, named, load_textures);
+  RemoveClaimed(mesh, parts, claimed);
+}
+
+// ---- The file ----
+
+bool TextHeader(std::string_view data) {
+  return data.size() >= 12 && data.substr(0, 4) == "xof " && data.substr(4, 4) == "0302" && data.substr(8, 4) == "txt ";
+}
+
+// The text from the first block on: blanks, and lines starting with "/" or "#", before it go.
+std::string_view SkipToFirstBlock(std::string_view data) {
+  size_t i = 0;
+  while (i < data.size()) {
+    const char c = data[i];
+    if (IsSpace(c)) {
+      ++i;
+    } else if (c == '/' || c == '#') {
+      while (i < data.size() && data[i] != '\r' && data[i] != '\n') ++i;
+      if (i < data.size()) ++i;
+    } else {
+      break;
+    }
+  }
+  return data.substr(i);
+}
+
+}  // namespace
+
+XTree ParseXBlocks(std::string_view text) {
+  XTree tree;
+  tree.nodes.emplace_back();
+  XNode* current = &tree.root();
+  int depth = 0, excess = 0;
+  bool quoted = false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';  // line ends and tabs separate like blanks
+    if (quoted) {
+      current->text.push_back(c);
+      quoted = c != '"';
+    } else if (c == '{' && depth < kMaxXBlockDepth) {
+      current = OpenBlock(tree, *current);
+      ++depth;
+    } else if (c == '{') {
+      ++excess;
+      current->text.push_back(c);
+    } else if (c == '}' && excess > 0) {
+      --excess;
+      current->text.push_back(c);
+    } else if (c == '}') {
+      if (current->parent) {
+        current = current->parent;
+        --depth;
+      }
+    } else {
+      quoted = c == '"';
+      current->text.push_back(c);
+    }
+  }
+  return tree;
+}
+
+std::vector<const XNode*> FindXNodes(const XNode& node, std::string_view name) {
+  std::vector<const XNode*> out;
+  Collect(node, name, false, out);
+  return out;
+}
+
+Mesh* ReadX(std::string_view data, Entity* parent, bool load_textures) {
+  if (!TextHeader(data)) return Mesh::CreateCube(nullptr);
+  Mesh* mesh = Mesh::CreateMesh(parent);
+  XTree tree = ParseXBlocks(SkipToFirstBlock(data.substr(std::min<size_t>(16, data.size()))));
+  NamedBrushes named;
+  for (const XNode* m : FindXNodes(tree.root(), "material"))
+    named.list.emplace_back(m->instance_name, MakeBrush(*m, load_textures));
+  for (const XNode* block : FindXNodes(tree.root(), "mesh")) {
+    XMatrix placement;
+    if (MeshPlacement(*block, placement)) BuildMeshBlock(*mesh, *block, placement, named, load_textures);
+  }
+  return mesh;
+}
+
+Mesh* LoadX(const std::string& file, Entity* parent) {
+  File* f = File::ReadResourceFile(file);
+  if (!f) return nullptr;
+  std::string data(static_cast<size_t>(std::max(f->FileSize(), 0)), '\0');
+  data.resize(static_cast<size_t>(f->ReadBytes(data.data(), 1, static_cast<int>(data.size()))));
+  f->CloseFile();
+  return ReadX(data, parent);
+}
