@@ -10,10 +10,14 @@
 #include "engine/geometry/mesh.h"
 #include "engine/loaders/b3d_reader.h"
 #include "engine/loaders/md2_reader.h"
+#include "engine/loaders/three_ds_reader.h"
+#include "engine/loaders/x_reader.h"
 
 extern "C" void quell_install_model_readers() {
   Mesh::readers.b3d = &B3D::LoadAnimB3D;
   Mesh::readers.md2 = &LoadMD2;
+  Mesh::readers.three_ds = &Load3DS;
+  Mesh::readers.x = &LoadX;
 }
 
 namespace {

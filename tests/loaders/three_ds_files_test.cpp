@@ -21,6 +21,7 @@
 #include "support/gl_context.h"
 #include "support/log_capture.h"
 #include "support/three_ds_writer.h"
+#include "support/x_fixtures.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -86,6 +87,29 @@ TEST_F(ThreeDsFilesTest, AFileThatDoesNotOpenGivesNoMeshAndFilesLine) {
   EXPECT_EQ(Load3DS("models/gone.3ds", nullptr), nullptr);
   EXPECT_EQ(log.lines(), Lines{"Error: Cannot Find Resource File: models/gone.3ds"});
   EXPECT_EQ(File::resource_dir, "models");
+}
+
+// The engine's loading functions reach both readers from the start, by the name's ending as
+// written: ".3ds" for LoadMesh and LoadAnimMesh, ".x" for LoadMesh only.
+TEST_F(ThreeDsFilesTest, MeshLoadingReachesTheReadersByEnding) {
+  const Bytes square = Main({Editor({Object("o", {TriMesh({Vertices(SquareVertices()), Faces(SquareFaces())})})})}).ToBytes();
+  PutFile("models/a.3ds", square);
+  PutFile("models/b.3DS", square);
+  std::ofstream("models/c.x") << x_fixtures::kHeader + x_fixtures::MeshBlock(x_fixtures::kSquareVertices, "1; 3;0,1,2;;");
+  Entity* parent = Mesh::CreateMesh();
+  const struct { const char* what; Mesh* mesh; std::vector<int> tris; } cases[] = {
+      {"LoadMesh .3ds", Mesh::LoadMesh("models/a.3ds", parent), {2}},
+      {"LoadAnimMesh .3ds", Mesh::LoadAnimMesh("models/a.3ds", parent), {2}},
+      {"LoadMesh .x", Mesh::LoadMesh("models/c.x", parent), {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.mesh, nullptr);
+    EXPECT_EQ(c.mesh->GetParent(), parent);
+    EXPECT_EQ(TriangleCounts(*c.mesh), c.tris);
+  }
+  LogCapture log;
+  EXPECT_EQ(Mesh::LoadMesh("models/b.3DS", parent), nullptr);  // not a ".3ds" name: read as B3D
 }
 
 // Four faces, each taken by one material: maps named in another case, shared files, parameters
