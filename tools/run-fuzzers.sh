@@ -18,8 +18,14 @@ for bin in "$build"/fuzz/fuzz_*; do
   work=$(mktemp -d)
   mkdir -p "$build/artifacts"
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
+  # fuzz/<name>.samples lists sample files (under build-samples/) that join the seeds when present.
+  if [ -f "fuzz/$name.samples" ]; then
+    while read -r sample; do cp "build-samples/$sample" "$work/" 2>/dev/null || true; done < "fuzz/$name.samples"
+  fi
+  dict=()
+  if [ -f "fuzz/$name.dict" ]; then dict=(-dict="fuzz/$name.dict"); fi
   echo "fuzz: $name for ${seconds}s"
-  "$bin" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+  "$bin" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${dict[@]}" \
     -artifact_prefix="$build/artifacts/$name-" "$work" 2>"$work.log" \
     || { tail -n 60 "$work.log"; echo "fuzz: $name FAILED"; exit 1; }
   rm -rf "$work" "$work.log"

@@ -314,3 +314,5 @@ Mesh* Load3DS(const std::string& file, Entity* parent) {
   f->CloseFile();
   return Read3DS(data, parent);
 }
+
+void Clear3DSMaterials() { MaterialList().clear(); }

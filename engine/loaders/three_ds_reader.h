@@ -28,3 +28,7 @@ Mesh* Load3DS(const std::string& file, Entity* parent);
 // none), or none when the main chunk is missing or its length is not the data's size. Maps are
 // loaded only when load_textures is set. Not reentrant.
 Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_textures = true);
+
+// Empties the run-long material list, for programs that read many unrelated files (a fuzzer)
+// and must not let it grow without end. Meshes already loaded keep their own brush copies.
+void Clear3DSMaterials();
