@@ -15,18 +15,18 @@
 #pragma once
 
 #include "engine/commands/command_list.h"
-
-class Bone;
-class Brush;
-class Camera;
-class Entity;
-class Light;
-class Mesh;
-class Pivot;
-class Shader;
-class Sprite;
-class Surface;
-class Texture;
+// The classes of the signatures, whole: callers hand a Mesh* where an Entity* is taken.
+#include "engine/geometry/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/scene/brush.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/pivot.h"
 
 namespace commands {
 

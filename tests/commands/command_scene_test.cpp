@@ -1,8 +1,11 @@
 // The whole road through the commands: a scene built by commands alone (cameras with fog and an
 // inset viewport, two lights, cubes textured from real PNG and DDS files, a see-through sphere, a
 // sprite) renders pixel for pixel as the same scene built through the engine's own calls.
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,25 @@ TEST_F(CommandSceneTest, CommandsDrawWhatTheEngineDraws) {
   }
   EXPECT_GT(drawn, engine.size() / 4 / 10);
   EXPECT_EQ(different, 0u) << "pictures written to the test output folder";
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sample renderer's reference scene, once through the engine and once through the commands.
+TEST(CommandSample, ReferenceSceneThroughCommandsGivesTheSamePng) {
+  fs::create_directories(TEST_OUTPUT_DIR);
+  const std::string engine = std::string(TEST_OUTPUT_DIR) + "/sample_engine.png";
+  const std::string commands = std::string(TEST_OUTPUT_DIR) + "/sample_commands.png";
+  const std::string quiet = " > /dev/null";
+  ASSERT_EQ(std::system((std::string(SAMPLE_RENDER) + " " + engine + quiet).c_str()), 0);
+  ASSERT_EQ(std::system((std::string(SAMPLE_RENDER) + " --commands " + commands + quiet).c_str()),
+            0);
+  const auto a = FileBytes(engine);
+  EXPECT_GT(a.size(), 10000u);
+  EXPECT_TRUE(a == FileBytes(commands)) << engine << " and " << commands << " differ";
 }
 
 }  // namespace

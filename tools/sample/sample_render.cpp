@@ -2,7 +2,10 @@
 // glass block lit by a directional and a point light, glowing sprites (batched and alone), fog,
 // and a second camera looking down from above in an inset viewport.
 //
-//   sample_render [output.png]     (default: sample_render.png)
+//   sample_render [--commands] [output.png]     (default: sample_render.png)
+//
+// With --commands the scene is built through the command functions alone; the PNG is the same
+// byte for byte.
 #include <GL/glew.h>
 
 #include <cmath>
@@ -15,13 +18,15 @@
 #include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/sprite.h"
+#include "engine/commands/commands.h"
 #include "engine/render/texture.h"
 #include "tools/sample/headless_gl.h"
+#include "tools/sample/sample_scene.h"
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+constexpr int kWidth = kSceneWidth;
+constexpr int kHeight = kSceneHeight;
 
 using Pixel = std::array<unsigned char, 4>;
 
@@ -72,11 +77,20 @@ Texture* Glow() {
   });
 }
 
-void BuildScene() {
-  Texture* tiles = FloorTiles();
+}  // namespace
+
+void SetUpThroughEngine() {
+  Global::Graphics();
+  Global::width = kWidth;
+  Global::height = kHeight;
+  Global::AmbientLight(50, 50, 60);
+}
+
+void BuildSceneThroughEngine(const SceneTextures& textures) {
+  Texture* tiles = textures.tiles;
   tiles->ScaleTexture(0.1f, 0.1f);
-  Texture* planks = CratePlanks();
-  Texture* glow = Glow();
+  Texture* planks = textures.planks;
+  Texture* glow = textures.glow;
 
   Mesh* floor = Mesh::CreateCube();
   floor->ScaleEntity(20, 0.5f, 20);
@@ -142,21 +156,29 @@ void BuildScene() {
   above->CameraClsColor(0, 0, 0);
 }
 
-}  // namespace
-
 int main(int argc, char** argv) {
-  const std::string out = argc > 1 ? argv[1] : "sample_render.png";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool through_commands = !args.empty() && args.front() == "--commands";
+  if (through_commands) args.erase(args.begin());
+  const std::string out = args.empty() ? "sample_render.png" : args.front();
   std::string why;
   if (!headless::CreateContext(kWidth, kHeight, &why)) {
     std::fprintf(stderr, "sample_render: no headless OpenGL context: %s\n", why.c_str());
     return 1;
   }
-  Global::Graphics();
-  Global::width = kWidth;
-  Global::height = kHeight;
-  Global::AmbientLight(50, 50, 60);
-  BuildScene();
-  Global::RenderWorld();
+  // The set-up comes first: it installs the texture filter that the textures take.
+  if (through_commands)
+    SetUpThroughCommands();
+  else
+    SetUpThroughEngine();
+  const SceneTextures textures{FloorTiles(), CratePlanks(), Glow()};
+  if (through_commands) {
+    BuildSceneThroughCommands(textures);
+    commands::RenderWorld();
+  } else {
+    BuildSceneThroughEngine(textures);
+    Global::RenderWorld();
+  }
   if (!headless::WritePng(out, kWidth, kHeight)) {
     std::fprintf(stderr, "sample_render: cannot write %s\n", out.c_str());
     return 1;
