@@ -78,10 +78,13 @@ std::vector<double> ReadNumbers(std::string_view s, size_t max) {
 
 // A block's data without blanks and line ends.
 std::string Compact(std::string_view text) {
-  std::string s;
-  s.reserve(text.size());
-  for (char c : text)
-    if (!IsSpace(c)) s.push_back(c);
+  std::string s(text.size(), '\0');
+  size_t n = 0;
+  for (char c : text) {
+    s[n] = c;
+    n += !IsSpace(c);
+  }
+  s.resize(n);
   return s;
 }
 
@@ -546,29 +549,31 @@ XTree ParseXBlocks(std::string_view text) {
   tree.nodes.emplace_back();
   XNode* current = &tree.root();
   int depth = 0, excess = 0;
-  bool quoted = false;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';  // line ends and tabs separate like blanks
-    if (quoted) {
-      current->text.push_back(c);
-      quoted = c != '"';
+  size_t i = 0;
+  while (i < text.size()) {
+    // Plain text runs up to the next brace or quote and is taken whole.
+    size_t end = i;
+    while (end < text.size() && text[end] != '{' && text[end] != '}' && text[end] != '"') ++end;
+    current->text.append(text.data() + i, end - i);
+    if (end == text.size()) break;
+    const char c = text[end];
+    i = end + 1;
+    if (c == '"') {  // a quoted text is taken whole, braces and all
+      const size_t close = text.find('"', i);
+      i = close == std::string_view::npos ? text.size() : close + 1;
+      current->text.append(text.data() + end, i - end);
     } else if (c == '{' && depth < kMaxXBlockDepth) {
       current = OpenBlock(tree, *current);
       ++depth;
     } else if (c == '{') {
       ++excess;
       current->text.push_back(c);
-    } else if (c == '}' && excess > 0) {
+    } else if (excess > 0) {
       --excess;
       current->text.push_back(c);
-    } else if (c == '}') {
-      if (current->parent) {
-        current = current->parent;
-        --depth;
-      }
-    } else {
-      quoted = c == '"';
-      current->text.push_back(c);
+    } else if (current->parent) {
+      current = current->parent;
+      --depth;
     }
   }
   return tree;
