@@ -218,13 +218,39 @@ void Entity::FreeEntity() {
     std::erase(CollisionPair::ent_lists[collision_type], this);
   if (pick_mode != 0) std::erase(Picker::pick_list, this);
   if (this != Global::root_ent) std::erase(HostList(this), this);
-  // Each child's own FreeEntity takes it off this list.
+  // Each child's own FreeEntity takes it off this list (a child put here by ListChild as well).
   while (!child_list.empty()) {
     Entity* child = child_list.front();
     child->FreeEntity();
     // A child that failed to unlink itself must not make this loop spin for ever.
     if (!child_list.empty() && child_list.front() == child) child_list.erase(child_list.begin());
   }
+  // Off the lists of the entities that listed this one, and forgotten by those it listed but no
+  // longer holds.
+  UnlinkListings();
+}
+
+void Entity::ListChild(Entity* child) {
+  child_list.push_back(child);
+  if (std::ranges::find(child->listed_under_, this) != child->listed_under_.end()) return;
+  child->listed_under_.push_back(this);
+  listed_children_.push_back(child);
+}
+
+void Entity::UnlistChild(Entity* child) {
+  std::erase(child_list, child);
+  std::erase(child->listed_under_, this);
+  std::erase(listed_children_, child);
+}
+
+void Entity::UnlinkListings() {
+  for (Entity* host : listed_under_) {
+    std::erase(host->child_list, this);
+    std::erase(host->listed_children_, this);
+  }
+  listed_under_.clear();
+  for (Entity* child : listed_children_) std::erase(child->listed_under_, this);
+  listed_children_.clear();
 }
 
 // ---- Transforms -------------------------------------------------------------------------------

@@ -113,6 +113,13 @@ class Entity {
   // walk are visited too.
   void VisitVisibleTree(const std::function<void(Entity*, Camera*)>& callback, Camera* camera);
 
+  // Appends child to this entity's child list without making this entity its parent (the
+  // command layer's list mirrors hang entities this way). Freeing the child later takes it off
+  // this list too, as it does off its parent's, so no child list keeps a freed entity.
+  void ListChild(Entity* child);
+  // Takes every listing of child off this entity's child list.
+  void UnlistChild(Entity* child);
+
   void NameEntity(const std::string& name);
   std::string EntityName() const;
   void NameClass(const std::string& name);
@@ -254,4 +261,12 @@ class Entity {
 
  protected:
   Entity() = default;
+
+ private:
+  // Drops the ListChild links in both directions: off the hosts' child lists, and the entities
+  // this one hosts forget it.
+  void UnlinkListings();
+
+  std::vector<Entity*> listed_under_;     // entities whose child lists ListChild put this one on
+  std::vector<Entity*> listed_children_;  // entities ListChild put on this one's child list
 };
