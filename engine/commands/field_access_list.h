@@ -4,8 +4,8 @@
 //
 // Codes are 32-bit ints; "class" is a class code (1 Action, 6 Camera, 12 Entity, 21 Global,
 // 25 Light, 35 Picker, 46 ShadowObject, 51 Terrain, 52 Texture), "member" a member code and
-// "list" a list code. Functions whose class the engine does not have yet stand on the pending list
-// below, each with the engine feature it waits for, and are declared nowhere until it lands.
+// "list" a list code. Functions of classes the engine does not have yet wait on the pending list
+// (pending.h, PENDING_FIELD_ACCESS) and are declared nowhere until their class lands.
 #pragma once
 
 #define COMMANDS_FIELD_ACCESS_FUNCTIONS(X)                                                   \
@@ -83,14 +83,3 @@
   X(NewMatrix, Matrix*, ())                                                                 \
   X(NewQuaternion, Quaternion*, ())
 
-// P(name, waits for)
-#define COMMANDS_FIELD_ACCESS_PENDING(P)                    \
-  P(StaticShadowObjectListAt, "stencil shadows")           \
-  P(ShadowObjectByteField, "stencil shadows")              \
-  P(ShadowObjectIntField, "stencil shadows")               \
-  P(ShadowObjectMeshField, "stencil shadows")              \
-  P(ShadowObjectSurfaceField, "stencil shadows")           \
-  P(StaticTerrainListAt, "the height-map terrain")         \
-  P(TerrainFloatField, "the height-map terrain")           \
-  P(TerrainCameraField, "the height-map terrain")          \
-  P(TerrainShaderField, "the height-map terrain")

@@ -4,8 +4,8 @@
 // the rows under "with logic" do work of their own (glue.cpp). glue.h declares them from this
 // list (and the matrix glue from matrix_glue_list.h); the name-table test walks both lists.
 //
-// Functions whose engine operation does not exist yet stand on the pending list below, each with
-// the engine feature it waits for, and are declared nowhere until it lands.
+// Functions whose engine operation does not stand yet wait on the pending list (pending.h,
+// PENDING_GLUE) and are declared nowhere until it lands.
 #pragma once
 
 #define COMMANDS_GLUE_FUNCTIONS(X)                                                                      \
@@ -111,21 +111,3 @@
   X(AnimationKeysCopy, AnimationKeys*, (AnimationKeys * keys))                                         \
   X(AnimationKeysResize, void, (AnimationKeys * keys, int n))
 
-// P(name, waits for)
-#define COMMANDS_GLUE_PENDING(P)                       \
-  P(TrimVerts, "the B3D reader")                       \
-  P(ShadowColor, "stencil shadows")                    \
-  P(ShadowInit, "stencil shadows")                     \
-  P(RemoveShadowfromMesh, "stencil shadows")           \
-  P(ShadowObjectUpdate, "stencil shadows")             \
-  P(RenderVolume, "stencil shadows")                   \
-  P(UpdateAnim, "stencil shadows")                     \
-  P(Init, "stencil shadows")                           \
-  P(InitShadow, "stencil shadows")                     \
-  P(UpdateCaster, "stencil shadows")                   \
-  P(ShadowRenderWorldZFail, "stencil shadows")         \
-  P(UpdateTerrain, "the height-map terrain")           \
-  P(RecreateROAM, "the height-map terrain")            \
-  P(drawsub, "the height-map terrain")                 \
-  P(TerrainUpdateNormals, "the height-map terrain")    \
-  P(col_tree_sub, "the height-map terrain")

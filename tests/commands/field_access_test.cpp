@@ -3,6 +3,7 @@
 // itself), while the neighbouring codes answer null; the list size and element functions; the
 // constructors; the child-list mirror functions and what freeing does to them.
 #include "engine/commands/field_access.h"
+#include "engine/commands/pending.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(FieldAccessNames, ListedAndPendingFunctionsMakeUpTheTable) {
 #define LISTED(name, result, params) listed.push_back(#name);
 #define PENDING(name, waits_for) pending.push_back(#name);
   COMMANDS_FIELD_ACCESS_FUNCTIONS(LISTED)
-  COMMANDS_FIELD_ACCESS_PENDING(PENDING)
+  PENDING_FIELD_ACCESS(PENDING)
 #undef LISTED
 #undef PENDING
   commands_test::ExpectNamesCover("field_access.txt", listed, pending);
@@ -451,6 +452,224 @@ TEST_F(FieldAccessTest, EveryStaticTheWrappersBindIsAnswered) {
                                             : static_cast<const void*>(StaticPivotField(use.cls, use.code));
     EXPECT_EQ(got != nullptr, use.answered) << accessor << " " << use.cls << ":" << use.code;
   }
+}
+
+// ---- Lists -------------------------------------------------------------------------------------
+
+// Walks an element function from index 0 once per element, as a list mirror does.
+template <class T, class At>
+std::vector<T*> Mirror(int size, At at) {
+  std::vector<T*> out;
+  int index = 0;
+  for (int i = 0; i < size; ++i) out.push_back(at(&index));
+  EXPECT_EQ(index, size);
+  return out;
+}
+
+TEST_F(FieldAccessTest, ElementFunctionsWalkTheirListsAndClampTheIndex) {
+  const auto children = [&](int* i) { return EntityListAt(mesh, 2, i); };
+  Pivot* a = Pivot::CreatePivot(mesh);
+  Pivot* b = Pivot::CreatePivot(mesh);
+  // mesh's children: bone, a, b.
+  ASSERT_EQ(EntityListSize(mesh, 2), 3);
+  EXPECT_EQ(Mirror<Entity>(3, children), (std::vector<Entity*>{bone, a, b}));
+
+  struct Case { int index; Entity* want; int after; };
+  const Case cases[] = {
+      {5, b, 6},          // past the end: the last element
+      {2, b, 3},
+      {0, bone, 1},
+      {-1, bone, 0},      // before the start: the first element, zero steps
+      {-1000, bone, -999},
+  };
+  for (const Case& c : cases) {
+    int index = c.index;
+    EXPECT_EQ(EntityListAt(mesh, 2, &index), c.want) << c.index;
+    EXPECT_EQ(index, c.after) << c.index;
+  }
+  // An empty list answers null and still advances; an unknown code answers null and does not.
+  int index = 5;
+  EXPECT_EQ(EntityListAt(a, 2, &index), nullptr);
+  EXPECT_EQ(index, 6);
+  index = 5;
+  EXPECT_EQ(EntityListAt(mesh, 1, &index), nullptr);
+  EXPECT_EQ(index, 5);
+  EXPECT_EQ(EntityListSize(mesh, 1), 0);
+  EXPECT_EQ(EntityListSize(mesh, 3), 0);
+}
+
+TEST_F(FieldAccessTest, StaticListsAreTheRegistries) {
+  Pivot* picked = Pivot::CreatePivot(nullptr);
+  picked->EntityPickMode(1);
+  mesh->Animate(1);
+  const auto entities = [](int cls, int list) {
+    return Mirror<Entity>(StaticListSize(cls, list),
+                          [&](int* i) { return StaticEntityListAt(cls, list, i); });
+  };
+  EXPECT_EQ(entities(kEntityClass, 1), Entity::entity_list);
+  EXPECT_EQ(entities(kEntityClass, 26), Entity::animate_list);
+  EXPECT_EQ(entities(kPickerClass, 1), (std::vector<Entity*>{picked}));
+  EXPECT_EQ(Mirror<Camera>(StaticListSize(kCameraClass, 1),
+                           [](int* i) { return StaticCameraListAt(kCameraClass, 1, i); }),
+            Camera::cam_list);
+  EXPECT_EQ(Mirror<Light>(StaticListSize(kLightClass, 5),
+                          [](int* i) { return StaticLightListAt(kLightClass, 5, i); }),
+            (std::vector<Light*>{light}));
+  EXPECT_EQ(Mirror<Action>(StaticListSize(kActionClass, 1),
+                           [](int* i) { return StaticActionListAt(kActionClass, 1, i); }),
+            Action::action_list);
+  EXPECT_EQ(TextureListField(nullptr, 2), &Texture::tex_list);
+  EXPECT_EQ(TextureListField(texture, 20), &Texture::tex_list_all);
+  EXPECT_EQ(TextureListField(nullptr, 1), nullptr);
+  EXPECT_EQ(StaticListSize(kTextureClass, 20), static_cast<int>(Texture::tex_list_all.size()));
+
+  // Pairs outside the table: null, the index untouched.
+  EXPECT_EQ(StaticListSize(kLightClass, 1), 0);
+  int index = 0;
+  EXPECT_EQ(StaticEntityListAt(kEntityClass, 2, &index), nullptr);
+  EXPECT_EQ(StaticEntityListAt(kCameraClass, 1, &index), nullptr);
+  EXPECT_EQ(StaticCameraListAt(kEntityClass, 1, &index), nullptr);
+  EXPECT_EQ(StaticLightListAt(kLightClass, 1, &index), nullptr);
+  EXPECT_EQ(StaticTextureListAt(kTextureClass, 3, &index), nullptr);
+  EXPECT_EQ(index, 0);
+}
+
+TEST_F(FieldAccessTest, MeshListsAndTheirPushFunctions) {
+  Surface* second = mesh->CreateSurface();
+  EXPECT_EQ(MeshListSize(mesh, 2), 2);
+  EXPECT_EQ(Mirror<Surface>(2, [&](int* i) { return MeshSurfaceListAt(mesh, 2, i); }),
+            (std::vector<Surface*>{surface, second}));
+  const int animated = MeshListSize(mesh, 3);
+  MeshSurfaceListPushBack(mesh, 3, second);
+  EXPECT_EQ(MeshListSize(mesh, 3), animated + 1);
+  int last = animated;
+  EXPECT_EQ(MeshSurfaceListAt(mesh, 3, &last), second);
+  EXPECT_EQ(mesh->no_surfs, 2);  // counts are the caller's to keep
+
+  EXPECT_EQ(MeshListSize(mesh, 4), 1);
+  Bone* other = mesh->CreateBone(mesh);
+  mesh->bones.pop_back();
+  MeshBoneListPushBack(mesh, 4, other);
+  EXPECT_EQ(Mirror<Bone>(2, [&](int* i) { return MeshBoneListAt(mesh, 4, i); }),
+            (std::vector<Bone*>{bone, other}));
+  // Codes outside the table change nothing.
+  MeshSurfaceListPushBack(mesh, 4, second);
+  MeshBoneListPushBack(mesh, 2, other);
+  EXPECT_EQ(MeshListSize(mesh, 2), 2);
+  EXPECT_EQ(MeshListSize(mesh, 4), 2);
+  EXPECT_EQ(MeshListSize(mesh, 1), 0);
+  int index = 0;
+  EXPECT_EQ(MeshBoneListAt(mesh, 2, &index), nullptr);
+  EXPECT_EQ(MeshSurfaceListAt(mesh, 4, &index), nullptr);
+  EXPECT_EQ(index, 0);
+}
+
+TEST_F(FieldAccessTest, GrowableArraysMoveWhenTheyGrow) {
+  // The sequence bounds move when a sequence is added; the sequence count stays where it is.
+  int* first = EntityIntField(mesh, 35);
+  int* last = EntityIntField(mesh, 36);
+  int* count = EntityIntField(mesh, 37);
+  for (int i = 0; i < 8; ++i) mesh->AddAnimSeq(4);
+  EXPECT_NE(EntityIntField(mesh, 35), first);
+  EXPECT_NE(EntityIntField(mesh, 36), last);
+  EXPECT_EQ(EntityIntField(mesh, 37), count);
+  EXPECT_EQ(EntityIntField(mesh, 35), mesh->anim_seqs_first.data());
+
+  float* coords = SurfaceFloatField(surface, 3);
+  uint16_t* tris = SurfaceUShortField(surface, 8);
+  for (int i = 0; i < 100; ++i) surface->AddVertex(0, 0, 0);
+  for (int i = 0; i < 100; ++i) surface->AddTriangle(0, 1, 2);
+  EXPECT_NE(SurfaceFloatField(surface, 3), coords);
+  EXPECT_NE(SurfaceUShortField(surface, 8), tris);
+  EXPECT_EQ(SurfaceFloatField(surface, 3), surface->vert_coords.data());
+
+  // An array that holds nothing answers null.
+  Surface* empty = mesh->CreateSurface();
+  EXPECT_EQ(SurfaceFloatField(empty, 3), nullptr);
+  EXPECT_EQ(SurfaceUShortField(empty, 8), nullptr);
+  AnimationKeys* keys = NewAnimationKeys();
+  EXPECT_EQ(AnimationKeysIntField(keys, 2), nullptr);
+  EXPECT_EQ(AnimationKeysFloatField(keys, 3), nullptr);
+  delete keys;
+}
+
+TEST(FieldAccessRecords, ConstructorsMakeFreshRecords) {
+  AnimationKeys* keys = NewAnimationKeys();
+  EXPECT_EQ(keys->frames, 0);
+  for (const auto* a : {&keys->px, &keys->py, &keys->pz, &keys->sx, &keys->sy, &keys->sz,
+                        &keys->qw, &keys->qx, &keys->qy, &keys->qz})
+    EXPECT_TRUE(a->empty());
+  EXPECT_TRUE(keys->flags.empty());
+  delete keys;
+  Matrix* m = NewMatrix();
+  const Matrix identity;
+  EXPECT_TRUE(std::equal(std::begin(m->grid), std::end(m->grid), std::begin(identity.grid)));
+  delete m;
+  Quaternion* q = NewQuaternion();
+  EXPECT_EQ(q->x, 0);
+  EXPECT_EQ(q->y, 0);
+  EXPECT_EQ(q->z, 0);
+  EXPECT_EQ(q->w, 0);  // all zero, not the identity
+  delete q;
+}
+
+// ---- Child lists that are not the parent's -----------------------------------------------------
+
+TEST_F(FieldAccessTest, PushedChildLeavesTheForeignListWhenFreed) {
+  // An entity hung under another without becoming its child (the parent stays what it was).
+  Pivot* host = Pivot::CreatePivot(nullptr);
+  Pivot* child = Pivot::CreatePivot(nullptr);
+  EntityListPushBack(host, 2, child);
+  EntityListPushBack(host, 2, child);
+  EXPECT_EQ(child->parent, Global::root_ent);
+  ASSERT_EQ(EntityListSize(host, 2), 2);
+  child->FreeEntity();
+  // Walking the host no longer reaches the freed entity.
+  EXPECT_EQ(EntityListSize(host, 2), 0);
+  EXPECT_TRUE(std::ranges::find(Global::root_ent->child_list, child) ==
+              Global::root_ent->child_list.end());
+  host->FreeEntity();
+}
+
+TEST_F(FieldAccessTest, RemovedAndHostFreedListingsLeaveNothingBehind) {
+  Pivot* host = Pivot::CreatePivot(nullptr);
+  Pivot* kept = Pivot::CreatePivot(nullptr);
+  Pivot* listed = Pivot::CreatePivot(nullptr);
+  EntityListPushBack(host, 2, kept);
+  EntityListRemove(host, 2, kept);
+  EXPECT_EQ(EntityListSize(host, 2), 0);
+  EntityListPushBack(host, 2, listed);
+  // Freeing the host frees what it lists, as for any child; the entity taken off stays.
+  host->FreeEntity();
+  EXPECT_TRUE(std::ranges::find(Entity::entity_list, listed) == Entity::entity_list.end());
+  EXPECT_TRUE(std::ranges::find(Entity::entity_list, kept) != Entity::entity_list.end());
+  // The removed entity keeps no link to the freed host: freeing it touches no freed memory.
+  kept->FreeEntity();
+
+  // Another code pushes and removes nothing.
+  Pivot* a = Pivot::CreatePivot(nullptr);
+  Pivot* b = Pivot::CreatePivot(nullptr);
+  EntityListPushBack(a, 1, b);
+  EXPECT_EQ(EntityListSize(a, 2), 0);
+  EntityListPushBack(a, 2, b);
+  EntityListRemove(a, 3, b);
+  EXPECT_EQ(EntityListSize(a, 2), 1);
+}
+
+TEST_F(FieldAccessTest, EntityMovedAwayFromAListingHostOutlivesIt) {
+  // Listed under the host, made its real child, then moved on: the host's list no longer holds it,
+  // so freeing the host leaves it alive, and freeing it afterwards must not reach the host.
+  Pivot* host = Pivot::CreatePivot(nullptr);
+  Pivot* other = Pivot::CreatePivot(nullptr);
+  Pivot* child = Pivot::CreatePivot(nullptr);
+  EntityListPushBack(host, 2, child);
+  child->EntityParent(host, 0);
+  child->EntityParent(other, 0);
+  EXPECT_EQ(EntityListSize(host, 2), 0);
+  host->FreeEntity();
+  EXPECT_TRUE(std::ranges::find(Entity::entity_list, child) != Entity::entity_list.end());
+  child->FreeEntity();
+  EXPECT_EQ(EntityListSize(other, 2), 0);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// Reads a checked-in name list of tests/commands/names/: one name a line, '#' lines and blank
-// lines skipped. A missing file gives an empty list (the test comparing it then fails).
+// Reads a checked-in name list of tests/commands/names/ (one name a line), and compares it with a
+// function list of the code and its pending list.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,13 +13,11 @@
 namespace commands_test {
 
 inline std::vector<std::string> ReadNameList(const std::string& file) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "names" / file;
-  std::ifstream in(path);
+  std::ifstream in(std::string(COMMAND_NAMES_DIR) + "/" + file);
+  EXPECT_TRUE(in) << "no name list " << file;
   std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty() && line.front() != '#') names.push_back(line);
-  }
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
   return names;
 }
 
