@@ -11,6 +11,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
+#include "engine/loaders/b3d_reader.h"
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/light.h"
@@ -130,6 +131,7 @@ void MeshRed(Mesh* mesh, float red) { mesh->MeshRed(red); }
 void MeshGreen(Mesh* mesh, float green) { mesh->MeshGreen(green); }
 void MeshBlue(Mesh* mesh, float blue) { mesh->MeshBlue(blue); }
 void MeshAlpha(Mesh* mesh, float alpha) { mesh->MeshAlpha(alpha); }
+Surface* TrimVerts(Surface* surface) { return B3D::TrimVerts(surface); }
 void CopyBonesList(Entity* entity, std::vector<Bone*>* bones) { Mesh::CopyBonesList(entity, *bones); }
 Mesh* CollapseAnimMesh(Mesh* mesh, Mesh* dest) { return mesh->CollapseAnimMesh(dest); }
 Mesh* CollapseChildren(Mesh* /*mesh*/, Entity* entity, Mesh* dest) {

@@ -68,6 +68,7 @@
   X(MeshGreen, void, (Mesh * mesh, float green))                                                       \
   X(MeshBlue, void, (Mesh * mesh, float blue))                                                         \
   X(MeshAlpha, void, (Mesh * mesh, float alpha))                                                       \
+  X(TrimVerts, Surface*, (Surface * surface))                                                          \
   X(CopyBonesList, void, (Entity * entity, std::vector<Bone*>* bones))                                 \
   X(CollapseAnimMesh, Mesh*, (Mesh * mesh, Mesh* dest))                                                \
   X(CollapseChildren, Mesh*, (Mesh * mesh, Entity* entity, Mesh* dest))                                \

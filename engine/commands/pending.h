@@ -100,38 +100,37 @@
 //   Terrain: float* TerrainFloatField(Terrain*, int member) (4 size, 5 vsize, 6 level2dzsize,
 //   7 height), Camera* TerrainCameraField (9 eyepoint), Shader* TerrainShaderField
 //   (10 ShaderMat), Terrain* StaticTerrainListAt(int cls, int list, int* index) (51, 1).
-#define PENDING_FIELD_ACCESS(X)                     \
-  X(StaticShadowObjectListAt, "stencil shadows")    \
-  X(ShadowObjectByteField, "stencil shadows")       \
-  X(ShadowObjectIntField, "stencil shadows")        \
-  X(ShadowObjectMeshField, "stencil shadows")       \
-  X(ShadowObjectSurfaceField, "stencil shadows")    \
-  X(StaticTerrainListAt, "height-map terrain")  \
-  X(TerrainFloatField, "height-map terrain")    \
-  X(TerrainCameraField, "height-map terrain")   \
+#define PENDING_FIELD_ACCESS(X)                   \
+  X(StaticShadowObjectListAt, "stencil shadows")  \
+  X(ShadowObjectByteField, "stencil shadows")     \
+  X(ShadowObjectIntField, "stencil shadows")      \
+  X(ShadowObjectMeshField, "stencil shadows")     \
+  X(ShadowObjectSurfaceField, "stencil shadows")  \
+  X(StaticTerrainListAt, "height-map terrain")    \
+  X(TerrainFloatField, "height-map terrain")      \
+  X(TerrainCameraField, "height-map terrain")     \
   X(TerrainShaderField, "height-map terrain")
 
 // Glue functions whose engine operation does not stand yet: X(name, "engine feature it waits
 // for"). MeshRender already runs any subclass's own Render; voxel sprites will take that path.
-//   Surface* TrimVerts(Surface*); ShadowColor(float red, float green, float blue, float alpha),
+//   ShadowColor(float red, float green, float blue, float alpha),
 //   ShadowInit(), RemoveShadowfromMesh(ShadowObject*, Mesh*), ShadowObjectUpdate(Camera*),
 //   RenderVolume(), UpdateAnim(ShadowObject*), Init(ShadowObject*), InitShadow(ShadowObject*),
 //   UpdateCaster(ShadowObject*), ShadowRenderWorldZFail(); UpdateTerrain(Terrain*),
 //   RecreateROAM(Terrain*), drawsub(Terrain*, int level, float* v0, float* v1, float* v2),
 //   TerrainUpdateNormals(Terrain*), col_tree_sub(Terrain*, int level, float* v0, float* v1,
 //   float* v2).
-#define PENDING_GLUE(X)                              \
-  X(TrimVerts, "B3D reader")                     \
-  X(ShadowColor, "stencil shadows")                  \
-  X(ShadowInit, "stencil shadows")                   \
-  X(RemoveShadowfromMesh, "stencil shadows")         \
-  X(ShadowObjectUpdate, "stencil shadows")           \
-  X(RenderVolume, "stencil shadows")                 \
-  X(UpdateAnim, "stencil shadows")                   \
-  X(Init, "stencil shadows")                         \
-  X(InitShadow, "stencil shadows")                   \
-  X(UpdateCaster, "stencil shadows")                 \
-  X(ShadowRenderWorldZFail, "stencil shadows")       \
+#define PENDING_GLUE(X)                          \
+  X(ShadowColor, "stencil shadows")              \
+  X(ShadowInit, "stencil shadows")               \
+  X(RemoveShadowfromMesh, "stencil shadows")     \
+  X(ShadowObjectUpdate, "stencil shadows")       \
+  X(RenderVolume, "stencil shadows")             \
+  X(UpdateAnim, "stencil shadows")               \
+  X(Init, "stencil shadows")                     \
+  X(InitShadow, "stencil shadows")               \
+  X(UpdateCaster, "stencil shadows")             \
+  X(ShadowRenderWorldZFail, "stencil shadows")   \
   X(UpdateTerrain, "height-map terrain")         \
   X(RecreateROAM, "height-map terrain")          \
   X(drawsub, "height-map terrain")               \

@@ -81,12 +81,16 @@ void Bone::FreeEntity() {
   keys.reset();
   // Leave a null where the bone was listed, so later bone numbers keep their meaning. A reader
   // may have listed the bone without telling it; then the listing mesh is one of its ancestors.
+  // Every entry: a reader that numbers its bones itself may have listed one under two numbers.
   auto unlist = [this](Mesh* mesh) {
     if (!mesh) return false;
-    auto it = std::find(mesh->bones.begin(), mesh->bones.end(), this);
-    if (it == mesh->bones.end()) return false;
-    *it = nullptr;
-    return true;
+    bool listed = false;
+    for (Bone*& entry : mesh->bones) {
+      if (entry != this) continue;
+      entry = nullptr;
+      listed = true;
+    }
+    return listed;
   };
   if (!unlist(listed_in_))
     for (Entity* p = parent; p != nullptr; p = p->parent)
