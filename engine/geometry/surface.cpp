@@ -57,17 +57,48 @@ void CopyLook(Brush& dst, const Brush& src) {
 
 // Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
 // the earliest-made group whose first position is within the tolerance, looked up through a
-// grid of cells, so the grouping depends only on the vertex order.
+// grid of cells, so the grouping depends only on the vertex order. A position met before (bit
+// for bit) joins the group it joined then: later groups are all younger, so the answer cannot
+// change, and models repeat positions often (every corner copied per face).
 class PositionGroups {
  public:
   static constexpr double kCellsPerUnit = 250000.0;
 
   int GroupOf(float x, float y, float z) {
     const float p[3] = {x, y, z};
+    Bits bits;
+    std::memcpy(bits.v, p, sizeof p);
+    const auto [seen, fresh] = seen_.try_emplace(bits, -1);
+    if (fresh) seen->second = Search(p);
+    return seen->second;
+  }
+  int size() const { return static_cast<int>(firsts_.size()); }
+  void Reserve(size_t positions) {
+    seen_.reserve(positions);
+    cells_.reserve(positions);
+  }
+
+ private:
+  struct Pos {
+    float v[3];
+  };
+  struct Bits {
+    uint32_t v[3];
+    bool operator==(const Bits& o) const { return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2]; }
+  };
+  struct BitsHash {
+    size_t operator()(const Bits& b) const {
+      return static_cast<size_t>(Key(b.v[0], b.v[1], b.v[2]));
+    }
+  };
+
+  // The earliest group near a position not met before, or a new one.
+  int Search(const float (&p)[3]) {
     long long cell[3];
     int side[3];
     for (int a = 0; a < 3; ++a) {
-      if (!std::isfinite(p[a]) || std::fabs(p[a]) > 1e12f) return ExactGroup(p);
+      // Far or non-finite positions only group with bit-identical ones, and those were met.
+      if (!std::isfinite(p[a]) || std::fabs(p[a]) > 1e12f) return NewGroup(p);
       // Cells of 4e-6: a position within the tolerance lies in this cell or in the neighbour
       // on the side of the nearer cell wall.
       const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
@@ -80,21 +111,23 @@ class PositionGroups {
                                 cell[1] + (corner & 2 ? side[1] : 0),
                                 cell[2] + (corner & 4 ? side[2] : 0)));
       if (it == cells_.end()) continue;
-      for (int g : it->second)
+      for (int g = it->second; g >= 0; g = next_in_cell_[g])
         if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
     }
     if (best >= 0) return best;
-    const int g = static_cast<int>(firsts_.size());
-    firsts_.push_back({x, y, z});
-    cells_[Key(cell[0], cell[1], cell[2])].push_back(g);
+    const int g = NewGroup(p);
+    const auto [head, fresh] = cells_.try_emplace(Key(cell[0], cell[1], cell[2]), g);
+    if (!fresh) {
+      next_in_cell_[g] = head->second;
+      head->second = g;
+    }
     return g;
   }
-  int size() const { return static_cast<int>(firsts_.size()); }
-
- private:
-  struct Pos {
-    float v[3];
-  };
+  int NewGroup(const float (&p)[3]) {
+    firsts_.push_back({p[0], p[1], p[2]});
+    next_in_cell_.push_back(-1);
+    return static_cast<int>(firsts_.size()) - 1;
+  }
   static bool Near(const Pos& a, const float (&p)[3]) {
     for (int i = 0; i < 3; ++i)
       if (!(std::fabs(a.v[i] - p[i]) <= 0.000001f)) return false;
@@ -106,19 +139,11 @@ class PositionGroups {
     h ^= static_cast<unsigned long long>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
     return h;
   }
-  // Far or non-finite positions only group with bit-identical ones.
-  int ExactGroup(const float (&p)[3]) {
-    for (int g : exact_)
-      if (std::memcmp(firsts_[g].v, p, sizeof p) == 0) return g;
-    const int g = static_cast<int>(firsts_.size());
-    firsts_.push_back({p[0], p[1], p[2]});
-    exact_.push_back(g);
-    return g;
-  }
 
   std::vector<Pos> firsts_;
-  std::unordered_map<unsigned long long, std::vector<int>> cells_;
-  std::vector<int> exact_;
+  std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
+  std::unordered_map<unsigned long long, int> cells_;  // per cell, its newest group
+  std::unordered_map<Bits, int, BitsHash> seen_;
 };
 
 }  // namespace
@@ -396,6 +421,9 @@ void Surface::UpdateNormals() { SmoothNormalsTogether({this}); }
 void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
   // Group every vertex position of every surface, then sum the unit face normals per group.
   PositionGroups groups;
+  size_t total = 0;
+  for (const Surface* s : surfaces) total += static_cast<size_t>(std::max(s->no_verts, 0));
+  groups.Reserve(total);
   std::vector<std::vector<int>> group_of(surfaces.size());
   for (size_t i = 0; i < surfaces.size(); ++i) {
     const Surface& s = *surfaces[i];
