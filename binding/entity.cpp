@@ -166,7 +166,12 @@ bool IsInSubtree(const Entity* candidate, const Entity* top) {
   return false;
 }
 
-void OnEntityFreed(const Entity* entity) { TEntity::RetireAddress(entity); }
+EntityFreeHook chained_free_hook = nullptr;  // whoever listened before the binding
+
+void OnEntityFreed(const Entity* entity) {
+  TEntity::RetireAddress(entity);
+  if (chained_free_hook != nullptr) chained_free_hook(entity);
+}
 
 std::shared_ptr<TEntity> Found(const Entity* e) { return TEntity::GetObject(e); }
 
@@ -250,7 +255,7 @@ void InstallEntityRetirement() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  SetEntityFreeHook(&OnEntityFreed);
+  chained_free_hook = SetEntityFreeHook(&OnEntityFreed);
 }
 
 TEntity::TEntity() : child_list(std::make_shared<EntityMirror>()) {}
@@ -612,6 +617,7 @@ int TEntity::AddAnimSeq(int length) {
   if (!Live()) return 0;
   const int seq = commands::AddAnimSeq(instance, length);
   RefreshClassMirrors();
+  RefreshOwnMirrors();
   return seq;
 }
 void TEntity::SetAnimKey(float frame, int pos_key, int rot_key, int scale_key) {
@@ -621,10 +627,14 @@ int TEntity::LoadAnimSeq(const std::string& file) {
   if (!Live()) return 0;
   const int seq = commands::LoadAnimSeq(instance, file.c_str());
   RefreshClassMirrors();
+  RefreshOwnMirrors();
   return seq;
 }
 int TEntity::ExtractAnimSeq(int first_frame, int last_frame, int seq) {
-  return Live() ? commands::ExtractAnimSeq(instance, first_frame, last_frame, seq) : 0;
+  if (!Live()) return 0;
+  const int result = commands::ExtractAnimSeq(instance, first_frame, last_frame, seq);
+  RefreshOwnMirrors();
+  return result;
 }
 void TEntity::Animate(int mode, float speed, int seq, int trans) {
   if (Entity* e = Live()) {

@@ -244,6 +244,10 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
 
  protected:
   Entity* Live() const { return instance; }
+  // Called after a command that may have changed engine lists or arrays the wrapper mirrors
+  // besides the entity lists (AddAnimSeq, LoadAnimSeq, ExtractAnimSeq): a mesh wrapper refreshes
+  // its surface and bone mirrors here.
+  virtual void RefreshOwnMirrors() {}
   // Undoes the binding: every pointer field null, matrix and brush wrappers retired. Subclasses
   // that bind more extend it and call the base.
   virtual void UnbindFields();

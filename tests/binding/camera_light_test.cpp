@@ -3,6 +3,7 @@
 #include <array>
 
 #include "binding_fixture.h"
+#include "engine/commands/commands.h"
 #include "support/gl_context.h"
 
 using namespace bindingtest;
@@ -82,6 +83,19 @@ TEST_F(CameraLightTest, FreeingALightLeavesTheLightMirror) {
   b->LightColor(255, 0, 0);
   EXPECT_FLOAT_EQ(*std::static_pointer_cast<TLight>(b)->red, 1);
   ExpectMirrorsHold("after the copy");
+}
+
+TEST_F(CameraLightTest, WorldClearEmptiesTheLightMirror) {
+  auto parent = TPivot::CreatePivot(nullptr);
+  auto lamp = TLight::CreateLight(1, parent);
+  auto loose = TLight::CreateLight(2, nullptr);
+  ForgetWorld(1, 0, 0);
+  commands::ClearWorld(1, 0, 0);
+  EXPECT_TRUE(TLight::light_list->IsEmpty());
+  EXPECT_EQ(lamp->exists, 0);
+  EXPECT_EQ(loose->exists, 0);
+  EXPECT_EQ(lamp->Range, nullptr);
+  ExpectMirrorsHold();
 }
 
 TEST_F(CameraLightTest, FogFollowsTheWorldSwitch) {

@@ -242,8 +242,12 @@ TEST_F(RegistryTest, WorldClearRetiresEverythingBelowTheRoot) {
   pivot->EntityPickMode(1, 0);
   Pivot::CreatePivot(pivot->instance);
   pivot->CopyList(pivot->child_list);
+  const Matrix* matrix = &pivot->instance->mat;
+  const Brush* held_brush = &camera->instance->brush;
   ForgetWorld(1, 1, 0);
   commands::ClearWorld(1, 1, 0);
+  EXPECT_FALSE(TMatrix::GetObject(matrix));
+  EXPECT_FALSE(TBrush::GetObject(held_brush));
   ExpectGone(camera);
   ExpectGone(pivot);
   EXPECT_FALSE(TGlobal::current_camera);
