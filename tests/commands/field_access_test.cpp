@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -417,41 +419,206 @@ TEST_F(FieldAccessTest, ClassesWithoutStaticsAnswerNothing) {
 
 // ---- Codes the wrappers use --------------------------------------------------------------------
 
-// Every (accessor, class, code) the wrappers bind, answered: the statics of the world, entity,
-// camera and light wrappers. Members of live objects are covered by the tables above, which
-// hold every code the wrappers read.
-TEST_F(FieldAccessTest, EveryStaticTheWrappersBindIsAnswered) {
-  struct Use { const char* accessor; int cls; int code; bool answered; };
-  const Use uses[] = {
-      {"int", 21, 1, true},   {"int", 21, 2, true},   {"int", 21, 3, true},
-      {"int", 21, 4, true},   {"int", 21, 5, true},   {"float", 21, 6, true},
-      {"float", 21, 7, true}, {"float", 21, 8, true}, {"int", 21, 10, true},
-      {"int", 21, 11, true},  {"int", 21, 12, true},  {"float", 21, 13, true},
-      {"int", 21, 14, true},  {"pivot", 21, 15, true}, {"int", 21, 17, true},
-      {"int", 21, 18, true},  {"int", 21, 19, true},  {"int", 21, 20, true},
-      {"float", 12, 71, true}, {"float", 12, 72, true}, {"float", 12, 73, true},
-      {"float", 6, 26, true}, {"float", 6, 27, true}, {"float", 6, 28, true},
-      {"int", 25, 1, true},   {"int", 25, 2, true},   {"int", 25, 3, true},
-      {"int", 25, 4, true},
-      {"float", 35, 2, true}, {"float", 35, 3, true}, {"float", 35, 4, true},
-      {"float", 35, 5, true}, {"float", 35, 6, true}, {"float", 35, 7, true},
-      {"float", 35, 8, true}, {"int", 35, 11, true},
-      // Pending: stencil shadows.
-      {"byte", 46, 10, false}, {"float", 46, 9, false}, {"int", 46, 11, false},
-      {"float", 46, 12, false}, {"float", 46, 13, false}, {"float", 46, 14, false},
-      {"int", 46, 15, false}, {"float", 46, 16, false}, {"float", 46, 17, false},
-      {"float", 46, 18, false}, {"float", 46, 19, false},
-      // Pending: the height-map terrain.
-      {"int", 51, 2, false},
+// Every (accessor, class, code) the wrapper classes bind, by wrapper, each of which must be
+// answered on a live object; rows whose engine class does not stand yet are marked with what
+// they wait for, and their accessors must be on the pending list.
+struct Use {
+  const char* wrapper;
+  const char* accessor;
+  std::vector<int> codes;
+  int cls = 0;                  // class code of a static accessor or list
+  const char* waits_for = "";  // pending: the engine feature
+};
+
+std::vector<int> Span(int first, int last) {
+  std::vector<int> codes;
+  for (int c = first; c <= last; ++c) codes.push_back(c);
+  return codes;
+}
+
+const Use kUses[] = {
+    // Static mirrors.
+    {"TGlobal", "StaticIntField", {1, 2, 3, 4, 5, 10, 11, 12, 14, 17, 18, 19, 20}, 21},
+    {"TGlobal", "StaticFloatField", {6, 7, 8, 13}, 21},
+    {"TGlobal", "StaticPivotField", {15}, 21},
+    {"TGlobal", "StaticObjectField", {16}, 21},
+    {"TEntity", "StaticFloatField", {71, 72, 73}, 12},
+    {"TCamera", "StaticFloatField", {26, 27, 28}, 6},
+    {"TLight", "StaticIntField", {1, 2, 3, 4}, 25},
+    {"TPick", "StaticFloatField", Span(2, 8), 35},
+    {"TPick", "StaticEntityField", {9}, 35},
+    {"TPick", "StaticSurfaceField", {10}, 35},
+    {"TPick", "StaticIntField", {11}, 35},
+    // Class-wide list mirrors (size functions).
+    {"TEntity", "StaticListSize", {1, 26}, 12},
+    {"TCamera", "StaticListSize", {1}, 6},
+    {"TLight", "StaticListSize", {5}, 25},
+    {"TPick", "StaticListSize", {1}, 35},
+    {"TTexture", "StaticListSize", {2, 20}, 52},
+    {"TAction", "StaticListSize", {1}, 1},
+    // Per-object fields.
+    {"TEntity", "EntityIntField", {20, 22, 27, 28, 29, 32, 33, 34, 35, 36, 37, 38, 39, 40, 49, 60, 62, 69, 70}},
+    {"TEntity", "EntityFloatField", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 23, 30, 31,
+                                     41, 42, 43, 44, 45, 46, 47, 48, 51, 52, 53, 54, 55, 56, 57, 58,
+                                     59, 63, 64, 65, 66, 67, 68}},
+    {"TEntity", "EntityStringField", {24, 25}},
+    {"TEntity", "EntityEntityField", {3}},
+    {"TEntity", "EntityMatrixField", {4, 5, 61}},
+    {"TEntity", "EntityBrushField", {19}},
+    {"TEntity", "EntityListSize", {2}},
+    {"TCamera", "CameraByteField", {10, 11}},
+    {"TCamera", "CameraIntField", {3, 4, 5, 6, 15, 16, 22, 25}},
+    {"TCamera", "CameraFloatField", {7, 8, 9, 12, 13, 14, 17, 18, 19, 20, 21, 23, 24, 29}},
+    {"TLight", "LightByteField", {6, 7}},
+    {"TLight", "LightFloatField", Span(8, 13)},
+    {"TMesh", "MeshIntField", {1, 7, 8}},
+    {"TMesh", "MeshFloatField", Span(9, 14)},
+    {"TMesh", "MeshMatrixField", {5}},
+    {"TMesh", "MeshBoneListField", {4}},
+    {"TMesh", "MeshListSize", {2, 3, 4}},
+    {"TSprite", "SpriteFloatField", Span(1, 5)},
+    {"TSprite", "SpriteIntField", {6, 7}},
+    {"TBone", "BoneFloatField", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20, 21, 22, 23, 24}},
+    {"TBone", "BoneAnimationKeysField", {14}},
+    {"TBone", "BoneMatrixField", {15, 16, 17}},
+    {"TSurface", "SurfaceUShortField", {8}},
+    {"TSurface", "SurfaceIntField", {1, 2, 9, 10, 11, 12, 20, 21, 22, 23, 24, 25, 26}},
+    {"TSurface", "SurfaceUIntField", {19}},
+    {"TSurface", "SurfaceFloatField", {3, 4, 5, 6, 7, 13, 14, 15, 16}},
+    {"TSurface", "SurfaceBrushField", {17}},
+    {"TSurface", "SurfaceShaderField", {18}},
+    {"TTexture", "TextureUIntField", {1, 4, 17}},
+    {"TTexture", "TextureStringField", {3, 13}},
+    {"TTexture", "TextureIntField", {5, 6, 7, 14, 15, 16, 18, 19}},
+    {"TTexture", "TextureFloatField", Span(8, 12)},
+    {"TBrush", "BrushIntField", {1, 8, 9}},
+    {"TBrush", "BrushStringField", {2}},
+    {"TBrush", "BrushFloatField", Span(3, 7)},
+    {"TBrush", "BrushUIntField", {10}},
+    {"TBrush", "BrushTextureField", {11}},
+    {"TAnimationKeys", "AnimationKeysIntField", {1, 2}},
+    {"TAnimationKeys", "AnimationKeysFloatField", Span(3, 12)},
+    {"TMatrix", "MatrixFloatField", {1}},
+    {"TQuaternion", "QuaternionFloatField", Span(1, 4)},
+    {"TAction", "ActionIntField", {2, 11, 12}},
+    {"TAction", "ActionFloatField", Span(5, 8)},
+    {"TAction", "ActionEntityField", {3, 4}},
+    // Waiting for their engine classes.
+    {"TShadowObject", "StaticFloatField", {9, 12, 13, 14, 16, 17, 18, 19}, 46, "stencil shadows"},
+    {"TShadowObject", "StaticByteField", {10}, 46, "stencil shadows"},
+    {"TShadowObject", "StaticIntField", {11, 15}, 46, "stencil shadows"},
+    {"TShadowObject", "StaticListSize", {1}, 46, "stencil shadows"},
+    {"TShadowObject", "ShadowObjectByteField", {6, 7, 8}, 0, "stencil shadows"},
+    {"TShadowObject", "ShadowObjectIntField", {3}, 0, "stencil shadows"},
+    {"TShadowObject", "ShadowObjectMeshField", {2, 4}, 0, "stencil shadows"},
+    {"TShadowObject", "ShadowObjectSurfaceField", {5}, 0, "stencil shadows"},
+    {"TShadowObject", "StaticShadowObjectListAt", {1}, 46, "stencil shadows"},
+    {"TTerrain", "StaticIntField", {2}, 51, "height-map terrain"},
+    {"TTerrain", "StaticListSize", {1}, 51, "height-map terrain"},
+    {"TTerrain", "TerrainFloatField", {4, 5, 6, 7}, 0, "height-map terrain"},
+    {"TTerrain", "TerrainCameraField", {9}, 0, "height-map terrain"},
+    {"TTerrain", "TerrainShaderField", {10}, 0, "height-map terrain"},
+    {"TTerrain", "StaticTerrainListAt", {1}, 51, "height-map terrain"},
+};
+
+TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
+  // Object-valued members hold objects here, so that an answer is never null by chance.
+  Global::camera_in_use = camera;
+  Picker::picked_ent = mesh;
+  Picker::picked_surface = surface;
+  surface->ShaderMat = shader;
+  brush->BrushTexture(texture, 0, 0);
+  Matrix matrix;
+  Quaternion quaternion;
+  pivot->EntityPickMode(1);
+  mesh->Animate(1);
+  mesh->anim_surf_list.push_back(surface);
+  Texture::tex_list.push_back(texture);  // as a loaded texture; FreeTexture takes it off again
+  Texture::tex_list_all.push_back(texture);
+  const auto as = [](auto* p) { return static_cast<const void*>(p); };
+  // A size function answers when the list it names is there and holds something.
+  static const int kSomething = 0;
+  const auto size = [](int n) { return n > 0 ? static_cast<const void*>(&kSomething) : nullptr; };
+  using Answer = std::function<const void*(int cls, int code)>;
+  const std::map<std::string, Answer> accessors = {
+      {"StaticIntField", [&](int k, int c) { return as(StaticIntField(k, c)); }},
+      {"StaticFloatField", [&](int k, int c) { return as(StaticFloatField(k, c)); }},
+      {"StaticByteField", [&](int k, int c) { return as(StaticByteField(k, c)); }},
+      {"StaticPivotField", [&](int k, int c) { return as(StaticPivotField(k, c)); }},
+      {"StaticObjectField", [&](int k, int c) { return as(StaticObjectField(k, c)); }},
+      {"StaticEntityField", [&](int k, int c) { return as(StaticEntityField(k, c)); }},
+      {"StaticSurfaceField", [&](int k, int c) { return as(StaticSurfaceField(k, c)); }},
+      {"StaticListSize", [&](int k, int c) { return size(StaticListSize(k, c)); }},
+      {"EntityIntField", [&](int, int c) { return as(EntityIntField(bone, c)); }},
+      {"EntityFloatField", [&](int, int c) { return as(EntityFloatField(bone, c)); }},
+      {"EntityStringField", [&](int, int c) { return as(EntityStringField(bone, c)); }},
+      {"EntityEntityField", [&](int, int c) { return as(EntityEntityField(bone, c)); }},
+      {"EntityMatrixField", [&](int, int c) { return as(EntityMatrixField(bone, c)); }},
+      {"EntityBrushField", [&](int, int c) { return as(EntityBrushField(bone, c)); }},
+      {"EntityListSize", [&](int, int c) { return size(EntityListSize(mesh, c)); }},
+      {"CameraByteField", [&](int, int c) { return as(CameraByteField(camera, c)); }},
+      {"CameraIntField", [&](int, int c) { return as(CameraIntField(camera, c)); }},
+      {"CameraFloatField", [&](int, int c) { return as(CameraFloatField(camera, c)); }},
+      {"LightByteField", [&](int, int c) { return as(LightByteField(light, c)); }},
+      {"LightFloatField", [&](int, int c) { return as(LightFloatField(light, c)); }},
+      {"MeshIntField", [&](int, int c) { return as(MeshIntField(mesh, c)); }},
+      {"MeshFloatField", [&](int, int c) { return as(MeshFloatField(mesh, c)); }},
+      {"MeshMatrixField", [&](int, int c) { return as(MeshMatrixField(mesh, c)); }},
+      {"MeshBoneListField", [&](int, int c) { return as(MeshBoneListField(mesh, c)); }},
+      {"MeshListSize", [&](int, int c) { return size(MeshListSize(mesh, c)); }},
+      {"SpriteFloatField", [&](int, int c) { return as(SpriteFloatField(sprite, c)); }},
+      {"SpriteIntField", [&](int, int c) { return as(SpriteIntField(sprite, c)); }},
+      {"BoneFloatField", [&](int, int c) { return as(BoneFloatField(bone, c)); }},
+      {"BoneAnimationKeysField", [&](int, int c) { return as(BoneAnimationKeysField(bone, c)); }},
+      {"BoneMatrixField", [&](int, int c) { return as(BoneMatrixField(bone, c)); }},
+      {"SurfaceUShortField", [&](int, int c) { return as(SurfaceUShortField(surface, c)); }},
+      {"SurfaceIntField", [&](int, int c) { return as(SurfaceIntField(surface, c)); }},
+      {"SurfaceUIntField", [&](int, int c) { return as(SurfaceUIntField(surface, c)); }},
+      {"SurfaceFloatField", [&](int, int c) { return as(SurfaceFloatField(surface, c)); }},
+      {"SurfaceBrushField", [&](int, int c) { return as(SurfaceBrushField(surface, c)); }},
+      {"SurfaceShaderField", [&](int, int c) { return as(SurfaceShaderField(surface, c)); }},
+      {"TextureUIntField", [&](int, int c) { return as(TextureUIntField(texture, c)); }},
+      {"TextureStringField", [&](int, int c) { return as(TextureStringField(texture, c)); }},
+      {"TextureIntField", [&](int, int c) { return as(TextureIntField(texture, c)); }},
+      {"TextureFloatField", [&](int, int c) { return as(TextureFloatField(texture, c)); }},
+      {"BrushIntField", [&](int, int c) { return as(BrushIntField(brush, c)); }},
+      {"BrushStringField", [&](int, int c) { return as(BrushStringField(brush, c)); }},
+      {"BrushFloatField", [&](int, int c) { return as(BrushFloatField(brush, c)); }},
+      {"BrushUIntField", [&](int, int c) { return as(BrushUIntField(brush, c)); }},
+      {"BrushTextureField", [&](int, int c) { return as(BrushTextureField(brush, c, 0)); }},
+      {"AnimationKeysIntField", [&](int, int c) { return as(AnimationKeysIntField(bone->keys.get(), c)); }},
+      {"AnimationKeysFloatField", [&](int, int c) { return as(AnimationKeysFloatField(bone->keys.get(), c)); }},
+      {"MatrixFloatField", [&](int, int c) { return as(MatrixFloatField(&matrix, c)); }},
+      {"QuaternionFloatField", [&](int, int c) { return as(QuaternionFloatField(&quaternion, c)); }},
+      {"ActionIntField", [&](int, int c) { return as(ActionIntField(action, c)); }},
+      {"ActionFloatField", [&](int, int c) { return as(ActionFloatField(action, c)); }},
+      {"ActionEntityField", [&](int, int c) { return as(ActionEntityField(action, c)); }},
   };
-  for (const Use& use : uses) {
-    const std::string accessor = use.accessor;
-    const void* got = accessor == "int"     ? static_cast<const void*>(StaticIntField(use.cls, use.code))
-                      : accessor == "float" ? static_cast<const void*>(StaticFloatField(use.cls, use.code))
-                      : accessor == "byte"  ? static_cast<const void*>(StaticByteField(use.cls, use.code))
-                                            : static_cast<const void*>(StaticPivotField(use.cls, use.code));
-    EXPECT_EQ(got != nullptr, use.answered) << accessor << " " << use.cls << ":" << use.code;
+  std::vector<std::string> pending;
+#define PENDING(name, waits_for) pending.push_back(#name);
+  PENDING_FIELD_ACCESS(PENDING)
+#undef PENDING
+
+  for (const Use& use : kUses) {
+    SCOPED_TRACE(std::string(use.wrapper) + " " + use.accessor);
+    const bool waits = *use.waits_for != '\0';
+    const auto accessor = accessors.find(use.accessor);
+    if (accessor == accessors.end()) {
+      // Only an accessor of a class still to come may be missing, and it must wait on the list.
+      EXPECT_TRUE(waits) << "no such accessor";
+      EXPECT_NE(std::ranges::find(pending, use.accessor), pending.end()) << "not pending";
+      continue;
+    }
+    for (int code : use.codes) {
+      const bool answered = accessor->second(use.cls, code) != nullptr;
+      EXPECT_EQ(answered, !waits) << "code " << code << (waits ? " waits for " : "") << use.waits_for;
+    }
   }
+  mesh->anim_surf_list.pop_back();
+  surface->ShaderMat = nullptr;
+  Global::camera_in_use = nullptr;
+  Picker::picked_ent = nullptr;
+  Picker::picked_surface = nullptr;
 }
 
 // ---- Lists -------------------------------------------------------------------------------------
