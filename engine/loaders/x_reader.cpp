@@ -26,12 +26,43 @@ constexpr int kMaxMaterialTriangles = kMaxSurfaceVertices / 3;
 
 bool IsSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// Plain decimals of up to 15 digits ("-12.500000") are exact as a 53-bit integer and so are the
+// powers of ten up to 1e22, so one division gives the correctly rounded value; everything else
+// goes through from_chars. Both ignore the locale.
+bool ParsePlainDecimal(std::string_view s, double& v) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = i < s.size() && s[i] == '-';
+  i += negative;
+  long long mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + (c - '0');
+      fraction += fraction >= 0;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else if (c == 'e' || c == 'E') {
+      return false;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  v = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+  if (negative) v = -v;
+  return true;
+}
+
 // As atof: leading blanks skipped, as much of a number as is there, 0 when there is none.
 double ParseDouble(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && IsSpace(s[i])) ++i;
   if (i < s.size() && s[i] == '+' && (i + 1 == s.size() || s[i + 1] != '-')) ++i;
   double v = 0;
+  if (ParsePlainDecimal(s.substr(i), v)) return v;
   if (std::from_chars(s.data() + i, s.data() + s.size(), v).ec != std::errc()) return 0;
   return v;
 }
@@ -52,9 +83,9 @@ long long ParseInt(std::string_view s) {
 template <class F>
 void ForEachPiece(std::string_view s, char sep, F&& f) {
   for (size_t start = 0;;) {
-    const size_t end = s.find(sep, start);
-    if (!f(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start))) return;
-    if (end == std::string_view::npos) return;
+    size_t end = start;
+    while (end < s.size() && s[end] != sep) ++end;
+    if (!f(s.substr(start, end - start)) || end == s.size()) return;
     start = end + 1;
   }
 }
@@ -83,6 +114,24 @@ std::string Compact(std::string_view text) {
   for (char c : text) {
     s[n] = c;
     n += !IsSpace(c);
+  }
+  s.resize(n);
+  return s;
+}
+
+// The same, but only as far as the end of the block's first counted list (what ReadCountedList
+// reads), for blocks whose later lists are not read.
+std::string CompactFirstList(std::string_view text) {
+  std::string s(text.size(), '\0');
+  size_t n = 0, first = std::string::npos;
+  for (char c : text) {
+    if (IsSpace(c)) continue;
+    s[n++] = c;
+    if (c != ';') continue;
+    if (first == std::string::npos)
+      first = n - 1;
+    else if (n - 2 > first && s[n - 2] == ';')
+      break;
   }
   s.resize(n);
   return s;
@@ -121,13 +170,33 @@ std::string_view Trim(std::string_view s) {
 
 // ---- Block tree ----
 
-// Opens a block under parent: its header is the parent's text after the last data separator,
-// cut off that text; the first word is the name, the second the instance name.
-XNode* OpenBlock(XTree& tree, XNode& parent) {
-  std::string& text = parent.text;
-  const size_t separator = text.find_last_of(";,\"");
-  const size_t start = separator == std::string::npos ? 0 : separator + 1;
-  std::string_view header = Trim(std::string_view(text).substr(start));
+// The pieces of a block's own text while the tree is cut: views into the source, joined into
+// XNode::text once the block is whole, so that long data is copied once.
+using TextPieces = std::vector<std::string_view>;
+
+bool IsSeparator(char c) { return c == ';' || c == ',' || c == '"'; }
+
+// Takes the header of a block that opens now off the end of its parent's text: what follows the
+// parent's last data separator.
+std::string CutHeader(TextPieces& pieces) {
+  std::string header;
+  while (!pieces.empty()) {
+    const std::string_view last = pieces.back();
+    size_t i = last.size();
+    while (i > 0 && !IsSeparator(last[i - 1])) --i;
+    header.insert(0, last.substr(i));
+    if (i > 0) {
+      pieces.back() = last.substr(0, i);
+      break;
+    }
+    pieces.pop_back();
+  }
+  return header;
+}
+
+// Opens a block under parent: the first header word is its name, the second its instance name.
+XNode* OpenBlock(XTree& tree, XNode& parent, const std::string& header_text) {
+  std::string_view header = Trim(header_text);
   XNode& node = tree.nodes.emplace_back();
   for (int word = 0; word < 2 && !header.empty(); ++word) {
     size_t end = 0;
@@ -140,7 +209,6 @@ XNode* OpenBlock(XTree& tree, XNode& parent) {
   }
   node.parent = &parent;
   parent.children.push_back(&node);
-  text.resize(start);
   return &node;
 }
 
@@ -308,7 +376,7 @@ void ReadFaces(XGeometry& g, const CountedList& list) {
 
 // Normal i goes to vertex i, turned by the inverse transpose of the placement and renormalised.
 void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
-  const std::string text = Compact(block.text);
+  const std::string text = CompactFirstList(block.text);
   const CountedList list = ReadCountedList(text);
   const long long count = std::min<long long>(list.count, g.vertex_count);
   const std::vector<double> n = ReadNumbers(list.items, static_cast<size_t>(count * 3));
@@ -338,7 +406,7 @@ void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
 }
 
 void ReadTexCoords(XGeometry& g, const XNode& block) {
-  const std::string text = Compact(block.text);
+  const std::string text = CompactFirstList(block.text);
   const CountedList list = ReadCountedList(text);
   const long long count = std::min<long long>(list.count, g.vertex_count);
   const std::vector<double> uv = ReadNumbers(list.items, static_cast<size_t>(count * 2));
@@ -547,34 +615,43 @@ std::string_view SkipToFirstBlock(std::string_view data) {
 XTree ParseXBlocks(std::string_view text) {
   XTree tree;
   tree.nodes.emplace_back();
-  XNode* current = &tree.root();
-  int depth = 0, excess = 0;
+  std::vector<TextPieces> pieces(1);  // per node, in the order of tree.nodes
+  std::vector<size_t> path{0};        // the open blocks, outermost first
+  int excess = 0;
   size_t i = 0;
   while (i < text.size()) {
     // Plain text runs up to the next brace or quote and is taken whole.
     size_t end = i;
     while (end < text.size() && text[end] != '{' && text[end] != '}' && text[end] != '"') ++end;
-    current->text.append(text.data() + i, end - i);
+    if (end > i) pieces[path.back()].push_back(text.substr(i, end - i));
     if (end == text.size()) break;
     const char c = text[end];
     i = end + 1;
     if (c == '"') {  // a quoted text is taken whole, braces and all
       const size_t close = text.find('"', i);
       i = close == std::string_view::npos ? text.size() : close + 1;
-      current->text.append(text.data() + end, i - end);
-    } else if (c == '{' && depth < kMaxXBlockDepth) {
-      current = OpenBlock(tree, *current);
-      ++depth;
-    } else if (c == '{') {
-      ++excess;
-      current->text.push_back(c);
-    } else if (excess > 0) {
-      --excess;
-      current->text.push_back(c);
-    } else if (current->parent) {
-      current = current->parent;
-      --depth;
+      pieces[path.back()].push_back(text.substr(end, i - end));
+      continue;
     }
+    const int depth = static_cast<int>(path.size()) - 1;
+    if (c == '{' && depth < kMaxXBlockDepth) {
+      const std::string header = CutHeader(pieces[path.back()]);
+      OpenBlock(tree, tree.nodes[path.back()], header);
+      path.push_back(tree.nodes.size() - 1);
+      pieces.emplace_back();
+    } else if (c == '{' || excess > 0) {
+      excess += c == '{' ? 1 : -1;
+      pieces[path.back()].push_back(text.substr(end, 1));
+    } else if (path.size() > 1) {
+      path.pop_back();
+    }
+  }
+  for (size_t n = 0; n < pieces.size(); ++n) {
+    size_t size = 0;
+    for (std::string_view piece : pieces[n]) size += piece.size();
+    std::string& out = tree.nodes[n].text;
+    out.reserve(size);
+    for (std::string_view piece : pieces[n]) out.append(piece);
   }
   return tree;
 }
