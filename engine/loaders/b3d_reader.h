@@ -23,8 +23,8 @@ class B3D {
  public:
   using TextureLoader = Texture* (*)(std::string file, int flags);
 
-  static constexpr int kMaxAnimFrames = 1000000;
-  static constexpr int64_t kMaxKeyEntries = 1 << 22;
+  static constexpr int kMaxAnimFrames = 100000;
+  static constexpr int64_t kMaxKeyEntries = 1 << 21;
   static constexpr int64_t kVerticesPerFileByte = 4;
 
   // Opens file with File::ReadResourceFile (its folder becomes the resource directory, where the

@@ -130,6 +130,23 @@ Bytes HugeCounts() {
   return w.Finish();
 }
 
+// Every TRIS chunk names the whole range of a long VRTS chunk with a new brush: each would copy
+// all its vertices.
+Bytes RepeatedWideRuns() {
+  B3DWriter w;
+  w.Header().Brus(0, {{{.name = "a"}, {}}, {{.name = "b"}, {}}});
+  w.Node("m").Mesh().Vrts(0, 0, 0, Line(1000));
+  for (int i = 0; i < 3000; ++i) w.Tris(i % 2, {0, 1, 999});
+  return w.Finish();
+}
+
+Bytes ManyLongBones() {
+  B3DWriter w;
+  w.Header().Node("m").Mesh().Vrts(0, 0, 0, QuadVertices()).Tris(-1, kQuadCorners).End().Anim(B3D::kMaxAnimFrames);
+  for (int i = 0; i < 25; ++i) w.Node("b").Bone({{0, 1}}).End();
+  return w.Finish();
+}
+
 const Row kRows[] = {
     {"nesting past level 99 drops the deeper nodes", DeepNesting,
      [](Mesh* m) {
@@ -277,6 +294,22 @@ const Row kRows[] = {
        EXPECT_FLOAT_EQ(s->VertexX(2), 2);
        EXPECT_FLOAT_EQ(s->VertexU(2), 0.2f);
        EXPECT_FLOAT_EQ(s->VertexV(2), 0.4f);
+     }},
+    {"surfaces hold at most 4 vertices per byte of the file", RepeatedWideRuns,
+     [](Mesh* m) {
+       ASSERT_NE(m, nullptr);
+       const int64_t size = static_cast<int64_t>(RepeatedWideRuns().size());
+       int64_t vertices = 0;
+       for (const Surface* s : m->surf_list) vertices += s->no_verts;
+       EXPECT_LE(vertices, B3D::kVerticesPerFileByte * size);
+       EXPECT_GT(m->CountSurfaces(), 100);
+       EXPECT_LT(m->CountSurfaces(), 3000);
+     }},
+    {"key arrays of one load stay under their cap", ManyLongBones,
+     [](Mesh* m) {
+       ASSERT_NE(m, nullptr);
+       const int64_t per_bone = B3D::kMaxAnimFrames + 1;
+       EXPECT_EQ(static_cast<int64_t>(m->bones.size()), B3D::kMaxKeyEntries / per_bone);
      }},
     {"counts near 2^31 stop at the end of the file", HugeCounts,
      [](Mesh* m) {

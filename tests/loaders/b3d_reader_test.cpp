@@ -13,6 +13,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/loaders/b3d_reader.h"
 #include "engine/render/texture.h"
+#include "engine/scene/file.h"
 #include "loaders/loader_fixture.h"
 #include "loaders/model_writer.h"
 #include "support/log_capture.h"
@@ -231,6 +232,37 @@ TEST_F(B3DReaderTest, TexturesTakeTheirRecordsSettings) {
   EXPECT_EQ(m->brush.tex[0], (FakeTextures::loaded[{"b.png", 1}]));
   EXPECT_EQ(m->brush.tex[1], a);
   EXPECT_EQ(m->brush.cache_frame[1], a->texture);
+}
+
+TEST_F(B3DReaderTest, RecordsOfOneSharedTextureOverwriteItsSettings) {
+  B3DWriter w;
+  w.Header().Texs({{.file = "same.png", .flags = 1, .blend = 1, .x_scale = 2}, {.file = "same.png", .flags = 1, .blend = 5, .x_scale = 3}});
+  w.Brus(2, {{{.name = "br"}, {0, 1}}});
+  w.Node("m").Mesh(0).Vrts(0, 0, 0, QuadVertices()).Tris(-1, kQuadCorners);
+  Mesh* m = Read(w.Finish(), nullptr, &FakeTextures::Load);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->brush.tex[0], m->brush.tex[1]);
+  EXPECT_EQ(m->brush.tex[0]->blend, 5);
+  EXPECT_FLOAT_EQ(m->brush.tex[0]->u_scale, 3);
+}
+
+TEST_F(B3DReaderTest, StringsAndTagsReadFromAFile) {
+  B3DWriter w;
+  w.String("name").Tag("NODE").Raw("ab", 2);
+  const std::string path = WriteFile(TestDir("strings"), "s.bin", w.bytes);
+  File* f = File::ReadFile(path);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadB3DString(f), "name");
+  EXPECT_EQ(ReadB3DTag(f), "NODE");
+  EXPECT_EQ(ReadB3DTag(f), "NODE");  // a peek: the position stays
+  EXPECT_EQ(IsB3DTag(ReadB3DTag(f)), 1);
+  EXPECT_EQ(B3DTagId("NODE"), b3d::kNode);
+  EXPECT_EQ(B3DTagId("PHYS"), 0);
+  EXPECT_EQ(B3DTagId("node"), 0);
+  f->SeekFile(f->FilePos() + 4);
+  EXPECT_EQ(ReadB3DTag(f), "ab");  // fewer bytes at the end
+  EXPECT_EQ(ReadB3DString(f), "ab");  // ends at the end of the file
+  f->CloseFile();
 }
 
 TEST_F(B3DReaderTest, ATagAtTheStartOfATextureNameEndsTheList) {
