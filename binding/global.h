@@ -6,11 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "binding/entity.h"
 #include "binding/texture.h"
+#include "framework/graphics.h"
 
 class TCamera;
+class TMesh;
 class TPivot;
 class TShader;
 
@@ -35,6 +38,31 @@ class TGlobal : public Object {
   // entity.ListPushBack(list, object).
   static void ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object,
                            const std::shared_ptr<TEntity>& entity);
+
+  // ---- Graphics and world (binding/global_world.cpp) ----
+  // The framework graphics the last set-up opened (kept as they were by a set-up on a canvas).
+  static inline TGraphicsPtr graphics_context;
+  // Texture filter, extension loader, hardware report and the engine's GL start state; saves the
+  // GL state once more (one level on the attribute and matrix stacks, which BeginMini2D pops).
+  static void GraphicsInit();
+  // Lighting, depth test, fog, culling, scissor, normalisation and the vertex, colour and normal
+  // client arrays on.
+  static void EnableStates();
+  static void Wireframe(int on);
+  static void AmbientLight(float red, float green, float blue);
+  static void ClearCollisions();
+  static void Collisions(int src_type, int dest_type, int method, int response);
+  // Retires the wrappers of everything the world clear frees, then clears the world.
+  static void ClearWorld(int entities, int brushes, int textures);
+  static void UpdateWorld(float anim_speed);
+  static void RenderWorld();
+  static void RenderCamera(const std::shared_ptr<TCamera>& camera);
+  static void UpdateEntityAnim(const std::shared_ptr<TMesh>& mesh);
+  // Sends the text for target's framebuffer status to the debug log. Returns 0.
+  static int CheckFramebufferStatus(unsigned int target);
+  static std::string FramebufferStatusText(unsigned int status);
+  // Re-applies the fog of current_camera when it is on camera_list.
+  static void RestoreCameraFog();
 };
 
 // Module-level forms of the two above.
