@@ -23,25 +23,30 @@ class Pivots {
   ~Pivots() { Global::ClearWorld(1, 0, 0); }
 };
 
-void PerElement(benchmark::State& state, int n) {
-  state.counters["per_element"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_MirrorEntityList(benchmark::State& state) {
+// Runs the mirror of n pivots, element by element through element_at(i), and reports the time
+// per element.
+template <class ElementAt>
+void MirrorPivots(benchmark::State& state, ElementAt element_at) {
   const int n = static_cast<int>(state.range(0));
   Pivots pivots(n);
   std::vector<Entity*> mirror;
   mirror.reserve(static_cast<size_t>(n));
   for (auto _ : state) {
     mirror.clear();
+    element_at(n, mirror);
+    benchmark::DoNotOptimize(mirror.data());
+  }
+  state.counters["per_element"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_MirrorEntityList(benchmark::State& state) {
+  MirrorPivots(state, [](int, std::vector<Entity*>& mirror) {
     const int size = commands::StaticListSize(commands::kEntityClass, 1);
     int index = 0;
     for (int i = 0; i < size; ++i)
       mirror.push_back(commands::StaticEntityListAt(commands::kEntityClass, 1, &index));
-    benchmark::DoNotOptimize(mirror.data());
-  }
-  PerElement(state, n);
+  });
 }
 BENCHMARK(BM_MirrorEntityList)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -56,16 +61,9 @@ Entity* HeadWalk(const std::vector<Entity*>& list, int index) {
 }
 
 void BM_MirrorEntityListByHeadWalk(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Pivots pivots(n);
-  std::vector<Entity*> mirror;
-  mirror.reserve(static_cast<size_t>(n));
-  for (auto _ : state) {
-    mirror.clear();
+  MirrorPivots(state, [](int n, std::vector<Entity*>& mirror) {
     for (int i = 0; i < n; ++i) mirror.push_back(HeadWalk(Entity::entity_list, i));
-    benchmark::DoNotOptimize(mirror.data());
-  }
-  PerElement(state, n);
+  });
 }
 BENCHMARK(BM_MirrorEntityListByHeadWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1);
 
