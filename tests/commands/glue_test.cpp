@@ -209,6 +209,25 @@ TEST_F(GlueTest, NamesCrossAsText) {
   Brush::FreeBrush(brush);
 }
 
+TEST_F(GlueTest, TrimVertsKeepsTheVerticesTheTrianglesUse) {
+  Mesh* mesh = Mesh::CreateMesh();
+  Surface* s = mesh->CreateSurface();
+  for (int i = 0; i < 6; ++i) s->AddVertex(float(i), 0, 0);
+  s->AddTriangle(2, 3, 4);
+  s->vmin = 2;  // as the reader tracks them
+  s->vmax = 4;
+  EXPECT_EQ(TrimVerts(s), s);
+  EXPECT_EQ(s->no_verts, 3);
+  EXPECT_EQ(s->VertexX(0), 2);
+  EXPECT_EQ(s->TriangleVertex(0, 0), 0);
+  EXPECT_EQ(s->TriangleVertex(0, 2), 2);
+  // Without triangles nothing is trimmed.
+  Surface* bare = mesh->CreateSurface();
+  bare->AddVertex(1, 1, 1);
+  EXPECT_EQ(TrimVerts(bare), bare);
+  EXPECT_EQ(bare->no_verts, 1);
+}
+
 // ---- Virtual glue ------------------------------------------------------------------------------
 
 TEST_F(GlueTest, CameraAndLightUpdateRunTheirOwnOperation) {
