@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/geometry/mesh.h"
@@ -315,14 +316,21 @@ BrushPtr MakeBrush(const XNode& material, bool load_textures) {
 }
 
 // The materials written outside meshes, with their instance names; they live for one load.
-struct NamedBrushes {
-  std::vector<std::pair<std::string, BrushPtr>> list;
+class NamedBrushes {
+ public:
+  void Add(const std::string& name, BrushPtr brush) {
+    last_of_name_[name] = brush.get();
+    brushes_.push_back(std::move(brush));
+  }
   // The last one of that name, or none.
   const Brush* Find(std::string_view name) const {
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-      if (it->first == name) return it->second.get();
-    return nullptr;
+    const auto it = last_of_name_.find(std::string(name));
+    return it == last_of_name_.end() ? nullptr : it->second;
   }
+
+ private:
+  std::vector<BrushPtr> brushes_;
+  std::unordered_map<std::string, const Brush*> last_of_name_;
 };
 
 // ---- One mesh block ----
@@ -668,7 +676,7 @@ Mesh* ReadX(std::string_view data, Entity* parent, bool load_textures) {
   XTree tree = ParseXBlocks(SkipToFirstBlock(data.substr(std::min<size_t>(16, data.size()))));
   NamedBrushes named;
   for (const XNode* m : FindXNodes(tree.root(), "material"))
-    named.list.emplace_back(m->instance_name, MakeBrush(*m, load_textures));
+    named.Add(m->instance_name, MakeBrush(*m, load_textures));
   for (const XNode* block : FindXNodes(tree.root(), "mesh")) {
     XMatrix placement;
     if (MeshPlacement(*block, placement)) BuildMeshBlock(*mesh, *block, placement, named, load_textures);
