@@ -4,6 +4,8 @@
 #include "binding/entity.h"
 #include "binding/texture.h"
 #include "engine/commands/commands.h"
+#include "engine/commands/field_access.h"
+#include "engine/commands/glue.h"
 #include "engine/geometry/animation.h"
 #include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
@@ -30,16 +32,17 @@ std::shared_ptr<TBrush> TBrush::GetOrCreateEmbedded(Brush* brush) {
 void TBrush::InitFields() {
   Brush* b = instance;
   if (b == nullptr) return;
-  no_texs = &b->no_texs;
-  red = &b->red;
-  green = &b->green;
-  blue = &b->blue;
-  alpha = &b->alpha;
-  shine = &b->shine;
-  blend = &b->blend;
-  fx = &b->fx;
-  cache_frame = b->cache_frame;
-  for (int slot = 0; slot < kBrushTextureSlots; ++slot) tex[slot] = TTexture::GetOrCreate(b->tex[slot]);
+  no_texs = commands::BrushIntField(b, 1);
+  red = commands::BrushFloatField(b, 3);
+  green = commands::BrushFloatField(b, 4);
+  blue = commands::BrushFloatField(b, 5);
+  alpha = commands::BrushFloatField(b, 6);
+  shine = commands::BrushFloatField(b, 7);
+  blend = commands::BrushIntField(b, 8);
+  fx = commands::BrushIntField(b, 9);
+  cache_frame = commands::BrushUIntField(b, 10);
+  for (int slot = 0; slot < kBrushTextureSlots; ++slot)
+    tex[slot] = TTexture::GetOrCreate(commands::BrushTextureField(b, 11, slot));
   exists = 1;
 }
 
@@ -53,7 +56,7 @@ void TBrush::Retire() {
   instance = nullptr;
 }
 
-const char* TBrush::name() const { return instance ? instance->name.c_str() : nullptr; }
+const char* TBrush::name() const { return instance ? commands::BrushStringField(instance, 2) : nullptr; }
 
 std::shared_ptr<TBrush> TBrush::CreateBrush(float r, float g, float b) {
   return CreateObject(commands::CreateBrush(r, g, b));
@@ -70,14 +73,14 @@ std::shared_ptr<TBrush> TBrush::GetSurfaceBrush(const std::shared_ptr<TSurface>&
   return s ? GetOrCreate(commands::GetSurfaceBrush(s)) : nullptr;
 }
 int TBrush::CompareBrushes(const std::shared_ptr<TBrush>& a, const std::shared_ptr<TBrush>& b) {
-  return Brush::CompareBrushes(GetInstance(a), GetInstance(b));
+  return commands::CompareBrushes(GetInstance(a), GetInstance(b));
 }
 std::shared_ptr<TTexture> TBrush::GetBrushTexture(int index) {
   return instance ? TTexture::GetObject(commands::GetBrushTexture(instance, index)) : nullptr;
 }
-std::string TBrush::BrushName() { return instance ? instance->name : std::string(); }
+std::string TBrush::BrushName() { return instance ? commands::BrushStringField(instance, 2) : std::string(); }
 void TBrush::NameBrush(const std::string& new_name) {
-  if (instance) instance->NameBrush(new_name);
+  if (instance) commands::NameBrush(instance, new_name.c_str());
 }
 void TBrush::BrushColor(float r, float g, float b) {
   if (instance) commands::BrushColor(instance, r, g, b);
@@ -99,7 +102,7 @@ void TBrush::BrushBlend(int b) {
 void TBrush::BrushFX(int f) {
   if (instance) commands::BrushFX(instance, f);
 }
-std::shared_ptr<TBrush> TBrush::Copy() { return instance ? CreateObject(instance->Copy()) : nullptr; }
+std::shared_ptr<TBrush> TBrush::Copy() { return instance ? CreateObject(commands::BrushCopy(instance)) : nullptr; }
 
 void TBrush::FreeBrush() {
   if (exists == 0 || instance == nullptr) return;
@@ -119,16 +122,16 @@ Mesh* MeshOf(const std::shared_ptr<TEntity>& w) { return dynamic_cast<Mesh*>(TEn
 }  // namespace
 
 void TAnimation::AnimateMesh(const std::shared_ptr<TEntity>& entity, float time, int first_frame, int last_frame) {
-  if (Mesh* m = MeshOf(entity)) Animation::AnimateMesh(m, time, first_frame, last_frame);
+  if (Mesh* m = MeshOf(entity)) commands::AnimateMesh(m, time, first_frame, last_frame);
 }
 void TAnimation::AnimateMesh2(const std::shared_ptr<TEntity>& entity, float time, int first_frame, int last_frame) {
-  if (Mesh* m = MeshOf(entity)) Animation::AnimateMesh2(m, time, first_frame, last_frame);
+  if (Mesh* m = MeshOf(entity)) commands::AnimateMesh2(m, time, first_frame, last_frame);
 }
 void TAnimation::AnimateMesh3(const std::shared_ptr<TEntity>& entity) {
-  if (Mesh* m = MeshOf(entity)) Animation::AnimateMesh3(m);
+  if (Mesh* m = MeshOf(entity)) commands::AnimateMesh3(m);
 }
 void TAnimation::VertexDeform(const std::shared_ptr<TEntity>& mesh) {
-  if (Mesh* m = MeshOf(mesh)) Animation::VertexDeform(m);
+  if (Mesh* m = MeshOf(mesh)) commands::VertexDeform(m);
 }
 
 // ---- TAnimationKeys --------------------------------------------------------------------------------
@@ -138,30 +141,23 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateObject(AnimationKeys* keys
   if (w) w->InitFields();
   return w;
 }
-void TAnimationKeys::InitFields() { frames = instance ? &instance->frames : nullptr; }
+void TAnimationKeys::InitFields() { frames = instance ? commands::AnimationKeysIntField(instance, 1) : nullptr; }
 void TAnimationKeys::Retire() {
   frames = nullptr;
   instance = nullptr;
 }
 
-namespace {
-template <class T>
-T* FirstOf(std::vector<T>& v) {
-  return v.empty() ? nullptr : v.data();
-}
-}  // namespace
-
-int* TAnimationKeys::flags() const { return instance ? FirstOf(instance->flags) : nullptr; }
-float* TAnimationKeys::px() const { return instance ? FirstOf(instance->px) : nullptr; }
-float* TAnimationKeys::py() const { return instance ? FirstOf(instance->py) : nullptr; }
-float* TAnimationKeys::pz() const { return instance ? FirstOf(instance->pz) : nullptr; }
-float* TAnimationKeys::sx() const { return instance ? FirstOf(instance->sx) : nullptr; }
-float* TAnimationKeys::sy() const { return instance ? FirstOf(instance->sy) : nullptr; }
-float* TAnimationKeys::sz() const { return instance ? FirstOf(instance->sz) : nullptr; }
-float* TAnimationKeys::qw() const { return instance ? FirstOf(instance->qw) : nullptr; }
-float* TAnimationKeys::qx() const { return instance ? FirstOf(instance->qx) : nullptr; }
-float* TAnimationKeys::qy() const { return instance ? FirstOf(instance->qy) : nullptr; }
-float* TAnimationKeys::qz() const { return instance ? FirstOf(instance->qz) : nullptr; }
+int* TAnimationKeys::flags() const { return instance ? commands::AnimationKeysIntField(instance, 2) : nullptr; }
+float* TAnimationKeys::px() const { return instance ? commands::AnimationKeysFloatField(instance, 3) : nullptr; }
+float* TAnimationKeys::py() const { return instance ? commands::AnimationKeysFloatField(instance, 4) : nullptr; }
+float* TAnimationKeys::pz() const { return instance ? commands::AnimationKeysFloatField(instance, 5) : nullptr; }
+float* TAnimationKeys::sx() const { return instance ? commands::AnimationKeysFloatField(instance, 6) : nullptr; }
+float* TAnimationKeys::sy() const { return instance ? commands::AnimationKeysFloatField(instance, 7) : nullptr; }
+float* TAnimationKeys::sz() const { return instance ? commands::AnimationKeysFloatField(instance, 8) : nullptr; }
+float* TAnimationKeys::qw() const { return instance ? commands::AnimationKeysFloatField(instance, 9) : nullptr; }
+float* TAnimationKeys::qx() const { return instance ? commands::AnimationKeysFloatField(instance, 10) : nullptr; }
+float* TAnimationKeys::qy() const { return instance ? commands::AnimationKeysFloatField(instance, 11) : nullptr; }
+float* TAnimationKeys::qz() const { return instance ? commands::AnimationKeysFloatField(instance, 12) : nullptr; }
 
 namespace {
 std::shared_ptr<TAnimationKeys> Adopt(AnimationKeys* keys) {
@@ -171,6 +167,6 @@ std::shared_ptr<TAnimationKeys> Adopt(AnimationKeys* keys) {
 }
 }  // namespace
 
-std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateAnimationKeys() { return Adopt(new AnimationKeys()); }
+std::shared_ptr<TAnimationKeys> TAnimationKeys::CreateAnimationKeys() { return Adopt(commands::NewAnimationKeys()); }
 
-std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() { return instance ? Adopt(new AnimationKeys(*instance)) : nullptr; }
+std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() { return instance ? Adopt(commands::AnimationKeysCopy(instance)) : nullptr; }

@@ -1,5 +1,7 @@
 // Camera, light and pivot wrappers.
 #include "engine/commands/commands.h"
+#include "engine/commands/field_access.h"
+#include "engine/commands/glue.h"
 #include "binding/camera_light.h"
 
 #include <GL/glew.h>
@@ -51,38 +53,38 @@ std::shared_ptr<TCamera> TCamera::GetObject(const Entity* address) {
 }
 
 void TCamera::InitGlobals() {
-  projected_x = &Camera::projected_x;
-  projected_y = &Camera::projected_y;
-  projected_z = &Camera::projected_z;
+  projected_x = commands::StaticFloatField(commands::kCameraClass, 26);
+  projected_y = commands::StaticFloatField(commands::kCameraClass, 27);
+  projected_z = commands::StaticFloatField(commands::kCameraClass, 28);
 }
 
 void TCamera::InitFields() {
   TEntity::InitFields();
   Camera* c = CameraOf(*this);
-  vx = &c->vx;
-  vy = &c->vy;
-  vwidth = &c->vwidth;
-  vheight = &c->vheight;
-  cls_r = &c->cls_r;
-  cls_g = &c->cls_g;
-  cls_b = &c->cls_b;
-  cls_color = &c->cls_color;
-  cls_zbuffer = &c->cls_zbuffer;
-  range_near = &c->range_near;
-  range_far = &c->range_far;
-  zoom = &c->zoom;
-  proj_mode = &c->proj_mode;
-  fog_mode = &c->fog_mode;
-  fog_r = &c->fog_r;
-  fog_g = &c->fog_g;
-  fog_b = &c->fog_b;
-  fog_range_near = &c->fog_range_near;
-  fog_range_far = &c->fog_range_far;
-  project_enabled = &c->project_enabled;
-  mod_mat = c->mod_mat;
-  proj_mat = c->proj_mat;
-  Viewport = c->Viewport;
-  frustum = &c->frustum[0][0];
+  vx = commands::CameraIntField(c, 3);
+  vy = commands::CameraIntField(c, 4);
+  vwidth = commands::CameraIntField(c, 5);
+  vheight = commands::CameraIntField(c, 6);
+  cls_r = commands::CameraFloatField(c, 7);
+  cls_g = commands::CameraFloatField(c, 8);
+  cls_b = commands::CameraFloatField(c, 9);
+  cls_color = commands::CameraByteField(c, 10);
+  cls_zbuffer = commands::CameraByteField(c, 11);
+  range_near = commands::CameraFloatField(c, 12);
+  range_far = commands::CameraFloatField(c, 13);
+  zoom = commands::CameraFloatField(c, 14);
+  proj_mode = commands::CameraIntField(c, 15);
+  fog_mode = commands::CameraIntField(c, 16);
+  fog_r = commands::CameraFloatField(c, 17);
+  fog_g = commands::CameraFloatField(c, 18);
+  fog_b = commands::CameraFloatField(c, 19);
+  fog_range_near = commands::CameraFloatField(c, 20);
+  fog_range_far = commands::CameraFloatField(c, 21);
+  project_enabled = commands::CameraIntField(c, 22);
+  mod_mat = commands::CameraFloatField(c, 23);
+  proj_mat = commands::CameraFloatField(c, 24);
+  Viewport = commands::CameraIntField(c, 25);
+  frustum = commands::CameraFloatField(c, 29);
 }
 
 void TCamera::UnbindFields() {
@@ -103,7 +105,7 @@ std::shared_ptr<TEntity> TCamera::CopyEntity(const std::shared_ptr<TEntity>& new
 }
 
 void TCamera::Update() {
-  if (instance) instance->Update();
+  if (instance) commands::CameraUpdate(CameraOf(*this));
 }
 
 std::shared_ptr<TCamera> TCamera::CreateCamera(const std::shared_ptr<TEntity>& new_parent) {
@@ -153,43 +155,43 @@ int TCamera::EntityInView(const std::shared_ptr<TEntity>& entity) {
   return instance && e ? commands::EntityInView(e, CameraOf(*this)) : 0;
 }
 void TCamera::Render() {
-  if (instance) instance->Render();
+  if (instance) commands::CameraRender(CameraOf(*this));
 }
 void TCamera::UpdateSprite(const std::shared_ptr<TEntity>& sprite) {
-  if (auto* s = dynamic_cast<Sprite*>(GetInstance(sprite)); instance && s) CameraOf(*this)->UpdateSprite(s);
+  if (auto* s = dynamic_cast<Sprite*>(GetInstance(sprite)); instance && s) commands::UpdateSprite(CameraOf(*this), s);
 }
 void TCamera::AddTransformedSpriteToSurface(const std::shared_ptr<TEntity>& sprite,
                                             const std::shared_ptr<TSurface>& surface) {
   auto* s = dynamic_cast<Sprite*>(GetInstance(sprite));
   Surface* surf = SurfaceInstanceOf(surface);
-  if (instance && s && surf) CameraOf(*this)->AddTransformedSpriteToSurface(s, surf);
+  if (instance && s && surf) commands::AddTransformedSpriteToSurface(CameraOf(*this), s, surf);
 }
 void TCamera::RenderListAdd(const std::shared_ptr<TEntity>& mesh) {
-  if (auto* m = dynamic_cast<Mesh*>(GetInstance(mesh)); instance && m) CameraOf(*this)->RenderListAdd(m);
+  if (auto* m = dynamic_cast<Mesh*>(GetInstance(mesh)); instance && m) commands::RenderListAdd(CameraOf(*this), m);
 }
 void TCamera::ExtractFrustum() {
-  if (instance) CameraOf(*this)->ExtractFrustum();
+  if (instance) commands::ExtractFrustum(CameraOf(*this));
 }
 float TCamera::EntityInFrustum(const std::shared_ptr<TEntity>& entity) {
   Entity* e = GetInstance(entity);
-  return instance && e ? CameraOf(*this)->EntityInFrustum(e) : 0;
+  return instance && e ? commands::EntityInFrustum(CameraOf(*this), e) : 0;
 }
 void TCamera::accPerspective(float fovy, float aspect, float near, float far, float pixdx, float pixdy,
                              float eyedx, float eyedy, float focus) {
-  if (instance) CameraOf(*this)->accPerspective(fovy, aspect, near, far, pixdx, pixdy, eyedx, eyedy, focus);
+  if (instance) commands::accPerspective(CameraOf(*this), fovy, aspect, near, far, pixdx, pixdy, eyedx, eyedy, focus);
 }
 void TCamera::accFrustum(float left, float right, float bottom, float top, float near, float far, float pixdx,
                          float pixdy, float eyedx, float eyedy, float focus) {
   if (instance)
-    CameraOf(*this)->accFrustum(left, right, bottom, top, near, far, pixdx, pixdy, eyedx, eyedy, focus);
+    commands::accFrustum(CameraOf(*this), left, right, bottom, top, near, far, pixdx, pixdy, eyedx, eyedy, focus);
 }
 void TCamera::UpdateProjMatrix() {
-  if (instance) CameraOf(*this)->UpdateProjMatrix();
+  if (instance) commands::UpdateProjMatrix(CameraOf(*this));
 }
 void TCamera::UpdateEntityRender(const std::shared_ptr<TEntity>& entity, const std::shared_ptr<TEntity>& camera) {
   Entity* e = GetInstance(entity);
-  Entity* c = GetInstance(camera);
-  if (e && c) Camera::UpdateEntityRender(e, c);
+  auto* c = dynamic_cast<Camera*>(GetInstance(camera));
+  if (e && c) commands::UpdateEntityRender(e, c);
 }
 
 void TCamera::UpdateFog() {
@@ -215,23 +217,23 @@ std::shared_ptr<TLight> TLight::GetObject(const Entity* address) {
 }
 
 void TLight::InitGlobals() {
-  light_no = &Light::light_no;
-  no_lights = &Light::no_lights;
-  max_lights = &Light::max_lights;
-  gl_light = &Light::gl_light[1];  // the first of the eight slots
+  light_no = commands::StaticIntField(commands::kLightClass, 1);
+  no_lights = commands::StaticIntField(commands::kLightClass, 2);
+  max_lights = commands::StaticIntField(commands::kLightClass, 3);
+  gl_light = commands::StaticIntField(commands::kLightClass, 4);  // the first of the eight names
 }
 
 void TLight::InitFields() {
   TEntity::InitFields();
   Light* l = LightOf(*this);
-  cast_shadow = &l->cast_shadow;
-  light_type = reinterpret_cast<unsigned char*>(&l->light_type);
-  Range = &l->Range;
-  red = &l->red;
-  green = &l->green;
-  blue = &l->blue;
-  inner_ang = &l->inner_ang;
-  outer_ang = &l->outer_ang;
+  cast_shadow = commands::LightByteField(l, 6);
+  light_type = commands::LightByteField(l, 7);
+  Range = commands::LightFloatField(l, 8);
+  red = commands::LightFloatField(l, 9);
+  green = commands::LightFloatField(l, 10);
+  blue = commands::LightFloatField(l, 11);
+  inner_ang = commands::LightFloatField(l, 12);
+  outer_ang = commands::LightFloatField(l, 13);
 }
 
 void TLight::UnbindFields() {
@@ -244,7 +246,7 @@ std::shared_ptr<TEntity> TLight::CopyEntity(const std::shared_ptr<TEntity>& new_
   return Copied<TLight>(*this, new_parent);
 }
 void TLight::Update() {
-  if (instance) instance->Update();
+  if (instance) commands::LightUpdate(LightOf(*this));
 }
 std::shared_ptr<TLight> TLight::CreateLight(int type, const std::shared_ptr<TEntity>& new_parent) {
   return CreateObject(commands::CreateLight(type, GetInstance(new_parent)));

@@ -17,6 +17,8 @@
 #include "engine/render/light.h"
 #include "engine/render/texture.h"
 #include "engine/commands/commands.h"
+#include "engine/commands/field_access.h"
+#include "engine/commands/glue.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
@@ -34,6 +36,9 @@ float* TEntity::tformed_y = nullptr;
 float* TEntity::tformed_z = nullptr;
 
 namespace {
+
+// The list code of an entity's children for the list functions.
+constexpr int kChildList = 2;
 
 // ---- Class-wide mirrors ------------------------------------------------------------------------
 
@@ -181,70 +186,71 @@ std::shared_ptr<TSurface> FoundSurface(const Surface* s) { return FamilyWrapper<
 
 // ---- Field tables ------------------------------------------------------------------------------
 
+// A wrapper field and the code of the engine member it points at.
 template <class T>
-using FieldRow = std::pair<T* TEntity::*, T Entity::*>;
+using FieldRow = std::pair<T* TEntity::*, int>;
 
 constexpr FieldRow<float> kFloatFields[] = {
-    {&TEntity::px, &Entity::px},
-    {&TEntity::py, &Entity::py},
-    {&TEntity::pz, &Entity::pz},
-    {&TEntity::sx, &Entity::sx},
-    {&TEntity::sy, &Entity::sy},
-    {&TEntity::sz, &Entity::sz},
-    {&TEntity::rx, &Entity::rx},
-    {&TEntity::ry, &Entity::ry},
-    {&TEntity::rz, &Entity::rz},
-    {&TEntity::qw, &Entity::qw},
-    {&TEntity::qx, &Entity::qx},
-    {&TEntity::qy, &Entity::qy},
-    {&TEntity::qz, &Entity::qz},
-    {&TEntity::alpha_order, &Entity::alpha_order},
-    {&TEntity::cull_radius, &Entity::cull_radius},
-    {&TEntity::anim_time, &Entity::anim_time},
-    {&TEntity::anim_speed, &Entity::anim_speed},
-    {&TEntity::radius_x, &Entity::radius_x},
-    {&TEntity::radius_y, &Entity::radius_y},
-    {&TEntity::box_x, &Entity::box_x},
-    {&TEntity::box_y, &Entity::box_y},
-    {&TEntity::box_z, &Entity::box_z},
-    {&TEntity::box_w, &Entity::box_w},
-    {&TEntity::box_h, &Entity::box_h},
-    {&TEntity::box_d, &Entity::box_d},
-    {&TEntity::old_x, &Entity::old_x},
-    {&TEntity::old_y, &Entity::old_y},
-    {&TEntity::old_z, &Entity::old_z},
-    {&TEntity::old_pitch, &Entity::old_pitch},
-    {&TEntity::old_yaw, &Entity::old_yaw},
-    {&TEntity::old_roll, &Entity::old_roll},
-    {&TEntity::new_x, &Entity::new_x},
-    {&TEntity::new_y, &Entity::new_y},
-    {&TEntity::new_z, &Entity::new_z},
-    {&TEntity::dynamic_x, &Entity::dynamic_x},
-    {&TEntity::dynamic_y, &Entity::dynamic_y},
-    {&TEntity::dynamic_z, &Entity::dynamic_z},
-    {&TEntity::dynamic_yaw, &Entity::dynamic_yaw},
-    {&TEntity::dynamic_pitch, &Entity::dynamic_pitch},
-    {&TEntity::dynamic_roll, &Entity::dynamic_roll},
+    {&TEntity::px, 6},
+    {&TEntity::py, 7},
+    {&TEntity::pz, 8},
+    {&TEntity::sx, 9},
+    {&TEntity::sy, 10},
+    {&TEntity::sz, 11},
+    {&TEntity::rx, 12},
+    {&TEntity::ry, 13},
+    {&TEntity::rz, 14},
+    {&TEntity::qw, 15},
+    {&TEntity::qx, 16},
+    {&TEntity::qy, 17},
+    {&TEntity::qz, 18},
+    {&TEntity::alpha_order, 21},
+    {&TEntity::cull_radius, 23},
+    {&TEntity::anim_time, 30},
+    {&TEntity::anim_speed, 31},
+    {&TEntity::radius_x, 41},
+    {&TEntity::radius_y, 42},
+    {&TEntity::box_x, 43},
+    {&TEntity::box_y, 44},
+    {&TEntity::box_z, 45},
+    {&TEntity::box_w, 46},
+    {&TEntity::box_h, 47},
+    {&TEntity::box_d, 48},
+    {&TEntity::old_x, 51},
+    {&TEntity::old_y, 52},
+    {&TEntity::old_z, 53},
+    {&TEntity::old_pitch, 54},
+    {&TEntity::old_yaw, 55},
+    {&TEntity::old_roll, 56},
+    {&TEntity::new_x, 57},
+    {&TEntity::new_y, 58},
+    {&TEntity::new_z, 59},
+    {&TEntity::dynamic_x, 63},
+    {&TEntity::dynamic_y, 64},
+    {&TEntity::dynamic_z, 65},
+    {&TEntity::dynamic_yaw, 66},
+    {&TEntity::dynamic_pitch, 67},
+    {&TEntity::dynamic_roll, 68},
 };
 
 constexpr FieldRow<int> kIntFields[] = {
-    {&TEntity::order, &Entity::order},
-    {&TEntity::hide, &Entity::hide},
-    {&TEntity::anim, &Entity::anim},
-    {&TEntity::anim_render, &Entity::anim_render},
-    {&TEntity::anim_mode, &Entity::anim_mode},
-    {&TEntity::anim_seq, &Entity::anim_seq},
-    {&TEntity::anim_trans, &Entity::anim_trans},
-    {&TEntity::anim_dir, &Entity::anim_dir},
-    {&TEntity::no_seqs, &Entity::no_seqs},
-    {&TEntity::anim_update, &Entity::anim_update},
-    {&TEntity::anim_list, &Entity::anim_list},
-    {&TEntity::collision_type, &Entity::collision_type},
-    {&TEntity::no_collisions, &Entity::no_collisions},
-    {&TEntity::new_no, &Entity::new_no},
-    {&TEntity::dynamic, &Entity::dynamic},
-    {&TEntity::pick_mode, &Entity::pick_mode},
-    {&TEntity::obscurer, &Entity::obscurer},
+    {&TEntity::order, 20},
+    {&TEntity::hide, 22},
+    {&TEntity::anim, 27},
+    {&TEntity::anim_render, 28},
+    {&TEntity::anim_mode, 29},
+    {&TEntity::anim_seq, 32},
+    {&TEntity::anim_trans, 33},
+    {&TEntity::anim_dir, 34},
+    {&TEntity::no_seqs, 37},
+    {&TEntity::anim_update, 38},
+    {&TEntity::anim_list, 39},
+    {&TEntity::collision_type, 40},
+    {&TEntity::no_collisions, 49},
+    {&TEntity::new_no, 60},
+    {&TEntity::dynamic, 62},
+    {&TEntity::pick_mode, 69},
+    {&TEntity::obscurer, 70},
 };
 
 }  // namespace
@@ -268,20 +274,20 @@ Entity* TEntity::GetInstance(const std::shared_ptr<TEntity>& wrapper) {
 }
 
 void TEntity::InitGlobals() {
-  tformed_x = &Entity::tformed_x;
-  tformed_y = &Entity::tformed_y;
-  tformed_z = &Entity::tformed_z;
+  tformed_x = commands::StaticFloatField(commands::kEntityClass, 71);
+  tformed_y = commands::StaticFloatField(commands::kEntityClass, 72);
+  tformed_z = commands::StaticFloatField(commands::kEntityClass, 73);
 }
 
 void TEntity::BindEntityFields() {
   Entity* e = instance;
-  for (const auto& [field, member] : kFloatFields) this->*field = &(e->*member);
-  for (const auto& [field, member] : kIntFields) this->*field = &(e->*member);
+  for (const auto& [field, code] : kFloatFields) this->*field = commands::EntityFloatField(e, code);
+  for (const auto& [field, code] : kIntFields) this->*field = commands::EntityIntField(e, code);
 }
 
 void TEntity::UnbindFields() {
-  for (const auto& [field, member] : kFloatFields) this->*field = nullptr;
-  for (const auto& [field, member] : kIntFields) this->*field = nullptr;
+  for (const auto& row : kFloatFields) this->*row.first = nullptr;
+  for (const auto& row : kIntFields) this->*row.first = nullptr;
   Entity* e = instance;
   // The matrices and the brush live inside the entity and go with it; so do a bone's keys.
   TMatrix::RetireAddress(&e->mat);
@@ -295,19 +301,19 @@ void TEntity::UnbindFields() {
   brush.reset();
 }
 
-int* TEntity::anim_seqs_first() const { return instance ? instance->anim_seqs_first.data() : nullptr; }
-int* TEntity::anim_seqs_last() const { return instance ? instance->anim_seqs_last.data() : nullptr; }
-const char* TEntity::name() const { return instance ? instance->name.c_str() : nullptr; }
-const char* TEntity::class_name() const { return instance ? instance->class_name.c_str() : nullptr; }
+int* TEntity::anim_seqs_first() const { return instance ? commands::EntityIntField(instance, 35) : nullptr; }
+int* TEntity::anim_seqs_last() const { return instance ? commands::EntityIntField(instance, 36) : nullptr; }
+const char* TEntity::name() const { return instance ? commands::EntityStringField(instance, 24) : nullptr; }
+const char* TEntity::class_name() const { return instance ? commands::EntityStringField(instance, 25) : nullptr; }
 
 void TEntity::InitFields() {
   Entity* e = instance;
   BindEntityFields();
-  parent = GetObject(e->parent);
-  mat = TMatrix::GetOrCreate(&e->mat);
-  rotmat = TMatrix::GetOrCreate(&e->rotmat);
-  old_mat = TMatrix::GetOrCreate(&e->old_mat);
-  brush = TBrush::GetOrCreateEmbedded(&e->brush);
+  parent = GetObject(commands::EntityEntityField(e, 3));
+  mat = TMatrix::GetOrCreate(commands::EntityMatrixField(e, 4));
+  rotmat = TMatrix::GetOrCreate(commands::EntityMatrixField(e, 5));
+  old_mat = TMatrix::GetOrCreate(commands::EntityMatrixField(e, 61));
+  brush = TBrush::GetOrCreateEmbedded(commands::EntityBrushField(e, 19));
   RebuildChildMirror();
   TakeIntoHostMirror();
   RefreshClassMirrors();
@@ -420,7 +426,7 @@ void TEntity::CopyList_(const EntityMirrorPtr& list) {
 
 void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
   if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
-  instance->child_list.push_back(object->instance);
+  commands::EntityListPushBack(instance, kChildList, object->instance);
   object->LeaveHostMirror();
   child_list->AddLast(object);
   object->mirror_host = this;
@@ -429,7 +435,7 @@ void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TE
 
 void TEntity::EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
   if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
-  std::erase(instance->child_list, object->instance);
+  commands::EntityListRemove(instance, kChildList, object->instance);
   if (object->mirror_host == this) object->LeaveHostMirror();
   child_list_id = static_cast<int>(instance->child_list.size());
 }
@@ -463,7 +469,7 @@ void TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {
     if (auto host_wrapper = GetObject(host)) {
       host_wrapper->EntityListRemove(host_wrapper->child_list, shared_from_this());
     } else {
-      std::erase(host->child_list, e);
+      commands::EntityListRemove(host, kChildList, e);
     }
   }
   LeaveHostMirror();
@@ -474,7 +480,7 @@ void TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {
   if (target_wrapper) {
     target_wrapper->ListPushBack(target_wrapper->child_list, shared_from_this());
   } else {
-    target->child_list.push_back(e);
+    commands::EntityListPushBack(target, kChildList, e);
   }
 }
 
@@ -495,10 +501,10 @@ std::shared_ptr<TEntity> TEntity::FindChild(const std::string& name) {
 }
 int TEntity::CountAllChildren(const std::shared_ptr<TEntity>& entity, int count) {
   Entity* e = GetInstance(entity);
-  return e ? e->CountAllChildren(count) : 0;
+  return e ? commands::CountAllChildren(e, count) : 0;
 }
 std::shared_ptr<TEntity> TEntity::GetChildFromAll(int child_no, int& counter, const std::shared_ptr<TEntity>& start) {
-  return Live() ? Found(instance->GetChildFromAll(child_no, counter, GetInstance(start))) : nullptr;
+  return Live() ? Found(commands::GetChildFromAll(instance, child_no, &counter, GetInstance(start))) : nullptr;
 }
 void TEntity::ListParents(TList<TEntity>& list) {
   if (auto p = GetParent()) {
@@ -508,13 +514,13 @@ void TEntity::ListParents(TList<TEntity>& list) {
 }
 void TEntity::AddParent(const std::shared_ptr<TEntity>& new_parent) {
   if (Entity* e = Live()) {
-    e->AddParent(GetInstance(new_parent));
+    commands::AddParent(e, GetInstance(new_parent));
     parent = GetObject(e->parent);
     TakeIntoHostMirror();
   }
 }
 void TEntity::UpdateChildren(const std::shared_ptr<TEntity>& entity) {
-  if (Entity* e = GetInstance(entity)) Entity::UpdateChildren(e);
+  if (Entity* e = GetInstance(entity)) commands::UpdateChildren(e);
 }
 
 // ---- Placement -------------------------------------------------------------------------------------
@@ -542,7 +548,7 @@ void TEntity::PointEntity(const std::shared_ptr<TEntity>& target, float roll) {
   if (Entity* e = Live()) commands::PointEntity(e, GetInstance(target), roll);
 }
 void TEntity::AlignToVector(float x, float y, float z, int axis, float rate) {
-  if (Entity* e = Live()) e->AlignToVector(x, y, z, axis, rate);
+  if (Entity* e = Live()) commands::AlignToVector(e, x, y, z, axis, rate);
 }
 float TEntity::EntityX(int global) { return Live() ? commands::EntityX(instance, global) : 0; }
 float TEntity::EntityY(int global) { return Live() ? commands::EntityY(instance, global) : 0; }
@@ -559,7 +565,7 @@ float TEntity::EntityDistance(const std::shared_ptr<TEntity>& other) {
 }
 float TEntity::EntityDistanceSquared(const std::shared_ptr<TEntity>& other) {
   Entity* o = GetInstance(other);
-  return Live() && o ? instance->EntityDistanceSquared(o) : 0;
+  return Live() && o ? commands::EntityDistanceSquared(instance, o) : 0;
 }
 float TEntity::DeltaYaw(const std::shared_ptr<TEntity>& other) {
   Entity* o = GetInstance(other);
@@ -591,24 +597,24 @@ float TEntity::GetMatElement(int row, int column) {
 }
 
 void TEntity::UpdateMat(int flag) {
-  if (Entity* e = Live()) e->UpdateMat(flag);
+  if (Entity* e = Live()) commands::UpdateMat(e, flag);
 }
 void TEntity::MQ_Update() {
-  if (Entity* e = Live()) e->MQ_Update();
+  if (Entity* e = Live()) commands::MQ_Update(e);
 }
 void TEntity::MQ_GetInvMatrix(const std::shared_ptr<TMatrix>& matrix) {
   Matrix* m = TMatrix::GetInstance(matrix);
-  if (Live() && m) instance->MQ_GetInvMatrix(m);
+  if (Live() && m) commands::MQ_GetInvMatrix(instance, m);
 }
 void TEntity::MQ_GetMatrix(const std::shared_ptr<TMatrix>& matrix) {
   Matrix* m = TMatrix::GetInstance(matrix);
-  if (Live() && m) instance->MQ_GetMatrix(m);
+  if (Live() && m) commands::MQ_GetMatrix(instance, m);
 }
 void TEntity::MQ_GetScaleXYZ(float& x, float& y, float& z) {
-  if (Live()) instance->MQ_GetScaleXYZ(&x, &y, &z);
+  if (Live()) commands::MQ_GetScaleXYZ(instance, &x, &y, &z);
 }
 void TEntity::MQ_Turn(float angle, float ax, float ay, float az, int global) {
-  if (Entity* e = Live()) e->MQ_Turn(angle, ax, ay, az, global);
+  if (Entity* e = Live()) commands::MQ_Turn(e, angle, ax, ay, az, global);
 }
 
 // ---- Animation -----------------------------------------------------------------------------------
@@ -698,12 +704,12 @@ void TEntity::ShowEntity() {
 void TEntity::HideEntity() {
   if (Entity* e = Live()) commands::HideEntity(e);
 }
-int TEntity::Hidden() { return Live() ? instance->Hidden() : 0; }
+int TEntity::Hidden() { return Live() ? commands::Hidden(instance) : 0; }
 void TEntity::NameEntity(const std::string& new_name) {
   if (Entity* e = Live()) commands::NameEntity(e, new_name.c_str());
 }
 void TEntity::NameClass(const std::string& new_name) {
-  if (Entity* e = Live()) e->NameClass(new_name);
+  if (Entity* e = Live()) commands::NameClass(e, new_name.c_str());
 }
 std::string TEntity::EntityName() { return Live() ? commands::EntityName(instance) : std::string(); }
 std::string TEntity::EntityClass() { return Live() ? commands::EntityClass(instance) : std::string(); }

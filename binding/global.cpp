@@ -3,6 +3,7 @@
 
 #include "binding/camera_light.h"
 #include "binding/pick_maths.h"
+#include "engine/commands/field_access.h"
 #include "engine/render/global.h"
 #include "engine/scene/pivot.h"
 
@@ -29,26 +30,28 @@ std::shared_ptr<TCamera> TGlobal::current_camera;
 
 void TGlobal::InitGlobals() {
   engine::StartEngine();
-  width = &Global::width;
-  height = &Global::height;
-  depth = &Global::depth;
-  mode = &Global::mode;
-  rate = &Global::rate;
-  ambient_red = &Global::ambient_red;
-  ambient_green = &Global::ambient_green;
-  ambient_blue = &Global::ambient_blue;
-  vbo_enabled = &Global::vbo_enabled;
-  vbo_min_tris = &Global::vbo_min_tris;
-  shadows_enabled = &Global::shadows_enabled;
-  anim_speed = &Global::anim_speed_factor;
-  fog_enabled = &Global::fog_enabled;
-  blend_state = &Global::blend_enabled_cache;
-  blend_mode_state = &Global::blend_mode_cache;
-  normal_array_state = &Global::fullbright_cache;
-  color_array_state = &Global::vertex_colour_cache;
+  using commands::kGlobalClass;
+  width = commands::StaticIntField(kGlobalClass, 1);
+  height = commands::StaticIntField(kGlobalClass, 2);
+  depth = commands::StaticIntField(kGlobalClass, 3);
+  mode = commands::StaticIntField(kGlobalClass, 4);
+  rate = commands::StaticIntField(kGlobalClass, 5);
+  ambient_red = commands::StaticFloatField(kGlobalClass, 6);
+  ambient_green = commands::StaticFloatField(kGlobalClass, 7);
+  ambient_blue = commands::StaticFloatField(kGlobalClass, 8);
+  vbo_enabled = commands::StaticIntField(kGlobalClass, 10);
+  vbo_min_tris = commands::StaticIntField(kGlobalClass, 11);
+  shadows_enabled = commands::StaticIntField(kGlobalClass, 12);
+  anim_speed = commands::StaticFloatField(kGlobalClass, 13);
+  fog_enabled = commands::StaticIntField(kGlobalClass, 14);
+  blend_state = commands::StaticIntField(kGlobalClass, 17);
+  blend_mode_state = commands::StaticIntField(kGlobalClass, 18);
+  normal_array_state = commands::StaticIntField(kGlobalClass, 19);
+  color_array_state = commands::StaticIntField(kGlobalClass, 20);
   // The root is wrapped once; a later set-up keeps that wrapper and the mirrors that hang on it.
-  root_pivot = TPivot::GetObject(Global::root_ent);
-  if (!root_pivot) root_pivot = TPivot::CreateObject(Global::root_ent);
+  Pivot* root = commands::StaticPivotField(kGlobalClass, 15);
+  root_pivot = TPivot::GetObject(root);
+  if (!root_pivot) root_pivot = TPivot::CreateObject(root);
   TCamera::InitGlobals();
   TEntity::InitGlobals();
   TLight::InitGlobals();

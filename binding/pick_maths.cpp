@@ -1,5 +1,7 @@
 // Picking and maths wrappers.
 #include "engine/commands/commands.h"
+#include "engine/commands/field_access.h"
+#include "engine/commands/glue.h"
 #include "binding/pick_maths.h"
 
 #include <algorithm>
@@ -46,14 +48,14 @@ int DisplayHeight() {
 // ---- TPick -----------------------------------------------------------------------------------------
 
 void TPick::InitGlobals() {
-  picked_x = &Picker::picked_x;
-  picked_y = &Picker::picked_y;
-  picked_z = &Picker::picked_z;
-  picked_nx = &Picker::picked_nx;
-  picked_ny = &Picker::picked_ny;
-  picked_nz = &Picker::picked_nz;
-  picked_time = &Picker::picked_time;
-  picked_triangle = &Picker::picked_triangle;
+  picked_x = commands::StaticFloatField(commands::kPickerClass, 2);
+  picked_y = commands::StaticFloatField(commands::kPickerClass, 3);
+  picked_z = commands::StaticFloatField(commands::kPickerClass, 4);
+  picked_nx = commands::StaticFloatField(commands::kPickerClass, 5);
+  picked_ny = commands::StaticFloatField(commands::kPickerClass, 6);
+  picked_nz = commands::StaticFloatField(commands::kPickerClass, 7);
+  picked_time = commands::StaticFloatField(commands::kPickerClass, 8);
+  picked_triangle = commands::StaticIntField(commands::kPickerClass, 11);
 }
 
 void TPick::AddList_(const EntityMirrorPtr& list) {
@@ -76,7 +78,7 @@ std::shared_ptr<TEntity> TPick::LinePick(float x, float y, float z, float dx, fl
   return Found(commands::LinePick(x, y, z, dx, dy, dz, radius));
 }
 std::shared_ptr<TEntity> TPick::Pick(float x, float y, float z, float dx, float dy, float dz, float radius) {
-  return Found(Picker::Pick(x, y, z, dx, dy, dz, radius));
+  return Found(commands::Pick(x, y, z, dx, dy, dz, radius));
 }
 int TPick::EntityVisible(const std::shared_ptr<TEntity>& src, const std::shared_ptr<TEntity>& dest) {
   Entity* s = TEntity::GetInstance(src);
@@ -168,7 +170,7 @@ std::shared_ptr<TMatrix> TMatrix::CreateObject(Matrix* matrix) {
   if (w) w->InitFields();
   return w;
 }
-void TMatrix::InitFields() { grid = instance ? instance->grid : nullptr; }
+void TMatrix::InitFields() { grid = instance ? commands::MatrixFloatField(instance, 1) : nullptr; }
 void TMatrix::Retire() {
   grid = nullptr;
   instance = nullptr;
@@ -183,21 +185,21 @@ std::shared_ptr<TMatrix> Adopt(Matrix* matrix) {
 }
 }  // namespace
 
-std::shared_ptr<TMatrix> TMatrix::CreateMatrix() { return Adopt(new Matrix()); }
+std::shared_ptr<TMatrix> TMatrix::CreateMatrix() { return Adopt(commands::NewMatrix()); }
 void TMatrix::LoadIdentity() {
-  if (instance) instance->LoadIdentity();
+  if (instance) commands::LoadIdentity(instance);
 }
 void TMatrix::Transpose() {
-  if (instance) instance->Transpose();
+  if (instance) commands::Transpose(instance);
 }
-std::shared_ptr<TMatrix> TMatrix::Copy() { return instance ? Adopt(instance->Copy()) : nullptr; }
+std::shared_ptr<TMatrix> TMatrix::Copy() { return instance ? Adopt(commands::MatrixCopy(instance)) : nullptr; }
 void TMatrix::Overwrite(const std::shared_ptr<TMatrix>& other) {
-  if (Matrix* o = GetInstance(other); instance && o) instance->Overwrite(o);
+  if (Matrix* o = GetInstance(other); instance && o) commands::Overwrite(instance, o);
 }
 std::shared_ptr<TMatrix> TMatrix::GetInverse(const std::shared_ptr<TMatrix>& other) {
   Matrix* o = GetInstance(other);
   if (!instance || !o) return nullptr;
-  instance->GetInverse(o);
+  commands::GetInverse(instance, o);
   return GetObject(o);
 }
 
@@ -216,50 +218,50 @@ std::shared_ptr<TMatrix> TMatrix::Inverse() {
 }
 
 void TMatrix::Multiply(const std::shared_ptr<TMatrix>& other) {
-  if (Matrix* o = GetInstance(other); instance && o) instance->Multiply(o);
+  if (Matrix* o = GetInstance(other); instance && o) commands::Multiply(instance, o);
 }
 void TMatrix::Multiply2(const std::shared_ptr<TMatrix>& other) {
-  if (Matrix* o = GetInstance(other); instance && o) instance->Multiply2(o);
+  if (Matrix* o = GetInstance(other); instance && o) commands::Multiply2(instance, o);
 }
 void TMatrix::GetInverse2(const std::shared_ptr<TMatrix>& other) {
-  if (Matrix* o = GetInstance(other); instance && o) instance->GetInverse2(o);
+  if (Matrix* o = GetInstance(other); instance && o) commands::GetInverse2(instance, o);
 }
 void TMatrix::Translate(float x, float y, float z) {
-  if (instance) instance->Translate(x, y, z);
+  if (instance) commands::Translate(instance, x, y, z);
 }
 void TMatrix::Scale(float x, float y, float z) {
-  if (instance) instance->Scale(x, y, z);
+  if (instance) commands::Scale(instance, x, y, z);
 }
 void TMatrix::Rotate(float pitch, float yaw, float roll) {
-  if (instance) instance->Rotate(pitch, yaw, roll);
+  if (instance) commands::Rotate(instance, pitch, yaw, roll);
 }
 void TMatrix::SetTranslate(float x, float y, float z) {
-  if (instance) instance->SetTranslate(x, y, z);
+  if (instance) commands::SetTranslate(instance, x, y, z);
 }
 void TMatrix::RotatePitch(float angle) {
-  if (instance) instance->RotatePitch(angle);
+  if (instance) commands::RotatePitch(instance, angle);
 }
 void TMatrix::RotateYaw(float angle) {
-  if (instance) instance->RotateYaw(angle);
+  if (instance) commands::RotateYaw(instance, angle);
 }
 void TMatrix::RotateRoll(float angle) {
-  if (instance) instance->RotateRoll(angle);
+  if (instance) commands::RotateRoll(instance, angle);
 }
 void TMatrix::FromQuaternion(float x, float y, float z, float w) {
-  if (instance) instance->FromQuaternion(x, y, z, w);
+  if (instance) commands::FromQuaternion(instance, x, y, z, w);
 }
 void TMatrix::FromToRotation(float fx, float fy, float fz, float tx, float ty, float tz) {
-  if (instance) instance->FromToRotation(fx, fy, fz, tx, ty, tz);
+  if (instance) commands::FromToRotation(instance, fx, fy, fz, tx, ty, tz);
 }
 void TMatrix::TransformVec(float& x, float& y, float& z, int flag) {
-  if (instance) instance->TransformVec(x, y, z, flag);
+  if (instance) commands::TransformVec(instance, &x, &y, &z, flag);
 }
 void TMatrix::ToQuat(float& x, float& y, float& z, float& w) {
-  if (instance) instance->ToQuat(x, y, z, w);
+  if (instance) commands::ToQuat(instance, &x, &y, &z, &w);
 }
-float TMatrix::GetPitch() { return instance ? instance->GetPitch() : 0; }
-float TMatrix::GetYaw() { return instance ? instance->GetYaw() : 0; }
-float TMatrix::GetRoll() { return instance ? instance->GetRoll() : 0; }
+float TMatrix::GetPitch() { return instance ? commands::GetPitch(instance) : 0; }
+float TMatrix::GetYaw() { return instance ? commands::GetYaw(instance) : 0; }
+float TMatrix::GetRoll() { return instance ? commands::GetRoll(instance) : 0; }
 
 std::shared_ptr<TVector> TMatrix::GetMatrixScale() {
   if (!instance) return nullptr;
@@ -269,14 +271,14 @@ std::shared_ptr<TVector> TMatrix::GetMatrixScale() {
 float TMatrix::Magnitude(float x, float y, float z) { return TVector::Magnitude(x, y, z); }
 void TMatrix::Quaternion_FromAngleAxis(float angle, float ax, float ay, float az, float& x, float& y, float& z,
                                        float& w) {
-  Quaternion::FromAngleAxis(angle, ax, ay, az, x, y, z, w);
+  commands::Quaternion_FromAngleAxis(angle, ax, ay, az, &x, &y, &z, &w);
 }
 void TMatrix::Quaternion_MultiplyQuat(float x1, float y1, float z1, float w1, float x2, float y2, float z2,
                                       float w2, float& x, float& y, float& z, float& w) {
-  Quaternion::MultiplyQuat(x1, y1, z1, w1, x2, y2, z2, w2, x, y, z, w);
+  commands::Quaternion_MultiplyQuat(x1, y1, z1, w1, x2, y2, z2, w2, &x, &y, &z, &w);
 }
 void TMatrix::InterpolateMatrix(const std::shared_ptr<TMatrix>& a, const std::shared_ptr<TMatrix>& b, float t) {
-  if (Matrix *ma = GetInstance(a), *mb = GetInstance(b); ma && mb) Matrix::InterpolateMatrix(ma, mb, t);
+  if (Matrix *ma = GetInstance(a), *mb = GetInstance(b); ma && mb) commands::InterpolateMatrix(ma, mb, t);
 }
 
 // ---- TQuaternion -----------------------------------------------------------------------------------
@@ -287,30 +289,30 @@ std::shared_ptr<TQuaternion> TQuaternion::CreateObject(Quaternion* quaternion) {
   return w;
 }
 void TQuaternion::InitFields() {
-  x = &instance->x;
-  y = &instance->y;
-  z = &instance->z;
-  w = &instance->w;
+  x = commands::QuaternionFloatField(instance, 1);
+  y = commands::QuaternionFloatField(instance, 2);
+  z = commands::QuaternionFloatField(instance, 3);
+  w = commands::QuaternionFloatField(instance, 4);
 }
 void TQuaternion::Retire() {
   x = y = z = w = nullptr;
   instance = nullptr;
 }
 std::shared_ptr<TQuaternion> TQuaternion::CreateQuaternion() {
-  auto* quaternion = new Quaternion();
+  auto* quaternion = commands::NewQuaternion();
   auto w = CreateObject(quaternion);
   w->owned.reset(quaternion);
   return w;
 }
 void TQuaternion::QuatToMat(float w, float x, float y, float z, const std::shared_ptr<TMatrix>& matrix) {
-  if (Matrix* m = TMatrix::GetInstance(matrix)) Quaternion::QuatToMat(w, x, y, z, m);
+  if (Matrix* m = TMatrix::GetInstance(matrix)) commands::QuatToMat(w, x, y, z, m);
 }
 void TQuaternion::QuatToEuler(float w, float x, float y, float z, float& pitch, float& yaw, float& roll) {
-  Quaternion::QuatToEuler(w, x, y, z, pitch, yaw, roll);
+  commands::QuatToEuler(w, x, y, z, &pitch, &yaw, &roll);
 }
 void TQuaternion::Slerp(float x1, float y1, float z1, float w1, float x2, float y2, float z2, float w2, float& x,
                         float& y, float& z, float& w, float t) {
-  Quaternion::Slerp(x1, y1, z1, w1, x2, y2, z2, w2, x, y, z, w, t);
+  commands::Slerp(x1, y1, z1, w1, x2, y2, z2, w2, &x, &y, &z, &w, t);
 }
 
 // ---- Boxes -----------------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include "binding/brush.h"
 #include "engine/commands/commands.h"
+#include "engine/commands/field_access.h"
+#include "engine/commands/glue.h"
 #include "engine/render/texture.h"
 #include "framework/pixmap.h"
 #include "framework/runtime.h"
@@ -68,20 +70,20 @@ std::shared_ptr<TTexture> TTexture::CreateObject(Texture* texture) {
 void TTexture::InitFields() {
   Texture* t = instance;
   if (t == nullptr) return;
-  texture = &t->texture;
-  flags = &t->flags;
-  blend = &t->blend;
-  coords = &t->coords;
-  u_scale = &t->u_scale;
-  v_scale = &t->v_scale;
-  u_pos = &t->u_pos;
-  v_pos = &t->v_pos;
-  angle = &t->angle;
-  width = &t->width;
-  height = &t->height;
-  no_frames = &t->no_frames;
-  cube_face = &t->cube_face;
-  cube_mode = &t->cube_mode;
+  texture = commands::TextureUIntField(t, 1);
+  flags = commands::TextureIntField(t, 5);
+  blend = commands::TextureIntField(t, 6);
+  coords = commands::TextureIntField(t, 7);
+  u_scale = commands::TextureFloatField(t, 8);
+  v_scale = commands::TextureFloatField(t, 9);
+  u_pos = commands::TextureFloatField(t, 10);
+  v_pos = commands::TextureFloatField(t, 11);
+  angle = commands::TextureFloatField(t, 12);
+  width = commands::TextureIntField(t, 14);
+  height = commands::TextureIntField(t, 15);
+  no_frames = commands::TextureIntField(t, 16);
+  cube_face = commands::TextureIntField(t, 18);
+  cube_mode = commands::TextureIntField(t, 19);
   AddList_(tex_list);
   AddList_(tex_list_all);
   exists = 1;
@@ -107,12 +109,10 @@ void TTexture::Retire() {
   instance = nullptr;
 }
 
-const char* TTexture::file() const { return instance ? instance->file.c_str() : nullptr; }
-const char* TTexture::file_abs() const { return instance ? instance->file_abs.c_str() : nullptr; }
-unsigned int* TTexture::frames() const {
-  return instance && !instance->frames.empty() ? instance->frames.data() : nullptr;
-}
-unsigned int* TTexture::framebuffer() const { return instance ? instance->framebuffer : nullptr; }
+const char* TTexture::file() const { return instance ? commands::TextureStringField(instance, 3) : nullptr; }
+const char* TTexture::file_abs() const { return instance ? commands::TextureStringField(instance, 13) : nullptr; }
+unsigned int* TTexture::frames() const { return instance ? commands::TextureUIntField(instance, 4) : nullptr; }
+unsigned int* TTexture::framebuffer() const { return instance ? commands::TextureUIntField(instance, 17) : nullptr; }
 
 // Texture lists are short and may hold one texture several times (and a second wrapper replaces
 // the first for all of them), so taking an element in rebuilds the mirror.
@@ -309,11 +309,11 @@ int TTexture::TextureWidth() { return instance ? commands::TextureWidth(instance
 int TTexture::TextureHeight() { return instance ? commands::TextureHeight(instance) : 0; }
 std::string TTexture::TextureName() { return instance ? commands::TextureName(instance) : std::string(); }
 void TTexture::FilterFlags() {
-  if (instance) instance->FilterFlags();
+  if (instance) commands::FilterFlags(instance);
 }
-std::shared_ptr<TTexture> TTexture::Copy() { return instance ? CreateObject(instance->Copy()) : nullptr; }
+std::shared_ptr<TTexture> TTexture::Copy() { return instance ? CreateObject(commands::TextureCopy(instance)) : nullptr; }
 std::shared_ptr<TTexture> TTexture::TexInList() {
-  return instance ? GetObject(instance->TexInList(Texture::tex_list)) : nullptr;
+  return instance ? GetObject(commands::TexInList(instance, commands::TextureListField(instance, 2))) : nullptr;
 }
 
 void TTexture::FreeTexture() {
