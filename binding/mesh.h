@@ -130,6 +130,7 @@ class TMesh : public TEntity {
 
  protected:
   void UnbindFields() override;
+  void RefreshOwnMirrors() override { RefreshMirrors(); }
   Mesh* Engine() const;
   // Rebuilds the three mirrors from the engine lists.
   void RefreshMirrors();

@@ -9,6 +9,7 @@
 #include "engine/commands/commands.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/scene/references.h"
 
 namespace {
 
@@ -21,7 +22,29 @@ T* DataOf(std::vector<T>& v) {
 
 // ---- Registry and fields ----
 
+namespace {
+
+EntityFreeHook next_free_hook = nullptr;
+
+// A mesh about to be freed takes the wrappers of its surfaces with it, whether or not the mesh
+// itself has a wrapper (a picked or collided surface may be wrapped alone).
+void RetireSurfacesOfFreedMesh(const Entity* entity) {
+  if (TSurface::surface_map.Count() != 0)
+    if (const auto* mesh = dynamic_cast<const Mesh*>(entity)) TSurface::RetireSurfacesOf(mesh);
+  if (next_free_hook) next_free_hook(entity);
+}
+
+void InstallSurfaceRetirement() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  next_free_hook = SetEntityFreeHook(RetireSurfacesOfFreedMesh);
+}
+
+}  // namespace
+
 std::shared_ptr<TSurface> TSurface::CreateObject(Surface* surface) {
+  InstallSurfaceRetirement();
   auto w = Bind<TSurface>(surface);
   if (w) w->InitFields();
   return w;
