@@ -11,10 +11,8 @@
 #include "engine/render/global.h"
 #include "framework/graphics.h"
 
-namespace {
-
 // The framework's graphics flags for the binding's shorthands.
-int ResolveFlags(int flags) {
+int GraphicsFlagsFor(int flags) {
   if (flags == -1) return GRAPHICS_BACKBUFFER | GRAPHICS_ALPHABUFFER | GRAPHICS_DEPTHBUFFER |
                           GRAPHICS_STENCILBUFFER | GRAPHICS_ACCUMBUFFER;  // 62
   if (flags == -2) return GRAPHICS_BACKBUFFER | GRAPHICS_ALPHABUFFER | GRAPHICS_DEPTHBUFFER |
@@ -23,12 +21,10 @@ int ResolveFlags(int flags) {
 }
 
 // Modes 0 and 1 open with a colour depth (the desktop's for 0); any other mode in a window.
-int ResolveDepth(int depth, int mode) {
+int GraphicsDepthFor(int depth, int mode) {
   if (mode != 0 && mode != 1) return 0;
   return depth == 0 ? GetDesktopDepth() : depth;
 }
-
-}  // namespace
 
 int InitEngineModule() {
   static bool done = false;
@@ -48,8 +44,8 @@ int InitEngineModule() {
 }
 
 int InitGraphics3D(int width, int height, int depth, int mode, int rate, int flags, int on_canvas) {
-  flags = ResolveFlags(flags);
-  depth = ResolveDepth(depth, mode);
+  flags = GraphicsFlagsFor(flags);
+  depth = GraphicsDepthFor(depth, mode);
   TGlobal::InitGlobals();
   *TGlobal::width = width;
   *TGlobal::height = height;

@@ -13,6 +13,10 @@ int InitEngineModule();
 // colour depth (the desktop's for 0); every other mode with depth 0 (a window). on_canvas 0
 // opens framework graphics of the given size; any other value uses the current GL context (the
 // launcher's canvas). Returns 0.
+// The flags and the colour depth that InitGraphics3D opens with for the ones it is given.
+int GraphicsFlagsFor(int flags);
+int GraphicsDepthFor(int depth, int mode);
+
 int InitGraphics3D(int width, int height, int depth, int mode, int rate, int flags, int on_canvas);
 
 // White bitmap-font text at (x, y) pixels from the top left, over the 3D picture. Leaves lighting
