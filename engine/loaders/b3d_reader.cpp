@@ -264,6 +264,7 @@ void B3DLoad::ReadNode() {
                           node_.roll);
   node_.pitch = -pitch;
   // Keys after this node belong to its own bone, if it makes one.
+  if (bone_pending_) RegisterBone();
   bone_ = nullptr;
   if (!node_dropped_ && (NextIs(b3d::kNode) || NextIs(b3d::kAnim))) MakeNodeMesh();
 }

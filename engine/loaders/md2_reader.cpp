@@ -23,8 +23,9 @@ md2::Header ReadHeader(ByteCursor& in) {
 }
 
 // True when count records of size bytes starting at offset lie inside a file of file_size bytes.
+// Divides rather than multiplies, so that no count overflows.
 bool ListInside(int64_t offset, int64_t count, int64_t size, int64_t file_size) {
-  return offset >= 0 && count >= 0 && offset <= file_size && count * size <= file_size - offset;
+  return offset >= 0 && count >= 0 && offset <= file_size && count <= (file_size - offset) / size;
 }
 
 bool Acceptable(const md2::Header& h, int64_t file_size) {

@@ -150,6 +150,7 @@ TEST_F(MD2ReaderTest, RefusesFilesItCannotHold) {
       {"no frame", WithMD2Field(good, kNumFrames, 0)},
       {"huge vertex count", WithMD2Field(good, kNumVertices, 0x7fffffff)},
       {"huge frame count", WithMD2Field(good, kNumFrames, 0x7fffffff)},
+      {"huge vertex and frame counts", WithMD2Field(WithMD2Field(good, kNumVertices, 0x7fffffff), kNumFrames, 0x7fffffff)},
       {"huge triangle count", WithMD2Field(good, kNumTris, 0x40000000)},
       {"pairs past the end", WithMD2Field(good, kOfsSt, static_cast<int32_t>(good.size()) - 4)},
       {"negative offset", WithMD2Field(good, kOfsTris, -12)},
