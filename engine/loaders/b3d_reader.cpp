@@ -9,6 +9,8 @@
 #include "engine/loaders/b3d_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -35,6 +37,18 @@ constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr double kRadiansToDegrees = 57.29577791868205;
 // A tag that is no known tag: the current tag after skipped bytes.
 constexpr int kNoTag = -1;
+
+// The known tags as the 32-bit words their bytes make in memory, in tag number order.
+constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
+  std::array<uint32_t, b3d::kTags.size()> words{};
+  for (size_t i = 0; i < words.size(); ++i) {
+    uint32_t w = 0;
+    for (size_t k = 0; k < 4; ++k) w |= static_cast<uint32_t>(static_cast<uint8_t>(b3d::kTags[i][k])) << (8 * k);
+    words[i] = std::endian::native == std::endian::little ? w : __builtin_bswap32(w);
+  }
+  return words;
+}
+constexpr std::array<uint32_t, b3d::kTags.size()> kTagWords = MakeTagWords();
 
 // ---- Vertex ranges (shared by the reader and TrimVerts) ----
 
@@ -95,9 +109,19 @@ class B3DLoad {
   Mesh* Run();
 
  private:
-  std::string_view PeekTag() { return in_.Peek(4); }
-  bool AtRecord() { return !in_.AtEnd() && !IsB3DTag(PeekTag()); }
-  bool NextIs(TagId tag) { return PeekTag() == b3d::kTags[tag]; }
+  // The number of the tag spelled by the next four bytes, or kNoTag. Records are read while it
+  // is kNoTag, so this runs once per record: the four bytes are compared as one word.
+  int PeekTagId() const {
+    const std::string_view next = in_.Peek(4);
+    if (next.size() < 4) return kNoTag;
+    uint32_t word;
+    std::memcpy(&word, next.data(), 4);
+    for (size_t i = 0; i < kTagWords.size(); ++i)
+      if (word == kTagWords[i]) return static_cast<int>(i);
+    return kNoTag;
+  }
+  bool AtRecord() const { return !in_.AtEnd() && PeekTagId() == kNoTag; }
+  bool NextIs(TagId tag) const { return PeekTagId() == tag; }
 
   void PlaceNode(int32_t length);
   void ReadTexs();
@@ -161,10 +185,10 @@ class B3DLoad {
 Mesh* B3DLoad::Run() {
   in_.Skip(12);  // the header's tag, length and version: not checked
   while (!in_.AtEnd()) {
-    const std::string_view peeked = PeekTag();
-    if (IsB3DTag(peeked)) {
+    const int peeked = PeekTagId();
+    if (peeked != kNoTag) {
       previous_tag_ = tag_;
-      tag_ = B3DTagId(peeked);
+      tag_ = peeked;
       in_.Skip(4);
       const int32_t length = in_.Int();
       if (tag_ == b3d::kNode) PlaceNode(length);
