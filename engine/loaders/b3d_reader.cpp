@@ -135,6 +135,8 @@ class B3DLoad {
   void FinishRun();
   void CutSurface(size_t first_tri, size_t end_tri, int lo, int hi);
   void ReadBone();
+  Bone* MakeBone(int64_t entries);
+  void SetBindPose(Bone& bone);
   void AddWeight(int n, const b3d::WeightRecord& w);
   void ReadKeys();
   void RegisterBone();
@@ -529,11 +531,22 @@ void B3DLoad::ReadBone() {
   const int n = ++bone_count_;
   for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
 
+  Bone* bone = MakeBone(entries);
+  SetBindPose(*bone);
+  bone_ = bone;
+  bone_mesh_ = mesh_;
+  bone_pending_ = true;
+  if (!NextIs(b3d::kKeys)) RegisterBone();
+}
+
+// A bone from the last node record, hung under its parent node, with key arrays of `entries`
+// entries. The rest pose is kept in the key convention: position in the stored frame, rotation as
+// the keys hold it.
+Bone* B3DLoad::MakeBone(int64_t entries) {
   Bone* bone = new Bone();
   bone->class_name = "Bone";
   SetNodeTransform(*bone);
   const b3d::NodeRecord& r = node_.record;
-  // The rest pose in the key convention: position in the stored frame, rotation as keys hold it.
   bone->n_px = r.position[0], bone->n_py = r.position[1], bone->n_pz = -r.position[2];
   bone->n_sx = r.scale[0], bone->n_sy = r.scale[1], bone->n_sz = r.scale[2];
   bone->n_rx = node_.pitch, bone->n_ry = node_.yaw, bone->n_rz = node_.roll;
@@ -543,21 +556,21 @@ void B3DLoad::ReadBone() {
   bone->keys->Resize(static_cast<size_t>(entries));
   Attach(bone);
   bone->UpdateMat();
-  // Bind pose over bone parents only (the space of mat2), and its inverse for skinning.
+  return bone;
+}
+
+// The bind pose over bone parents only (the space of mat2), and its inverse for skinning.
+void B3DLoad::SetBindPose(Bone& bone) {
   Matrix bind;
-  Quaternion::QuatToMat(bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz, &bind);
-  bind.grid[12] = bone->n_px, bind.grid[13] = bone->n_py, bind.grid[14] = bone->n_pz;
-  if (auto it = bind_.find(dynamic_cast<Bone*>(bone->parent)); it != bind_.end()) {
+  Quaternion::QuatToMat(bone.n_qw, bone.n_qx, bone.n_qy, bone.n_qz, &bind);
+  bind.grid[12] = bone.n_px, bind.grid[13] = bone.n_py, bind.grid[14] = bone.n_pz;
+  if (auto it = bind_.find(dynamic_cast<Bone*>(bone.parent)); it != bind_.end()) {
     Matrix local = bind;
     bind = it->second;
     bind.Multiply(&local);
   }
-  bind.GetInverse(&bone->inv_mat);
-  bind_[bone] = bind;
-  bone_ = bone;
-  bone_mesh_ = mesh_;
-  bone_pending_ = true;
-  if (!NextIs(b3d::kKeys)) RegisterBone();
+  bind.GetInverse(&bone.inv_mat);
+  bind_[&bone] = bind;
 }
 
 // Inserts (bone n, weight) into the vertex's four slots, largest weight first, in every twin whose
