@@ -188,13 +188,20 @@ void PoseVertexKeys(Mesh& mesh, float time) {
 // ---- Frame sets ----
 
 void PoseFrameSet(Mesh& mesh, float time) {
-  // anim_surf_list: the drawn set, then the baked sets (set i from entry (i + 1) x S).
-  const size_t sets_total =
-      mesh.surf_list.empty() ? 0 : mesh.anim_surf_list.size() / mesh.surf_list.size();
-  if (sets_total < 2 || !(time > -1.0f) || !(time < static_cast<float>(sets_total - 1))) return;
+  // anim_surf_list: the baked sets (set i from entry i x S), the first S entries drawn. A time
+  // naming no baked set changes nothing.
   const size_t s = mesh.surf_list.size();
-  const size_t set = static_cast<size_t>(std::trunc(time)) + 1;
-  for (size_t k = 0; k < s; ++k) mesh.anim_surf_list[k] = mesh.anim_surf_list[set * s + k];
+  const size_t sets_total = s == 0 ? 0 : mesh.anim_surf_list.size() / s;
+  if (!(time > -1.0f) || !(time < static_cast<float>(sets_total))) return;
+  const size_t set = static_cast<size_t>(std::trunc(time));
+  // Set 0's own entries are overwritten once another frame is drawn: it comes from its copy.
+  const std::vector<Surface*>& first = mesh.FirstFrameSet();
+  for (size_t k = 0; k < s; ++k) {
+    if (set != 0)
+      mesh.anim_surf_list[k] = mesh.anim_surf_list[set * s + k];
+    else if (k < first.size())
+      mesh.anim_surf_list[k] = first[k];
+  }
 }
 
 // ---- Skinning ----

@@ -220,6 +220,14 @@ Mesh* Mesh::CopyEntity(Entity* parent) {
     copy->Own(c);
     copy->anim_surf_list.push_back(c);
   }
+  // The first frame's set: the copies made above where it is listed, else copies of its own.
+  for (Surface* s : first_frame_set_) {
+    const auto listed = std::find(anim_surf_list.begin(), anim_surf_list.end(), s);
+    Surface* c = listed != anim_surf_list.end() ? copy->anim_surf_list[static_cast<size_t>(listed - anim_surf_list.begin())]
+                                               : CopyAnimSurface(*s, true);
+    copy->Own(c);
+    copy->first_frame_set_.push_back(c);
+  }
   // The copy builds its own tree on first use, so no tree is owned twice.
   copy->col_tree = nullptr;
   copy->reset_col_tree = 1;
@@ -250,9 +258,9 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
   rep->surf_list = surf_list;
 
   if ((anim & ~64) != 0) {
-    // Bake every frame of sequence 0 into animated surfaces both meshes then pick from. The
-    // list leads with the set that is drawn, at first the first frame's; the baked sets follow
-    // it and stay as they are whichever frame is posed (Animation::AnimateMesh).
+    // Bake every frame of sequence 0 into animated surfaces both meshes then pick from: set i
+    // from entry i x S. The first S entries are also the ones drawn, so posing another frame
+    // replaces them; the first frame's set is kept apart to go back to (Animation::AnimateMesh).
     const int first = anim_seqs_first.empty() ? 0 : anim_seqs_first[0];
     const int last = anim_seqs_last.empty() ? -1 : anim_seqs_last[0];
     const size_t per_frame = anim_surf_list.size();
@@ -269,16 +277,15 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
     // may still list them.
     if (no_surfs >= 0)
       for (Surface* s : anim_surf_list) share_->Take(s);
-    if (!baked.empty()) {
-      std::vector<Surface*> drawn(baked.begin(), baked.begin() + static_cast<ptrdiff_t>(per_frame));
-      baked.insert(baked.begin(), drawn.begin(), drawn.end());
-    }
+    first_frame_set_.assign(baked.begin(), baked.begin() + static_cast<ptrdiff_t>(std::min(per_frame, baked.size())));
+    rep->first_frame_set_ = first_frame_set_;
     anim_surf_list = baked;
     rep->anim_surf_list = baked;
     anim = 64;
     rep->anim = 64;
   } else {
     rep->anim_surf_list = anim_surf_list;
+    rep->first_frame_set_ = first_frame_set_;
     rep->anim = anim;
   }
 
@@ -313,7 +320,8 @@ void Mesh::UnlistSurface(Surface* surface, std::vector<Surface*>& twins) {
   if (it == surf_list.end()) return;
   const size_t count = surf_list.size();
   const size_t index = static_cast<size_t>(it - surf_list.begin());
-  // The twins sit at index in every set of count entries (the drawn set, then any baked sets);
+  // The twins sit at index in every set of count entries (any baked sets, the first of them the
+  // one drawn) and in the first frame's set kept apart;
   // taking them out of each set keeps surfaces and twins paired.
   // Highest set first, so that erasing leaves the lower entries where they are.
   for (size_t set = anim_surf_list.size() / count + 1; set-- > 0;) {
@@ -322,6 +330,11 @@ void Mesh::UnlistSurface(Surface* surface, std::vector<Surface*>& twins) {
     Surface* twin = anim_surf_list[k];
     if (twin && std::find(twins.begin(), twins.end(), twin) == twins.end()) twins.push_back(twin);
     anim_surf_list.erase(anim_surf_list.begin() + static_cast<ptrdiff_t>(k));
+  }
+  if (index < first_frame_set_.size()) {
+    Surface* twin = first_frame_set_[index];
+    if (twin && std::find(twins.begin(), twins.end(), twin) == twins.end()) twins.push_back(twin);
+    first_frame_set_.erase(first_frame_set_.begin() + static_cast<ptrdiff_t>(index));
   }
   surf_list.erase(it);
   if (no_surfs > 0) --no_surfs;

@@ -30,8 +30,8 @@ class Mesh : public Entity {
  public:
   int no_surfs = 0;                      // -1: surfaces borrowed from the mesh repeated
   std::vector<Surface*> surf_list;       // surface n is entry n - 1
-  // Animated twins of surf_list; with anim 64 the set that is drawn followed by one set per
-  // baked frame (set i from entry (i + 1) x surface count).
+  // Animated twins of surf_list; with anim 64 one set per baked frame (set i from entry i x
+  // surface count), the first set being the one drawn.
   std::vector<Surface*> anim_surf_list;
   std::vector<Bone*> bones;              // bone number n is entry n - 1; freed bones leave null
   Matrix mat_sp;
@@ -151,6 +151,9 @@ class Mesh : public Entity {
   Mesh* CollapseAnimMesh(Mesh* dest = nullptr);
   // Makes sure col_tree matches the surfaces.
   void TreeCheck();
+  // With anim 64: the first baked frame's set, kept apart from anim_surf_list, whose first
+  // entries are replaced by each frame posed.
+  const std::vector<Surface*>& FirstFrameSet() const { return first_frame_set_; }
 
   // ---- Intersection ----
 
@@ -179,4 +182,5 @@ class Mesh : public Entity {
   void UnlistSurface(Surface* surface, std::vector<Surface*>& twins);
 
   std::shared_ptr<Share> share_;
+  std::vector<Surface*> first_frame_set_;  // see FirstFrameSet; owned through the share
 };

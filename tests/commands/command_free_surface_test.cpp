@@ -119,7 +119,7 @@ TEST_F(CommandFreeSurfaceTest, BakedFramesOfARepeatedAnimationGoToo) {
   CreateBone(mesh, mesh);
   Mesh* repeat = RepeatMesh(mesh, nullptr);
   const size_t sets = mesh->anim_surf_list.size() / 3;
-  ASSERT_GE(sets, 2u);  // the drawn set and at least one baked frame
+  ASSERT_GE(sets, 1u);  // one set per baked frame, the first of them drawn
 
   FreeSurface(GetSurface(mesh, 2));
   ASSERT_EQ(mesh->anim_surf_list.size(), sets * 2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -205,32 +206,48 @@ TEST_F(AnimationTest, VertexKeyFramesInterpolateBetweenKeyTimes) {
   ExpectVertex(twin, 0, 0, 8, 4);
 }
 
+// Ten frames of two surfaces: 20 entries, set i from entry 2i; time 3.9 draws entries 6 and 7.
 TEST_F(AnimationTest, FrameSetsPickABakedSetAndKeepEveryBakedSet) {
   Mesh* m = MeshWithSurfaces({{{0, 0, 0}}, {{1, 0, 0}}});
   m->AddAnimSeq(9);
   for (Surface* s : m->surf_list) s->vert_coords[4] = 9;  // y 0 at frame 0, 9 at frame 9
   Mesh* rep = m->RepeatMesh(nullptr);
   ASSERT_EQ(m->anim, 64);
-  ASSERT_EQ(rep->anim_surf_list.size(), 22u);
+  ASSERT_EQ(rep->anim_surf_list.size(), 20u);
   const std::vector<Surface*> baked = rep->anim_surf_list;
-  EXPECT_EQ(baked[0], baked[2]) << "the drawn set starts as frame 0's";
+  EXPECT_NEAR(baked[6]->VertexY(0), 3, 1e-5);
+  EXPECT_NEAR(baked[19]->VertexY(0), 9, 1e-5);
 
   Animation::AnimateMesh(rep, 3.9f, 0, 9);
-  EXPECT_EQ(rep->anim_surf_list[0], baked[8]);
-  EXPECT_EQ(rep->anim_surf_list[1], baked[9]);
+  EXPECT_EQ(rep->anim_surf_list[0], baked[6]);
+  EXPECT_EQ(rep->anim_surf_list[1], baked[7]);
   EXPECT_NEAR(rep->anim_surf_list[1]->VertexY(0), 3, 1e-5);
   EXPECT_EQ(m->anim_surf_list[0], baked[0]) << "each mesh draws its own choice";
   EXPECT_EQ(rep->anim_render, 1);
+  Animation::AnimateMesh(rep, 9, 0, 9);
+  EXPECT_EQ(rep->anim_surf_list[1], baked[19]) << "the last frame is a set of its own";
 
   Animation::AnimateMesh(rep, 0, 0, 9);
-  EXPECT_EQ(rep->anim_surf_list[0], baked[2]) << "frame 0 is still there to go back to";
-  EXPECT_TRUE(std::equal(baked.begin() + 2, baked.end(), rep->anim_surf_list.begin() + 2));
+  EXPECT_EQ(rep->anim_surf_list[0], baked[0]) << "frame 0 is still there to go back to";
+  EXPECT_EQ(rep->anim_surf_list[1], baked[1]);
+  EXPECT_EQ(rep->anim_surf_list, baked);
+
+  // A copy made while another frame is drawn has its own first frame to go back to.
+  Animation::AnimateMesh(m, 5, 0, 9);
+  Mesh* copy = m->CopyEntity();
+  ASSERT_EQ(copy->anim_surf_list.size(), 20u);
+  const std::vector<Surface*> copied = copy->anim_surf_list;
+  Animation::AnimateMesh(copy, 0, 0, 9);
+  EXPECT_NE(copy->anim_surf_list[0], copied[0]);
+  EXPECT_EQ(copy->anim_surf_list[0], copy->FirstFrameSet()[0]);
+  EXPECT_NEAR(copy->anim_surf_list[1]->VertexY(0), 0, 1e-5);
+  EXPECT_EQ(std::count(baked.begin(), baked.end(), copy->anim_surf_list[0]), 0) << "its own surfaces";
 
   for (float t : {10.0f, -1.0f, -5.0f, 1e9f, kNaN, kInf}) {
     SCOPED_TRACE(t);
     Animation::AnimateMesh(rep, 2, 0, 9);
     Animation::AnimateMesh(rep, t, 0, 9);  // never baked: nothing changes
-    EXPECT_EQ(rep->anim_surf_list[0], baked[6]);
+    EXPECT_EQ(rep->anim_surf_list[0], baked[4]);
   }
 }
 

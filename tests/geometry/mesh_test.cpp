@@ -223,9 +223,10 @@ TEST_F(MeshTest, RepeatOfAnimatedMeshBakesFramesOfTheFirstSequence) {
   Mesh* rep = src->RepeatMesh(nullptr);
   EXPECT_EQ(src->anim, 64);
   EXPECT_EQ(rep->anim, 64);
-  EXPECT_EQ(src->anim_surf_list.size(), 22u) << "the drawn set, then ten frames of two surfaces";
+  EXPECT_EQ(src->anim_surf_list.size(), 20u) << "ten frames of two surfaces";
   EXPECT_EQ(rep->anim_surf_list, src->anim_surf_list);
   EXPECT_EQ(rep->anim_surf_list[3]->vert_coords, src->GetSurface(2)->vert_coords);
+  EXPECT_EQ(rep->FirstFrameSet(), std::vector<Surface*>(src->anim_surf_list.begin(), src->anim_surf_list.begin() + 2));
 
   // A second repeat of the baked mesh shares the baked list.
   Mesh* rep2 = src->RepeatMesh(nullptr);
