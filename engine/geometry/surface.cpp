@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_map>
+#include <utility>
 
 #include "engine/geometry/surface_copy.h"
 #include "engine/render/global.h"
@@ -55,6 +55,66 @@ void CopyLook(Brush& dst, const Brush& src) {
   }
 }
 
+// An open-addressing map from keys to ints for the grouping's lookups, which add one entry per
+// position or cell and never remove one: no allocation per entry, and one probe sequence per
+// lookup. Hash must spread its bits over the whole word (the low bits pick the slot).
+template <class Key, class Hash>
+class FlatIndex {
+ public:
+  // The value of key; a new key gets -1 and sets fresh.
+  int& At(const Key& key, bool& fresh) {
+    if (2 * (count_ + 1) > slots_.size()) Grow(2 * (count_ + 1));
+    size_t i = Hash{}(key) & (slots_.size() - 1);
+    while (slots_[i].used && !(slots_[i].key == key)) i = (i + 1) & (slots_.size() - 1);
+    fresh = !slots_[i].used;
+    if (fresh) {
+      slots_[i] = {key, -1, true};
+      ++count_;
+    }
+    return slots_[i].value;
+  }
+  // The value of key, or none.
+  const int* Find(const Key& key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash{}(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (!slots_[i].used) return nullptr;
+      if (slots_[i].key == key) return &slots_[i].value;
+    }
+  }
+  void Reserve(size_t entries) {
+    if (2 * entries > slots_.size()) Grow(2 * entries);
+  }
+
+ private:
+  struct Slot {
+    Key key{};
+    int value = 0;
+    bool used = false;
+  };
+  void Grow(size_t at_least) {
+    size_t size = 16;
+    while (size < at_least) size *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.used) {
+        bool fresh;
+        At(s.key, fresh) = s.value;
+      }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// Spreads a 64-bit hash over all its bits.
+inline size_t Mix(unsigned long long h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return static_cast<size_t>(h);
+}
+
 // Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
 // the earliest-made group whose first position is within the tolerance, looked up through a
 // grid of cells, so the grouping depends only on the vertex order. A position met before (bit
@@ -68,14 +128,15 @@ class PositionGroups {
     const float p[3] = {x, y, z};
     Bits bits;
     std::memcpy(bits.v, p, sizeof p);
-    const auto [seen, fresh] = seen_.try_emplace(bits, -1);
-    if (fresh) seen->second = Search(p);
-    return seen->second;
+    bool fresh;
+    int& group = seen_.At(bits, fresh);
+    if (fresh) group = Search(p);
+    return group;
   }
   int size() const { return static_cast<int>(firsts_.size()); }
   void Reserve(size_t positions) {
-    seen_.reserve(positions);
-    cells_.reserve(positions);
+    seen_.Reserve(positions);
+    cells_.Reserve(positions);
   }
 
  private:
@@ -87,9 +148,10 @@ class PositionGroups {
     bool operator==(const Bits& o) const { return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2]; }
   };
   struct BitsHash {
-    size_t operator()(const Bits& b) const {
-      return static_cast<size_t>(Key(b.v[0], b.v[1], b.v[2]));
-    }
+    size_t operator()(const Bits& b) const { return Mix(Key(b.v[0], b.v[1], b.v[2])); }
+  };
+  struct CellHash {
+    size_t operator()(unsigned long long key) const { return Mix(key); }
   };
 
   // The earliest group near a position not met before, or a new one.
@@ -107,20 +169,19 @@ class PositionGroups {
     }
     int best = -1;
     for (int corner = 0; corner < 8; ++corner) {
-      auto it = cells_.find(Key(cell[0] + (corner & 1 ? side[0] : 0),
-                                cell[1] + (corner & 2 ? side[1] : 0),
-                                cell[2] + (corner & 4 ? side[2] : 0)));
-      if (it == cells_.end()) continue;
-      for (int g = it->second; g >= 0; g = next_in_cell_[g])
+      const int* head = cells_.Find(Key(cell[0] + (corner & 1 ? side[0] : 0),
+                                        cell[1] + (corner & 2 ? side[1] : 0),
+                                        cell[2] + (corner & 4 ? side[2] : 0)));
+      if (!head) continue;
+      for (int g = *head; g >= 0; g = next_in_cell_[g])
         if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
     }
     if (best >= 0) return best;
     const int g = NewGroup(p);
-    const auto [head, fresh] = cells_.try_emplace(Key(cell[0], cell[1], cell[2]), g);
-    if (!fresh) {
-      next_in_cell_[g] = head->second;
-      head->second = g;
-    }
+    bool fresh;
+    int& head = cells_.At(Key(cell[0], cell[1], cell[2]), fresh);
+    next_in_cell_[g] = head;  // -1 for a new cell
+    head = g;
     return g;
   }
   int NewGroup(const float (&p)[3]) {
@@ -142,8 +203,8 @@ class PositionGroups {
 
   std::vector<Pos> firsts_;
   std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
-  std::unordered_map<unsigned long long, int> cells_;  // per cell, its newest group
-  std::unordered_map<Bits, int, BitsHash> seen_;
+  FlatIndex<unsigned long long, CellHash> cells_;  // per cell, its newest group
+  FlatIndex<Bits, BitsHash> seen_;
 };
 
 }  // namespace
