@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -257,7 +258,11 @@ DDSImage* Parse(std::unique_ptr<unsigned char[]> buffer, size_t length, bool fli
     return nullptr;
   const int32_t stored_depth = int32_t(header->depth);
   const int32_t depth = stored_depth < 1 ? 1 : stored_depth;
-  const uint32_t extra_levels = header->mip_map_count == 0 ? 0 : header->mip_map_count - 1;
+  // A chain ends at 1 x 1: levels past halving the largest side down to 1 are ignored (a GL
+  // upload of them fails, and a hostile count would make millions of level records).
+  const uint32_t largest = std::max({header->width, header->height, uint32_t(depth)});
+  const uint32_t chain_end = uint32_t(std::bit_width(largest)) - 1;
+  const uint32_t extra_levels = std::min(header->mip_map_count == 0 ? 0 : header->mip_map_count - 1, chain_end);
   const bool cube = header->caps2 & dds::kCaps2CubeMap;
 
   auto image = std::make_unique<DDSImage>();

@@ -6,8 +6,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -113,6 +113,74 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
   return pixels;
 }
 
+// Reads bytes as the decoder's HDR reader does: at the end of the data it gives 0 and stays put.
+class HdrCursor {
+ public:
+  HdrCursor(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  int Get() { return pos_ < size_ ? data_[pos_++] : 0; }
+  bool AtEnd() const { return pos_ >= size_; }
+  size_t Left() const { return size_ - pos_; }
+  void Skip(size_t n) { pos_ += n; }
+  // A header line as the decoder takes it (at most 1023 characters kept).
+  std::string Line() {
+    std::string line;
+    char c = char(Get());
+    while (!AtEnd() && c != '\n') {
+      if (line.size() == 1023) {
+        while (!AtEnd() && Get() != '\n') {
+        }
+        break;
+      }
+      line += c;
+      c = char(Get());
+    }
+    return line;
+  }
+
+ private:
+  const unsigned char* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// False for an HDR file whose pixel data ends before its declared pixels or holds a run count
+// of 0: the decoder's run-length reader never advances on either and loops forever. Files the
+// decoder refuses by itself, and files that are no HDR, pass.
+bool HdrDataComplete(const unsigned char* data, size_t size) {
+  HdrCursor in(data, size);
+  const std::string magic = in.Line();
+  if (magic != "#?RADIANCE" && magic != "#?RGBE") return true;
+  while (!in.Line().empty()) {
+  }
+  const std::string layout = in.Line();
+  int width = 0, height = 0;
+  if (std::sscanf(layout.c_str(), "-Y %d +X %d", &height, &width) != 2 || width <= 0 || height <= 0) return true;
+  const size_t flat_bytes = size_t(width) * size_t(height) * 4;
+  if (width < 8 || width >= 32768) return in.Left() >= flat_bytes;
+  for (int row = 0; row < height; ++row) {
+    if (in.Left() < 4) return false;
+    const int c1 = in.Get(), c2 = in.Get(), high = in.Get();
+    // Not run-length encoded: the rest is read flat, from the start of the data.
+    if (c1 != 2 || c2 != 2 || (high & 0x80)) return row == 0 ? in.Left() + 3 >= flat_bytes : true;
+    if (((high << 8) | in.Get()) != width) return true;
+    for (int channel = 0; channel < 4; ++channel) {
+      for (int x = 0; x < width;) {
+        if (in.AtEnd()) return false;
+        const int code = in.Get();
+        const bool run = code > 128;
+        const int count = run ? code - 128 : code;
+        if (count == 0) return false;
+        if (count > width - x) return true;  // the decoder refuses it
+        const size_t stored = run ? 1 : size_t(count);
+        if (stored > in.Left()) return false;
+        in.Skip(stored);
+        x += count;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long long max_pixels) {
@@ -130,6 +198,7 @@ DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels
     // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
     if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
     if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
+    if (!HdrDataComplete(data, bytes.size())) return image;
     pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
   }
   if (!pixels) return image;
@@ -141,8 +210,16 @@ DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels
 }
 
 DecodedImage DecodedImage::DecodeFile(const std::string& path, int channels) {
-  std::ifstream in(path, std::ios::binary);
+  // A file larger than the largest image the decoder accepts is refused before it is read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return DecodedImage();
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > kMaxFileBytes) return DecodedImage();
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return DecodedImage();
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return Decode(std::as_bytes(std::span<const char>(bytes)), channels);
+  std::vector<std::byte> bytes(static_cast<size_t>(size));
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  std::fclose(in);
+  bytes.resize(got);
+  return Decode(bytes, channels);
 }

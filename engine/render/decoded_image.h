@@ -17,6 +17,8 @@ class DecodedImage {
   // Largest accepted image: 64 million pixels (256 MiB at 4 channels), at most 16384 on a side.
   static constexpr long long kMaxPixels = 1LL << 26;
   static constexpr int kMaxSide = 16384;
+  // Largest file read: the largest image stored raw at 16 bits per channel, and room for headers.
+  static constexpr long long kMaxFileBytes = kMaxPixels * 8 + (1LL << 20);
 
   int width = 0;
   int height = 0;
@@ -25,7 +27,8 @@ class DecodedImage {
   // Decodes bytes into channels (1 to 4) 8-bit channels per pixel, rows top first. Images of
   // more than max_pixels pixels are refused (fuzzing asks for a smaller bound to stay fast).
   static DecodedImage Decode(std::span<const std::byte> bytes, int channels, long long max_pixels = kMaxPixels);
-  // Reads the whole file at path and decodes it; an unreadable file gives an empty image.
+  // Reads the whole file at path and decodes it; an unreadable file, or one larger than
+  // kMaxFileBytes, gives an empty image.
   static DecodedImage DecodeFile(const std::string& path, int channels);
 
   bool Empty() const { return !pixels_; }

@@ -147,7 +147,9 @@ TEST(DDSReader, MipMapCountCountsTheTopLevel) {
   const struct {
     uint32_t w, h, count;
     size_t extra;
-  } cases[] = {{4, 4, 0, 0}, {4, 4, 1, 0}, {8, 8, 4, 3}, {1, 1, 3, 2}};
+  } cases[] = {{4, 4, 0, 0}, {4, 4, 1, 0}, {8, 8, 4, 3},
+               // No level past 1 x 1, however many the file claims.
+               {1, 1, 3, 0}, {4, 4, 1000, 2}, {8, 8, 0xFFFFFFFF, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " count " << c.count);
     // Room for as many levels of the top size as could be asked for.

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/render/decoded_image.h"
@@ -137,6 +140,59 @@ TEST(DecodedImage, HdrImagesComeBackAsEightBitWithGamma) {
   ASSERT_EQ(image.width, 2);
   const int want[] = {255, 186, 0, 255, 186, 0, 255, 255};
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(image.Pixels()[i], want[i], 1) << "byte " << i;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> WriteHdr(int w, int h) {
+  std::vector<float> texels(size_t(w) * h * 3);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = float(i % 5) * 0.25f;
+  std::vector<unsigned char> out;
+  stbi_write_hdr_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+        bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      },
+      &out, w, h, 3, texels.data());
+  return out;
+}
+
+// Run-length scanlines (widths 8 to 32,767) whose data ends early or holds a run count of 0 are
+// refused; the decoding library would loop on them forever.
+TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
+  const std::vector<unsigned char> hdr = WriteHdr(16, 3);
+  ASSERT_FALSE(Decode(hdr).Empty());
+  const std::string text(hdr.begin(), hdr.end());
+  const size_t data = text.find("+X 16\n") + 6;
+  ASSERT_EQ(hdr[data], 2);  // a run-length scanline starts 2, 2, width
+  for (size_t cut = data; cut < hdr.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_TRUE(Decode(std::vector<unsigned char>(hdr.begin(), hdr.begin() + long(cut))).Empty());
+  }
+  std::vector<unsigned char> zero = hdr;
+  zero[data + 4] = 0;  // the first count
+  EXPECT_TRUE(Decode(zero).Empty());
+
+  const std::string tiny = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n";
+  std::vector<unsigned char> small(tiny.begin(), tiny.end());
+  small.insert(small.end(), {2, 2, 0, 8, 0});
+  EXPECT_TRUE(Decode(small).Empty());
+}
+
+// A file larger than any image the decoder takes is refused before it is read: here a valid
+// picture followed by a sparse gigabyte.
+TEST(DecodedImage, FilesLargerThanAnyAcceptedImageAreNotRead) {
+  const std::vector<unsigned char> jpeg = WriteJpeg(16, 8);
+  const std::string dir = std::string(TEST_OUTPUT_DIR) + "/decoded-image";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/huge.jpg";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
+  EXPECT_FALSE(DecodedImage::DecodeFile(path, 4).Empty());
+  std::filesystem::resize_file(path, uintmax_t(DecodedImage::kMaxFileBytes) + 1);
+  EXPECT_TRUE(DecodedImage::DecodeFile(path, 4).Empty());
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -385,6 +385,21 @@ TEST_F(TextureTest, DdsFilesLoadEveryLevelOfEveryFormat) {
   }
 }
 
+// A 4 x 4 file claiming 1,000 levels, with bytes for many: the chain stops at 1 x 1 and the upload
+// leaves no GL error (the fixture checks after every test).
+TEST_F(TextureTest, DdsLevelsPastOneByOneAreIgnored) {
+  DdsWriter w = DdsWriter::Bgra(4, 4, 1000);
+  for (int level = 0; level < 40; ++level) w.Append(SolidLevel(4, 4, {1, 2, 3, 4}));
+  Texture* t = Texture::LoadTexture(WriteDds("many-levels.dds", w), 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GLint w2 = 0;
+  glBindTexture(GL_TEXTURE_2D, t->texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &w2);
+  EXPECT_EQ(w2, 1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 TEST_F(TextureTest, DdsRowsAreNeverFlipped) {
   // 4 x 8 DXT1: the top block row red, the bottom one blue.
   DdsWriter w = DdsWriter::Compressed(dds::kDXT1, 4, 8);
