@@ -165,6 +165,15 @@ TEST_F(XReaderTest, FaceNormalsAndCoordinatesAsWrittenOrWorkedOut) {
   EXPECT_FLOAT_EQ(t.VertexU(2, 0), 0);
 }
 
+// Working out the normals of a mesh block without its own leaves the blocks before it alone.
+TEST_F(XReaderTest, WorkedOutNormalsLeaveEarlierMeshesAlone) {
+  const std::string given = "MeshNormals { 4; 0;1;0;, 0;1;0;, 0;1;0;, 0;1;0;; 0; }";
+  Mesh* m = Read(kHeader + MeshBlock(kSquareVertices, kSquareQuad, given) + MeshBlock(kSquareVertices, kSquareQuad));
+  ASSERT_EQ(TriangleCounts(*m), (std::vector<int>{2, 2}));
+  for (int v = 0; v < 4; ++v) ExpectNear(Normal(*m->GetSurface(1), v), {0, 1, 0});
+  EXPECT_NEAR(std::fabs(m->GetSurface(2)->VertexNZ(0)), 1, 1e-5);
+}
+
 TEST_F(XReaderTest, NormalsTurnWithTheMatrixAndTranslationsMoveOnlyPositions) {
   const std::string normals = "MeshNormals { 4; 0.0;1.0;0.0;, 0.0;0.0;1.0;, 0.7071068;0.7071068;0.0;, 3.0;0.0;0.0;; 0; }";
   const std::string mesh = MeshBlock(kSquareVertices, kSquareQuad, normals);
