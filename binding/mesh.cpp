@@ -158,6 +158,10 @@ void TMesh::RefreshSurfaceShaders() {
     if (s->instance) s->ShaderMat = TShader::GetObject(s->instance->ShaderMat);
 }
 
+void MeshListPushBack(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TSurface>& surface, int flag) {
+  if (mesh) mesh->ListPushBack(flag == 0 ? mesh->surf_list : mesh->anim_surf_list, surface);
+}
+
 // ---- Creation and loading ----
 
 std::shared_ptr<TMesh> TMesh::CreateMesh(const std::shared_ptr<TEntity>& parent) {

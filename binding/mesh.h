@@ -136,6 +136,9 @@ class TMesh : public TEntity {
   void RefreshMirrors();
 };
 
+// mesh.ListPushBack(surf_list, surface) when flag is 0, else onto anim_surf_list.
+void MeshListPushBack(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TSurface>& surface, int flag);
+
 class TSprite : public TMesh {
  public:
   float *angle = nullptr, *scale_x = nullptr, *scale_y = nullptr, *handle_x = nullptr, *handle_y = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "binding/api.h"
+#include "binding/draw2d.h"
 #include "binding_fixture.h"
 #include "engine/commands/commands.h"
 #include "engine/geometry/bone.h"
@@ -134,10 +135,10 @@ TEST_F(MeshWrapperTest, PushOntoAnimatedSurfacesLeavesTheSurfaceCountAlone) {
   auto mesh = api::CreateMesh();
   auto other = api::CreateMesh();
   auto s = api::CreateSurface(other);
-  mesh->ListPushBack(mesh->surf_list, s);
+  MeshListPushBack(mesh, s, 0);
   EXPECT_EQ(*mesh->no_surfs, 1);
   EXPECT_EQ(mesh->surf_list->Count(), 1u);
-  mesh->ListPushBack(mesh->anim_surf_list, s);
+  MeshListPushBack(mesh, s, 1);
   EXPECT_EQ(*mesh->no_surfs, 1);
   EXPECT_EQ(api::CountSurfaces(mesh), 1);
   EXPECT_EQ(mesh->anim_surf_list->Count(), 1u);
@@ -278,6 +279,22 @@ TEST_F(MeshWrapperTest, CommandsOnNoObjectOrAGoneWrapperDoNothing) {
   api::VertexCoords(s, 0, 1, 1, 1);
   EXPECT_FALSE(api::CreateSurface(mesh));
   EXPECT_FALSE(api::CopyEntity(mesh));
+}
+
+TEST_F(MeshWrapperTest, PickedAndCollidedSurfacesAreTheMirrorsWrappers) {
+  auto cube = api::CreateCube();
+  api::PositionEntity(cube, 0, 0, 10);
+  api::EntityPickMode(cube, 2);
+  ASSERT_EQ(api::LinePick(0, 0, 0, 0, 0, 20), cube);
+  auto picked = api::PickedSurface();
+  ASSERT_TRUE(picked);
+  EXPECT_TRUE(cube->surf_list->Contains(picked));
+}
+
+TEST(Utility, UpdateValueMovesByTheFactor) {
+  EXPECT_EQ(TUtility::UpdateValue(10, 20, 0.25f), 12.5f);
+  EXPECT_EQ(TUtility::UpdateValue(10, 20, 1), 20);
+  EXPECT_EQ(TUtility::UpdateValue(10, 20, 0), 10);
 }
 
 TEST_F(MeshWrapperTest, MethodCommandsRunTheReceiversOverride) {
