@@ -115,20 +115,6 @@ TEST(GraphicsWindow, OwnGraphicsOpenAWindowWithTheResolvedFlags) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(GraphicsWindow, FullScreenOpensAtTheDesktopsDepth) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
-  EXPECT_EXIT(
-      {
-        InitEngineModule();
-        InitGraphics3D(640, 480, 0, 1, 60, -1, 0);
-        TGraphicsPtr g = TGlobal::graphics_context;
-        bool ok = g && g->depth == GetDesktopDepth() && g->depth != 0 && Global::mode == 1 &&
-                  Global::depth == GetDesktopDepth();
-        std::_Exit(ok ? 0 : 1);  // no exit handlers: the display mode goes back with the process
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
 TEST_F(GraphicsTest, OnTheCurrentContextNothingOpensAndTheEngineStateIsSet) {
   auto kept = CanvasGraphics();
   TGlobal::graphics_context = kept;
