@@ -19,6 +19,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 unset ALLOW_MISSING_GRAPHICS
 # Windowed tests need an X display; everything else ignores it.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# Once more with the software renderer on two threads, as a two-core machine runs it.
+LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   bash tools/run-fuzzers.sh "${FUZZ_SECONDS:-15}"

@@ -85,16 +85,19 @@ void UploadSingle(Texture& texture, const DecodedImage& image) {
 }
 
 // A horizontal strip of six faces as a cube map. Rows are read with the image's own row length,
-// so a strip whose width is not a multiple of six still gives square-cut faces.
+// so a strip whose width is not a multiple of six still gives square-cut faces; a strip whose
+// faces would not be square gives the empty texture of an image that does not decode.
 void UploadCubeStrip(Texture& texture, const DecodedImage& image) {
   static const GLenum kFaces[6] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
                                    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
                                    GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y};
-  texture.width = image.width / 6;
-  texture.height = image.height;
+  // Cube faces are square: any other strip is taken as an image that does not decode.
+  const bool square = image.width / 6 > 0 && image.width / 6 == image.height;
+  texture.width = square ? image.width / 6 : 0;
+  texture.height = square ? image.height : 0;
   glGenTextures(1, &texture.texture);
   glBindTexture(GL_TEXTURE_CUBE_MAP, texture.texture);
-  if (texture.width <= 0 || texture.height <= 0) return;
+  if (!square) return;
   std::vector<unsigned char> face(size_t(texture.width) * size_t(texture.height) * kChannels);
   for (int i = 0; i < 6; ++i) {
     CopyPixels(image.Pixels(), image.width, image.height, i * texture.width, 0, face.data(), texture.width,

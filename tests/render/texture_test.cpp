@@ -218,6 +218,17 @@ TEST_F(TextureTest, UndecodableImageGivesAnEmptySharedTexture) {
 
 // ---- Cube strips ----
 
+// Faces that would not be square (12 x 4: two wide) make no cube map and leave no GL error.
+TEST_F(TextureTest, CubeStripWithFacesThatAreNotSquareGivesAnEmptyTexture) {
+  Image strip(12, 4);
+  strip.Fill(0, 0, 12, 4, {9, 9, 9, 255});
+  Texture* t = Texture::LoadTexture(WriteImage("flat-strip.png", strip), 128);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width, 0);
+  EXPECT_EQ(t->height, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(TextureTest, CubeStripFillsTheFacesInStripOrder) {
   const GLenum faces[6] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
                            GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
