@@ -155,6 +155,7 @@ class B3DLoad {
   std::vector<std::unique_ptr<Brush>> brushes_;
   int tag_ = kNoTag;
   int previous_tag_ = kNoTag;
+  int32_t chunk_length_ = 0;  // of the current chunk: a size hint only, never a bound
 
   int64_t node_end_[b3d::kMaxNodeLevels] = {};
   int level_ = -1;
@@ -193,6 +194,7 @@ Mesh* B3DLoad::Run() {
       tag_ = peeked;
       in_.Skip(4);
       const int32_t length = in_.Int();
+      chunk_length_ = length;
       if (tag_ == b3d::kNode) PlaceNode(length);
     } else {
       tag_ = kNoTag;
@@ -411,6 +413,12 @@ void B3DLoad::ReadVrts() {
     const size_t left = (in_.Remaining() - fixed) / 4;
     return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
   };
+  // Room for the vertices the chunk's length announces, as far as the file can hold them.
+  const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
+  const bool sets_fit = sets == 0 || comps <= left / 4 / sets;
+  const size_t hint = sets_fit ? left / (fixed + sets * comps * 4) : 0;
+  Surface& s = *holder_;
+  for (auto [array, stride] : ArraysOf(s)) array->reserve(hint * stride);
   while (AtRecord() && fits()) ReadVertex(h);
 }
 
