@@ -291,6 +291,35 @@ TEST_F(MeshWrapperTest, PickedAndCollidedSurfacesAreTheMirrorsWrappers) {
   EXPECT_TRUE(cube->surf_list->Contains(picked));
 }
 
+TEST_F(MeshWrapperTest, AnimMeshEditsReachTheDescendantMeshesOnly) {
+  auto root = api::CreateCube();
+  auto pivot = api::CreatePivot(root);
+  auto child = api::CreateCube(pivot);
+  const float root_x = api::VertexX(api::GetSurface(root, 1), 0);
+  const float child_x = api::VertexX(api::GetSurface(child, 1), 0);
+  root->PositionAnimMesh(5, 0, 0);
+  EXPECT_EQ(api::VertexX(api::GetSurface(root, 1), 0), root_x);
+  EXPECT_NEAR(api::VertexX(api::GetSurface(child, 1), 0), child_x + 5, 1e-5);
+  root->ScaleAnimMesh(2, 2, 2);
+  EXPECT_NEAR(api::VertexX(api::GetSurface(child, 1), 0), 2 * (child_x + 5), 1e-5);
+}
+
+TEST_F(MeshWrapperTest, TransformVerticesMovesTheStoredCoordinatesOnly) {
+  auto mesh = api::CreateMesh();
+  auto s = api::CreateSurface(mesh);
+  api::AddVertex(s, 1, 2, 3);
+  api::VertexNormal(s, 0, 0, 0, 1);
+  auto matrix = api::CreateMatrix();
+  matrix->instance->Translate(10, 20, -30);
+  // The stored coordinates go through the matrix's command-frame transform and back in place,
+  // so the matrix acts on the command coordinates as they are: (1, 2, 3) + (10, 20, -30).
+  mesh->TransformVertices(matrix);
+  EXPECT_NEAR(api::VertexX(s, 0), 11, 1e-5);
+  EXPECT_NEAR(api::VertexY(s, 0), 22, 1e-5);
+  EXPECT_NEAR(api::VertexZ(s, 0), -27, 1e-5);
+  EXPECT_NEAR(api::VertexNZ(s, 0), 1, 1e-5);
+}
+
 TEST(Utility, UpdateValueMovesByTheFactor) {
   EXPECT_EQ(TUtility::UpdateValue(10, 20, 0.25f), 12.5f);
   EXPECT_EQ(TUtility::UpdateValue(10, 20, 1), 20);
