@@ -2,6 +2,7 @@
 #include "binding/brush.h"
 
 #include "binding/entity.h"
+#include "binding/surface.h"
 #include "binding/texture.h"
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
@@ -69,7 +70,7 @@ std::shared_ptr<TBrush> TBrush::GetEntityBrush(const std::shared_ptr<TEntity>& e
   return e ? GetOrCreate(commands::GetEntityBrush(e)) : nullptr;
 }
 std::shared_ptr<TBrush> TBrush::GetSurfaceBrush(const std::shared_ptr<TSurface>& surface) {
-  Surface* s = SurfaceInstanceOf(surface);
+  Surface* s = TSurface::GetInstance(surface);
   return s ? GetOrCreate(commands::GetSurfaceBrush(s)) : nullptr;
 }
 int TBrush::CompareBrushes(const std::shared_ptr<TBrush>& a, const std::shared_ptr<TBrush>& b) {

@@ -10,6 +10,7 @@
 
 #include "binding/global.h"
 #include "binding/pick_maths.h"
+#include "binding/surface.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
@@ -163,7 +164,7 @@ void TCamera::UpdateSprite(const std::shared_ptr<TEntity>& sprite) {
 void TCamera::AddTransformedSpriteToSurface(const std::shared_ptr<TEntity>& sprite,
                                             const std::shared_ptr<TSurface>& surface) {
   auto* s = dynamic_cast<Sprite*>(GetInstance(sprite));
-  Surface* surf = SurfaceInstanceOf(surface);
+  Surface* surf = TSurface::GetInstance(surface);
   if (instance && s && surf) commands::AddTransformedSpriteToSurface(CameraOf(*this), s, surf);
 }
 void TCamera::RenderListAdd(const std::shared_ptr<TEntity>& mesh) {

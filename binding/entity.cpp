@@ -8,6 +8,7 @@
 #include "binding/camera_light.h"
 #include "binding/global.h"
 #include "binding/pick_maths.h"
+#include "binding/surface.h"
 #include "binding/texture.h"
 #include "engine/geometry/bone.h"
 #include "engine/geometry/picker.h"
@@ -22,8 +23,6 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
-
-class TSurface;
 
 InstanceMap<TEntity> TEntity::entity_map;
 const EntityMirrorPtr TEntity::entity_list = std::make_shared<EntityMirror>();
@@ -180,9 +179,7 @@ void OnEntityFreed(const Entity* entity) {
 
 std::shared_ptr<TEntity> Found(const Entity* e) { return TEntity::GetObject(e); }
 
-// Surfaces are filed in the surface family's map (TSurface derives from
-// FamilyWrapper<TSurface, Surface>), so a surface's wrapper is found without its class.
-std::shared_ptr<TSurface> FoundSurface(const Surface* s) { return FamilyWrapper<TSurface, Surface>::GetObject(s); }
+std::shared_ptr<TSurface> FoundSurface(const Surface* s) { return TSurface::GetObject(s); }
 
 // ---- Field tables ------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "binding/camera_light.h"
+#include "binding/surface.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
@@ -98,7 +99,7 @@ std::shared_ptr<TEntity> TPick::PickedEntity() {
   return picked_ent;
 }
 std::shared_ptr<TSurface> TPick::PickedSurface() {
-  picked_surface = FamilyWrapper<TSurface, Surface>::GetObject(commands::PickedSurface());
+  picked_surface = TSurface::GetObject(commands::PickedSurface());
   return picked_surface;
 }
 

@@ -37,6 +37,3 @@ void ForgetWorld(int entities, int /*brushes*/, int textures) {
     for (Texture* t : loaded) TTexture::RetireAddress(t);
   }
 }
-
-// Stands in until the surface wrapper's file is linked, which defines it for real.
-__attribute__((weak)) Surface* SurfaceInstanceOf(const std::shared_ptr<TSurface>& /*surface*/) { return nullptr; }

@@ -109,14 +109,6 @@ class FamilyWrapper : public Object, public std::enable_shared_from_this<Self> {
   }
 };
 
-// Surfaces are wrapped by TSurface, which derives from FamilyWrapper<TSurface, Surface> and so
-// files its wrappers in that family's map; the classes here find them there by address. The
-// engine surface of a surface wrapper (null for none or a retired one) comes from the surface
-// wrapper's file, which defines this; without it no surface wrapper exists and this gives null.
-class Surface;
-class TSurface;
-Surface* SurfaceInstanceOf(const std::shared_ptr<TSurface>& surface);
-
 // Refills mirror from an engine list: for each element, in engine order, the wrapper that find
 // gives, when it gives one (an element listed twice appears twice).
 template <class W, class E, class Find>

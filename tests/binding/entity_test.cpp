@@ -4,6 +4,8 @@
 #include <string>
 
 #include "binding/brush.h"
+#include "binding/mesh.h"
+#include "binding/surface.h"
 #include "binding_fixture.h"
 #include "engine/commands/commands.h"
 
@@ -127,6 +129,21 @@ TEST_F(EntityTest, PaintAndTextureCommandsRefreshTheBrushWrapper) {
   EXPECT_NE(copy1, copy2);  // each call copies a new engine brush
   EXPECT_FLOAT_EQ(*copy1->green, 1);
   for (const auto& b : {red, copy1, copy2}) b->FreeBrush();
+}
+
+TEST_F(EntityTest, SurfaceBrushIsANewBrushOfTheSurfacesLook) {
+  auto mesh = TMesh::CreateMesh(nullptr);
+  auto green = TBrush::CreateBrush(0, 255, 0);
+  auto surface = mesh->CreateSurface(green);
+  auto copy = TBrush::GetSurfaceBrush(surface);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, green);
+  EXPECT_EQ(TBrush::CompareBrushes(copy, green), 1);
+  EXPECT_FALSE(TBrush::GetSurfaceBrush(nullptr));
+  copy->FreeBrush();
+  green->FreeBrush();
+  mesh->FreeEntity();
+  EXPECT_FALSE(TBrush::GetSurfaceBrush(surface));  // a surface gone with its mesh
 }
 
 }  // namespace
