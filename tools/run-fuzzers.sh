@@ -22,10 +22,15 @@ for bin in "$build"/fuzz/fuzz_*; do
   if [ -f "fuzz/$name.samples" ]; then
     while read -r sample; do cp "build-samples/$sample" "$work/" 2>/dev/null || true; done < "fuzz/$name.samples"
   fi
-  dict=()
-  if [ -f "fuzz/$name.dict" ]; then dict=(-dict="fuzz/$name.dict"); fi
+  options=()
+  if [ -f "fuzz/$name.dict" ]; then options=(-dict="fuzz/$name.dict"); fi
+  # The image readers' run-length, interlaced and progressive roads need whole files of some
+  # size: their seeds are mutated at full length rather than grown from short inputs.
+  case "$name" in
+    image_fuzz | pixmap_loaders) options+=(-len_control=0 -max_len=8192) ;;
+  esac
   echo "fuzz: $name for ${seconds}s"
-  "$bin" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${dict[@]}" \
+  "$bin" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${options[@]}" \
     -artifact_prefix="$build/artifacts/$name-" "$work" 2>"$work.log" \
     || { tail -n 60 "$work.log"; echo "fuzz: $name FAILED"; exit 1; }
   rm -rf "$work" "$work.log"
