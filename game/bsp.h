@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "binding/api.h"
 #include "framework/bank.h"
 #include "framework/runtime.h"
 #include "framework/stream.h"
@@ -24,14 +25,8 @@
 #include "framework/tmap.h"
 #include "game/bsp_file.h"
 
-class TPivot;
-class TMesh;
-class TSurface;
-class TBrush;
-class TTexture;
-class TShader;
-
 class TBSPentity;
+class TBSPshadercache;
 
 class TBSP : public Object {
  public:
@@ -57,19 +52,19 @@ class TBSP : public Object {
 
   // What the caller provides before LoadBSP: the textures every level texture starts with, kept
   // when the level's own file is missing, and the colour of the level shaders' fog.
-  std::shared_ptr<TTexture> DefaultColorMap, DefaultNormalMap;
+  api::TextureP DefaultColorMap, DefaultNormalMap;
   std::array<float, 3> FogColor{0.0125f, 0.025f, 0.05f};
 
   // Results of LoadBSP: the build times (milliseconds) and the level shader counts.
   int ParseTime = 0, AssembleTime = 0, TotalBuildTime = 0;
   int ShadersCreated = 0, ShadersReused = 0;
-  std::vector<std::shared_ptr<TMesh>> ModelMesh;  // one per model record
+  std::vector<api::MeshP> ModelMesh;  // one per model record
   std::vector<int> ModelAlpha;
 
   // Level reading (needs the engine's graphics).
-  std::shared_ptr<TPivot> LoadBSP(const std::string& name);
-  static std::shared_ptr<TTexture> LoadMapTexture(const std::string& name, int flags);
-  std::shared_ptr<TPivot> AssembleMap();
+  api::PivotP LoadBSP(const std::string& name);
+  static api::TextureP LoadMapTexture(const std::string& name, int flags);
+  api::PivotP AssembleMap();
   int Q3BSP_AssembleModel(int model);
   int LoadLightmaps(const std::string& name);
   static std::string BSP_ZERO(const std::string& text, int width);
@@ -94,29 +89,36 @@ class TBSP : public Object {
   std::array<std::string, 3> SplitParts;
 
  private:
+  // A surface of the model being built: the pair it draws, its brush and its vertex count.
   struct ModelSurface {
     int texture, lightmap;
-    std::shared_ptr<TSurface> surface;
-    std::shared_ptr<TBrush> brush;
+    api::SurfaceP surface;
+    api::BrushP brush;
+    int vertices = 0;
   };
-  struct PendingTexture;
+  struct ModelBuild;
   void ReadTextureRecords();
   void ReadModelRecords();
   void ReadVertexRecords();
   void ReadFaceRecords();
-  ModelSurface& SurfaceFor(std::vector<ModelSurface>& surfaces, const std::shared_ptr<TMesh>& mesh, int texture,
-                           int lightmap);
-  void AddFaceTriangles(ModelSurface& surface, const bsp::DiskFace& face, const float offset[3]);
-  void ShadeFace(ModelSurface& surface, const std::string& name, int alpha);
-  std::shared_ptr<TTexture> LightmapTexture(int index);
+  ModelSurface& SurfaceWithRoom(ModelBuild& build, int texture, int lightmap);
+  void AddFace(ModelBuild& build, const bsp::DiskFace& face, int lightmap);
+  std::shared_ptr<TBSPshadercache> FaceShader(const std::string& name, const api::TextureP& lightmap, int alpha);
+  api::TextureP Lightmap(int index);
 
   BspFile file_;
   std::vector<std::string> texture_names_;
-  std::vector<std::shared_ptr<TTexture>> lightmaps_;  // rows 0 to 1022
-  std::shared_ptr<TTexture> white_lightmap_;
+  struct Bounds {
+    float min[3], size[3];
+    int first_face, last_face;
+  };
+  std::vector<Bounds> model_bounds_;          // in the engine's frame
+  std::vector<api::TextureP> lightmaps_;      // rows 0 to 1022, none where no file loaded
+  api::TextureP white_lightmap_;              // stands in for a lightmap that did not load
   std::string vertex_source_, fragment_source_;
-  std::map<std::pair<TTexture*, TTexture*>, std::shared_ptr<class TBSPshadercache>> shader_cache_;
-  std::shared_ptr<class TBSPshadercache> current_cache_;
+  // Level shaders by (colour texture, lightmap): a face on another lightmap needs its own.
+  std::map<std::pair<TTexture*, TTexture*>, std::shared_ptr<TBSPshadercache>> shader_cache_;
+  std::shared_ptr<TBSPshadercache> current_cache_;
 };
 
 // A level texture: colour map, normal map and name.
@@ -124,7 +126,7 @@ class TBSPTexture : public Object {
  public:
   static std::shared_ptr<TBSPTexture> Create();
   inline static TList<TBSPTexture> list;
-  std::shared_ptr<TTexture> id, nm, lm;
+  api::TextureP id, nm, lm;
   std::string Name;
 };
 
@@ -178,6 +180,6 @@ class TBSPshadercache : public Object {
  public:
   static std::shared_ptr<TBSPshadercache> Create();
   inline static TList<TBSPshadercache> list;
-  std::shared_ptr<TShader> shader;
-  std::shared_ptr<TTexture> lightmap;
+  api::ShaderP shader;
+  api::TextureP lightmap;
 };

@@ -133,6 +133,28 @@ Image StretchRows(const Image& img, int rows) {
   return out;
 }
 
+// The window icon: the middle of the castle and its title, box-filtered down to 32 x 32.
+Image IconFrom(const Image& logo) {
+  constexpr int kSide = 32, kX0 = 170, kY0 = 0, kBox = 300;
+  Image icon(kSide, kSide, 4);
+  const int step = kBox / kSide;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      float sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < step; ++dy) {
+        for (int dx = 0; dx < step; ++dx) {
+          const float* p = logo.At(kX0 + x * step + dx, kY0 + y * step + dy);
+          for (int k = 0; k < 3; ++k) sum[k] += p[k];
+        }
+      }
+      float* q = icon.At(x, y);
+      for (int k = 0; k < 3; ++k) q[k] = sum[k] / static_cast<float>(step * step);
+      q[3] = 1.0f;
+    }
+  }
+  return icon;
+}
+
 }  // namespace
 
 void BuildLogo(Output& out) {
@@ -266,6 +288,7 @@ void BuildLogo(Output& out) {
   // for its list and buttons. The picture is drawn for 300 lines and stretched here, so that it
   // looks as drawn once the launcher squeezes it back.
   out.WriteJpg("inc/logo.jpg", StretchRows(img, kLogoFileHeight), 92);
+  out.WritePng("inc/icon.png", IconFrom(img));
 }
 
 }  // namespace assets
