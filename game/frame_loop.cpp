@@ -176,8 +176,6 @@ void CountFrame(GameState& g) {
 void DrawStatus(GameState& g) {
   const int cell_x = static_cast<int>(std::fabs(api::EntityX(g.game_camera, 0) / kCellSize));
   const int cell_z = static_cast<int>(std::fabs(api::EntityZ(g.game_camera, 0) / kCellSize));
-  // A grid yaw of 360 or more in size names the facing it comes round to.
-  const int word = static_cast<int>(std::trunc(std::fabs(g.grid_yaw / 90))) % 4;
   if (g.status_display != 1) return;
   CountFrame(g);
   const auto n = [](auto v) { return std::to_string(v); };
@@ -185,7 +183,7 @@ void DrawStatus(GameState& g) {
   DrawOverlayText(0, 15, "Position on map...: " + n(cell_x) + "x" + n(cell_z) + " (" +
                              n(static_cast<int>(api::EntityX(g.game_camera, 1))) + "," +
                              n(static_cast<int>(api::EntityZ(g.game_camera, 1))) + ")");
-  DrawOverlayText(0, 30, "Player Orientation: " + g.compass[static_cast<size_t>(word)]);
+  DrawOverlayText(0, 30, "Player Orientation: " + CompassWord(g.grid_yaw));
   DrawOverlayText(0, 45, "Torchlight Status.: " + g.off_on[static_cast<size_t>(g.torch_state & 1)]);
   DrawOverlayText(0, 60, "Next Lighting in..: " + n((g.next_flash_time - Clock()) / 1000) +
                              " Seconds [Intensity: " + n(g.flash_intensity) + ", Type: " + n(g.flash_type) + "]");

@@ -1,6 +1,7 @@
 // Grid movement, mouse look and the torch flicker; see movement.h.
 #include "game/movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/audio.h"
@@ -184,6 +185,11 @@ void RecenterMouse() {
   MouseSpeedX();
   MouseSpeedY();
   MouseSpeedZ();
+}
+
+const std::string& CompassWord(float angle) {
+  const auto index = static_cast<size_t>(std::trunc(std::fabs(angle / 90))) % 4;
+  return Game().compass[index];
 }
 
 float FovToZoom(float fov) { return static_cast<float>(1.0 / TanDegrees(fov / 2.0)); }

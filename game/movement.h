@@ -26,6 +26,10 @@ void FlickerLightRange(const api::LightP& light, int base, float amount, int red
 // Moves the pointer to the middle of the graphics and drops the mouse speeds so far.
 void RecenterMouse();
 
+// The compass word ("N", "E", "S", "W") of an angle: index trunc(|angle / 90|), modulo 4 so that
+// angles of 360 or more come round.
+const std::string& CompassWord(float angle);
+
 float FovToZoom(float fov);
 float WrapAngle360(float angle);
 float MapRange(float value, float in_low, float in_high, float out_low, float out_high, int clamp);

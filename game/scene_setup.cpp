@@ -151,16 +151,13 @@ void PlaceModel(TBSPentity& e, TMap<std::string, TGameModel>& models, const Mode
 
 // Step 9: the entities of the level, in file order.
 void PlaceEntities(SceneCounts& counts) {
-  GameState& g = Game();
   TMap<std::string, TGameModel> models;
   const ModelSources sources{ReadWholeFile("scripts/model.vert.glsl"), ReadWholeFile("scripts/model.frag.glsl")};
   for (const auto& e : TBSPentity::list) {
     const std::string& cls = e->ClassName;
     if (cls == "info_player_start") {
-      // An angle of 360 or more names the facing it comes round to.
-      const int word = static_cast<int>(std::trunc(std::fabs(e->angle / 90))) % 4;
       PlacePlayer(static_cast<int>(std::fabs(e->x) / kCellSize), static_cast<int>(std::fabs(e->z) / kCellSize),
-                  g.compass[static_cast<size_t>(word)]);
+                  CompassWord(e->angle));
     }
     if (cls == "info_event" || cls == "info_stair" || cls == "func_door" || cls == "info_trap") {
       SetGridEntity(static_cast<int>(std::fabs(e->x / kCellSize)), static_cast<int>(std::fabs(e->z / kCellSize)), e);

@@ -3,4 +3,9 @@ add_dependencies(test_game assets)
 target_link_libraries(test_game PRIVATE gamelib)
 target_compile_definitions(test_game PRIVATE
   GAME_DATA_DIR="${CMAKE_BINARY_DIR}/game"
-  ASSET_MANIFEST="${CMAKE_BINARY_DIR}/tools/assets/manifest.txt")
+  ASSET_MANIFEST="${CMAKE_BINARY_DIR}/tools/assets/manifest.txt"
+  ASSET_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tools/assets")
+if(TARGET quellmoor)
+  add_dependencies(test_game quellmoor)
+  target_compile_definitions(test_game PRIVATE QUELLMOOR_EXE="$<TARGET_FILE:quellmoor>")
+endif()

@@ -1,0 +1,264 @@
+// The level reader on written files, the generated castle1 and a real map: statistics, textures
+// and lightmaps, shaders by (texture, lightmap) pair, long surfaces, damaged faces and the fatal
+// errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "bsp_writer.h"
+#include "game/scene_setup.h"
+#include "game_fixture.h"
+#include "sample_maps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const float kMins[3] = {0, 0, 0}, kMaxs[3] = {512, 512, 64};
+
+class Level : public GameTest {
+ protected:
+  // Lays the level out as the game reads it, beside the data tree's scripts and textures, with
+  // copies of castle1's first lightmap at the given numbers, and enters that folder.
+  void Prepare(const TinyBsp& bsp, const std::vector<int>& lightmaps = {}) {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = fs::path(TEST_OUTPUT_DIR) / "levels" / name;
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "maps" / "test");
+    for (const char* dir : {"scripts", "textures"}) fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / dir, root_ / dir);
+    bsp.Write((root_ / "maps/test/test.bsp").string());
+    for (int i : lightmaps) {
+      char file[32];
+      std::snprintf(file, sizeof file, "lm_%04d.jpg", i);
+      fs::copy_file(fs::path(GAME_DATA_DIR) / "maps/castle1/lm_0000.jpg", root_ / "maps/test" / file);
+    }
+    fs::current_path(root_);
+  }
+  // Loads maps/<name>/<name>.bsp from the current folder; the printed lines go to output_.
+  std::shared_ptr<TBSP> Load(const std::string& name = "test") {
+    auto level = std::make_shared<TBSP>();
+    level->DefaultColorMap = api::LoadTexture("textures/common/notex.jpg", 9);
+    level->DefaultNormalMap = api::LoadTexture("textures/common/notex_NRM.jpg", 9);
+    ::testing::internal::CaptureStdout();
+    try {
+      level->LoadBSP(name);
+    } catch (...) {
+      output_ = ::testing::internal::GetCapturedStdout();
+      throw;
+    }
+    output_ = ::testing::internal::GetCapturedStdout();
+    return level;
+  }
+  static int Triangles(const api::MeshP& mesh) {
+    int n = 0;
+    for (int s = 1; s <= api::CountSurfaces(mesh); ++s) n += api::CountTriangles(api::GetSurface(mesh, s));
+    return n;
+  }
+  static api::TextureP SurfaceLightmap(const api::MeshP& mesh, int s) {
+    return api::GetBrushTexture(api::GetSurfaceBrush(api::GetSurface(mesh, s)), 0);
+  }
+  fs::path root_;
+  std::string output_;
+};
+
+TEST_F(Level, FacesBecomeSurfacesByTextureAndLightmap) {
+  TinyBsp b;
+  const int stone = b.AddTexture("textures/castle/stone_wall");
+  b.AddTexture("textures/sky/storm_night");
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.AddQuad(stone, 0, 128, 0, 128);  // same pair: same surface, shader reused
+  b.AddQuad(stone, 1, 256, 0, 128);  // same texture on another lightmap: its own surface and shader
+  b.AddQuad(1, 0, 0, 128, 128);      // sky: left out
+  b.AddModel(0, 4, kMins, kMaxs);
+  Prepare(b, {0, 1});
+  auto level = Load();
+  ASSERT_EQ(level->ModelMesh.size(), 1u);
+  const api::MeshP& mesh = level->ModelMesh[0];
+  ASSERT_EQ(api::CountSurfaces(mesh), 2);
+  EXPECT_EQ(api::CountTriangles(api::GetSurface(mesh, 1)), 4);
+  EXPECT_EQ(api::CountVertices(api::GetSurface(mesh, 1)), 12);  // three of its own for each triangle
+  EXPECT_EQ(api::CountTriangles(api::GetSurface(mesh, 2)), 2);
+  EXPECT_EQ(level->ShadersCreated, 2);
+  EXPECT_EQ(level->ShadersReused, 1);
+  EXPECT_EQ(TBSPshadercache::list.Count(), 2u);
+  EXPECT_NE(SurfaceLightmap(mesh, 1), SurfaceLightmap(mesh, 2));
+  EXPECT_NE(output_.find("Skipping Sky\r\nFound textures/castle/stone_wall\r\nFound 1 Textures.\r\n"),
+            std::string::npos)
+      << output_;
+  // The mesh stands at the model's centre; its vertices around it, with the file's z as height.
+  EXPECT_FLOAT_EQ(api::EntityX(mesh, 0), 256);
+  EXPECT_FLOAT_EQ(api::EntityY(mesh, 0), 32);
+  EXPECT_FLOAT_EQ(api::EntityZ(mesh, 0), 256);
+  EXPECT_FLOAT_EQ(api::VertexX(api::GetSurface(mesh, 1), 0), -256);
+  EXPECT_FLOAT_EQ(api::VertexY(api::GetSurface(mesh, 1), 0), -32);
+}
+
+TEST_F(Level, MissingTexturesKeepTheDefaultMaps) {
+  TinyBsp b;
+  b.AddTexture("textures/castle/no_such_texture");
+  b.AddTexture("textures/castle/stone_wall");
+  b.AddQuad(0, 0, 0, 0, 128);
+  b.AddModel(0, 1, kMins, kMaxs);
+  Prepare(b, {0});
+  auto level = Load();
+  ASSERT_EQ(TBSPTexture::list.Count(), 2u);
+  const auto missing = TBSPTexture::list.First();
+  const auto present = TBSPTexture::list.Last();
+  EXPECT_EQ(missing->id, level->DefaultColorMap);
+  EXPECT_EQ(missing->nm, level->DefaultNormalMap);
+  ASSERT_NE(present->id, nullptr);
+  EXPECT_NE(present->id, level->DefaultColorMap);
+  EXPECT_NE(present->nm, level->DefaultNormalMap);
+}
+
+TEST_F(Level, LightmapsLoadUpToTheFirstMissingNumber) {
+  TinyBsp b;
+  const int stone = b.AddTexture("textures/castle/stone_wall");
+  b.AddQuad(stone, 1, 0, 0, 128);
+  b.AddQuad(stone, 2, 128, 0, 128);  // lm_0002 is missing: a white page stands in
+  b.AddModel(0, 2, kMins, kMaxs);
+  Prepare(b, {0, 1, 3});
+  fs::permissions(root_ / "maps/test/lm_0001.jpg", fs::perms::owner_read | fs::perms::group_read);
+  auto level = Load();
+  EXPECT_NE(output_.find("Found maps/test/lm_0000\r\nFound maps/test/lm_0001\r\n\r\nAssembling"), std::string::npos)
+      << output_;
+  const api::MeshP& mesh = level->ModelMesh[0];
+  ASSERT_EQ(api::CountSurfaces(mesh), 2);
+  EXPECT_EQ(api::TextureWidth(SurfaceLightmap(mesh, 1)), 128);
+  const api::TextureP stand_in = SurfaceLightmap(mesh, 2);
+  ASSERT_NE(stand_in, nullptr);
+  EXPECT_EQ(api::TextureWidth(stand_in), 1);
+  EXPECT_EQ(api::TextureHeight(stand_in), 1);
+}
+
+TEST_F(Level, APairPastTheVertexReachOfOneSurfaceContinuesInAnother) {
+  TinyBsp b;
+  const int stone = b.AddTexture("textures/castle/stone_wall");
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.mesh_vertices.clear();
+  const int triangles = 21846;  // 65,538 vertices
+  for (int t = 0; t < triangles; ++t) b.mesh_vertices.insert(b.mesh_vertices.end(), {0, 1, 2});
+  b.faces[0].mesh_vertex_count = triangles * 3;
+  b.AddModel(0, 1, kMins, kMaxs);
+  Prepare(b, {0});
+  auto level = Load();
+  const api::MeshP& mesh = level->ModelMesh[0];
+  ASSERT_EQ(api::CountSurfaces(mesh), 2);
+  EXPECT_EQ(api::CountVertices(api::GetSurface(mesh, 1)), 65535);
+  EXPECT_EQ(api::CountVertices(api::GetSurface(mesh, 2)), 3);
+  EXPECT_EQ(Triangles(mesh), triangles);
+  EXPECT_EQ(SurfaceLightmap(mesh, 1), SurfaceLightmap(mesh, 2));
+  EXPECT_EQ(level->ShadersCreated, 1);
+}
+
+TEST_F(Level, FacesNamingNumbersOutsideTheirLumpsAreSkipped) {
+  TinyBsp b;
+  const int stone = b.AddTexture("textures/castle/stone_wall");
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.AddQuad(7, 0, 0, 0, 128);  // no texture 7
+  b.AddQuad(stone, 5000, 0, 0, 128);
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.faces.back().first_vertex = 1 << 20;
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.faces.back().first_mesh_vertex = 1 << 20;
+  b.AddModel(-3, 100, kMins, kMaxs);  // the face range runs outside the lump at both ends
+  Prepare(b, {0});
+  auto level = Load();
+  EXPECT_EQ(Triangles(level->ModelMesh[0]), 2);
+}
+
+TEST_F(Level, EmptyVertexAndMeshVertexLumpsGiveNoTriangles) {
+  TinyBsp b;
+  const int stone = b.AddTexture("textures/castle/stone_wall");
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.faces[0].mesh_vertex_count = 0;
+  b.vertices.clear();
+  b.mesh_vertices.clear();
+  b.AddModel(0, 1, kMins, kMaxs);
+  Prepare(b);
+  auto level = Load();
+  EXPECT_EQ(level->BSP_VertexCount, 0);
+  EXPECT_EQ(Triangles(level->ModelMesh[0]), 0);
+}
+
+TEST_F(Level, TranslucentModelsButNeverTheWorld) {
+  TinyBsp b;
+  const int glass = b.AddTexture("textures/castle/alpha/stained_glass");
+  b.AddQuad(glass, 0, 0, 0, 128);
+  b.AddQuad(glass, 0, 0, 0, 128);
+  b.AddModel(0, 1, kMins, kMaxs);
+  b.AddModel(1, 1, kMins, kMaxs);
+  Prepare(b, {0});
+  auto level = Load();
+  EXPECT_EQ(level->BSP_ModelCount, 2);
+  EXPECT_EQ(level->BSP_ModelAlphaCount, 1);
+}
+
+TEST_F(Level, FatalErrors) {
+  TinyBsp wrong_magic, wrong_version, too_many;
+  wrong_magic.magic = "RBSP";
+  wrong_version.version = 47;
+  too_many.vertices.resize(262141);
+  const struct {
+    const char* what;
+    const TinyBsp* bsp;
+    const char* message;
+  } cases[] = {
+      {"missing file", nullptr, "Couldn't find BSP file!"},
+      {"wrong magic", &wrong_magic, "This is not a valid Q3BSP file!"},
+      {"wrong version", &wrong_version, "BSP has wrong version number (should be 46, but is 47)"},
+      {"too many vertices", &too_many, "Maximum Vertices reached! Stopping Program!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(c.bsp ? *c.bsp : TinyBsp{});
+    if (!c.bsp) fs::remove(root_ / "maps/test/test.bsp");
+    try {
+      Load();
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  TinyBsp most;
+  most.vertices.resize(262140);
+  Prepare(most);
+  EXPECT_EQ(Load()->BSP_VertexCount, 262140);
+}
+
+TEST_F(Level, Castle1) {
+  EnterDataTree();
+  auto level = Load("castle1");
+  EXPECT_EQ(level->BSP_FaceCount, 732);
+  EXPECT_EQ(level->BSP_ModelCount, 3);
+  EXPECT_EQ(level->BSP_EntityCount, 145);
+  int triangles = 0;
+  for (const auto& mesh : level->ModelMesh) triangles += Triangles(mesh);
+  EXPECT_EQ(triangles, 1394);  // 1,464 less the sky's
+  EXPECT_NE(output_.find("Found maps/castle1/lm_0012\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(output_.find("lm_0013"), std::string::npos);
+}
+
+TEST_F(Level, RealMapWithoutLightmapFiles) {
+  const std::string root = samplemaps::OaDm4Root();
+  if (root.empty()) GTEST_SKIP() << "openarena-081-maps is not unpacked under " << SAMPLES_DIR;
+  for (const char* dir : {"scripts", "textures"}) {
+    std::error_code already_there;  // another test process may have made it
+    fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / dir, fs::path(root) / dir, already_there);
+  }
+  fs::current_path(root);
+  auto level = Load("oa_dm4");
+  EXPECT_EQ(level->BSP_ModelCount, 6);
+  EXPECT_EQ(level->BSP_VertexCount, 6048);
+  EXPECT_EQ(level->BSP_FaceCount, 1045);
+  int triangles = 0;
+  for (const auto& mesh : level->ModelMesh) triangles += Triangles(mesh);
+  EXPECT_EQ(triangles, 4089);
+  for (int s = 1; s <= api::CountSurfaces(level->ModelMesh[0]); ++s) {
+    EXPECT_EQ(api::TextureWidth(SurfaceLightmap(level->ModelMesh[0], s)), 1) << s;
+  }
+}
+
+}  // namespace
