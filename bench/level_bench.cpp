@@ -1,0 +1,289 @@
+// The level reader and the demo's frame at 1280 x 720 in the headless context: LoadBSP's parse,
+// assemble and total times for castle1 and a real map, the frame (UpdateWorld and RenderWorld
+// from the player start) of the full castle1 scene as the game builds it (sound silent) and of
+// the real map's level, and beside each a bare program that draws the same triangles in one call
+// with the level's own map shader and one texture set, changing no state between frames.
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <numbers>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "binding/api.h"
+#include "framework/runtime.h"
+#include "game/bsp.h"
+#include "game/bsp_file.h"
+#include "game/game_state.h"
+#include "game/props.h"
+#include "game/scene_setup.h"
+#include "tools/sample/headless_gl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+bool Context() {
+  static const bool ok = [] {
+    std::string why;
+    if (!headless::CreateContext(kWidth, kHeight, &why)) return false;
+    InitRuntimeModule();
+    InitEngineModule();
+    InitGraphics3D(kWidth, kHeight, 0, 2, 60, -1, 1);
+    return true;
+  }();
+  return ok;
+}
+
+// A folder laid out as the game reads levels, holding the real map; empty when it is absent.
+std::string RealMapRoot() {
+  const std::string pk3 = std::string(SAMPLES_DIR) + "/openarena-081-maps/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+  const fs::path root = fs::temp_directory_path() / "quellmoor-bench-oa";
+  const fs::path bsp = root / "maps/oa_dm4/oa_dm4.bsp";
+  if (!fs::exists(pk3)) return "";
+  if (!fs::exists(bsp)) {
+    fs::create_directories(bsp.parent_path());
+    if (std::system(("unzip -p -qq '" + pk3 + "' maps/oa_dm4.bsp > '" + bsp.string() + "'").c_str()) != 0) return "";
+  }
+  std::error_code ignored;
+  for (const char* dir : {"scripts", "textures"}) fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / dir, root / dir, ignored);
+  return root.string();
+}
+
+void ResetGame() {
+  Game() = GameState{};
+  TBSPTexture::list.Clear();
+  TBSPentity::list.Clear();
+  TBSPentityclass::list.Clear();
+  TBSPentityclass::map.Clear();
+  TBSPshadercache::list.Clear();
+  ClearPropLists();
+  api::ClearWorld(1, 1, 1);
+}
+
+// Runs f with standard output sent nowhere (the loaders print their progress).
+template <class F>
+auto Quietly(F f) {
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  auto result = f();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  return result;
+}
+
+std::shared_ptr<TBSP> LoadLevel(const std::string& name) {
+  auto level = std::make_shared<TBSP>();
+  level->DefaultColorMap = api::LoadTexture("textures/common/notex.jpg", 9);
+  level->DefaultNormalMap = api::LoadTexture("textures/common/notex_NRM.jpg", 9);
+  level->LoadBSP(name);
+  return level;
+}
+
+void LoadBsp(benchmark::State& state, const std::string& root, const std::string& name) {
+  if (!Context()) return state.SkipWithError("no headless GL context");
+  if (root.empty()) return state.SkipWithError("the sample map is not unpacked");
+  fs::current_path(root);
+  double parse = 0, assemble = 0, total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetGame();
+    state.ResumeTiming();
+    auto level = Quietly([&] { return LoadLevel(name); });
+    parse += level->ParseTime, assemble += level->AssembleTime, total += level->TotalBuildTime;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["parse_ms"] = parse / n;
+  state.counters["assemble_ms"] = assemble / n;
+  state.counters["total_ms"] = total / n;
+}
+
+void Frame(benchmark::State& state) {
+  for (auto _ : state) {
+    api::UpdateWorld(1);
+    api::RenderWorld();
+    glFinish();
+  }
+}
+
+// The camera where the map starts a player, looking as the entity says.
+void PlaceAtStart(const std::string& start_class) {
+  GameState& g = Game();
+  for (const auto& e : TBSPentity::list) {
+    if (e->ClassName != start_class) continue;
+    api::PositionEntity(g.game_camera, e->x, e->y + 48, e->z, 0);
+    api::RotateEntity(g.game_camera, 0, e->angle - 90, 0, 0);
+    return;
+  }
+}
+
+void Castle1Frame(benchmark::State& state) {
+  if (!Context()) return state.SkipWithError("no headless GL context");
+  fs::current_path(GAME_DATA_DIR);
+  ResetGame();
+  Quietly([] { return SetUpScene(); });
+  api::CameraRange(Game().game_camera, 1, 2000);
+  Frame(state);
+  ResetGame();
+}
+
+void RealMapFrame(benchmark::State& state) {
+  if (!Context()) return state.SkipWithError("no headless GL context");
+  const std::string root = RealMapRoot();
+  if (root.empty()) return state.SkipWithError("the sample map is not unpacked");
+  fs::current_path(root);
+  ResetGame();
+  CreateCameraAndTorch();
+  auto level = Quietly([] { return LoadLevel("oa_dm4"); });
+  PlaceAtStart("info_player_deathmatch");
+  api::CameraRange(Game().game_camera, 1, 4000);
+  Frame(state);
+  ResetGame();
+}
+
+// The bare program: every triangle of the level outside the sky in one array, drawn with the
+// level's map shader, castle1's first texture set and one lightmap, one call a frame.
+struct Bare {
+  GLuint program = 0, buffer = 0, textures[3] = {0, 0, 0};
+  GLsizei vertices = 0;
+};
+
+GLuint Compile(GLenum kind, const std::string& source) {
+  const GLuint s = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  return s;
+}
+
+GLuint LoadGlTexture(const std::string& file) {
+  api::TextureP t = api::LoadTexture(file, 9);
+  return t ? *t->texture : 0;
+}
+
+Bare BuildBare(const std::string& bsp_path) {
+  Bare bare;
+  std::ifstream f(bsp_path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const BspFile file = ParseBspFile(bytes);
+  std::vector<float> data;  // position, normal, texture s t, lightmap s t
+  for (const auto& face : file.faces) {
+    if (!FaceInRange(file, face) || BspTextureName(file.textures[face.texture]).find("sky") != std::string::npos) continue;
+    for (int k = 0; k + 2 < face.mesh_vertex_count; ++k) {
+      const auto& v = file.vertices[static_cast<size_t>(face.first_vertex + file.mesh_vertices[face.first_mesh_vertex + k])];
+      data.insert(data.end(), {v.position[0], v.position[2], -v.position[1], v.normal[0], v.normal[2], -v.normal[1],
+                               v.texture[0], v.texture[1], v.lightmap[0], v.lightmap[1]});
+    }
+  }
+  bare.vertices = static_cast<GLsizei>(data.size() / 10);
+  glGenBuffers(1, &bare.buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, bare.buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  bare.program = glCreateProgram();
+  glAttachShader(bare.program, Compile(GL_VERTEX_SHADER, ReadWholeFile(std::string(GAME_DATA_DIR) + "/scripts/map.vert.glsl")));
+  glAttachShader(bare.program, Compile(GL_FRAGMENT_SHADER, ReadWholeFile(std::string(GAME_DATA_DIR) + "/scripts/map.frag.glsl")));
+  glLinkProgram(bare.program);
+  const std::string data_dir = GAME_DATA_DIR;
+  bare.textures[0] = LoadGlTexture(data_dir + "/textures/castle/stone_wall.jpg");
+  bare.textures[1] = LoadGlTexture(data_dir + "/textures/castle/stone_wall_NRM.jpg");
+  bare.textures[2] = LoadGlTexture(data_dir + "/maps/castle1/lm_0000.jpg");
+  return bare;
+}
+
+void BareFrame(benchmark::State& state, const std::string& root, const std::string& name) {
+  if (!Context()) return state.SkipWithError("no headless GL context");
+  if (root.empty()) return state.SkipWithError("the sample map is not unpacked");
+  fs::current_path(root);
+  ResetGame();
+  Bare bare = BuildBare(root + "/maps/" + name + "/" + name + ".bsp");
+  // The same start and view as the engine's frame.
+  const BspFile file = ParseBspFile([&] {
+    std::ifstream f(root + "/maps/" + name + "/" + name + ".bsp", std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }());
+  TBSP parser;
+  Quietly([&] {
+    parser.ParseEntityLump(file.entities);
+    return 0;
+  });
+  float eye[3] = {0, 72, 0}, yaw = 0;
+  for (const auto& e : TBSPentity::list) {
+    if (e->ClassName == "info_player_start" || e->ClassName == "info_player_deathmatch") {
+      eye[0] = e->x, eye[1] = e->ClassName == "info_player_start" ? 72 : e->y + 48, eye[2] = -e->z;
+      yaw = e->ClassName == "info_player_start" ? -e->angle : e->angle - 90;
+      break;
+    }
+  }
+  glViewport(0, 0, kWidth, kHeight);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double zoom = 1.0 / std::tan(57.5 * std::numbers::pi / 180.0);
+  glFrustum(-1 / zoom, 1 / zoom, -1 / zoom * kHeight / kWidth, 1 / zoom * kHeight / kWidth, 1, 2000);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(-yaw, 0, 1, 0);
+  glTranslatef(-eye[0], -eye[1], -eye[2]);
+  glUseProgram(bare.program);
+  const char* samplers[3] = {"diffuseMap", "normalMap", "lightMap"};
+  for (int u = 0; u < 3; ++u) {
+    glActiveTexture(GL_TEXTURE0 + u);
+    glBindTexture(GL_TEXTURE_2D, bare.textures[u]);
+    glUniform1i(glGetUniformLocation(bare.program, samplers[u]), u);
+  }
+  glUniform1i(glGetUniformLocation(bare.program, "active"), 1);
+  glUniform1f(glGetUniformLocation(bare.program, "torchintensity"), 0.75f);
+  glBindBuffer(GL_ARRAY_BUFFER, bare.buffer);
+  const GLsizei stride = 10 * sizeof(float);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, stride, nullptr);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glClientActiveTexture(GL_TEXTURE2);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, bare.vertices);
+    glFinish();
+  }
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glClientActiveTexture(GL_TEXTURE0);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glUseProgram(0);
+  glActiveTexture(GL_TEXTURE0);
+  state.counters["triangles"] = bare.vertices / 3;
+  ResetGame();
+}
+
+BENCHMARK_CAPTURE(LoadBsp, castle1, GAME_DATA_DIR, "castle1")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBsp, oa_dm4, RealMapRoot(), "oa_dm4")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Castle1Frame)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BareFrame, castle1, GAME_DATA_DIR, "castle1")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(RealMapFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BareFrame, oa_dm4, RealMapRoot(), "oa_dm4")->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace

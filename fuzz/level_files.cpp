@@ -1,0 +1,29 @@
+// Drives the game's readers of level and model files over hostile bytes: the level file's parser
+// with every face's cross-reference check, the entity parser over the entities text, and the
+// B3D texture-list walk over the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "game/b3d_texture_list.h"
+#include "game/bsp.h"
+#include "game/bsp_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  const BspFile file = ParseBspFile(bytes);
+  size_t in_range = 0;
+  for (const auto& face : file.faces) in_range += FaceInRange(file, face) ? 1 : 0;
+  for (const auto& texture : file.textures) in_range += BspTextureName(texture).size();
+  // The entity parser reads the entities lump, or the whole input when it is no level file.
+  TBSP level;
+  level.ParseEntityLump(file.problem == BspFile::Problem::kNone
+                            ? file.entities
+                            : std::string(reinterpret_cast<const char*>(data), size));
+  TBSPentity::list.Clear();
+  TBSPentityclass::list.Clear();
+  TBSPentityclass::map.Clear();
+  in_range += B3DTextureNames(bytes).size();
+  return in_range == SIZE_MAX ? 1 : 0;
+}
