@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "builder.h"
+#include "game/bsp_format.h"
 #include "level.h"
 #include "v3.h"
 
@@ -1020,6 +1021,10 @@ class Bytes {
     const auto* b = static_cast<const uint8_t*>(p);
     data.insert(data.end(), b, b + n);
   }
+  template <class Record>
+  void Put(const Record& r) {
+    Raw(&r, sizeof r);
+  }
   std::vector<uint8_t> data;
 };
 
@@ -1071,17 +1076,7 @@ void Level::WriteBsp(Output& out) {
         ls = (r[0] + cu[k] * (r[2] - 1) + 0.5f) / kPage;
         lt = (r[1] + cv[k] * (r[3] - 1) + 0.5f) / kPage;
       }
-      verts.F32(f.x);
-      verts.F32(f.y);
-      verts.F32(f.z);
-      verts.F32(s);
-      verts.F32(t);
-      verts.F32(ls);
-      verts.F32(lt);
-      verts.F32(fn.x);
-      verts.F32(fn.y);
-      verts.F32(fn.z);
-      for (int c = 0; c < 4; ++c) verts.U8(255);
+      verts.Put(bsp::DiskVertex{{f.x, f.y, f.z}, {s, t}, {ls, lt}, {fn.x, fn.y, fn.z}, {255, 255, 255, 255}});
       V3& mn = mins[q.model];
       V3& mx = maxs[q.model];
       mn = V3{std::min(mn.x, f.x), std::min(mn.y, f.y), std::min(mn.z, f.z)};
@@ -1091,35 +1086,35 @@ void Level::WriteBsp(Output& out) {
     V3 f0 = ToFile(corners[0]), f1 = ToFile(corners[1]), f2 = ToFile(corners[2]);
     bool ccw = Dot(Cross(f1 - f0, f2 - f0), fn) > 0;
     static const int kCw[6] = {0, 2, 1, 0, 3, 2}, kCcw[6] = {0, 1, 2, 0, 2, 3};
-    int firstmv = static_cast<int>(meshverts.data.size() / 4);
-    for (int k = 0; k < 6; ++k) meshverts.I32(ccw ? kCw[k] : kCcw[k]);
+    int firstmv = static_cast<int>(meshverts.data.size() / sizeof(bsp::DiskMeshVertex));
+    for (int k = 0; k < 6; ++k) meshverts.Put(bsp::DiskMeshVertex{ccw ? kCw[k] : kCcw[k]});
     triangles += 2;
-    faces.I32(q.tex);
-    faces.I32(-1);
-    faces.I32(1);
-    faces.I32(nverts);
-    faces.I32(4);
-    faces.I32(firstmv);
-    faces.I32(6);
-    faces.I32(lm_page_[qi]);
     const auto& r = lm_rect_[qi];
-    faces.I32(static_cast<int32_t>(r[0]));
-    faces.I32(static_cast<int32_t>(r[1]));
-    faces.I32(static_cast<int32_t>(r[2]));
-    faces.I32(static_cast<int32_t>(r[3]));
     float lx = lm_luxel_.empty() ? 16.0f : lm_luxel_[qi];
     V3 fo = ToFile(q.o), fu = ToFile(Norm(q.u)) * (1.0f / lx), fv = ToFile(Norm(q.v)) * (1.0f / lx);
-    for (float v : {fo.x, fo.y, fo.z, fu.x, fu.y, fu.z, fv.x, fv.y, fv.z, fn.x, fn.y, fn.z}) faces.F32(v);
-    faces.I32(0);
-    faces.I32(0);
+    bsp::DiskFace face{};
+    face.texture = q.tex;
+    face.effect = -1;
+    face.type = bsp::kPolygon;
+    face.first_vertex = nverts;
+    face.vertex_count = 4;
+    face.first_mesh_vertex = firstmv;
+    face.mesh_vertex_count = 6;
+    face.lightmap = lm_page_[qi];
+    for (int k = 0; k < 2; ++k) {
+      face.lightmap_start[k] = static_cast<int32_t>(r[k]);
+      face.lightmap_size[k] = static_cast<int32_t>(r[k + 2]);
+    }
+    const V3 frame[4] = {fo, fu, fv, fn};
+    float* frame_out[4] = {face.lightmap_origin, face.lightmap_axes[0], face.lightmap_axes[1], face.normal};
+    for (int k = 0; k < 4; ++k) {
+      frame_out[k][0] = frame[k].x, frame_out[k][1] = frame[k].y, frame_out[k][2] = frame[k].z;
+    }
+    faces.Put(face);
     nverts += 4;
   }
   for (int m = 0; m < models; ++m) {
-    for (float v : {mins[m].x, mins[m].y, mins[m].z, maxs[m].x, maxs[m].y, maxs[m].z}) modellump.F32(v);
-    modellump.I32(first[m]);
-    modellump.I32(count[m]);
-    modellump.I32(0);
-    modellump.I32(0);
+    modellump.Put(bsp::DiskModel{{mins[m].x, mins[m].y, mins[m].z}, {maxs[m].x, maxs[m].y, maxs[m].z}, first[m], count[m], 0, 0});
   }
 
   Bytes ents;
@@ -1136,9 +1131,11 @@ void Level::WriteBsp(Output& out) {
 
   Bytes tex;
   for (const TexInfo& t : kTextures) {
-    tex.Str(t.name, 64);
-    tex.I32(t.flags);
-    tex.I32(t.contents);
+    bsp::DiskTexture record{};
+    std::memcpy(record.name, t.name, std::min(std::strlen(t.name), sizeof record.name));
+    record.flags = t.flags;
+    record.contents = t.contents;
+    tex.Put(record);
   }
   // A one-leaf tree that holds every world face, for readers that walk the tree.
   Bytes planes, nodes, leafs, leaffaces, leafbrushes, brushes, brushsides, effects, lightmaps, lightvols, vis;
@@ -1174,15 +1171,16 @@ void Level::WriteBsp(Output& out) {
   vis.I32(1);
   vis.U8(0xFF);
 
-  Bytes* lumps[17] = {&ents, &tex, &planes, &nodes, &leafs, &leaffaces, &leafbrushes, &modellump, &brushes,
+  Bytes* lumps[bsp::kLumpCount] = {&ents, &tex, &planes, &nodes, &leafs, &leaffaces, &leafbrushes, &modellump, &brushes,
                       &brushsides, &verts, &meshverts, &effects, &faces, &lightmaps, &lightvols, &vis};
   Bytes file;
-  file.Str("IBSP", 4);
-  file.I32(46);
-  int32_t offset = 8 + 17 * 8;
+  bsp::DiskHeader header{};
+  std::memcpy(header.magic, bsp::kMagic, sizeof header.magic);
+  header.version = bsp::kVersion;
+  file.Put(header);
+  int32_t offset = sizeof header + bsp::kLumpCount * sizeof(bsp::DiskLump);
   for (Bytes* l : lumps) {
-    file.I32(offset);
-    file.I32(static_cast<int32_t>(l->data.size()));
+    file.Put(bsp::DiskLump{offset, static_cast<int32_t>(l->data.size())});
     offset += static_cast<int32_t>((l->data.size() + 3) & ~size_t(3));
   }
   for (Bytes* l : lumps) {
