@@ -172,7 +172,8 @@ api::TextureP TBSP::Lightmap(int index) {
   if (!white_lightmap_) {
     white_lightmap_ = api::CreateTexture(1, 1, 1, 1);
     unsigned char white[4] = {255, 255, 255, 255};
-    api::BufferToTex(white_lightmap_, white, 0);
+    // The texture's own upload (the procedural set has no BufferToTex command yet).
+    if (white_lightmap_) white_lightmap_->BufferToTex(white, 0);
   }
   return white_lightmap_;
 }

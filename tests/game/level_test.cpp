@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "assets/data_files.h"
 #include "bsp_writer.h"
 #include "game/scene_setup.h"
 #include "game_fixture.h"
@@ -239,6 +240,61 @@ TEST_F(Level, Castle1) {
   EXPECT_EQ(triangles, 1394);  // 1,464 less the sky's
   EXPECT_NE(output_.find("Found maps/castle1/lm_0012\r\n\r\n"), std::string::npos);
   EXPECT_EQ(output_.find("lm_0013"), std::string::npos);
+}
+
+// Triangles of a model's mesh and every mesh below it.
+int TreeTriangles(const api::EntityP& entity) {
+  int n = 0;
+  if (auto mesh = std::dynamic_pointer_cast<TMesh>(entity)) {
+    for (int s = 1; s <= api::CountSurfaces(mesh); ++s) n += api::CountTriangles(api::GetSurface(mesh, s));
+  }
+  for (int c = 1; c <= api::CountChildren(entity); ++c) n += TreeTriangles(api::GetChild(entity, c));
+  return n;
+}
+
+long PrintedStatistic(const std::string& out, const std::string& label) {
+  const size_t at = out.find(label);
+  return at == std::string::npos ? -1 : std::atol(out.c_str() + at + label.size());
+}
+
+TEST_F(Level, Castle1SceneAsTheGameBuildsIt) {
+  EnterDataTree();
+  ::testing::internal::CaptureStdout();
+  auto level = SetUpScene();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const auto manifest = datafiles::ReadManifest();
+  EXPECT_EQ(PrintedStatistic(out, "Total BSP Models:       "), manifest.values.at("bsp_models"));
+  EXPECT_EQ(PrintedStatistic(out, "Total BSP Triangles:    "), 1394);
+  EXPECT_EQ(PrintedStatistic(out, "Total BSP Vertices:     "), 3 * 1394);
+  EXPECT_EQ(PrintedStatistic(out, "Solid BSP Level Meshes: "), 2);
+  EXPECT_EQ(PrintedStatistic(out, "Alpha BSP Level Meshes: "), 1);
+  EXPECT_EQ(PrintedStatistic(out, "Ingame Models (unique): "), static_cast<long>(TGameModel::list.Count()));
+  EXPECT_EQ(PrintedStatistic(out, "Torch Sprites:          "), static_cast<long>(TTorch::list.Count()));
+  EXPECT_EQ(PrintedStatistic(out, "Candle Sprites:         "), static_cast<long>(TCandle::list.Count()));
+  EXPECT_EQ(PrintedStatistic(out, "Fireplace Sprites:      "), 2);
+  EXPECT_GT(TTorch::list.Count(), 0u);
+  EXPECT_GT(TCandle::list.Count(), 0u);
+  EXPECT_EQ(out.find("ERROR with"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+  for (const auto& model : TGameModel::list) {
+    SCOPED_TRACE(model->path);
+    const auto expected = manifest.b3d_triangles.find(model->path + ".b3d");
+    ASSERT_NE(expected, manifest.b3d_triangles.end());
+    EXPECT_EQ(TreeTriangles(model->mesh), expected->second);
+    ASSERT_GE(model->texlist.size(), 2u);
+    EXPECT_EQ(model->texlist[1].rfind("models/castle/", 0), 0u);
+  }
+  // The player stands at the start, facing east down the corridor; the entity grid holds doors.
+  EXPECT_EQ(Game().facing, 1);
+  int doors = 0;
+  for (int c = 0; c < kGridCells; ++c) {
+    for (int r = 0; r < kGridCells; ++r) doors += GridEntity(c, r) && GridEntity(c, r)->ClassName == "func_door";
+  }
+  EXPECT_GT(doors, 0);
+  EXPECT_EQ(GridEntity(-1, 0), nullptr);
+  EXPECT_EQ(GridEntity(36, 0), nullptr);
+  SetGridEntity(99, -4, TBSPentity::list.First());  // cells outside the grid hold nothing
+  EXPECT_EQ(GridEntity(99, -4), nullptr);
 }
 
 TEST_F(Level, RealMapWithoutLightmapFiles) {
