@@ -202,12 +202,13 @@ class DemoRun : public ::testing::Test {
         << "the launcher did not open\n" << Err();
     window = window.substr(0, window.find('\n'));
     Pause(1000);  // the launcher draws its gadgets
-    // The combo box (panel at 10, 310; box at 250, 10, 300 x 32): open it and take the item.
-    ASSERT_TRUE(X("mousemove --window " + window + " 400 336 click 1"));
+    // The panel stands at 10, 310 with its client area 2 in and 16 down (border and title); the
+    // combo box at 250, 10 (300 x 32) in it: open it and take the item.
+    ASSERT_TRUE(X("mousemove --window " + window + " 412 352 click 1"));
     Pause(500);
     ASSERT_TRUE(X("key Return"));
     Pause(500);
-    ASSERT_TRUE(X("mousemove --window " + window + " 338 372 click 1"));  // "Launch Demo"
+    ASSERT_TRUE(X("mousemove --window " + window + " 340 388 click 1"));  // "Launch Demo" at 264, 50
   }
   fs::path dir_;
   std::string display_;
