@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/gl_context.h"
+#include "framework/pixmap.h"
+#include "framework/runtime.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -86,12 +86,17 @@ struct Shot {
 
 Shot Analyse(const std::string& png) {
   Shot s;
-  int c = 0;
-  unsigned char* p = stbi_load(png.c_str(), &s.w, &s.h, &c, 3);
+  InitPngLoaderModule();
+  TPixmapPtr p = LoadPixmap(png);
   if (!p) return s;
+  s.w = p->width, s.h = p->height;
   s.grey.resize(static_cast<size_t>(s.w) * s.h);
-  for (size_t i = 0; i < s.grey.size(); ++i) s.grey[i] = static_cast<uint8_t>((p[3 * i] + p[3 * i + 1] + p[3 * i + 2]) / 3);
-  stbi_image_free(p);
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      const uint32_t c = ReadPixel(p, x, y);
+      s.grey[static_cast<size_t>(y) * s.w + x] = static_cast<uint8_t>((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+    }
+  }
   double sum = 0, centre = 0, contrast = 0;
   int centre_n = 0, contrast_n = 0;
   for (int y = 100; y < s.h; ++y) {  // below the status lines
