@@ -32,8 +32,9 @@ struct GameState {
   std::array<std::string, 2> off_on{"OFF", "ON"};
   std::array<std::array<std::shared_ptr<TBSPentity>, kGridCells>, kGridCells> entity_grid{};
 
-  // Prop textures the frame loop animates.
+  // Prop textures the frame loop animates, and the one shader of the fireplaces.
   api::TextureP candle_texture, fire_texture, torch_texture;
+  api::ShaderP fireplace_shader;
 
   // Sounds and channels.
   std::array<TSoundPtr, 6> thunder_sounds{};

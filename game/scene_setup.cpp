@@ -196,8 +196,9 @@ void AddFlameSprites(const TList<Flame>& flames, const api::TextureP& texture, i
 
 void AddFireplaces(SceneCounts& counts) {
   GameState& g = Game();
-  api::ShaderP shader = api::CreateShader("", ReadWholeFile("scripts/fireplace.vert.glsl"),
-                                          ReadWholeFile("scripts/fireplace.frag.glsl"));
+  g.fireplace_shader = api::CreateShader("", ReadWholeFile("scripts/fireplace.vert.glsl"),
+                                         ReadWholeFile("scripts/fireplace.frag.glsl"));
+  const api::ShaderP& shader = g.fireplace_shader;
   api::ShaderTexture(shader, g.fire_texture, "tex", 0);
   api::SetInteger(shader, "rows", 4);
   api::SetInteger(shader, "columns", 4);

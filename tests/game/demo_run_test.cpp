@@ -54,6 +54,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const 
     setpgid(0, 0);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     setenv("DISPLAY", display.c_str(), 1);
+    // The demo frees nothing at exit (the engine's objects live until the process ends), so a
+    // sanitizer build checks it for memory errors, not for what exit leaves allocated.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);

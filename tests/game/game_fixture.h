@@ -40,6 +40,13 @@ class GameTest : public GLTest {
     GLTest::TearDown();
   }
   static void Reset() {
+    // The engine frees no shader by itself: the ones the game made go with the scene.
+    api::ClearWorld(1, 1, 1);
+    for (const auto& cache : TBSPshadercache::list) api::FreeShader(cache->shader);
+    for (const auto& model : TGameModel::list) {
+      for (const auto& shader : model->shader) api::FreeShader(shader);
+    }
+    api::FreeShader(Game().fireplace_shader);
     Game() = GameState{};
     TBSPTexture::list.Clear();
     TBSPentity::list.Clear();
@@ -47,7 +54,6 @@ class GameTest : public GLTest {
     TBSPentityclass::map.Clear();
     TBSPshadercache::list.Clear();
     ClearPropLists();
-    api::ClearWorld(1, 1, 1);
   }
   static void Press(int key) { EmitEvent(std::make_shared<TEvent>(EVENT_KEYDOWN, nullptr, key)); }
   static void Release(int key) { EmitEvent(std::make_shared<TEvent>(EVENT_KEYUP, nullptr, key)); }

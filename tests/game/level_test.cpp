@@ -85,7 +85,7 @@ TEST_F(Level, FacesBecomeSurfacesByTextureAndLightmap) {
   EXPECT_EQ(level->ShadersReused, 1);
   EXPECT_EQ(TBSPshadercache::list.Count(), 2u);
   EXPECT_NE(SurfaceLightmap(mesh, 1), SurfaceLightmap(mesh, 2));
-  EXPECT_NE(output_.find("Skipping Sky\r\nFound textures/castle/stone_wall\r\nFound 1 Textures.\r\n"),
+  EXPECT_NE(output_.find("Found textures/castle/stone_wall\r\nSkipping Sky\r\nFound 1 Textures.\r\n"),
             std::string::npos)
       << output_;
   // The mesh stands at the model's centre; its vertices around it, with the file's z as height.

@@ -103,7 +103,7 @@ TEST_F(Movement, AQuarterTurnTakesFifteenFrames) {
 
 TEST_F(Movement, ACameraOffItsCellSnapsToTheMiddle) {
   PlacePlayer(3, 5, "N");
-  api::PositionEntity(Camera(), 470, 72, -690, 0);
+  api::PositionEntity(Camera(), 470, 72, -720, 0);  // east and south of the middle of (3, 5)
   UpdateGridMovement();
   EXPECT_FLOAT_EQ(api::EntityX(Camera(), 0), 448);
   EXPECT_FLOAT_EQ(api::EntityZ(Camera(), 0), -704);
@@ -174,7 +174,8 @@ TEST(Angles, CompassWordsComeRound) {
   EXPECT_EQ(CompassWord(-270), "W");
   EXPECT_EQ(CompassWord(360), "N");
   EXPECT_EQ(CompassWord(450), "E");
-  EXPECT_EQ(CompassWord(1e6f), "N");
+  EXPECT_EQ(CompassWord(36000), "N");
+  EXPECT_EQ(CompassWord(1e6f), "W");  // 11,111 quarters
 }
 
 TEST(Angles, Helpers) {
