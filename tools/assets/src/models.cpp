@@ -168,6 +168,7 @@ struct Node {
   V3 pos;
   std::vector<Part> parts;  // one per texture index; empty parts are skipped
   std::vector<Node> children;
+  bool bone = false;  // written with a BONE chunk that weighs no vertex
 };
 
 struct Model {
@@ -250,6 +251,10 @@ int WriteNode(ChunkWriter& w, const Node& node) {
     }
     w.End();
   }
+  if (node.bone) {
+    w.Begin("BONE");
+    w.End();
+  }
   for (const Node& c : node.children) triangles += WriteNode(w, c);
   w.End();
   return triangles;
@@ -284,13 +289,16 @@ void Write(Output& out, const Model& m) {
 }
 
 // Flame markers: a child node holding one "flame" node per spot, and a trailing node with a small
-// mesh so that every marker is followed by another node in the file.
+// mesh so that every marker is followed by another node in the file. The markers are bones that
+// weigh no vertex: a loaded model's bones are what the game can reach from the model down.
 void AddFlames(Model& m, const std::vector<FlameSpot>& spots, Part cap) {
   Node holder;
   holder.name = "flames";
+  holder.bone = true;
   for (size_t i = 0; i < spots.size(); ++i) {
     Node f;
     f.name = "flame" + std::to_string(i + 1);
+    f.bone = true;
     f.pos = {spots[i].x, spots[i].y, spots[i].z};
     holder.children.push_back(f);
   }
