@@ -238,6 +238,8 @@ int TBSP::Q3BSP_AssembleModel(int model) {
       api::ShadeSurface(s.surface, current_cache_ ? current_cache_->shader : nullptr);
     }
   }
+  // Surfaces keep copies of what they were painted with: the working brushes go.
+  for (ModelSurface& s : build.surfaces) api::FreeBrush(s.brush);
   return alpha;
 }
 
