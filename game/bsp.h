@@ -60,6 +60,8 @@ class TBSP : public Object {
   int ShadersCreated = 0, ShadersReused = 0;
   std::vector<api::MeshP> ModelMesh;  // one per model record
   std::vector<int> ModelAlpha;
+  // The 1 x 1 white page that stands in for lightmaps that did not load (none until needed).
+  api::TextureP StandInLightmap;
 
   // Level reading (needs the engine's graphics).
   api::PivotP LoadBSP(const std::string& name);
@@ -114,7 +116,6 @@ class TBSP : public Object {
   };
   std::vector<Bounds> model_bounds_;          // in the engine's frame
   std::vector<api::TextureP> lightmaps_;      // rows 0 to 1022, none where no file loaded
-  api::TextureP white_lightmap_;              // stands in for a lightmap that did not load
   std::string vertex_source_, fragment_source_;
   // Level shaders by (colour texture, lightmap): a face on another lightmap needs its own.
   std::map<std::pair<TTexture*, TTexture*>, std::shared_ptr<TBSPshadercache>> shader_cache_;

@@ -169,13 +169,13 @@ api::TextureP TBSP::Lightmap(int index) {
   if (index >= 0 && static_cast<size_t>(index) < lightmaps_.size() && lightmaps_[static_cast<size_t>(index)]) {
     return lightmaps_[static_cast<size_t>(index)];
   }
-  if (!white_lightmap_) {
-    white_lightmap_ = api::CreateTexture(1, 1, 1, 1);
+  if (!StandInLightmap) {
+    StandInLightmap = api::CreateTexture(1, 1, 1, 1);
     unsigned char white[4] = {255, 255, 255, 255};
     // The texture's own upload (the procedural set has no BufferToTex command yet).
-    if (white_lightmap_) white_lightmap_->BufferToTex(white, 0);
+    if (StandInLightmap) StandInLightmap->BufferToTex(white, 0);
   }
-  return white_lightmap_;
+  return StandInLightmap;
 }
 
 // Meshes ---------------------------------------------------------------------------------------

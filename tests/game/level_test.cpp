@@ -10,6 +10,7 @@
 #include "assets/data_files.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/sprite.h"
 #include "bsp_writer.h"
 #include "game/scene_setup.h"
 #include "game_fixture.h"
@@ -23,6 +24,11 @@ const float kMins[3] = {0, 0, 0}, kMaxs[3] = {512, 512, 64};
 
 class Level : public GameTest {
  protected:
+  void TearDown() override {
+    for (const auto& level : levels_) api::FreeTexture(level->StandInLightmap);
+    levels_.clear();
+    GameTest::TearDown();
+  }
   // Lays the level out as the game reads it, beside the data tree's scripts and textures, with
   // copies of castle1's first lightmap at the given numbers, and enters that folder.
   void Prepare(const TinyBsp& bsp, const std::vector<int>& lightmaps = {}) {
@@ -42,6 +48,7 @@ class Level : public GameTest {
   // Loads maps/<name>/<name>.bsp from the current folder; the printed lines go to output_.
   std::shared_ptr<TBSP> Load(const std::string& name = "test") {
     auto level = std::make_shared<TBSP>();
+    levels_.push_back(level);
     level->DefaultColorMap = api::LoadTexture("textures/common/notex.jpg", 9);
     level->DefaultNormalMap = api::LoadTexture("textures/common/notex_NRM.jpg", 9);
     ::testing::internal::CaptureStdout();
@@ -67,6 +74,7 @@ class Level : public GameTest {
   }
   fs::path root_;
   std::string output_;
+  std::vector<std::shared_ptr<TBSP>> levels_;
 };
 
 TEST_F(Level, FacesBecomeSurfacesByTextureAndLightmap) {
@@ -251,6 +259,7 @@ TEST_F(Level, Castle1) {
 // child meshes have no wrappers).
 int TreeTriangles(const Entity* entity) {
   int n = 0;
+  if (dynamic_cast<const Sprite*>(entity)) return 0;  // the game's flame sprites hang under models
   if (const auto* mesh = dynamic_cast<const Mesh*>(entity)) {
     for (const Surface* s : mesh->surf_list) n += s->no_tris;
   }
