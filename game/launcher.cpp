@@ -175,9 +175,9 @@ void QuitGame() {
   EndProgram(0);
 }
 
-void GameMain() {
+int GameMain() {
   static bool started = false;
-  if (started) EndProgram(0);
+  if (started) return 0;
   started = true;
   StartModules();
   GameState& g = Game();
@@ -208,5 +208,5 @@ int GameEntry() {
   if (entered) return 0;
   entered = true;
   InitRuntimeModule();
-  GameMain();
+  return GameMain();
 }

@@ -8,8 +8,9 @@
 
 // Runs the game once (a second call returns 0 at once); it ends through EndProgram.
 int GameEntry();
-// The main program: launcher, scene set-up, frame loop. Does not return.
-[[noreturn]] void GameMain();
+// The main program: launcher, scene set-up, frame loop. It ends the program through EndProgram;
+// only a second call returns (0, at once).
+int GameMain();
 // Closes the graphics and ends the program with exit code 0.
 [[noreturn]] void QuitGame();
 
