@@ -290,8 +290,45 @@
   X(UseSurface, void, (Shader* shader, const char* name, Surface* surf, int set), world)         \
   X(UseMatrix, void, (Shader* shader, const char* name, int mode), world)
 
-// Actions, particles, terrains and special meshes: every name waits on the pending list.
-#define COMMANDS_SPECIAL(X)
+// Actions, physics, particle emitters and particle batches. Terrains, iso-surfaces and voxel
+// sprites wait on the pending list.
+#define COMMANDS_SPECIAL(X)                                                                        \
+  X(ActionMoveBy, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
+  X(ActionTurnBy, Action*,                                                                         \
+    (Entity* ent, float pitch, float yaw, float roll, float rate), special)                        \
+  X(ActionVector, Action*, (Entity* ent, float x, float y, float z), special)                      \
+  X(ActionMoveTo, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
+  X(ActionTurnTo, Action*,                                                                         \
+    (Entity* ent, float pitch, float yaw, float roll, float rate), special)                        \
+  X(ActionScaleTo, Action*, (Entity* ent, float x, float y, float z, float rate), special)         \
+  X(ActionFadeTo, Action*, (Entity* ent, float alpha, float rate), special)                        \
+  X(ActionTintTo, Action*,                                                                         \
+    (Entity* ent, float red, float green, float blue, float rate), special)                        \
+  X(ActionTrackByPoint, Action*,                                                                   \
+    (Entity* ent, Entity* target, float x, float y, float z, float rate), special)                 \
+  X(ActionTrackByDistance, Action*,                                                                \
+    (Entity* ent, Entity* target, float distance, float rate), special)                            \
+  X(ActionNewtonian, Action*, (Entity* ent, float rate), special)                                  \
+  X(AppendAction, void, (Action* action, Action* next), special)                                   \
+  X(FreeAction, void, (Action* action), special)                                                   \
+  X(EndAction, void, (Action* action), special)                                                    \
+  X(CreateConstraint, Constraint*, (Entity* ent, Entity* other, float length), special)            \
+  X(FreeConstraint, void, (Constraint* constraint), special)                                       \
+  X(CreateRigidBody, RigidBody*,                                                                   \
+    (Entity* body, Entity* point1, Entity* point2, Entity* point3, Entity* point4), special)       \
+  X(FreeRigidBody, void, (RigidBody* body), special)                                               \
+  X(CreateParticleEmitter, ParticleEmitter*, (Entity* particle, Entity* parent), special)          \
+  X(EmitterVector, void, (ParticleEmitter* emitter, float x, float y, float z), special)           \
+  X(EmitterRate, void, (ParticleEmitter* emitter, float rate), special)                            \
+  X(EmitterParticleLife, void, (ParticleEmitter* emitter, int life), special)                      \
+  X(EmitterParticleSpeed, void, (ParticleEmitter* emitter, float speed), special)                  \
+  X(EmitterVariance, void, (ParticleEmitter* emitter, float variance), special)                    \
+  X(EmitterParticleFunction, void,                                                                 \
+    (ParticleEmitter* emitter, ParticleEmitter::ParticleFunction function), special)               \
+  X(ParticleColor, void,                                                                           \
+    (Sprite* sprite, float red, float green, float blue, float alpha), special)                    \
+  X(ParticleTrail, void, (Sprite* sprite, int length), special)                                    \
+  X(ParticleVector, void, (Sprite* sprite, float x, float y, float z), special)
 
 #define COMMAND_LIST(X) \
   COMMANDS_ENTITY(X)    \

@@ -1,6 +1,6 @@
 // The command functions: one plain function per engine command, named like the command, in
 // namespace commands. Every row of command_list.h is declared here; the definitions live in
-// entity_commands.cpp, mesh_commands.cpp and world_commands.cpp by group.
+// entity_commands.cpp, mesh_commands.cpp, world_commands.cpp and special_commands.cpp by group.
 //
 // Conventions every command follows:
 // - The object a command acts on comes first; creation commands take their parent last (0: none).
@@ -21,12 +21,16 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "engine/scene/action.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/constraint.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
+#include "engine/scene/rigid_body.h"
 
 namespace commands {
 

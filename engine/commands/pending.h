@@ -36,35 +36,6 @@
   X(CreateShadow, world, "stencil shadows")                                                      \
   X(FreeShadow, world, "stencil shadows")                                                        \
   X(ResetShadow, world, "stencil shadows")                                                       \
-  /* Actions, physics and particles: the engine side stands; they land with the special group */ \
-  X(ActionMoveBy, special, "special command group: actions")                                     \
-  X(ActionTurnBy, special, "special command group: actions")                                     \
-  X(ActionVector, special, "special command group: actions")                                     \
-  X(ActionMoveTo, special, "special command group: actions")                                     \
-  X(ActionTurnTo, special, "special command group: actions")                                     \
-  X(ActionScaleTo, special, "special command group: actions")                                    \
-  X(ActionFadeTo, special, "special command group: actions")                                     \
-  X(ActionTintTo, special, "special command group: actions")                                     \
-  X(ActionTrackByPoint, special, "special command group: actions")                               \
-  X(ActionTrackByDistance, special, "special command group: actions")                            \
-  X(ActionNewtonian, special, "special command group: actions")                                  \
-  X(AppendAction, special, "special command group: actions")                                     \
-  X(FreeAction, special, "special command group: actions")                                       \
-  X(EndAction, special, "special command group: actions")                                        \
-  X(CreateConstraint, special, "special command group: constraints")                             \
-  X(FreeConstraint, special, "special command group: constraints")                               \
-  X(CreateRigidBody, special, "special command group: rigid bodies")                             \
-  X(FreeRigidBody, special, "special command group: rigid bodies")                               \
-  X(CreateParticleEmitter, special, "special command group: particle emitters")                  \
-  X(EmitterVector, special, "special command group: particle emitters")                          \
-  X(EmitterRate, special, "special command group: particle emitters")                            \
-  X(EmitterParticleLife, special, "special command group: particle emitters")                    \
-  X(EmitterParticleSpeed, special, "special command group: particle emitters")                   \
-  X(EmitterVariance, special, "special command group: particle emitters")                        \
-  X(EmitterParticleFunction, special, "special command group: particle emitters")                \
-  X(ParticleColor, special, "special command group: particle batches")                           \
-  X(ParticleTrail, special, "special command group: particle batches")                           \
-  X(ParticleVector, special, "special command group: particle batches")                          \
   X(CreateVoxelSprite, special, "voxel sprites")                                                 \
   X(VoxelSpriteMaterial, special, "voxel sprites")                                               \
   X(CreateTerrain, special, "height-map terrain")                                                \
