@@ -288,7 +288,15 @@
   X(UseInteger4, void, (Shader* shader, const char* name, int* x, int* y, int* z, int* w),       \
     world)                                                                                       \
   X(UseSurface, void, (Shader* shader, const char* name, Surface* surf, int set), world)         \
-  X(UseMatrix, void, (Shader* shader, const char* name, int mode), world)
+  X(UseMatrix, void, (Shader* shader, const char* name, int mode), world)                        \
+  X(CreateStencil, Stencil*, (), world)                                                          \
+  X(FreeStencil, void, (Stencil* stencil), world)                                                \
+  X(StencilMesh, void, (Stencil* stencil, Mesh* mesh, int mode), world)                          \
+  X(StencilClsColor, void, (Stencil* stencil, float red, float green, float blue), world)        \
+  X(StencilClsMode, void, (Stencil* stencil, int clear_color, int clear_depth), world)           \
+  X(StencilAlpha, void, (Stencil* stencil, float alpha), world)                                  \
+  X(StencilMode, void, (Stencil* stencil, int mode, int offset), world)                          \
+  X(UseStencil, void, (Stencil* stencil), world)
 
 // Actions, physics, particle emitters and particle batches. Terrains, iso-surfaces and voxel
 // sprites wait on the pending list.

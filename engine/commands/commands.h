@@ -24,6 +24,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
+#include "engine/render/stencil.h"
 #include "engine/render/texture.h"
 #include "engine/scene/action.h"
 #include "engine/scene/brush.h"

@@ -19,18 +19,6 @@
   X(CameraToTex, mesh, "render to texture")                                                      \
   X(TexToBuffer, mesh, "render to texture")                                                      \
   X(DepthBufferToTex, mesh, "render to texture")                                                 \
-  /* Stencil* CreateStencil(), FreeStencil(Stencil*), StencilMesh(Stencil*, Mesh*, int mode),   \
-     StencilClsColor(Stencil*, float red, float green, float blue), StencilClsMode(Stencil*,     \
-     int clear_color, int clear_depth), StencilAlpha(Stencil*, float alpha),                     \
-     StencilMode(Stencil*, int mode, int offset), UseStencil(Stencil*) */                        \
-  X(CreateStencil, world, "stencils")                                                            \
-  X(FreeStencil, world, "stencils")                                                              \
-  X(StencilMesh, world, "stencils")                                                              \
-  X(StencilClsColor, world, "stencils")                                                          \
-  X(StencilClsMode, world, "stencils")                                                           \
-  X(StencilAlpha, world, "stencils")                                                             \
-  X(StencilMode, world, "stencils")                                                              \
-  X(UseStencil, world, "stencils")                                                               \
   /* ShadowObject* CreateShadow(Mesh*, int static_shadow), FreeShadow(ShadowObject*),            \
      ResetShadow(ShadowObject*) */                                                               \
   X(CreateShadow, world, "stencil shadows")                                                      \

@@ -203,4 +203,20 @@ void UseSurface(Shader* shader, const char* name, Surface* surf, int set) {
 }
 void UseMatrix(Shader* shader, const char* name, int mode) { shader->UseMatrix(name, mode); }
 
+// ---- Stencils ----
+
+Stencil* CreateStencil() { return Stencil::CreateStencil(); }
+void FreeStencil(Stencil* stencil) { stencil->FreeStencil(); }
+void StencilMesh(Stencil* stencil, Mesh* mesh, int mode) { stencil->StencilMesh(mesh, mode); }
+void StencilClsColor(Stencil* stencil, float red, float green, float blue) {
+  stencil->StencilClsColor(red, green, blue);
+}
+void StencilClsMode(Stencil* stencil, int clear_color, int clear_depth) {
+  stencil->StencilClsMode(clear_color, clear_depth);
+}
+void StencilAlpha(Stencil* stencil, float alpha) { stencil->StencilAlpha(alpha); }
+// The command takes the compare mode first; the engine takes the reference offset first.
+void StencilMode(Stencil* stencil, int mode, int offset) { stencil->StencilMode(offset, mode); }
+void UseStencil(Stencil* stencil) { stencil->UseStencil(); }
+
 }  // namespace commands

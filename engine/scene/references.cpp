@@ -3,6 +3,7 @@
 #include "engine/geometry/collision_pass.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/stencil.h"
 #include "engine/scene/action.h"
 #include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
@@ -25,4 +26,5 @@ void ForgetEntityReferences(const Entity* entity) {
   ForgetCollisionRecords(entity);
   Picker::ForgetPickedEntity(entity);
   ParticleEmitter::EmittersForgetEntity(entity);
+  Stencil::StencilsForgetEntity(entity);
 }

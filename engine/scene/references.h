@@ -1,13 +1,15 @@
 // What an entity leaves behind when it is freed: actions, constraints, rigid bodies, collision
-// records, the last pick and the particle emitters may still name it. Entity::FreeEntity calls this once per entity, so
-// none of them touches the freed entity afterwards.
+// records, the last pick, the particle emitters and the stencils may still name it.
+// Entity::FreeEntity calls this once per entity, so none of them touches the freed entity
+// afterwards.
 #pragma once
 
 class Entity;
 
 // Finishes the actions that name the entity, disables the constraints and rigid bodies that name
 // it, releases its collision records and those of others that name it, forgets it as the last
-// picked entity, takes it off its emitter's particles and clears it as an emitter's template.
+// picked entity, takes it off its emitter's particles, clears it as an emitter's template and
+// takes it off every stencil (clearing the parent of stencil meshes that name it).
 void ForgetEntityReferences(const Entity* entity);
 
 // A layer above the engine hears of every entity that is about to be freed through this hook

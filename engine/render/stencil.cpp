@@ -1,0 +1,174 @@
+// Stencil masks: the mask pass into the stencil buffer and the fill over the viewport. The fill is
+// drawn in normalised device coordinates with identity matrices, so it covers the viewport
+// whatever the camera's range and zoom; blending goes through the world's state caches so that
+// GL and the caches agree afterwards.
+#include "engine/render/stencil.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/geometry/mesh.h"
+#include "engine/render/global.h"
+#include "engine/render/state_cache.h"
+#include "engine/scene/pivot.h"
+
+int Stencil::stencil_base = 0;
+std::vector<Stencil*> Stencil::stencil_list;
+
+namespace {
+
+int StencilBits() {
+  GLint bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &bits);
+  return bits;
+}
+
+void SetCompare(int mode, int ref) {
+  switch (mode) {
+    case 0: glStencilFunc(GL_NOTEQUAL, ref, ~0u); break;
+    case 1: glStencilFunc(GL_EQUAL, ref, ~0u); break;
+    case 2: glStencilFunc(GL_LEQUAL, ref, ~0u); break;
+    case 3: glStencilFunc(GL_GEQUAL, ref, ~0u); break;
+    default: break;  // the function of the mask pass stays
+  }
+}
+
+}  // namespace
+
+Stencil* Stencil::CreateStencil() {
+  stencil_base = (StencilBits() - 1) ^ 2;
+  Stencil* stencil = new Stencil();
+  stencil_list.push_back(stencil);
+  return stencil;
+}
+
+void Stencil::FreeStencil() {
+  std::erase(stencil_list, this);
+  delete this;
+}
+
+void Stencil::StencilMesh(Mesh* mesh, int mode) {
+  if (mesh == nullptr) return;
+  Entity* host = mesh->parent != nullptr ? mesh->parent : Global::root_ent;
+  if (host != nullptr) host->UnlistChild(mesh);
+  meshes.push_back(mesh);
+  modes.push_back(mode);
+}
+
+void Stencil::StencilClsColor(float red, float green, float blue) {
+  cls_r = red / 255.0f;
+  cls_g = green / 255.0f;
+  cls_b = blue / 255.0f;
+}
+
+void Stencil::StencilClsMode(int color, int zbuffer) {
+  cls_color = color != 0 ? 1 : 0;
+  cls_zbuffer = zbuffer != 0 ? 1 : 0;
+}
+
+void Stencil::StencilsForgetEntity(const Entity* entity) {
+  for (Stencil* stencil : stencil_list) {
+    for (size_t i = stencil->meshes.size(); i-- > 0;) {
+      if (stencil->meshes[i] != entity) continue;
+      stencil->meshes.erase(stencil->meshes.begin() + static_cast<long>(i));
+      stencil->modes.erase(stencil->modes.begin() + static_cast<long>(i));
+    }
+    // A stencil mesh is on no child list, so its parent's free does not reach it: it stays at
+    // its world matrix without a parent.
+    for (Mesh* mesh : stencil->meshes)
+      if (mesh->parent == entity) mesh->parent = nullptr;
+  }
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void Stencil::UseStencil() {
+  // Without stencil bits the test would pass everywhere and the fill cover the whole viewport.
+  if (StencilBits() <= 0) {
+    glDisable(GL_STENCIL_TEST);
+    return;
+  }
+  DrawMask();
+  if (cls_color == 1)
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  else
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  SetCompare(compare_mode, stencil_base + ref_offset);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  DrawFill();
+  if (cls_color == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Stencil::DrawMask() {
+  glClearStencil(stencil_base);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 1, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    switch (modes[i]) {
+      case -1: glStencilOp(GL_KEEP, GL_KEEP, GL_DECR); break;
+      case 1: glStencilOp(GL_KEEP, GL_KEEP, GL_INCR); break;
+      case 2:
+      case -2:
+        glStencilOp(GL_KEEP, GL_KEEP, modes[i] == 2 ? GL_DECR : GL_INCR);
+        glCullFace(GL_FRONT);
+        meshes[i]->UpdateShadow();
+        glStencilOp(GL_KEEP, GL_KEEP, modes[i] == 2 ? GL_INCR : GL_DECR);
+        glCullFace(GL_BACK);
+        break;
+      default: break;
+    }
+    meshes[i]->UpdateShadow();
+  }
+}
+
+void Stencil::DrawFill() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+
+  engine::CacheFullbright(true);
+  engine::CacheVertexColour(false);
+  const GLfloat ambient[4] = {cls_r, cls_g, cls_b, alpha};
+  // Lit alpha is the diffuse alpha: it carries the fill's opacity.
+  const GLfloat diffuse[4] = {0, 0, 0, alpha};
+  const GLfloat specular[4] = {0, 0, 0, 0.5f};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT, GL_SHININESS, 0);
+  if (alpha < 1) {
+    engine::CacheBlendEnabled(true);
+    engine::CacheBlendMode(1);
+  }
+  if (cls_zbuffer == 1) {
+    glDepthRange(1, 1);
+    glDepthFunc(GL_ALWAYS);
+    glColor4f(0, 0, 0, 1);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+
+  // Normalised device coordinates: the quad is the whole viewport, wound front-facing.
+  static const GLfloat kCorners[8] = {-1, 1, -1, -1, 1, -1, 1, 1};
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glVertexPointer(2, GL_FLOAT, 0, kCorners);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+
+  if (cls_zbuffer == 1) {
+    glDepthRange(0, 1);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
