@@ -37,10 +37,20 @@ std::string LargestProp() {
   return best;
 }
 
+// The importer's test models ship one file of this kind in the folder; it is found by its folder.
+std::string FirstFile(const std::string& dir, const std::string& extension) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == extension) found.push_back(e.path().string());
+  std::sort(found.begin(), found.end());
+  return found.empty() ? std::string() : found.front();
+}
+
 std::string FileFor(int which) {
   switch (which) {
     case 0: return kMinetest + "player_api/models/character.b3d";
-    case 1: return kAssimpModels + "B3D/WusonBlitz.b3d";
+    case 1: return FirstFile(kAssimpModels + "B3D", ".b3d");
     case 2: return LargestProp();
     default: return kAssimpModels + "MD2/faerie.md2";
   }

@@ -12,6 +12,7 @@
 #include "engine/commands/commands.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "support/sample_models.h"
 
 using namespace bindingtest;
 
@@ -19,7 +20,9 @@ namespace {
 
 using ModelTest = BindingTest;
 
-std::string Sample(const std::string& path) { return std::string(SAMPLES_DIR) + "/" + path; }
+std::string Sample(const std::string& path) {
+  return path.empty() || path.front() == '/' ? path : std::string(SAMPLES_DIR) + "/" + path;
+}
 
 const std::string kAssimp = "assimp-testmodels/usr/share/assimp/models/";
 const std::string kMinetest = "minetest-data/usr/share/games/minetest/games/minetest_game/mods/";
@@ -49,7 +52,7 @@ struct Model {
 
 TEST_F(ModelTest, RealModelsAreWrappedWholeAndFreedClean) {
   const Model models[] = {
-      {kAssimp + "B3D/WusonBlitz.b3d", true, 3732, -1},
+      {AssimpB3DModel(SAMPLES_DIR), true, 3732, -1},
       {kAssimp + "3DS/fels.3ds", false, 768, -1},
       {kAssimp + "3DS/test1.3ds", false, 108, -1},
       {kMinetest + "player_api/models/character.b3d", true, 84, 6},
@@ -59,8 +62,8 @@ TEST_F(ModelTest, RealModelsAreWrappedWholeAndFreedClean) {
   for (const Model& model : models) {
     SCOPED_TRACE(model.path);
     const std::string file = Sample(model.path);
-    if (!std::filesystem::exists(file)) {
-      GTEST_SKIP() << "sample file not installed: " << file << " (run tools/setup.sh)";
+    if (!std::filesystem::is_regular_file(file)) {
+      GTEST_SKIP() << "sample file not installed: " << model.path << " (run tools/setup.sh)";
     }
     auto mesh = model.animated ? api::LoadAnimMesh(file) : api::LoadMesh(file, nullptr, 0);
     ASSERT_TRUE(mesh);

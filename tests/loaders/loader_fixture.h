@@ -2,6 +2,8 @@
 // paths of the sample files, and the independent reader's summary of a model file.
 #pragma once
 
+#include "support/sample_models.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,7 +47,7 @@ inline const char* kMinetestModels = "minetest-data/usr/share/games/minetest/gam
 inline std::string CharacterB3D() { return Sample(std::string(kMinetestModels) + "player_api/models/character.b3d"); }
 inline std::string CartB3D() { return Sample(std::string(kMinetestModels) + "carts/models/carts_cart.b3d"); }
 inline std::string DoorB3D() { return Sample(std::string(kMinetestModels) + "doors/models/door_a.b3d"); }
-inline std::string WusonB3D() { return Sample("assimp-testmodels/usr/share/assimp/models/B3D/WusonBlitz.b3d"); }
+inline std::string AssimpB3D() { return AssimpB3DModel(SAMPLES_DIR); }
 inline std::string FaerieMD2() { return Sample("assimp-testmodels/usr/share/assimp/models/MD2/faerie.md2"); }
 inline std::string SydneyMD2() { return Sample("assimp-testmodels/usr/share/assimp/models/MD2/sydney.md2"); }
 

@@ -45,7 +45,7 @@ Box BoundsOf(const Entity* e) {
 }
 
 TEST_F(ModelFilesTest, B3DFilesMatchTheIndependentReader) {
-  const std::string files[] = {CharacterB3D(), CartB3D(), DoorB3D(), WusonB3D()};
+  const std::string files[] = {CharacterB3D(), CartB3D(), DoorB3D(), AssimpB3D()};
   int checked = 0;
   for (const std::string& file : files) {
     if (file.empty()) continue;
