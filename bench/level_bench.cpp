@@ -185,7 +185,8 @@ Bare BuildBare(const std::string& bsp_path) {
   std::vector<float> data;  // position, normal, texture s t, lightmap s t
   for (const auto& face : file.faces) {
     if (!FaceInRange(file, face) || BspTextureName(file.textures[face.texture]).find("sky") != std::string::npos) continue;
-    for (int k = 0; k + 2 < face.mesh_vertex_count; ++k) {
+    const int whole = face.mesh_vertex_count - face.mesh_vertex_count % 3;  // whole triangles, as the game takes them
+    for (int k = 0; k < whole; ++k) {
       const auto& v = file.vertices[static_cast<size_t>(face.first_vertex + file.mesh_vertices[face.first_mesh_vertex + k])];
       data.insert(data.end(), {v.position[0], v.position[2], -v.position[1], v.normal[0], v.normal[2], -v.normal[1],
                                v.texture[0], v.texture[1], v.lightmap[0], v.lightmap[1]});
