@@ -207,7 +207,12 @@
   X(ClearTextureFilters, void, (), mesh)                                                         \
   X(SetCubeFace, void, (Texture* tex, int face), mesh)                                           \
   X(SetCubeMode, void, (Texture* tex, int mode), mesh)                                           \
-  X(TextureGLTexEnv, void, (Texture* tex, int target, int pname, int param), mesh)
+  X(TextureGLTexEnv, void, (Texture* tex, int target, int pname, int param), mesh)             \
+  X(BufferToTex, void, (Texture* tex, unsigned char* buffer, int frame), mesh)                   \
+  X(BackBufferToTex, void, (Texture* tex, int frame), mesh)                                      \
+  X(CameraToTex, void, (Texture* tex, Camera* cam, int frame), mesh)                             \
+  X(TexToBuffer, void, (Texture* tex, unsigned char* buffer, int frame), mesh)                   \
+  X(DepthBufferToTex, void, (Texture* tex, Camera* cam), mesh)
 
 // ---- Graphics, world, cameras, lights, picking and shaders ----
 

@@ -198,6 +198,14 @@ void ClearTextureFilters() { Texture::ClearTextureFilters(); }
 void SetCubeFace(Texture* tex, int face) { tex->cube_face = face; }
 void SetCubeMode(Texture* tex, int mode) { tex->cube_mode = mode; }
 
+// ---- Render to texture ----
+
+void BufferToTex(Texture* tex, unsigned char* buffer, int frame) { tex->BufferToTex(buffer, frame); }
+void BackBufferToTex(Texture* tex, int frame) { tex->BackBufferToTex(frame); }
+void CameraToTex(Texture* tex, Camera* cam, int frame) { tex->CameraToTex(cam, frame); }
+void TexToBuffer(Texture* tex, unsigned char* buffer, int frame) { tex->TexToBuffer(buffer, frame); }
+void DepthBufferToTex(Texture* tex, Camera* cam) { tex->DepthBufferToTex(cam); }
+
 // Appends one glTexEnvi triple for blend mode 6 (custom environment). A target of 0 starts the
 // list afresh with that triple; once the list is full a further triple is dropped, but the blend
 // still becomes custom.

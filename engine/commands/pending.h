@@ -11,14 +11,6 @@
 #define PENDING_COMMANDS(X)                                                                      \
   /* Mesh* MeshCSG(Mesh* mesh, Mesh* other, int method) */                                       \
   X(MeshCSG, mesh, "constructive solid geometry")                                                \
-  /* BufferToTex(Texture*, unsigned char* buffer, int frame), BackBufferToTex(Texture*, int      \
-     frame), CameraToTex(Texture*, Camera*, int frame), TexToBuffer(Texture*, unsigned char*     \
-     buffer, int frame), DepthBufferToTex(Texture*, Camera*) */                                  \
-  X(BufferToTex, mesh, "render to texture")                                                      \
-  X(BackBufferToTex, mesh, "render to texture")                                                  \
-  X(CameraToTex, mesh, "render to texture")                                                      \
-  X(TexToBuffer, mesh, "render to texture")                                                      \
-  X(DepthBufferToTex, mesh, "render to texture")                                                 \
   /* ShadowObject* CreateShadow(Mesh*, int static_shadow), FreeShadow(ShadowObject*),            \
      ResetShadow(ShadowObject*) */                                                               \
   X(CreateShadow, world, "stencil shadows")                                                      \

@@ -15,6 +15,7 @@
 
 #include "engine/render/dds.h"
 #include "engine/render/decoded_image.h"
+#include "engine/render/render_to_texture.h"
 #include "engine/scene/file.h"
 
 namespace {
@@ -240,6 +241,7 @@ void Texture::FreeTexture() {
     if (frame != texture) glDeleteTextures(1, &frame);
   if (texture) glDeleteTextures(1, &texture);
   texture = 0;
+  engine::DeleteFramebufferPair(framebuffer);
   frames.clear();
   no_frames = 1;
   RetiredSet().insert(this);

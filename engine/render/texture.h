@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class Camera;
+
 class Texture {
  public:
   unsigned int texture = 0;  // GL name; for an animation strip the name of frame 0
@@ -40,7 +42,9 @@ class Texture {
   int width = 0;  // pixels of one frame, face or tile
   int height = 0;
   int no_frames = 1;
-  unsigned int* framebuffer = nullptr;  // framebuffer and depth-stencil renderbuffer names
+  // Framebuffer and depth-stencil renderbuffer names, null before the first camera form. Copies
+  // share the pair; FreeTexture deletes the names and zeroes them (the pair itself lives on).
+  unsigned int* framebuffer = nullptr;
   int cube_face = 0;
   int cube_mode = 1;  // 1 reflection map, 2 normal map
   // One entry per texture handed out by a load, repeats included.
@@ -69,10 +73,30 @@ class Texture {
   // A new GL name of the given size and no storage (render-to-texture allocates it); on no list.
   // frames is not read.
   static Texture* CreateTexture(int width, int height, int flags = 0, int frames = 1);
-  // Releases the texture for every holder: off both lists, GL names deleted, texture set to 0.
+  // Releases the texture for every holder: off both lists, GL names deleted (its framebuffer
+  // pair too), texture set to 0.
   void FreeTexture();
   // A new record with the same GL name and settings, no environment triples, on no list.
   Texture* Copy();
+
+  // ---- Render to texture (render_to_texture.cpp) ----
+  // A cube map (flag 128) works on the face of cube_face (0 -X, 1 +Z, 2 +X, 3 -Z, 4 -Y, 5 +Y);
+  // another face does nothing. A texture of no size, past the driver's limits or freed is left
+  // as it is, and so is the GL state. The camera forms need framebuffer objects and do nothing
+  // without them. frame is not used.
+
+  // Uploads width x height RGBA bytes with mipmaps.
+  void BufferToTex(const unsigned char* buffer, int frame = 0);
+  // Copies the lower-left width x height rectangle of the read buffer; mipmaps follow.
+  void BackBufferToTex(int frame = 0);
+  // Renders the camera into the texture through the texture's framebuffer pair (made on first
+  // use, kept until FreeTexture). The camera becomes Global::camera_in_use.
+  void CameraToTex(Camera* camera, int frame = 0);
+  // Reads level 0 as width x height RGBA bytes into buffer.
+  void TexToBuffer(unsigned char* buffer, int frame = 0);
+  // Fills the texture with depth: from the current depth buffer (no camera) or by rendering the
+  // camera into it.
+  void DepthBufferToTex(Camera* camera);
 
   // ---- Settings ----
 

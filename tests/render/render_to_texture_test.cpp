@@ -1,0 +1,268 @@
+// Render to texture: a camera rendered into a texture gives the pixels it draws on screen, cube
+// faces, uploads and read-back, depth, and the cases that must leave the texture and GL alone.
+#include <GL/glew.h>
+
+#include <cmath>
+
+#include "engine/geometry/mesh.h"
+#include "engine/render/render_to_texture.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr int kCubeMap = 128;
+
+std::vector<unsigned char> Pattern(int w, int h, int seed) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((i * 7 + seed) % 251);
+  return bytes;
+}
+
+GLint Integer(GLenum what) {
+  GLint value = 0;
+  glGetIntegerv(what, &value);
+  return value;
+}
+
+class RenderToTextureTest : public RenderTest {
+ protected:
+  void TearDown() override {
+    engine::AllowFramebufferObjects(true);
+    FreeMade();
+    RenderTest::TearDown();
+  }
+  Texture* Empty(int w, int h, int flags = 0) {
+    Texture* t = Texture::CreateTexture(w, h, flags);
+    made_.push_back(t);
+    return t;
+  }
+  // A camera over a kSize square viewport with a clear colour, looking at a full-bright red cube.
+  Camera* SceneCamera() {
+    Camera* cam = Camera::CreateCamera();
+    cam->CameraViewport(0, 0, kSize, kSize);
+    cam->CameraClsColor(0, 0, 255);
+    Mesh* cube = Mesh::CreateCube();
+    cube->PositionEntity(0.5f, 0, 4);
+    cube->EntityColor(255, 0, 0);
+    cube->EntityFX(1);
+    return cam;
+  }
+  void FreeMade() {
+    for (Texture* t : made_) t->FreeTexture();
+    made_.clear();
+  }
+  std::vector<Texture*> made_;
+};
+
+TEST_F(RenderToTextureTest, CameraToTexGivesThePixelsOfTheScreen) {
+  Camera* cam = SceneCamera();
+  Global::RenderWorld();
+  const std::vector<unsigned char> screen = testgl::ReadBlock(0, 0, kSize, kSize);
+
+  Texture* t = Empty(kSize, kSize);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  t->CameraToTex(cam);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(Global::camera_in_use, cam);
+  EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING), 0);
+  std::vector<unsigned char> texels(screen.size());
+  t->TexToBuffer(texels.data());
+  int differing = 0;
+  for (size_t i = 0; i < texels.size(); ++i) differing += std::abs(texels[i] - screen[i]) > 2;
+  EXPECT_EQ(differing, 0);
+  // Both colours are there: the test is not passing on an empty picture.
+  EXPECT_EQ(texels[0], 0);
+  EXPECT_EQ(texels[2], 255);
+  const size_t centre = (static_cast<size_t>(kSize / 2) * kSize + kSize / 2 + 4) * 4;
+  EXPECT_EQ(texels[centre], 255);
+  // The screen was not drawn on.
+  ExpectPixel(kSize / 2, kSize / 2, {0, 255, 0, 255});
+
+  // The pair is made once and reused, and gone with the texture.
+  ASSERT_NE(t->framebuffer, nullptr);
+  const unsigned int fbo = t->framebuffer[0], rb = t->framebuffer[1];
+  EXPECT_TRUE(glIsFramebuffer(fbo));
+  EXPECT_TRUE(glIsRenderbuffer(rb));
+  t->CameraToTex(cam);
+  EXPECT_EQ(t->framebuffer[0], fbo);
+  EXPECT_EQ(t->framebuffer[1], rb);
+  t->FreeTexture();
+  EXPECT_FALSE(glIsFramebuffer(fbo));
+  EXPECT_FALSE(glIsRenderbuffer(rb));
+  EXPECT_EQ(t->framebuffer[0], 0u);
+}
+
+TEST_F(RenderToTextureTest, CubeFacesTakeTheirOwnCameraPictures) {
+  Camera* cam = Camera::CreateCamera();
+  cam->CameraViewport(0, 0, 16, 16);
+  Texture* t = Empty(16, 16, kCubeMap);
+  const GLenum faces[6] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
+                           GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+                           GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y};
+  for (int face = 0; face < 6; ++face) {
+    t->cube_face = face;
+    cam->CameraClsColor(40.0f * face, 255 - 40.0f * face, 10);
+    t->CameraToTex(cam);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::vector<unsigned char> texels(16 * 16 * 4);
+  for (int face = 0; face < 6; ++face) {
+    SCOPED_TRACE(face);
+    // Through the operation, and straight from the GL face it names.
+    t->cube_face = face;
+    std::fill(texels.begin(), texels.end(), 99);
+    t->TexToBuffer(texels.data());
+    EXPECT_EQ(texels[0], 40 * face);
+    EXPECT_EQ(texels[1], 255 - 40 * face);
+    EXPECT_EQ(texels[texels.size() - 3], 255 - 40 * face);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, t->texture);
+    glGetTexImage(faces[face], 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[0], 40 * face);
+  }
+}
+
+TEST_F(RenderToTextureTest, BufferRoundTripsIn2DAndCubeFaces) {
+  Texture* flat = Empty(8, 4);
+  const auto bytes = Pattern(8, 4, 3);
+  flat->BufferToTex(bytes.data());
+  std::vector<unsigned char> back(bytes.size(), 0);
+  flat->TexToBuffer(back.data());
+  EXPECT_EQ(back, bytes);
+
+  Texture* cube = Empty(4, 4, kCubeMap);
+  const auto face3 = Pattern(4, 4, 11), face5 = Pattern(4, 4, 29);
+  cube->cube_face = 3;
+  cube->BufferToTex(face3.data());
+  cube->cube_face = 5;
+  cube->BufferToTex(face5.data());
+  std::vector<unsigned char> read(face3.size(), 0);
+  cube->TexToBuffer(read.data());
+  EXPECT_EQ(read, face5);
+  cube->cube_face = 3;
+  cube->TexToBuffer(read.data());
+  EXPECT_EQ(read, face3);
+
+  // A face that does not exist: nothing uploaded, the buffer not written.
+  cube->cube_face = 7;
+  const auto other = Pattern(4, 4, 50);
+  cube->BufferToTex(other.data());
+  std::vector<unsigned char> untouched(face3.size(), 77);
+  cube->TexToBuffer(untouched.data());
+  EXPECT_EQ(untouched, std::vector<unsigned char>(face3.size(), 77));
+  cube->cube_face = 3;
+  cube->TexToBuffer(read.data());
+  EXPECT_EQ(read, face3);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The copy builds the mipmaps because generation is on, on the texture's own target, before it.
+TEST_F(RenderToTextureTest, BackBufferCopyBuildsMipmapsOnItsOwnTarget) {
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Texture* flat = Empty(16, 16);
+  flat->BackBufferToTex();
+  std::vector<unsigned char> texels(16 * 16 * 4);
+  flat->TexToBuffer(texels.data());
+  EXPECT_EQ(texels[0], 255);
+  EXPECT_EQ(texels[1], 0);
+  glBindTexture(GL_TEXTURE_2D, flat->texture);
+  GLint level4 = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 4, GL_TEXTURE_WIDTH, &level4);
+  EXPECT_EQ(level4, 1);
+
+  // A cube map's switch lands on the cube map, not on the 2D texture bound beside it.
+  Texture* bystander = Empty(4, 4);
+  glBindTexture(GL_TEXTURE_2D, bystander->texture);
+  Texture* cube = Empty(16, 16, kCubeMap);
+  cube->cube_face = 2;
+  cube->BackBufferToTex();
+  GLint flag = -1;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, &flag);
+  EXPECT_EQ(flag, GL_FALSE);
+  glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP, &flag);
+  EXPECT_EQ(flag, GL_TRUE);
+  cube->TexToBuffer(texels.data());
+  EXPECT_EQ(texels[0], 255);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A quad filling the view at distance 10 of a camera with range 1 to 100: window depth
+// (1/1 - 1/10) / (1/1 - 1/100) = 10/11.
+TEST_F(RenderToTextureTest, DepthOfAPlaneAtAKnownDistance) {
+  Camera* cam = Camera::CreateCamera();
+  cam->CameraViewport(0, 0, kSize, kSize);
+  cam->CameraRange(1, 100);
+  Mesh* wall = Mesh::CreateCube();
+  wall->ScaleEntity(50, 50, 1);
+  wall->PositionEntity(0, 0, 11);
+  const float want = 10.0f / 11.0f;
+
+  Texture* from_camera = Empty(kSize, kSize);
+  from_camera->DepthBufferToTex(cam);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::vector<float> depth(kSize * kSize, -1);
+  glBindTexture(GL_TEXTURE_2D, from_camera->texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  EXPECT_NEAR(depth[0], want, 1e-4);
+  EXPECT_NEAR(depth[depth.size() / 2 + kSize / 2], want, 1e-4);
+
+  // Without a camera: from whatever the current depth buffer holds.
+  Global::RenderWorld();
+  Texture* copied = Empty(kSize, kSize);
+  copied->DepthBufferToTex(nullptr);
+  std::fill(depth.begin(), depth.end(), -1.0f);
+  glBindTexture(GL_TEXTURE_2D, copied->texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  EXPECT_NEAR(depth[kSize + 1], want, 1e-4);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Without framebuffer objects the camera forms do nothing; a texture of no size or past the
+// driver's limit is left alone by every operation, with no GL error and the bindings unchanged.
+TEST_F(RenderToTextureTest, OperationsThatCannotRunChangeNothing) {
+  Camera* cam = SceneCamera();
+  Texture* kept = Empty(kSize, kSize);
+  const auto bytes = Pattern(kSize, kSize, 5);
+  kept->BufferToTex(bytes.data());
+  engine::AllowFramebufferObjects(false);
+  Global::camera_in_use = nullptr;
+  kept->CameraToTex(cam);
+  kept->DepthBufferToTex(cam);
+  engine::AllowFramebufferObjects(true);
+  EXPECT_EQ(kept->framebuffer, nullptr);
+  EXPECT_EQ(Global::camera_in_use, nullptr);
+  std::vector<unsigned char> back(bytes.size());
+  kept->TexToBuffer(back.data());
+  EXPECT_EQ(back, bytes);
+
+  const GLint too_big = Integer(GL_MAX_TEXTURE_SIZE) + 1;
+  const struct { int w, h, flags; } cases[] = {
+      {0, 0, 0}, {0, 16, 0}, {16, 0, kCubeMap}, {too_big, 4, 0}, {4, too_big, kCubeMap}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " flags " << c.flags);
+    Texture* bad = Empty(c.w, c.h, c.flags);
+    glBindTexture(GL_TEXTURE_2D, kept->texture);
+    std::vector<unsigned char> buffer(64, 33);
+    bad->BufferToTex(buffer.data());
+    bad->BackBufferToTex();
+    bad->CameraToTex(cam);
+    bad->DepthBufferToTex(cam);
+    bad->DepthBufferToTex(nullptr);
+    bad->TexToBuffer(buffer.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(bad->framebuffer, nullptr);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(kept->texture));
+    EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(buffer, std::vector<unsigned char>(64, 33));
+  }
+  // A freed texture too.
+  kept->FreeTexture();
+  kept->CameraToTex(cam);
+  kept->TexToBuffer(back.data());
+  EXPECT_EQ(kept->framebuffer, nullptr);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
