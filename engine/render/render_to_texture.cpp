@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -138,10 +139,27 @@ void Texture::CameraToTex(Camera* camera, int /*frame*/) {
   FinishFramebuffer(target);
 }
 
+// Level 0 may differ from width x height (the mipmap builder scales an upload to powers of two):
+// it is read whole and only the part that fits the caller's width x height buffer is copied.
 void Texture::TexToBuffer(unsigned char* buffer, int /*frame*/) {
   if (buffer == nullptr || !Usable(*this)) return;
+  const GLenum image = ImageTarget(*this);
   glBindTexture(Target(*this), texture);
-  glGetTexImage(ImageTarget(*this), 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+  GLint gl_width = 0, gl_height = 0;
+  glGetTexLevelParameteriv(image, 0, GL_TEXTURE_WIDTH, &gl_width);
+  glGetTexLevelParameteriv(image, 0, GL_TEXTURE_HEIGHT, &gl_height);
+  if (gl_width <= 0 || gl_height <= 0) return;
+  std::vector<unsigned char> level(static_cast<size_t>(gl_width) * gl_height * 4);
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(image, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  const int rows = std::min(gl_height, height);
+  const size_t row_bytes = static_cast<size_t>(std::min(gl_width, width)) * 4;
+  for (int y = 0; y < rows; ++y)
+    std::copy_n(&level[static_cast<size_t>(y) * gl_width * 4], row_bytes,
+                buffer + static_cast<size_t>(y) * width * 4);
 }
 
 void Texture::DepthBufferToTex(Camera* camera) {

@@ -131,6 +131,14 @@ TEST_F(RenderToTextureTest, BufferRoundTripsIn2DAndCubeFaces) {
   flat->TexToBuffer(back.data());
   EXPECT_EQ(back, bytes);
 
+  // A size the mipmap builder scales: the read-back stays inside the caller's buffer (ASan).
+  Texture* odd = Empty(6, 3);
+  const auto odd_bytes = Pattern(6, 3, 1);
+  odd->BufferToTex(odd_bytes.data());
+  std::vector<unsigned char> odd_back(odd_bytes.size(), 0);
+  odd->TexToBuffer(odd_back.data());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
   Texture* cube = Empty(4, 4, kCubeMap);
   const auto face3 = Pattern(4, 4, 11), face5 = Pattern(4, 4, 29);
   cube->cube_face = 3;
