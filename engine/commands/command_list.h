@@ -212,7 +212,8 @@
   X(BackBufferToTex, void, (Texture* tex, int frame), mesh)                                      \
   X(CameraToTex, void, (Texture* tex, Camera* cam, int frame), mesh)                             \
   X(TexToBuffer, void, (Texture* tex, unsigned char* buffer, int frame), mesh)                   \
-  X(DepthBufferToTex, void, (Texture* tex, Camera* cam), mesh)
+  X(DepthBufferToTex, void, (Texture* tex, Camera* cam), mesh)                                  \
+  X(MeshCSG, Mesh*, (Mesh* mesh, Mesh* other, int method), mesh)
 
 // ---- Graphics, world, cameras, lights, picking and shaders ----
 

@@ -206,6 +206,10 @@ void CameraToTex(Texture* tex, Camera* cam, int frame) { tex->CameraToTex(cam, f
 void TexToBuffer(Texture* tex, unsigned char* buffer, int frame) { tex->TexToBuffer(buffer, frame); }
 void DepthBufferToTex(Texture* tex, Camera* cam) { tex->DepthBufferToTex(cam); }
 
+// ---- Constructive solid geometry ----
+
+Mesh* MeshCSG(Mesh* mesh, Mesh* other, int method) { return Mesh::MeshCSG(mesh, other, method); }
+
 // Appends one glTexEnvi triple for blend mode 6 (custom environment). A target of 0 starts the
 // list afresh with that triple; once the list is full a further triple is dropped, but the blend
 // still becomes custom.

@@ -9,8 +9,6 @@
 #pragma once
 
 #define PENDING_COMMANDS(X)                                                                      \
-  /* Mesh* MeshCSG(Mesh* mesh, Mesh* other, int method) */                                       \
-  X(MeshCSG, mesh, "constructive solid geometry")                                                \
   /* ShadowObject* CreateShadow(Mesh*, int static_shadow), FreeShadow(ShadowObject*),            \
      ResetShadow(ShadowObject*) */                                                               \
   X(CreateShadow, world, "stencil shadows")                                                      \

@@ -122,6 +122,12 @@ class Mesh : public Entity {
 
   // ---- Geometry operations ----
 
+  // A new mesh in world space: method 0 a minus b, 1 union, 2 intersection (other values as 0
+  // with b's part left unflipped). See csg.h.
+  static Mesh* MeshCSG(Mesh* a, Mesh* b, int method);
+  // The same with this mesh as the first operand.
+  Mesh* MeshCSG(Mesh* other, int method) { return MeshCSG(this, other, method); }
+
   void AddMesh(Mesh* dest);
   void FlipMesh();
   void PaintMesh(const Brush* brush);
