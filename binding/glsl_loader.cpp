@@ -263,73 +263,43 @@ constexpr const char* kArrayFamily = "Problem Setting Uniform Float Array Var '"
 }  // namespace
 
 int TGLShader::setUniformFloat1(const std::string& name, float a) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kFloatFamily, name);
-  glUniform1fARB(at, a);
-  return 1;
+  return SetUniform(kFloatFamily, name, [&](int at) { glUniform1fARB(at, a); });
 }
 
 int TGLShader::setUniformFloat2(const std::string& name, float a, float b) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kFloatFamily, name);
-  glUniform2fARB(at, a, b);
-  return 1;
+  return SetUniform(kFloatFamily, name, [&](int at) { glUniform2fARB(at, a, b); });
 }
 
 int TGLShader::setUniformFloat3(const std::string& name, float a, float b, float c) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kFloatFamily, name);
-  glUniform3fARB(at, a, b, c);
-  return 1;
+  return SetUniform(kFloatFamily, name, [&](int at) { glUniform3fARB(at, a, b, c); });
 }
 
 int TGLShader::setUniformFloat4(const std::string& name, float a, float b, float c, float d) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kFloatFamily, name);
-  glUniform4fARB(at, a, b, c, d);
-  return 1;
+  return SetUniform(kFloatFamily, name, [&](int at) { glUniform4fARB(at, a, b, c, d); });
 }
 
 int TGLShader::setUniformInt1(const std::string& name, int a) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kIntFamily, name);
-  glUniform1iARB(at, a);
-  return 1;
+  return SetUniform(kIntFamily, name, [&](int at) { glUniform1iARB(at, a); });
 }
 
 int TGLShader::setUniformInt2(const std::string& name, int a, int b) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kIntFamily, name);
-  glUniform2iARB(at, a, b);
-  return 1;
+  return SetUniform(kIntFamily, name, [&](int at) { glUniform2iARB(at, a, b); });
 }
 
 int TGLShader::setUniformInt3(const std::string& name, int a, int b, int c) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kIntFamily, name);
-  glUniform3iARB(at, a, b, c);
-  return 1;
+  return SetUniform(kIntFamily, name, [&](int at) { glUniform3iARB(at, a, b, c); });
 }
 
 int TGLShader::setUniformInt4(const std::string& name, int a, int b, int c, int d) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kIntFamily, name);
-  glUniform4iARB(at, a, b, c, d);
-  return 1;
+  return SetUniform(kIntFamily, name, [&](int at) { glUniform4iARB(at, a, b, c, d); });
 }
 
 int TGLShader::setUniformFloatArray1(const std::string& name, int count, const float* values) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kArrayFamily, name);
-  glUniform1fv(at, count, values);
-  return 1;
+  return SetUniform(kArrayFamily, name, [&](int at) { glUniform1fv(at, count, values); });
 }
 
 int TGLShader::setUniformMatrix4(const std::string& name, int count, unsigned char transpose, const float* values) {
-  int at = GetUniformLocation(name);
-  if (at < 0) return UniformFailed(kArrayFamily, name);
-  glUniformMatrix4fv(at, count, transpose, values);
-  return 1;
+  return SetUniform(kArrayFamily, name, [&](int at) { glUniformMatrix4fv(at, count, transpose, values); });
 }
 
 // ---- Capability ----

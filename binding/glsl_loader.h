@@ -73,4 +73,12 @@ class TGLShader : public Object {
   void EnsureProgram(const char* announcement);
   bool CompileStage(unsigned int handle, const std::string& source, const char* stage);
   int UniformFailed(const char* family, const std::string& name);
+  // Sets a uniform through `set` at its location; a name the program lacks fails with `family`.
+  template <class Set>
+  int SetUniform(const char* family, const std::string& name, Set set) {
+    const int at = GetUniformLocation(name);
+    if (at < 0) return UniformFailed(family, name);
+    set(at);
+    return 1;
+  }
 };

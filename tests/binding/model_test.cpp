@@ -77,7 +77,9 @@ TEST_F(ModelTest, RealModelsAreWrappedWholeAndFreedClean) {
     }
     EXPECT_EQ(index, m->surf_list.size());
     EXPECT_EQ(TreeTriangles(m), model.triangles);
-    if (m->child_list.empty()) EXPECT_EQ(mesh->CountTriangles(), model.triangles);
+    if (m->child_list.empty()) {
+      EXPECT_EQ(mesh->CountTriangles(), model.triangles);
+    }
     if (model.bones >= 0) {
       std::vector<std::shared_ptr<TBone>> bones;
       CollectBones(mesh, bones);

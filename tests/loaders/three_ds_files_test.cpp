@@ -16,6 +16,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/file.h"
+#include "model_folder_fixture.h"
 #include "scene/scene_fixture.h"
 #include "support/assimp_oracle.h"
 #include "support/gl_context.h"
@@ -33,28 +34,9 @@ namespace fs = std::filesystem;
 using namespace three_ds_writer;
 using Lines = std::vector<std::string>;
 
-// Loads textures, so it needs the GL context; runs in a fresh folder.
-class ThreeDsFilesTest : public SceneTest {
+class ThreeDsFilesTest : public ModelFolderTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    std::string why;
-    ASSERT_TRUE(testgl::EnsureContext(&why)) << "no headless OpenGL context: " << why;
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("three_ds_files_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "models");
-    fs::current_path(dir_);
-    File::resource_dir.clear();
-  }
-  void TearDown() override {
-    while (!Texture::tex_list.empty()) Texture::tex_list.front()->FreeTexture();
-    Texture::tex_list_all.clear();
-    if (!old_dir_.empty()) fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-    File::resource_dir.clear();
-    SceneTest::TearDown();
-  }
+  ThreeDsFilesTest() : ModelFolderTest("three_ds_files") {}
   static void PutPng(const std::string& name) {
     const unsigned char pixels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     ASSERT_NE(stbi_write_png(name.c_str(), 2, 2, 4, pixels, 8), 0);
@@ -63,18 +45,7 @@ class ThreeDsFilesTest : public SceneTest {
     std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
-  fs::path old_dir_, dir_;
 };
-
-std::string SamplesPath(const std::string& rel) {
-  return std::string(SAMPLES_DIR) + "/assimp-testmodels/usr/share/assimp/models/" + rel;
-}
-
-std::vector<int> TriangleCounts(const Mesh& m) {
-  std::vector<int> counts;
-  for (const Surface* s : m.surf_list) counts.push_back(s->CountTriangles());
-  return counts;
-}
 
 int TotalTriangles(const Mesh& m) {
   int n = 0;

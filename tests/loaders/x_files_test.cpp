@@ -19,6 +19,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/file.h"
+#include "model_folder_fixture.h"
 #include "scene/scene_fixture.h"
 #include "support/assimp_oracle.h"
 #include "support/gl_context.h"
@@ -33,28 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// Loads textures, so it needs the GL context; runs in a fresh folder.
-class XFilesTest : public SceneTest {
+class XFilesTest : public ModelFolderTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    std::string why;
-    ASSERT_TRUE(testgl::EnsureContext(&why)) << "no headless OpenGL context: " << why;
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("x_files_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "models");
-    fs::current_path(dir_);
-    File::resource_dir.clear();
-  }
-  void TearDown() override {
-    while (!Texture::tex_list.empty()) Texture::tex_list.front()->FreeTexture();
-    Texture::tex_list_all.clear();
-    if (!old_dir_.empty()) fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-    File::resource_dir.clear();
-    SceneTest::TearDown();
-  }
+  XFilesTest() : ModelFolderTest("x_files") {}
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -62,19 +44,7 @@ class XFilesTest : public SceneTest {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-
-  fs::path old_dir_, dir_;
 };
-
-std::string SamplesPath(const std::string& rel) {
-  return std::string(SAMPLES_DIR) + "/assimp-testmodels/usr/share/assimp/models/" + rel;
-}
-
-std::vector<int> TriangleCounts(const Mesh& m) {
-  std::vector<int> counts;
-  for (const Surface* s : m.surf_list) counts.push_back(s->CountTriangles());
-  return counts;
-}
 
 int Sum(const std::vector<int>& v) {
   int n = 0;
