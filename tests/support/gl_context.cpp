@@ -132,7 +132,9 @@ std::string ToString(const Rgba& c) {
 
 void GLTest::SetUp() {
   std::string why;
-  if (!testgl::EnsureContext(&why)) GRAPHICS_MISSING("no headless OpenGL context: " << why);
+  if (!testgl::EnsureContext(&why)) {
+    GRAPHICS_MISSING("no headless OpenGL context: " << why);
+  }
   glViewport(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
