@@ -123,9 +123,8 @@ CollVector GlobalPosition(const Entity* e) {
   return {e->mat.grid[12], e->mat.grid[13], -e->mat.grid[14]};
 }
 
-// The triangle tree the polygon method sweeps: a mesh's own (built when its geometry changed);
-// anything else has none and is never hit by that method.
-const CollisionTree* TreeOf(Entity* e) {
+// The triangle tree of a mesh (built when its geometry changed); anything else has none.
+const CollisionTree* MeshTree(Entity* e) {
   Mesh* mesh = dynamic_cast<Mesh*>(e);
   if (mesh == nullptr) return nullptr;
   mesh->TreeCheck();
@@ -162,7 +161,9 @@ Entity* NearestHit(Entity* mover, const CollisionPair& pair, CollisionInfo* info
     const CollTransform transform = CommandFrame(dest->dynamic == 1 ? dest->old_mat : dest->mat);
     const CollisionTree* tree = nullptr;
     if (pair.col_method == 2) {
-      tree = TreeOf(dest);
+      // A terrain rebuilds its tree around the sweep's current line; other entities that are
+      // no mesh have no triangles and are never hit by the polygon method.
+      tree = dest->IsTerrain() ? dest->QueryTerrainTree(info) : MeshTree(dest);
       if (tree == nullptr) continue;
     } else {
       SetCollisionInfoBox(info, dest->radius_x, dest->box_x, dest->box_y, dest->box_z,
@@ -260,8 +261,10 @@ void SweepAgainstDynamic(Entity* mover, Entity* dest, const CollisionPair& pair)
   const CollVector radii{mover->radius_x / Length(now.matrix.i),
                          mover->radius_x / Length(now.matrix.j),
                          mover->radius_x / Length(now.matrix.k)};
-  const CollisionTree* tree = TreeOf(dest);
-  if (tree == nullptr) return;  // the dynamic pass sweeps triangles only
+  // The dynamic pass sweeps the triangles of meshes only: a terrain's tree is built around one
+  // line, which this pass's frame would not match.
+  const CollisionTree* tree = MeshTree(dest);
+  if (tree == nullptr) return;
   const CollTransform identity;
   CollisionInfo* info = NewCollisionInfo(end, start, radii);
   for (;;) {

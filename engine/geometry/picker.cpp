@@ -26,10 +26,14 @@ bool HitTest(Entity* e, CollisionInfo* info, const CollLine& line, float radius,
   const CollTransform transform = CommandFrame(e->mat);
   const CollisionTree* tree = nullptr;
   if (mode == 2) {
-    Mesh* mesh = dynamic_cast<Mesh*>(e);
-    if (mesh == nullptr) return false;  // no triangles to hit
-    mesh->TreeCheck();
-    tree = mesh->col_tree;
+    if (e->IsTerrain()) {
+      tree = e->QueryTerrainTree(info);  // built around this pick's line
+    } else {
+      Mesh* mesh = dynamic_cast<Mesh*>(e);
+      if (mesh == nullptr) return false;  // no triangles to hit
+      mesh->TreeCheck();
+      tree = mesh->col_tree;
+    }
     if (tree == nullptr) return false;
   } else {
     SetCollisionInfoBox(info, e->radius_x, e->box_x, e->box_y, e->box_z, e->box_x + e->box_w,
@@ -66,7 +70,9 @@ Entity* Picker::Pick(float x0, float y0, float z0, float x1, float y1, float z1,
   // Only a triangle hit names a surface and triangle; a sphere or box hit would otherwise report
   // those of a farther triangle hit earlier in the same pick.
   if (picked->pick_mode == 2) {
-    picked_surface = static_cast<Mesh*>(picked)->GetSurface(CollisionHitSurface());
+    // Terrains' triangles belong to no surface.
+    Mesh* mesh = dynamic_cast<Mesh*>(picked);
+    picked_surface = mesh != nullptr ? mesh->GetSurface(CollisionHitSurface()) : nullptr;
     picked_triangle = CollisionHitTriangle();
   } else {
     picked_surface = nullptr;

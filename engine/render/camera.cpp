@@ -83,6 +83,7 @@ Camera* Camera::CopyEntity(Entity* parent) {
 }
 
 void Camera::FreeEntity() {
+  if (free_listener != nullptr) free_listener(this);
   Entity::FreeEntity();
   std::erase(cam_list, this);
   // Drawing code reads the camera being rendered; it must never point at a deleted one.

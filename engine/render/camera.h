@@ -46,6 +46,10 @@ class Camera : public Entity {
   // A new camera under parent (none: listed under the root pivot, parent stays null) with the
   // viewport of the whole display (Global::width x Global::height).
   static Camera* CreateCamera(Entity* parent = nullptr);
+  // Told of every camera about to be freed, by a layer above that keeps cameras the engine does
+  // not know of (terrains keep their eye); installed once, null when nothing listens.
+  using FreeListener = void (*)(const Camera*);
+  static inline constinit FreeListener free_listener = nullptr;
   // A copy with its children under parent. The view settings are copied; the view matrix,
   // captured viewport and frustum are not, and no projection capture is pending.
   Camera* CopyEntity(Entity* parent = nullptr) override;

@@ -102,9 +102,16 @@ void Camera::UpdateEntityRender(Entity* entity, Entity* camera_entity) {
   entity->old_z = entity->EntityZ(1);
   entity->old_mat = entity->mat;
 
-  auto* mesh = dynamic_cast<Mesh*>(entity);
   auto* camera = dynamic_cast<Camera*>(camera_entity);
-  if (mesh == nullptr || camera == nullptr) return;
+  if (camera == nullptr) return;
+  // Terrains rebuild for this camera and draw at once, in walk order; they never enter the list.
+  if (entity->IsTerrain()) {
+    if (entity->Hidden() || entity->brush.alpha == 0) return;
+    entity->DrawTerrain(camera);
+    return;
+  }
+  auto* mesh = dynamic_cast<Mesh*>(entity);
+  if (mesh == nullptr) return;
   if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return;
   mesh->GetBounds();
   // A sphere that only grazes the view (a value below 1) is culled as well. Particle batches are

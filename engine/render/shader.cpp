@@ -172,6 +172,7 @@ void Shader::FreeShader() {
   ProgramObject::FreeProgramObject(program);
   program = nullptr;
   ForgetShaderMaterial(this);
+  if (free_listener != nullptr) free_listener(this);
   delete this;
 }
 

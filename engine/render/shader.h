@@ -66,6 +66,10 @@ class Shader {
 
   static int32_t next_serial;       // serial of the next shader
   static uint32_t ambient_program;  // GL program the ambient shader last put in use; 0 none
+  // Told of every shader about to be freed, by a layer above that keeps shaders the engine does
+  // not know of (terrains); installed once, null when nothing listens.
+  using FreeListener = void (*)(const Shader*);
+  static inline constinit FreeListener free_listener = nullptr;
 
   // A new material; an empty name becomes "NoName". Its program is named after it and its
   // serial. The caller frees it with FreeShader.

@@ -24,6 +24,8 @@
 
 class Camera;
 class CollisionImpact;
+class CollisionTree;
+struct CollisionInfo;
 class Surface;
 class Texture;
 
@@ -37,6 +39,15 @@ class Entity {
   virtual void Update() {}  // per-frame hook
   virtual void Render() {}  // draws for Global::camera_in_use
   virtual ~Entity() = default;
+
+  // Hooks through which the render walk, the collision pass and picking reach the terrain family
+  // (a higher layer) without knowing its classes; every other entity keeps these defaults.
+  virtual bool IsTerrain() const { return false; }
+  // Draws the terrain at once for the camera being rendered, which it keeps as its eye.
+  virtual void DrawTerrain(Camera*) {}
+  // Rebuilds the terrain's collision tree around the query's line and answers it (owned by the
+  // terrain, valid until its next rebuild or its free); null for an entity with none.
+  virtual const CollisionTree* QueryTerrainTree(CollisionInfo*) { return nullptr; }
 
   Entity(const Entity&) = delete;
   Entity& operator=(const Entity&) = delete;
