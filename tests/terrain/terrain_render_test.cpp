@@ -195,6 +195,22 @@ TEST_F(TerrainRenderTest, MeshDrawnAfterATerrainKeepsItsOwnBlendingAndTexturing)
   EXPECT_FALSE(UnitEnabled(1, GL_TEXTURE_COORD_ARRAY));
 }
 
+TEST_F(TerrainRenderTest, ShaderMaterialDrawsTheVertexArray) {
+  DownCamera(8, 20, -8);
+  Terrain* t = FlatTerrain(16, 255, 0, 0);
+  Shader* shader = Shader::CreateShaderMaterial("terrain");
+  ASSERT_EQ(shader->CreateShader("void main() { gl_Position = ftransform(); }\n",
+                                 "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n"),
+            1);
+  t->ShaderMat = shader;
+  Global::RenderWorld();
+  ExpectPixel(kCx, kCy, {0, 255, 0, 255});
+  GLint program = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  EXPECT_EQ(program, 0);  // handed back after the draw
+  shader->FreeShader();
+}
+
 TEST_F(TerrainRenderTest, FreeingTheShaderClearsTheTerrainsMaterial) {
   DownCamera(8, 20, -8);
   Terrain* t = FlatTerrain(16, 255, 0, 0);
