@@ -146,6 +146,11 @@ long Statistic(const std::string& out, const std::string& label) {
   return std::atol(out.c_str() + at + label.size());
 }
 
+// The process that holds the X server lock of a display number, or 0.
+pid_t LockHolder(int display) {
+  return static_cast<pid_t>(std::atol(ReadText("/tmp/.X" + std::to_string(display) + "-lock").c_str()));
+}
+
 class DemoRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,7 +160,9 @@ class DemoRun : public ::testing::Test {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       const std::string d = ":" + std::to_string(n);
       xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, "", d, "/dev/null", "/dev/null");
-      if (WaitFor([&] { return Xdo(d, "getdisplaygeometry"); }, 10)) {
+      // Two tests may start a server on one number at once; the display is ours only when the
+      // server that answers is the one we started, as its lock file says.
+      if (WaitFor([&] { return Xdo(d, "getdisplaygeometry"); }, 10) && LockHolder(n) == xvfb_) {
         display_ = d;
       } else {
         StopXvfb();
