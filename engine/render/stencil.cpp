@@ -4,6 +4,8 @@
 // GL and the caches agree afterwards.
 #include "engine/render/stencil.h"
 
+#include "engine/scene/references.h"
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ void SetCompare(int mode, int ref) {
 Stencil* Stencil::CreateStencil() {
   stencil_base = (StencilBits() - 1) ^ 2;
   Stencil* stencil = new Stencil();
+  AddEntityForgetter(&Stencil::StencilsForgetEntity);
   stencil_list.push_back(stencil);
   return stencil;
 }

@@ -3,14 +3,26 @@
 #include "engine/geometry/collision_pass.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/particle_emitter.h"
-#include "engine/render/stencil.h"
 #include "engine/scene/action.h"
 #include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 EntityFreeHook free_hook = nullptr;
+
+std::vector<EntityForgetter>& Forgetters() {
+  static std::vector<EntityForgetter> forgetters;
+  return forgetters;
+}
 }  // namespace
+
+void AddEntityForgetter(EntityForgetter forgetter) {
+  auto& forgetters = Forgetters();
+  if (std::find(forgetters.begin(), forgetters.end(), forgetter) == forgetters.end()) forgetters.push_back(forgetter);
+}
 
 EntityFreeHook SetEntityFreeHook(EntityFreeHook hook) {
   EntityFreeHook previous = free_hook;
@@ -26,5 +38,5 @@ void ForgetEntityReferences(const Entity* entity) {
   ForgetCollisionRecords(entity);
   Picker::ForgetPickedEntity(entity);
   ParticleEmitter::EmittersForgetEntity(entity);
-  Stencil::StencilsForgetEntity(entity);
+  for (EntityForgetter forget : Forgetters()) forget(entity);
 }
