@@ -24,6 +24,7 @@
 #include "framework/tlist.h"
 #include "framework/tmap.h"
 #include "game/bsp_file.h"
+#include "game/listed.h"
 
 class TBSPentity;
 class TBSPshadercache;
@@ -123,19 +124,15 @@ class TBSP : public Object {
 };
 
 // A level texture: colour map, normal map and name.
-class TBSPTexture : public Object {
+class TBSPTexture : public Listed<TBSPTexture> {
  public:
-  static std::shared_ptr<TBSPTexture> Create();
-  inline static TList<TBSPTexture> list;
   api::TextureP id, nm, lm;
   std::string Name;
 };
 
 // One entity block of the level, with the keys the game reads.
-class TBSPentity : public Object {
+class TBSPentity : public Listed<TBSPentity> {
  public:
-  static std::shared_ptr<TBSPentity> Create();
-  inline static TList<TBSPentity> list;
   std::string ClassName;
   std::string targetname;
   int pressed = 0;
@@ -167,20 +164,16 @@ class TBSPentity : public Object {
 };
 
 // The count of entities of one class name.
-class TBSPentityclass : public Object {
+class TBSPentityclass : public Listed<TBSPentityclass> {
  public:
-  static std::shared_ptr<TBSPentityclass> Create();
-  inline static TList<TBSPentityclass> list;
   inline static TMap<std::string, TBSPentityclass> map;  // by ClassName
   std::string ClassName;
   int cnt = 0;
 };
 
 // One level shader, shared by the faces of one (colour texture, lightmap) pair.
-class TBSPshadercache : public Object {
+class TBSPshadercache : public Listed<TBSPshadercache> {
  public:
-  static std::shared_ptr<TBSPshadercache> Create();
-  inline static TList<TBSPshadercache> list;
   api::ShaderP shader;
   api::TextureP lightmap;
 };

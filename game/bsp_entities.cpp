@@ -1,6 +1,6 @@
 // The entity parser and text helpers of TBSP: finds the entity blocks of the entities lump, rewrites each into
-// key=value lines and fills a TBSPentity from the keys the game knows. Also the constructors of
-// the level's record classes. Needs only the framework's banks and string functions.
+// key=value lines and fills a TBSPentity from the keys the game knows. Needs only the framework's banks and
+// string functions.
 #include <string>
 #include <vector>
 
@@ -9,32 +9,6 @@
 #include "framework/runtime.h"
 #include "framework/text.h"
 #include "game/bsp.h"
-
-// Record classes ---------------------------------------------------------------------------------
-
-std::shared_ptr<TBSPTexture> TBSPTexture::Create() {
-  auto t = std::make_shared<TBSPTexture>();
-  list.AddLast(t);
-  return t;
-}
-
-std::shared_ptr<TBSPentity> TBSPentity::Create() {
-  auto e = std::make_shared<TBSPentity>();
-  list.AddLast(e);
-  return e;
-}
-
-std::shared_ptr<TBSPentityclass> TBSPentityclass::Create() {
-  auto c = std::make_shared<TBSPentityclass>();
-  list.AddLast(c);
-  return c;
-}
-
-std::shared_ptr<TBSPshadercache> TBSPshadercache::Create() {
-  auto c = std::make_shared<TBSPshadercache>();
-  list.AddLast(c);
-  return c;
-}
 
 // The entities lump ---------------------------------------------------------------------------
 

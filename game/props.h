@@ -11,33 +11,25 @@
 #include "binding/api.h"
 #include "framework/runtime.h"
 #include "framework/tlist.h"
+#include "game/listed.h"
 
-// A candle flame: an "info_candle" entity (world position) or a "flame" node of a model (position
-// local to the model's mesh, the flame's parent).
-class TCandle : public Object {
- public:
-  static std::shared_ptr<TCandle> Create();
-  inline static TList<TCandle> list;
+// An animated flame sprite: its parent is the world or, for a "flame" node of a model, the
+// model's mesh (the position is then local to it).
+struct FlameSprite {
   api::SpriteP ent;
   api::EntityP parent, child;
   float x = 0, y = 0, z = 0, scalex = 0, scaley = 0, anim = 0;
 };
+
+// A candle flame: an "info_candle" entity or a model's "flame" node.
+class TCandle : public Listed<TCandle>, public FlameSprite {};
 
 // A torch flame, as TCandle.
-class TTorch : public Object {
- public:
-  static std::shared_ptr<TTorch> Create();
-  inline static TList<TTorch> list;
-  api::SpriteP ent;
-  api::EntityP parent, child;
-  float x = 0, y = 0, z = 0, scalex = 0, scaley = 0, anim = 0;
-};
+class TTorch : public Listed<TTorch>, public FlameSprite {};
 
 // A fireplace: a fire sprite at a world position, turned by angle, animated on a 4 x 4 sheet.
-class TFireplace : public Object {
+class TFireplace : public Listed<TFireplace> {
  public:
-  static std::shared_ptr<TFireplace> Create();
-  inline static TList<TFireplace> list;
   api::SpriteP ent;
   api::EntityP parent, child;
   float x = 0, y = 0, z = 0, angle = 0, scalex = 0, scaley = 0, anim = 0;
@@ -47,10 +39,8 @@ class TFireplace : public Object {
 // One model key: the mesh loaded first, and per surface (numbered from 1; entry 0 stays empty)
 // the texture path, colour map, normal map and shader. The per-surface lists hold as many
 // entries as the model has surfaces.
-class TGameModel : public Object {
+class TGameModel : public Listed<TGameModel> {
  public:
-  static std::shared_ptr<TGameModel> Create();
-  inline static TList<TGameModel> list;
   std::string path;   // model path without ".md3" and without ".b3d"
   std::string model;  // the key: path without folder and extension
   api::MeshP mesh;
@@ -63,10 +53,8 @@ class TGameModel : public Object {
 };
 
 // A placed prop the frame loop shows only near the camera.
-class TGameModelPlacement : public Object {
+class TGameModelPlacement : public Listed<TGameModelPlacement> {
  public:
-  static std::shared_ptr<TGameModelPlacement> Create();
-  inline static TList<TGameModelPlacement> list;
   api::EntityP ent;
   float x = 0, y = 0, z = 0;
 };
