@@ -133,6 +133,8 @@ void SetGameWindowIcon() {
   SetWindowIcon(GetActiveWindow(), icon);
 }
 
+}  // namespace
+
 void StartModules() {
   InitRuntimeModule();
   InitOggLoaderModule();
@@ -147,8 +149,6 @@ void StartModules() {
   InitWin32GuiModule();
   InitEngineModule();
 }
-
-}  // namespace
 
 ResolutionList ListResolutions(const std::vector<DisplayMode>& modes, int desktop_width, int desktop_height) {
   ResolutionList list;

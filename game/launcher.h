@@ -11,6 +11,9 @@ int GameEntry();
 // The main program: launcher, scene set-up, frame loop. It ends the program through EndProgram;
 // only a second call returns (0, at once).
 int GameMain();
+// Starts the framework modules the game uses (sound, timers, events, image loaders, GUI) and the
+// engine.
+void StartModules();
 // Closes the graphics and ends the program with exit code 0.
 [[noreturn]] void QuitGame();
 
