@@ -304,8 +304,8 @@
   X(StencilMode, void, (Stencil* stencil, int mode, int offset), world)                          \
   X(UseStencil, void, (Stencil* stencil), world)
 
-// Actions, physics, particle emitters and particle batches. Terrains, iso-surfaces and voxel
-// sprites wait on the pending list.
+// Actions, physics, octrees, particle emitters and particle batches. The other terrains,
+// iso-surfaces and voxel sprites wait on the pending list.
 #define COMMANDS_SPECIAL(X)                                                                        \
   X(ActionMoveBy, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
   X(ActionTurnBy, Action*,                                                                         \
@@ -331,6 +331,13 @@
   X(CreateRigidBody, RigidBody*,                                                                   \
     (Entity* body, Entity* point1, Entity* point2, Entity* point3, Entity* point4), special)       \
   X(FreeRigidBody, void, (RigidBody* body), special)                                               \
+  X(CreateOcTree, OcTree*, (float width, float height, float depth, Entity* parent), special)       \
+  X(OctreeBlock, void,                                                                             \
+    (OcTree* octree, Mesh* mesh, int level, float x, float y, float z, float near, float far),     \
+    special)                                                                                       \
+  X(OctreeMesh, void,                                                                              \
+    (OcTree* octree, Mesh* mesh, int level, float x, float y, float z, float near, float far),     \
+    special)                                                                                       \
   X(CreateParticleEmitter, ParticleEmitter*, (Entity* particle, Entity* parent), special)          \
   X(EmitterVector, void, (ParticleEmitter* emitter, float x, float y, float z), special)           \
   X(EmitterRate, void, (ParticleEmitter* emitter, float rate), special)                            \

@@ -32,6 +32,7 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/rigid_body.h"
+#include "engine/terrain/octree.h"
 
 namespace commands {
 

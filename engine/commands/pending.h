@@ -27,9 +27,6 @@
   X(LoadGeosphere, special, "geosphere")                                                         \
   X(ModifyGeosphere, special, "geosphere")                                                       \
   X(GeosphereHeight, special, "geosphere")                                                       \
-  X(CreateOcTree, special, "octree terrain")                                                     \
-  X(OctreeBlock, special, "octree terrain")                                                      \
-  X(OctreeMesh, special, "octree terrain")                                                       \
   X(CreateFluid, special, "iso-surfaces")                                                        \
   X(FluidArray, special, "iso-surfaces")                                                         \
   X(FluidFunction, special, "iso-surfaces")                                                      \

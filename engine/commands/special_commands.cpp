@@ -1,4 +1,4 @@
-// Action, constraint, rigid-body, particle-emitter and particle-batch commands. The action
+// Action, constraint, rigid-body, octree, particle-emitter and particle-batch commands. The action
 // creators each make one action of their kind from one row of a table; the particle-batch
 // commands set the trail of the batch that draws the sprite's key, finding or making it through
 // the same batch construction the camera pass uses.
@@ -86,6 +86,20 @@ RigidBody* CreateRigidBody(Entity* body, Entity* point1, Entity* point2, Entity*
   return RigidBody::CreateRigidBody(body, point1, point2, point3, point4);
 }
 void FreeRigidBody(RigidBody* body) { body->FreeRigidBody(); }
+
+// ---- Octrees ----
+
+OcTree* CreateOcTree(float width, float height, float depth, Entity* parent) {
+  return OcTree::CreateOcTree(width, height, depth, parent);
+}
+void OctreeBlock(OcTree* octree, Mesh* mesh, int level, float x, float y, float z, float near,
+                 float far) {
+  octree->OctreeBlock(mesh, level, x, y, z, near, far);
+}
+void OctreeMesh(OcTree* octree, Mesh* mesh, int level, float x, float y, float z, float near,
+                float far) {
+  octree->OctreeMesh(mesh, level, x, y, z, near, far);
+}
 
 // ---- Particle emitters ----
 

@@ -295,6 +295,16 @@ Mesh* Mesh::RepeatMesh(Entity* parent) {
   return rep;
 }
 
+void Mesh::LendSurfaces(Mesh& copy) const {
+  ShareSurfaces(copy);
+  copy.no_surfs = -1;
+  copy.surf_list = surf_list;
+  if (anim_render == 0) return;
+  copy.anim = anim;
+  copy.anim_render = anim_render;
+  copy.anim_surf_list = anim_surf_list;
+}
+
 void Mesh::CopyBonesList(Entity* ent, std::vector<Bone*>& out) {
   if (!ent) return;
   for (size_t i = 0; i < ent->child_list.size(); ++i) {

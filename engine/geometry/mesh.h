@@ -62,6 +62,10 @@ class Mesh : public Entity {
   Mesh* CopyMesh(Entity* parent = nullptr);
   // A new mesh sharing this mesh's surfaces and collision tree.
   Mesh* RepeatMesh(Entity* parent = nullptr);
+  // Makes copy (a bare mesh, registered nowhere) list this mesh's surfaces as a repeat does
+  // (no_surfs -1), holding the share, so deleting either mesh never deletes what the other
+  // draws. While anim_render is set, the animation state and animated surfaces come along too.
+  void LendSurfaces(Mesh& copy) const;
   // Appends every Bone below ent, depth first, to out.
   static void CopyBonesList(Entity* ent, std::vector<Bone*>& out);
   // A new bone for this mesh under parent (none: listed under the root), appended to `bones`.
