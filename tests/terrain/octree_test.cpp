@@ -261,6 +261,7 @@ TEST_F(OctreeTest, FreedMeshesLeaveEveryCellAndList) {
     ForEachCell(t->root, [](const OcTreeNode& cell) { EXPECT_EQ(cell.mesh, nullptr); });
 
   Camera* cam = ViewCamera(0, 0, -300, 0, 0);
+  Camera::render_list.clear();
   for (OcTree* t : {tree, copy}) {
     t->TreeCheck(info);
     t->DrawTerrain(cam);
@@ -484,9 +485,9 @@ TEST_F(OctreeTest, TransparentBlocksAreDrawnThroughCopiesUntilTheNextWalk) {
   // Freeing the block before the next walk leaves the copies' surfaces valid.
   block->FreeEntity();
   for (Mesh* copy : tree->temp_mesh_list) EXPECT_EQ(copy->surf_list.size(), 1u);
-  Camera::render_list.clear();
   tree->DrawTerrain(cam);
   EXPECT_TRUE(tree->temp_mesh_list.empty());
+  EXPECT_TRUE(Camera::render_list.empty());  // the deleted copies left it
   cam->FreeEntity();
   tree->FreeEntity();
 }
