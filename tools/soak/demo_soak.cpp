@@ -1,8 +1,8 @@
 // Runs the demo's frame loop on castle1 for many frames with random but reproducible input (steps,
 // turns, mouse look, torch, V/T/Enter/Space, focus changes), as the window system would deliver it.
 // Every 1,000 frames it samples resident memory and drains the GL error flags. At the end it
-// prints a summary and, when memory stayed flat after the warm-up and no GL error was seen, ends
-// the game through Esc (exit code 0); otherwise it exits with 1.
+// prints a summary and, when memory stayed flat after the warm-up (runs of at least 6,000 frames)
+// and no GL error was seen, ends the game through Esc (exit code 0); otherwise it exits with 1.
 //
 //   demo_soak [frames=100000] [seed=12345] [width=800] [height=600]
 #include <SDL2/SDL.h>
@@ -161,10 +161,12 @@ int main(int argc, char** argv) {
   const int frames = Argument(argc, argv, 1, 100000);
   const unsigned seed = static_cast<unsigned>(Argument(argc, argv, 2, 12345));
   const int width = Argument(argc, argv, 3, 800), height = Argument(argc, argv, 4, 600);
-  if (frames < kWarmUpFrames + kSampleEvery || width <= 0 || height <= 0) {
-    std::fprintf(stderr, "demo_soak: need at least %d frames and a positive size\n", kWarmUpFrames + kSampleEvery);
+  if (frames <= 0 || width <= 0 || height <= 0) {
+    std::fprintf(stderr, "demo_soak: frames and size must be positive\n");
     return 2;
   }
+  // A short run (a memory checker's) has no warm-up to measure growth from: only GL errors count.
+  const bool judge_memory = frames >= kWarmUpFrames + kSampleEvery;
   std::filesystem::current_path(DEMO_DATA_DIR);
 
   StartModules();
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
     player.Act(frame);
     RunFrame();
     PresentFrame();
-    if (frame % kSampleEvery != 0) continue;
+    if (frame % kSampleEvery != 0 && frame != frames) continue;
     last_kb = ResidentKb();
     const int errors = DrainGlErrors();
     gl_errors += errors;
@@ -200,10 +202,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   const long growth = last_kb - warm_kb, peak_growth = peak_kb - warm_kb;
-  const bool flat = growth < kAllowedGrowthKb && peak_growth < kAllowedGrowthKb;
-  std::printf("soak: %d frames, seed %u, %dx%d; resident after %d frames %ld KB, at the end %ld KB "
-              "(growth %ld KB, peak growth %ld KB); GL errors %d\n",
-              frames, seed, width, height, kWarmUpFrames, warm_kb, last_kb, growth, peak_growth, gl_errors);
+  const bool flat = !judge_memory || (growth < kAllowedGrowthKb && peak_growth < kAllowedGrowthKb);
+  std::printf("soak: %d frames, seed %u, %dx%d; GL errors %d; resident at the end %ld KB\n", frames, seed, width,
+              height, gl_errors, last_kb);
+  if (judge_memory) {
+    std::printf("soak: resident after %d frames %ld KB; growth to the end %ld KB, peak growth %ld KB (allowed %ld)\n",
+                kWarmUpFrames, warm_kb, growth, peak_growth, kAllowedGrowthKb);
+  }
   if (!flat || gl_errors != 0) {
     std::printf("soak: FAILED\n");
     std::fflush(stdout);
