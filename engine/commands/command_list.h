@@ -304,8 +304,8 @@
   X(StencilMode, void, (Stencil* stencil, int mode, int offset), world)                          \
   X(UseStencil, void, (Stencil* stencil), world)
 
-// Actions, physics, octrees, particle emitters and particle batches. The other terrains,
-// iso-surfaces and voxel sprites wait on the pending list.
+// Actions, physics, octrees, particle emitters, particle batches and height-map terrains. The
+// other terrains, iso-surfaces and voxel sprites wait on the pending list.
 #define COMMANDS_SPECIAL(X)                                                                        \
   X(ActionMoveBy, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
   X(ActionTurnBy, Action*,                                                                         \
@@ -349,7 +349,14 @@
   X(ParticleColor, void,                                                                           \
     (Sprite* sprite, float red, float green, float blue, float alpha), special)                    \
   X(ParticleTrail, void, (Sprite* sprite, int length), special)                                    \
-  X(ParticleVector, void, (Sprite* sprite, float x, float y, float z), special)
+  X(ParticleVector, void, (Sprite* sprite, float x, float y, float z), special)                    \
+  X(CreateTerrain, Terrain*, (int size, Entity* parent), special)                                  \
+  X(LoadTerrain, Terrain*, (const char* file, Entity* parent), special)                            \
+  X(ModifyTerrain, void, (Terrain* terrain, int x, int z, float height), special)                  \
+  X(TerrainHeight, float, (Terrain* terrain, int x, int z), special)                               \
+  X(TerrainX, float, (Terrain* terrain, float x, float y, float z), special)                       \
+  X(TerrainY, float, (Terrain* terrain, float x, float y, float z), special)                       \
+  X(TerrainZ, float, (Terrain* terrain, float x, float y, float z), special)
 
 #define COMMAND_LIST(X) \
   COMMANDS_ENTITY(X)    \

@@ -23,6 +23,7 @@
 #include "engine/scene/matrix.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/quaternion.h"
+#include "engine/terrain/terrain.h"
 
 namespace commands {
 
@@ -109,7 +110,8 @@ int* StaticIntField(int cls, int member) {
     }
   }
   if (cls == kPickerClass && member == 11) return &Picker::picked_triangle;
-  return nullptr;  // 46: 11, 15 and 51: 2 come with stencil shadows and the height-map terrain
+  if (cls == kTerrainClass && member == 2) return &Terrain::tri_count;
+  return nullptr;  // 46: 11 and 15 come with stencil shadows
 }
 
 float* StaticFloatField(int cls, int member) {
@@ -176,7 +178,8 @@ int StaticListSize(int cls, int list) {
   if (cls == kActionClass && list == 1) return static_cast<int>(Action::action_list.size());
   if (cls == kCameraClass && list == 1) return static_cast<int>(Camera::cam_list.size());
   if (cls == kLightClass && list == 5) return static_cast<int>(Light::light_list.size());
-  return 0;  // 46: 1 and 51: 1 come with stencil shadows and the height-map terrain
+  if (cls == kTerrainClass && list == 1) return static_cast<int>(Terrain::terrain_list.size());
+  return 0;  // 46: 1 comes with stencil shadows
 }
 
 Action* StaticActionListAt(int cls, int list, int* index) {
@@ -202,6 +205,11 @@ Light* StaticLightListAt(int cls, int list, int* index) {
 Texture* StaticTextureListAt(int cls, int list, int* index) {
   const auto* textures = StaticTextureList(cls, list);
   return textures != nullptr ? ElementAt(*textures, index) : nullptr;
+}
+
+Terrain* StaticTerrainListAt(int cls, int list, int* index) {
+  if (cls != kTerrainClass || list != 1) return nullptr;
+  return ElementAt(Terrain::terrain_list, index);
 }
 
 std::vector<Texture*>* TextureListField(Texture* /*texture*/, int list) {
@@ -626,6 +634,26 @@ Brush* SurfaceBrushField(Surface* surface, int member) {
 
 Shader* SurfaceShaderField(Surface* surface, int member) {
   return member == 18 ? surface->ShaderMat : nullptr;
+}
+
+// ---- Terrain -----------------------------------------------------------------------------------
+
+float* TerrainFloatField(Terrain* terrain, int member) {
+  switch (member) {
+    case 4: return &terrain->size;
+    case 5: return &terrain->vsize;
+    case 6: return terrain->level2dzsize;
+    case 7: return Elements(terrain->height);  // a terrain of size 0 or below has none
+    default: return nullptr;
+  }
+}
+
+Camera* TerrainCameraField(Terrain* terrain, int member) {
+  return member == 9 ? terrain->eyepoint : nullptr;
+}
+
+Shader* TerrainShaderField(Terrain* terrain, int member) {
+  return member == 10 ? terrain->ShaderMat : nullptr;
 }
 
 // ---- Texture -----------------------------------------------------------------------------------

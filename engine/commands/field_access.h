@@ -37,6 +37,7 @@ class Quaternion;
 class Shader;
 class Sprite;
 class Surface;
+class Terrain;
 class Texture;
 
 namespace commands {

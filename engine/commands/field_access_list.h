@@ -24,6 +24,7 @@
   X(StaticEntityListAt, Entity*, (int cls, int list, int* index))                           \
   X(StaticLightListAt, Light*, (int cls, int list, int* index))                             \
   X(StaticTextureListAt, Texture*, (int cls, int list, int* index))                         \
+  X(StaticTerrainListAt, Terrain*, (int cls, int list, int* index))                         \
   X(TextureListField, std::vector<Texture*>*, (Texture * texture, int list))                \
   /* ---- Per-object members ---- */                                                       \
   X(ActionIntField, int*, (Action * action, int member))                                    \
@@ -64,6 +65,9 @@
   X(SurfaceFloatField, float*, (Surface * surface, int member))                             \
   X(SurfaceBrushField, Brush*, (Surface * surface, int member))                             \
   X(SurfaceShaderField, Shader*, (Surface * surface, int member))                           \
+  X(TerrainFloatField, float*, (Terrain * terrain, int member))                             \
+  X(TerrainCameraField, Camera*, (Terrain * terrain, int member))                           \
+  X(TerrainShaderField, Shader*, (Terrain * terrain, int member))                           \
   X(TextureIntField, int*, (Texture * texture, int member))                                 \
   X(TextureUIntField, unsigned int*, (Texture * texture, int member))                       \
   X(TextureFloatField, float*, (Texture * texture, int member))                             \

@@ -21,6 +21,7 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/matrix.h"
 #include "engine/scene/quaternion.h"
+#include "engine/terrain/terrain.h"
 
 namespace commands {
 
@@ -177,6 +178,19 @@ float TriangleNZ(Surface* surface, int triangle) { return surface->TriangleNZ(tr
 void UpdateVBO(Surface* surface) { surface->UpdateVBO(); }
 void FreeVBO(Surface* surface) { surface->FreeVBO(); }
 void RemoveTri(Surface* surface, int triangle) { surface->RemoveTri(triangle); }
+
+// ---- Terrains ----------------------------------------------------------------------------------
+
+// Through the virtual operation: every kind of terrain rebuilds and draws in its own way.
+void UpdateTerrain(Terrain* terrain) { terrain->UpdateTerrain(); }
+void RecreateROAM(Terrain* terrain) { terrain->RecreateROAM(); }
+void drawsub(Terrain* terrain, int level, float* v0, float* v1, float* v2) {
+  terrain->drawsub(level, v0, v1, v2);
+}
+void TerrainUpdateNormals(Terrain* terrain) { terrain->UpdateNormals(); }
+void col_tree_sub(Terrain* terrain, int level, float* v0, float* v1, float* v2) {
+  terrain->col_tree_sub(level, v0, v1, v2);
+}
 
 // ---- Textures ----------------------------------------------------------------------------------
 

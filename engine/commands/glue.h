@@ -24,6 +24,7 @@ class Matrix;
 class Mesh;
 class Sprite;
 class Surface;
+class Terrain;
 class Texture;
 
 namespace commands {

@@ -99,6 +99,12 @@
   X(UpdateVBO, void, (Surface * surface))                                                              \
   X(FreeVBO, void, (Surface * surface))                                                                \
   X(RemoveTri, void, (Surface * surface, int triangle))                                                \
+  /* ---- Terrains ---- */                                                                            \
+  X(UpdateTerrain, void, (Terrain * terrain))                                                          \
+  X(RecreateROAM, void, (Terrain * terrain))                                                           \
+  X(drawsub, void, (Terrain * terrain, int level, float* v0, float* v1, float* v2))                    \
+  X(TerrainUpdateNormals, void, (Terrain * terrain))                                                   \
+  X(col_tree_sub, void, (Terrain * terrain, int level, float* v0, float* v1, float* v2))               \
   /* ---- Textures ---- */                                                                            \
   X(TextureCopy, Texture*, (Texture * texture))                                                        \
   X(TexInList, Texture*, (Texture * texture, std::vector<Texture*>* list))                             \

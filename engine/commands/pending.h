@@ -16,13 +16,6 @@
   X(ResetShadow, world, "stencil shadows")                                                       \
   X(CreateVoxelSprite, special, "voxel sprites")                                                 \
   X(VoxelSpriteMaterial, special, "voxel sprites")                                               \
-  X(CreateTerrain, special, "height-map terrain")                                                \
-  X(LoadTerrain, special, "height-map terrain")                                                  \
-  X(ModifyTerrain, special, "height-map terrain")                                                \
-  X(TerrainHeight, special, "height-map terrain")                                                \
-  X(TerrainX, special, "height-map terrain")                                                     \
-  X(TerrainY, special, "height-map terrain")                                                     \
-  X(TerrainZ, special, "height-map terrain")                                                     \
   X(CreateGeosphere, special, "geosphere")                                                       \
   X(LoadGeosphere, special, "geosphere")                                                         \
   X(ModifyGeosphere, special, "geosphere")                                                       \
@@ -33,39 +26,26 @@
   X(FluidThreshold, special, "iso-surfaces")                                                     \
   X(CreateBlob, special, "iso-surfaces")
 
-// Parts of defined commands that wait too: ShadeEntity gives terrains their shader once the
-// terrain family exists (it now sets the shader of meshes only).
-
 // Field-access functions of engine classes that do not stand yet: X(name, "engine feature it
-// waits for"). Their rows in the accessors that do stand (the shadow statics of class 46, the
-// terrain's tri_count, shadow_list and terrain_list) answer null and 0 until then.
+// waits for"). Their rows in the accessors that do stand (the shadow statics of class 46 and
+// shadow_list) answer null and 0 until then.
 //   ShadowObject: uint8_t* ShadowObjectByteField(ShadowObject*, int member) (6 Render, 7 Static,
 //   8 VCreated), int* ShadowObjectIntField (3 cnt_tris), Mesh* ShadowObjectMeshField (2 Parent,
 //   4 ShadowMesh), Surface* ShadowObjectSurfaceField (5 ShadowVolume),
 //   ShadowObject* StaticShadowObjectListAt(int cls, int list, int* index) (46, 1).
-//   Terrain: float* TerrainFloatField(Terrain*, int member) (4 size, 5 vsize, 6 level2dzsize,
-//   7 height), Camera* TerrainCameraField (9 eyepoint), Shader* TerrainShaderField
-//   (10 ShaderMat), Terrain* StaticTerrainListAt(int cls, int list, int* index) (51, 1).
 #define PENDING_FIELD_ACCESS(X)                   \
   X(StaticShadowObjectListAt, "stencil shadows")  \
   X(ShadowObjectByteField, "stencil shadows")     \
   X(ShadowObjectIntField, "stencil shadows")      \
   X(ShadowObjectMeshField, "stencil shadows")     \
-  X(ShadowObjectSurfaceField, "stencil shadows")  \
-  X(StaticTerrainListAt, "height-map terrain")    \
-  X(TerrainFloatField, "height-map terrain")      \
-  X(TerrainCameraField, "height-map terrain")     \
-  X(TerrainShaderField, "height-map terrain")
+  X(ShadowObjectSurfaceField, "stencil shadows")
 
 // Glue functions whose engine operation does not stand yet: X(name, "engine feature it waits
 // for"). MeshRender already runs any subclass's own Render; voxel sprites will take that path.
 //   ShadowColor(float red, float green, float blue, float alpha),
 //   ShadowInit(), RemoveShadowfromMesh(ShadowObject*, Mesh*), ShadowObjectUpdate(Camera*),
 //   RenderVolume(), UpdateAnim(ShadowObject*), Init(ShadowObject*), InitShadow(ShadowObject*),
-//   UpdateCaster(ShadowObject*), ShadowRenderWorldZFail(); UpdateTerrain(Terrain*),
-//   RecreateROAM(Terrain*), drawsub(Terrain*, int level, float* v0, float* v1, float* v2),
-//   TerrainUpdateNormals(Terrain*), col_tree_sub(Terrain*, int level, float* v0, float* v1,
-//   float* v2).
+//   UpdateCaster(ShadowObject*), ShadowRenderWorldZFail().
 #define PENDING_GLUE(X)                          \
   X(ShadowColor, "stencil shadows")              \
   X(ShadowInit, "stencil shadows")               \
@@ -76,9 +56,4 @@
   X(Init, "stencil shadows")                     \
   X(InitShadow, "stencil shadows")               \
   X(UpdateCaster, "stencil shadows")             \
-  X(ShadowRenderWorldZFail, "stencil shadows")   \
-  X(UpdateTerrain, "height-map terrain")         \
-  X(RecreateROAM, "height-map terrain")          \
-  X(drawsub, "height-map terrain")               \
-  X(TerrainUpdateNormals, "height-map terrain")  \
-  X(col_tree_sub, "height-map terrain")
+  X(ShadowRenderWorldZFail, "stencil shadows")

@@ -1,9 +1,10 @@
-// Action, constraint, rigid-body, octree, particle-emitter and particle-batch commands. The action
-// creators each make one action of their kind from one row of a table; the particle-batch
-// commands set the trail of the batch that draws the sprite's key, finding or making it through
+// Action, constraint, rigid-body, octree, particle-emitter, particle-batch and terrain commands.
+// The action creators each make one action of their kind from one row of a table; the
+// particle-batch commands set the trail of the batch that draws the sprite's key, finding or making it through
 // the same batch construction the camera pass uses.
 #include "engine/commands/commands.h"
 #include "engine/render/particle_batch.h"
+#include "engine/terrain/terrain.h"
 
 namespace commands {
 
@@ -138,5 +139,19 @@ void ParticleTrail(Sprite* sprite, int length) {
 void ParticleVector(Sprite* sprite, float x, float y, float z) {
   ParticleBatch::GetParticleBatch(*sprite)->ParticleVector(x, y, z);
 }
+
+// ---- Height-map terrains ----
+
+Terrain* CreateTerrain(int size, Entity* parent) { return Terrain::CreateTerrain(size, parent); }
+Terrain* LoadTerrain(const char* file, Entity* parent) {
+  return Terrain::LoadTerrain(file, parent);
+}
+void ModifyTerrain(Terrain* terrain, int x, int z, float height) {
+  terrain->ModifyTerrain(x, z, height);
+}
+float TerrainHeight(Terrain* terrain, int x, int z) { return terrain->TerrainHeight(x, z); }
+float TerrainX(Terrain* terrain, float x, float y, float z) { return terrain->TerrainX(x, y, z); }
+float TerrainY(Terrain* terrain, float x, float y, float z) { return terrain->TerrainY(x, y, z); }
+float TerrainZ(Terrain* terrain, float x, float y, float z) { return terrain->TerrainZ(x, y, z); }
 
 }  // namespace commands

@@ -139,9 +139,10 @@ void ShadeMesh(Mesh* mesh, Shader* shader) {
   for (int i = 1; i <= mesh->CountSurfaces(); ++i) mesh->GetSurface(i)->ShaderMat = shader;
 }
 
-// Meshes (and their kinds) get the shader on every surface; other kinds of entity are left as
-// they are.
+// Terrains of every kind draw with the shader; meshes (and their kinds) get it on every
+// surface; other kinds of entity are left as they are.
 void ShadeEntity(Entity* ent, Shader* shader) {
+  if (auto* terrain = dynamic_cast<Terrain*>(ent)) terrain->ShaderMat = shader;
   if (auto* mesh = dynamic_cast<Mesh*>(ent)) ShadeMesh(mesh, shader);
 }
 

@@ -100,6 +100,7 @@ void Terrain::RecreateROAM() {
 }
 
 void Terrain::drawsub(int depth, const float* p1, const float* p2, const float* p3) {
+  depth = std::max(depth, 0);  // a caller's step never reads before the level table
   auto emit = [&] {
     for (const float* p : {p1, p2, p3}) {
       float n[3];
@@ -161,6 +162,7 @@ void Terrain::TreeCheck(CollisionInfo* query) {
 
 void Terrain::col_tree_sub(int depth, const float* p1, const float* p2, const float* p3) {
   if (mesh_info == nullptr) return;  // only inside TreeCheck
+  depth = std::max(depth, 0);
   auto emit = [&] {
     const int32_t t = tri_count;
     for (const float* p : {p1, p2, p3}) CollisionMeshAddVertex(mesh_info, p[0], p[1], -p[2]);

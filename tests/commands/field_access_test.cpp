@@ -31,6 +31,7 @@
 #include "engine/scene/matrix.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/quaternion.h"
+#include "engine/terrain/terrain.h"
 #include "render/render_fixture.h"
 
 namespace {
@@ -392,8 +393,8 @@ TEST_F(FieldAccessTest, GlLightAnswersEightNamesFromLightZero) {
 
 TEST_F(FieldAccessTest, ClassesWithoutStaticsAnswerNothing) {
   // Class codes outside the table, and those whose statics the engine does not have yet
-  // (46 shadow objects, 51 terrains).
-  for (int cls : {-1, 0, 2, 5, 7, 11, 13, 20, 22, 24, 26, 34, 36, 45, 46, 47, 50, 51, 53, 100}) {
+  // (46 shadow objects).
+  for (int cls : {-1, 0, 2, 5, 7, 11, 13, 20, 22, 24, 26, 34, 36, 45, 46, 47, 50, 53, 100}) {
     for (int code = -1; code <= 80; ++code) {
       EXPECT_EQ(StaticByteField(cls, code), nullptr) << cls << " " << code;
       if (cls != kCameraClass && cls != kEntityClass) {
@@ -513,12 +514,12 @@ const Use kUses[] = {
     {"TShadowObject", "ShadowObjectMeshField", {2, 4}, 0, "stencil shadows"},
     {"TShadowObject", "ShadowObjectSurfaceField", {5}, 0, "stencil shadows"},
     {"TShadowObject", "StaticShadowObjectListAt", {1}, 46, "stencil shadows"},
-    {"TTerrain", "StaticIntField", {2}, 51, "height-map terrain"},
-    {"TTerrain", "StaticListSize", {1}, 51, "height-map terrain"},
-    {"TTerrain", "TerrainFloatField", {4, 5, 6, 7}, 0, "height-map terrain"},
-    {"TTerrain", "TerrainCameraField", {9}, 0, "height-map terrain"},
-    {"TTerrain", "TerrainShaderField", {10}, 0, "height-map terrain"},
-    {"TTerrain", "StaticTerrainListAt", {1}, 51, "height-map terrain"},
+    {"TTerrain", "StaticIntField", {2}, 51},
+    {"TTerrain", "StaticListSize", {1}, 51},
+    {"TTerrain", "TerrainFloatField", {4, 5, 6, 7}},
+    {"TTerrain", "TerrainCameraField", {9}},
+    {"TTerrain", "TerrainShaderField", {10}},
+    {"TTerrain", "StaticTerrainListAt", {1}, 51},
 };
 
 TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
@@ -535,6 +536,9 @@ TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
   mesh->anim_surf_list.push_back(surface);
   Texture::tex_list.push_back(texture);  // as a loaded texture; FreeTexture takes it off again
   Texture::tex_list_all.push_back(texture);
+  Terrain* terrain = Terrain::CreateTerrain(4);
+  terrain->eyepoint = camera;
+  terrain->ShaderMat = shader;
   const auto as = [](auto* p) { return static_cast<const void*>(p); };
   // A size function answers when the list it names is there and holds something.
   static const int kSomething = 0;
@@ -593,6 +597,13 @@ TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
       {"ActionIntField", [&](int, int c) { return as(ActionIntField(action, c)); }},
       {"ActionFloatField", [&](int, int c) { return as(ActionFloatField(action, c)); }},
       {"ActionEntityField", [&](int, int c) { return as(ActionEntityField(action, c)); }},
+      {"TerrainFloatField", [&](int, int c) { return as(TerrainFloatField(terrain, c)); }},
+      {"TerrainCameraField", [&](int, int c) { return as(TerrainCameraField(terrain, c)); }},
+      {"TerrainShaderField", [&](int, int c) { return as(TerrainShaderField(terrain, c)); }},
+      {"StaticTerrainListAt", [&](int k, int c) {
+         int index = 0;
+         return as(StaticTerrainListAt(k, c, &index));
+       }},
   };
   std::vector<std::string> pending;
 #define PENDING(name, waits_for) pending.push_back(#name);
@@ -699,6 +710,32 @@ TEST_F(FieldAccessTest, StaticListsAreTheRegistries) {
   EXPECT_EQ(StaticLightListAt(kLightClass, 1, &index), nullptr);
   EXPECT_EQ(StaticTextureListAt(kTextureClass, 3, &index), nullptr);
   EXPECT_EQ(index, 0);
+}
+
+TEST_F(FieldAccessTest, TerrainCodesReachTheirMembers) {
+  Terrain* t = Terrain::CreateTerrain(4);
+  Terrain* empty = Terrain::CreateTerrain(0);
+  t->eyepoint = camera;
+  t->ShaderMat = shader;
+  ExpectCodes<float>("TerrainFloatField", [&](int c) { return TerrainFloatField(t, c); },
+                     {{4, &t->size}, {5, &t->vsize}, {6, t->level2dzsize}, {7, t->height.data()}});
+  EXPECT_EQ(TerrainFloatField(empty, 7), nullptr);  // no samples, no height data
+  ExpectCodes<Camera>("TerrainCameraField", [&](int c) { return TerrainCameraField(t, c); },
+                      {{9, camera}});
+  ExpectCodes<Shader>("TerrainShaderField", [&](int c) { return TerrainShaderField(t, c); },
+                      {{10, shader}});
+  ExpectCodes<int>("StaticIntField 51", [](int c) { return StaticIntField(kTerrainClass, c); },
+                   {{2, &Terrain::tri_count}});
+  EXPECT_EQ(Mirror<Terrain>(StaticListSize(kTerrainClass, 1),
+                            [](int* i) { return StaticTerrainListAt(kTerrainClass, 1, i); }),
+            (std::vector<Terrain*>{t, empty}));
+  int index = 0;
+  EXPECT_EQ(StaticTerrainListAt(kTerrainClass, 2, &index), nullptr);
+  EXPECT_EQ(StaticTerrainListAt(kEntityClass, 1, &index), nullptr);
+  EXPECT_EQ(index, 0);
+  // Freeing takes a terrain off the list the accessors walk.
+  empty->FreeEntity();
+  EXPECT_EQ(StaticListSize(kTerrainClass, 1), 1);
 }
 
 TEST_F(FieldAccessTest, MeshListsAndTheirPushFunctions) {
