@@ -1,7 +1,7 @@
 // Action, constraint, rigid-body, octree, particle-emitter, particle-batch and terrain commands.
 // The action creators each make one action of their kind from one row of a table; the
-// particle-batch commands set the trail of the batch that draws the sprite's key, finding or making it through
-// the same batch construction the camera pass uses.
+// particle-batch commands set the trail of the batch that draws the sprite's key, finding or
+// making it through the same batch construction the camera pass uses.
 #include "engine/commands/commands.h"
 #include "engine/render/particle_batch.h"
 #include "engine/terrain/terrain.h"
