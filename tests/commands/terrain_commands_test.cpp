@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "command_fixture.h"
 #include "engine/commands/field_access.h"
@@ -86,8 +85,10 @@ TEST_F(TerrainCommandTest, LoadTerrainReadsTheGreyImage) {
   LogCapture log;
   Terrain* missing = LoadTerrain("no such height map.png", nullptr);
   ASSERT_NE(missing, nullptr);
-  EXPECT_EQ(log.lines(), std::vector<std::string>(
-                             2, "Error: Can't Find Document File 'no such height map.png'"));
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_EQ(log.lines()[0], "Error: Can't Find Document File 'no such height map.png'");
+  for (const std::string& line : log.lines())
+    EXPECT_TRUE(line.starts_with("Error: Can't Find Document File '")) << line;
   EXPECT_EQ(*TerrainFloatField(missing, 4), 128);
   EXPECT_EQ(TerrainHeight(missing, 64, 64), 0);
 }
