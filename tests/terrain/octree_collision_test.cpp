@@ -139,29 +139,39 @@ TEST_F(OctreeCollisionTest, PicksHitBlocksWhereTheyAreDrawnAndGatheredInstances)
 }
 
 // A floor of sixteen blocks (the bottom layer of level-2 cells: y from -100 to -50) carries a
-// mover across cell borders.
+// mover across cell borders. An ellipsoid sweeps in its y-scaled space; the cells must still be
+// tested against its real line, or it falls through.
 TEST_F(OctreeCollisionTest, MoversRestOnBlocks) {
-  OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
-  tree->EntityType(2);
-  Mesh* block = Block();
-  for (float x = -75; x < 100; x += 50)
-    for (float z = -75; z < 100; z += 50) tree->OctreeBlock(block, 2, x, -75, z, 0, 1000);
-  Global::Collisions(1, 2, 2, 2);
-  Pivot* mover = Pivot::CreatePivot(nullptr);
-  mover->EntityRadius(2);
-  mover->PositionEntity(-90, 0, -60, 1);
-  mover->EntityType(1);
-  for (int step = 0; step < 60; ++step) {
-    mover->TranslateEntity(3, -4, 1, 1);
-    Global::UpdateWorld();
-    ASSERT_GT(mover->EntityY(1), -48.05f) << "sank at step " << step;
-    if (step >= 20) {
-      ASSERT_NEAR(mover->EntityY(1), -48, 0.05f) << "step " << step;
-      ASSERT_GT(mover->CountCollisions(), 0);
-      EXPECT_EQ(mover->CollisionEntity(1), tree);
+  const struct {
+    const char* what;
+    float rx, ry;
+  } cases[] = {{"sphere", 2, 2}, {"tall ellipsoid", 2, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
+    tree->EntityType(2);
+    Mesh* block = Block();
+    for (float x = -75; x < 100; x += 50)
+      for (float z = -75; z < 100; z += 50) tree->OctreeBlock(block, 2, x, -75, z, 0, 1000);
+    Global::Collisions(1, 2, 2, 2);
+    Pivot* mover = Pivot::CreatePivot(nullptr);
+    mover->EntityRadius(c.rx, c.ry);
+    mover->PositionEntity(-90, 0, -60, 1);
+    mover->EntityType(1);
+    const float rest = -50 + c.ry;
+    for (int step = 0; step < 60; ++step) {
+      mover->TranslateEntity(3, -4, 1, 1);
+      Global::UpdateWorld();
+      ASSERT_GT(mover->EntityY(1), rest - 0.05f) << "sank at step " << step;
+      if (step >= 20) {
+        ASSERT_NEAR(mover->EntityY(1), rest, 0.05f) << "step " << step;
+        ASSERT_GT(mover->CountCollisions(), 0);
+        EXPECT_EQ(mover->CollisionEntity(1), tree);
+      }
     }
+    EXPECT_GT(mover->EntityX(1), 50);  // crossed three cell borders
+    mover->FreeEntity();
+    tree->FreeEntity();
+    Global::ClearCollisions();
   }
-  EXPECT_GT(mover->EntityX(1), 50);  // crossed three cell borders
-  mover->FreeEntity();
-  tree->FreeEntity();
 }
