@@ -164,6 +164,7 @@ void OcTreeNode::GatherCollision() const {
 // ---- The octree's entry points -------------------------------------------------------------
 
 float OcTree::RadiusFactor() const {
+  if (!(root.half_w > 0)) return 0;  // a root without width holds no cell to measure
   // By magnitude: a mirrored octree spans as much as an unmirrored one.
   const float m_s = std::max({std::fabs(sx), std::fabs(sy), std::fabs(sz)});
   const float m_h = std::max({root.half_w, root.half_h, root.half_d});

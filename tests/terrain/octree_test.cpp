@@ -411,6 +411,12 @@ TEST_F(OctreeTest, WalkRules) {
     EXPECT_EQ(Listed(fine), c.fine);
     cam->FreeEntity();
   }
+  // An octree without width holds nothing and walks without trouble.
+  OcTree* flat = OcTree::CreateOcTree(0, 10, 10);
+  flat->OctreeMesh(Mesh::CreateMesh(), 1, 0, 0, 0, 0, 1000);
+  WalkScene(ViewCamera(0, 0, -500, 0, 0));
+  EXPECT_FALSE(flat->root.HasChildren());
+  flat->FreeEntity();
   // Looking away: the root's sphere (radius 100 x sqrt 3 ~ 173) is behind the camera.
   Camera* away = ViewCamera(0, 0, -500, 0, 180);
   WalkScene(away);
