@@ -648,10 +648,10 @@ void B3DLoad::RegisterBone() {
 Mesh* B3D::LoadAnimB3D(const std::string& file, Entity* parent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(f->FileSize(), 0)));
-  const int got = bytes.empty() ? 0 : f->ReadBytes(bytes.data(), 1, static_cast<int>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max(got, 0)));
+  std::vector<uint8_t> bytes;
+  const bool whole = f->ReadAll(bytes);
   f->CloseFile();
+  if (!whole) return nullptr;
   return ReadB3D(bytes, parent, &Texture::LoadTexture);
 }
 

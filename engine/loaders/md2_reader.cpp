@@ -130,9 +130,9 @@ Mesh* ReadMD2(std::span<const uint8_t> bytes, Entity* parent) {
 Mesh* LoadMD2(const std::string& file, Entity* parent) {
   File* f = File::ReadFile(file);
   if (!f) return nullptr;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(f->FileSize(), 0)));
-  const int got = bytes.empty() ? 0 : f->ReadBytes(bytes.data(), 1, static_cast<int>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max(got, 0)));
+  std::vector<uint8_t> bytes;
+  const bool whole = f->ReadAll(bytes);
   f->CloseFile();
+  if (!whole) return nullptr;
   return ReadMD2(bytes, parent);
 }

@@ -309,10 +309,11 @@ Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_texture
 Mesh* Load3DS(const std::string& file, Entity* parent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
-  std::vector<std::byte> data(static_cast<size_t>(std::max(f->FileSize(), 0)));
-  data.resize(static_cast<size_t>(f->ReadBytes(data.data(), 1, static_cast<int>(data.size()))));
+  std::vector<uint8_t> bytes;
+  const bool whole = f->ReadAll(bytes);
   f->CloseFile();
-  return Read3DS(data, parent);
+  if (!whole) return nullptr;
+  return Read3DS(std::as_bytes(std::span(bytes)), parent);
 }
 
 void Clear3DSMaterials() { MaterialList().clear(); }

@@ -687,8 +687,9 @@ Mesh* ReadX(std::string_view data, Entity* parent, bool load_textures) {
 Mesh* LoadX(const std::string& file, Entity* parent) {
   File* f = File::ReadResourceFile(file);
   if (!f) return nullptr;
-  std::string data(static_cast<size_t>(std::max(f->FileSize(), 0)), '\0');
-  data.resize(static_cast<size_t>(f->ReadBytes(data.data(), 1, static_cast<int>(data.size()))));
+  std::vector<uint8_t> bytes;
+  const bool whole = f->ReadAll(bytes);
   f->CloseFile();
-  return ReadX(data, parent);
+  if (!whole) return nullptr;
+  return ReadX(std::string(bytes.begin(), bytes.end()), parent);
 }

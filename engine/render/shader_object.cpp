@@ -49,13 +49,13 @@ ShaderObject* ShaderObject::FromText(int32_t type, const std::string& source) {
 ShaderObject* ShaderObject::LoadFile(int32_t type, const std::string& file) {
   File* in = File::ReadFile(file);
   if (!in) return nullptr;
-  const int size = in->FileSize();
-  if (size < static_cast<int>(kMinSourceLength) || size > kMaxSourceBytes) {
+  const int64_t size = in->FileSize();
+  if (size < static_cast<int64_t>(kMinSourceLength) || size > kMaxSourceBytes) {
     in->CloseFile();
     return nullptr;
   }
   std::string source(static_cast<size_t>(size), '\0');  // the string keeps the closing NUL
-  const int read = in->ReadBytes(source.data(), 1, size);
+  const int read = in->ReadBytes(source.data(), 1, static_cast<int>(size));
   in->CloseFile();
   if (read != size) return nullptr;
   ShaderObject* shader = Compile(type, source.c_str());

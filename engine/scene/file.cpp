@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -239,12 +240,23 @@ int File::SeekFile(int position) { return std::fseek(stream_, position, SEEK_SET
 
 int File::FilePos() { return static_cast<int>(std::ftell(stream_)); }
 
-int File::FileSize() {
-  const long here = std::ftell(stream_);
-  std::fseek(stream_, 0, SEEK_END);
-  const long size = std::ftell(stream_);
-  std::fseek(stream_, here, SEEK_SET);
-  return static_cast<int>(size);
+int64_t File::FileSize() {
+  const off_t here = ftello(stream_);
+  fseeko(stream_, 0, SEEK_END);
+  const off_t size = ftello(stream_);
+  fseeko(stream_, here, SEEK_SET);
+  return static_cast<int64_t>(size);
+}
+
+bool File::ReadAll(std::vector<uint8_t>& bytes, int64_t max_bytes) {
+  bytes.clear();
+  const int64_t size = FileSize();
+  if (size < 0 || size > max_bytes || size > std::numeric_limits<int>::max()) return false;
+  bytes.resize(static_cast<size_t>(size));
+  if (fseeko(stream_, 0, SEEK_SET) != 0) return false;
+  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), stream_);
+  bytes.resize(got);
+  return true;
 }
 
 bool File::Eof() {

@@ -18,9 +18,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class File {
  public:
+  // Largest file a reader takes whole into memory (models, shaders): 1 GiB.
+  static constexpr int64_t kMaxWholeFileBytes = int64_t{1} << 30;
+
   // Folder of the last model name that had one, without a trailing "/"; empty at start-up.
   static inline std::string resource_dir;
 
@@ -68,8 +72,11 @@ class File {
   // Moves to the absolute byte position; 0 on success.
   int SeekFile(int position);
   int FilePos();
-  // The size in bytes; the position is unchanged.
-  int FileSize();
+  // The size in bytes (64-bit: files past 4 GiB keep their size); the position is unchanged.
+  int64_t FileSize();
+  // The whole file from its start into bytes. A file larger than max_bytes is refused before
+  // any byte is read: bytes is left empty and the answer is false.
+  bool ReadAll(std::vector<uint8_t>& bytes, int64_t max_bytes = kMaxWholeFileBytes);
   // True when no byte is left to read; the position is unchanged.
   bool Eof();
 

@@ -288,6 +288,31 @@ TEST_F(FileTest, WriteStringStopsAtNulAndWriteLineAddsCrLf) {
   EXPECT_EQ(Get("text.txt"), "");
 }
 
+// A sparse file of 4 GiB and 5 bytes: its size must not wrap to 5, and a whole-file read is
+// refused before it allocates anything.
+TEST_F(FileTest, SizesPastFourGibibytesStayWholeAndWholeReadsAreBounded) {
+  Put("huge.bin", "");
+  std::error_code error;
+  fs::resize_file("huge.bin", (uintmax_t{1} << 32) + 5, error);
+  if (error) GTEST_SKIP() << "this file system holds no sparse 4 GiB file: " << error.message();
+  File* f = File::ReadFile("huge.bin");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FileSize(), (int64_t{1} << 32) + 5);
+  std::vector<uint8_t> bytes{1, 2};
+  EXPECT_FALSE(f->ReadAll(bytes));
+  EXPECT_TRUE(bytes.empty());
+  f->CloseFile();
+  fs::remove("huge.bin");
+
+  f = Open("0123456789");
+  f->SeekFile(4);
+  EXPECT_TRUE(f->ReadAll(bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
+  EXPECT_FALSE(f->ReadAll(bytes, 9));
+  EXPECT_TRUE(bytes.empty());
+  f->CloseFile();
+}
+
 TEST_F(FileTest, SeekPositionSizeAndEofLeaveThePositionAlone) {
   File* f = Open("0123456789");
   EXPECT_EQ(f->SeekFile(4), 0);
