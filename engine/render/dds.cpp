@@ -328,11 +328,17 @@ void DDSImage::Upload(Texture* texture) const {
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   // Rows are packed tightly in the file (24-bit rows need not be a multiple of four bytes).
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // The texture ends at the last level the file holds, so a short chain (one level included) is
+  // complete and draws under a mipmapped minification filter instead of disabling the unit.
+  size_t last_level = target == GL_TEXTURE_CUBE_MAP ? std::numeric_limits<size_t>::max() : sub_images.size();
   if (target == GL_TEXTURE_CUBE_MAP) {
-    for (size_t f = 0; f < sub_images.size() && f < 6; ++f)
+    for (size_t f = 0; f < sub_images.size() && f < 6; ++f) {
       UploadChain(*this, sub_images[f], GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f));
+      last_level = std::min(last_level, sub_images[f].sub_images.size());
+    }
   } else {
     UploadChain(*this, *this, GL_TEXTURE_2D);
   }
+  if (last_level != std::numeric_limits<size_t>::max()) glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(last_level));
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }

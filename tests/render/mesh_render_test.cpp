@@ -1,7 +1,9 @@
 // Mesh drawing, checked through pixels read back and OpenGL state queries: colours, blending and
 // its order, fog, lights, textures, the shared state caches, and surfaces with broken data.
 #include <cmath>
+#include <filesystem>
 
+#include "dds_writer.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/shader.h"
@@ -131,6 +133,20 @@ TEST_F(MeshRenderTest, TexturedCubeShowsItsTexelsOnTheFrontFace) {
   ExpectPixel(kCx + 80, kCy - 80, {255, 255, 0, 255});
   ExpectPixel(kCx + 170, kCy, {0, 0, 0, 255});
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));  // units are cleaned after each surface
+}
+
+// A DDS file holding its top level only, loaded with the default flags (colour and mipmapped):
+// the texture must draw that level, not fall back to no texture for want of smaller levels.
+TEST_F(MeshRenderTest, DdsFileWithOneLevelDrawsItUnderMipmappedFlags) {
+  WholeSurfaceCamera();
+  const auto path = std::filesystem::path(TEST_OUTPUT_DIR) / "one-level.dds";
+  ddstest::DdsWriter::Bgra(4, 4, 1).Append(ddstest::SolidLevel(4, 4, {0, 200, 0, 255})).Save(path.string());
+  Texture* tex = Texture::LoadTexture(path.string(), 9);
+  ASSERT_NE(tex, nullptr);
+  Mesh* quad = FlatQuad(0, 0, 10, 4, 255, 255, 255);
+  quad->EntityTexture(tex);
+  Global::RenderWorld();
+  ExpectPixel(kCx, kCy, {0, 200, 0, 255});
 }
 
 TEST_F(MeshRenderTest, OrderedMeshDrawsOverNearerOnes) {
