@@ -1,7 +1,9 @@
 // The mesh-loader chain and the engine's B3D loader in it.
 #include "binding/mesh_loader.h"
 
+#include "binding/b3d.h"
 #include "binding/mesh.h"
+#include "binding/three_ds.h"
 #include "engine/commands/commands.h"
 
 namespace {
@@ -45,4 +47,7 @@ void InitMeshLoaderModule() {
   done = true;
   InitRuntimeModule();
   TMeshLoader::New<TQuarvelMeshLoader>();
+  // LoadMesh's own readers, for a flag that asks for them.
+  TMesh::three_ds_reader = &T3DS::LoadMesh;
+  TMesh::b3d_reader = &TB3D::LoadAnimB3D;
 }

@@ -40,5 +40,6 @@ class TQuarvelMeshLoader : public TMeshLoader {
 // The first loader of the chain that takes the extension; no object when none does.
 std::shared_ptr<TMeshLoader> FindMeshLoader(const std::string& extension);
 
-// Once: makes the chain's one TQuarvelMeshLoader.
+// Once: makes the chain's one TQuarvelMeshLoader and installs the binding's own 3DS and B3D
+// readers for LoadMesh with its flag set.
 void InitMeshLoaderModule();

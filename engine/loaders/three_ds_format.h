@@ -43,6 +43,29 @@ inline constexpr uint16_t kColourFloatsGamma = 0x0013; // DiskColourFloats
 inline constexpr uint16_t kPercentInt = 0x0030;        // int16
 inline constexpr uint16_t kPercentFloat = 0x0031;      // float
 
+// Chunks of the scene and the keyframer that the engine's reader skips and the binding's reads.
+inline constexpr uint16_t kVersion = 0x0002;           // uint32
+inline constexpr uint16_t kMasterScale = 0x0100;       // float
+inline constexpr uint16_t kBackgroundColour = 0x1200;
+inline constexpr uint16_t kAmbientLight = 0x2100;
+inline constexpr uint16_t kSmoothingList = 0x4150;
+inline constexpr uint16_t kTransformMatrix = 0x4160;   // DiskMatrix
+inline constexpr uint16_t kLight = 0x4600;
+inline constexpr uint16_t kSpotlight = 0x4610;
+inline constexpr uint16_t kCamera = 0x4700;
+inline constexpr uint16_t kBumpMap = 0xA230;
+inline constexpr uint16_t kKeyframer = 0xB000;
+inline constexpr uint16_t kMeshInfo = 0xB002;          // one object's node: the chunks below
+inline constexpr uint16_t kFrames = 0xB008;
+inline constexpr uint16_t kHierarchy = 0xB010;         // name string, DiskHierarchy
+inline constexpr uint16_t kInstanceName = 0xB011;      // string
+inline constexpr uint16_t kPivot = 0xB013;             // three floats
+inline constexpr uint16_t kBoundBox = 0xB014;
+inline constexpr uint16_t kPositionTrack = 0xB020;     // DiskTrackHeader, keys of DiskKeyHeader + 3 floats
+inline constexpr uint16_t kRotationTrack = 0xB021;     // DiskTrackHeader, keys of DiskKeyHeader + 4 floats
+inline constexpr uint16_t kScaleTrack = 0xB022;        // DiskTrackHeader, keys of DiskKeyHeader + 3 floats
+inline constexpr uint16_t kHierarchyPosition = 0xB030; // uint16
+
 // ---- Records ----
 
 struct ChunkHeader {
@@ -75,6 +98,34 @@ struct DiskColourBytes {
 struct DiskColourFloats {
   static constexpr size_t kSize = 12;
   float red = 0, green = 0, blue = 0;  // 0 to 1
+};
+
+// An object's local frame: the three axes, then the origin (column-major, no bottom row).
+struct DiskMatrix {
+  static constexpr size_t kSize = 48;
+  float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+};
+
+// After a keyframer node's name: two flag words and the parent's node number (0xFFFF: none).
+struct DiskHierarchy {
+  static constexpr size_t kSize = 6;
+  uint16_t flags1 = 0, flags2 = 0;
+  uint16_t parent = 0xFFFF;
+};
+inline constexpr uint16_t kNoParent = 0xFFFF;
+
+struct DiskTrackHeader {
+  static constexpr size_t kSize = 14;
+  uint16_t flags = 0;
+  uint32_t unknown1 = 0, unknown2 = 0;
+  uint16_t keys = 0;
+  uint16_t unknown3 = 0;
+};
+
+struct DiskKeyHeader {
+  static constexpr size_t kSize = 6;
+  uint32_t frame = 0;
+  uint16_t flags = 0;
 };
 
 // Counts of the lists are unsigned 16-bit, as are face numbers.
@@ -123,6 +174,16 @@ class Cursor {
   bool Read(DiskMapping& r) { return Whole(r.kSize) && Read(r.u) && Read(r.v); }
   bool Read(DiskColourBytes& r) { return Whole(r.kSize) && Read(r.red) && Read(r.green) && Read(r.blue); }
   bool Read(DiskColourFloats& r) { return Whole(r.kSize) && Read(r.red) && Read(r.green) && Read(r.blue); }
+  bool Read(DiskMatrix& r) {
+    if (!Whole(r.kSize)) return false;
+    for (float& f : r.m) Read(f);
+    return true;
+  }
+  bool Read(DiskHierarchy& r) { return Whole(r.kSize) && Read(r.flags1) && Read(r.flags2) && Read(r.parent); }
+  bool Read(DiskTrackHeader& r) {
+    return Whole(r.kSize) && Read(r.flags) && Read(r.unknown1) && Read(r.unknown2) && Read(r.keys) && Read(r.unknown3);
+  }
+  bool Read(DiskKeyHeader& r) { return Whole(r.kSize) && Read(r.frame) && Read(r.flags); }
 
   // Bytes up to a zero byte (consumed) or the limit, whichever comes first.
   std::string ReadString() {

@@ -1,0 +1,565 @@
+// The binding's B3D reader. The file is read whole and walked by tags: the loop peeks four bytes,
+// acts on one of the nine chunk tags and otherwise skips one byte; a chunk's records run until the
+// next four bytes spell a tag. One load's state lives in a B3DLoad and ends with it.
+#include "binding/b3d.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "binding/brush.h"
+#include "binding/mesh.h"
+#include "binding/model_file.h"
+#include "binding/pick_maths.h"
+#include "binding/surface.h"
+#include "binding/texture.h"
+#include "engine/commands/glue.h"
+#include "engine/geometry/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/loaders/b3d_format.h"
+#include "engine/loaders/b3d_reader.h"
+#include "engine/loaders/byte_cursor.h"
+#include "engine/scene/brush.h"
+
+namespace {
+
+// A surface's triangles reach at most this many vertices (16-bit corners).
+constexpr int64_t kSurfaceVertexReach = 65536;
+constexpr int kNoTag = -1;
+
+// The vertices of the last VRTS chunk, as the file gives them.
+struct VertexSet {
+  int flags = 0;
+  std::vector<float> coords, normals, colours, uvw0, uvw1;  // 3, 3, 4, 3, 3 per vertex
+  int64_t Count() const { return static_cast<int64_t>(coords.size() / 3); }
+};
+
+// Node values in the entity convention (the engine reader's): position and rotation as read,
+// the rotation's angles with the pitch turned.
+struct NodeValues {
+  b3d::NodeRecord record;
+  float pitch = 0, yaw = 0, roll = 0;
+};
+
+struct TriangleRun {
+  bool active = false;
+  int32_t brush_id = -1;
+  std::vector<int32_t> corners;
+};
+
+class B3DLoad {
+ public:
+  B3DLoad(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent, bool load_textures)
+      : in_(bytes), caller_parent_(parent), load_textures_(load_textures),
+        vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte) {}
+
+  std::shared_ptr<TMesh> Run();
+
+ private:
+  int PeekTag() const {
+    const std::string tag = TB3D::ReadTag(in_);
+    return TB3D::NewTag(tag) ? B3DTagId(tag) : kNoTag;
+  }
+  bool AtRecord() const { return !in_.AtEnd() && PeekTag() == kNoTag; }
+  bool NextIs(b3d::TagId tag) const { return PeekTag() == tag; }
+
+  bool PlaceNode(int32_t length);
+  void ReadTexs();
+  void ReadBrus();
+  void ReadNode();
+  void ReadMesh();
+  void ReadAnim();
+  void ReadVrts();
+  void ReadTris();
+  void FinishRun();
+  void CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi);
+  void ReadBone();
+  void AddWeight(int n, const b3d::WeightRecord& w);
+  void SetBindPose(const std::shared_ptr<TBone>& bone);
+  void ReadKeys();
+
+  std::shared_ptr<TEntity> ParentForNew() const;
+  void MakeNodeMesh();
+  void SetNodeTransform(TEntity& e) const;
+  std::shared_ptr<TBrush> BrushAt(int32_t id) const;
+
+  ByteCursor in_;
+  std::shared_ptr<TEntity> caller_parent_;
+  bool load_textures_;
+
+  std::vector<std::shared_ptr<TTexture>> textures_;
+  std::vector<std::shared_ptr<TBrush>> brushes_;
+
+  int64_t node_end_[b3d::kMaxNodeLevels] = {};
+  int level_ = -1;
+  std::shared_ptr<TEntity> root_, last_, parent_;
+  NodeValues node_;
+
+  std::shared_ptr<TMesh> mesh_;
+  int32_t mesh_brush_id_ = -1;
+  VertexSet vertices_;
+  bool have_vertices_ = false;
+  TriangleRun run_;
+  int tag_ = kNoTag, previous_tag_ = kNoTag;
+  int64_t vertex_budget_;
+
+  int anim_frames_ = 0;
+  std::shared_ptr<TBone> bone_;
+  int64_t key_budget_ = B3D::kMaxKeyEntries;
+  std::map<const TEntity*, std::shared_ptr<TMatrix>> bind_;  // bind pose over bone parents
+
+  float normal_[3] = {0, 0, 0};
+  float colour_[4] = {0, 0, 0, 0};
+  float uvw_[3] = {0, 0, 0};
+};
+
+std::shared_ptr<TMesh> B3DLoad::Run() {
+  if (TB3D::ReadTag(in_) != b3d::kHeaderTag) {
+    std::printf("Invalid b3d file\n");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  in_.Skip(8);
+  if (in_.Int() / 100 >= 1) {
+    std::printf("Invalid b3d file version\n");
+    std::fflush(stdout);
+    return nullptr;
+  }
+  while (!in_.AtEnd()) {
+    const int peeked = PeekTag();
+    if (peeked == kNoTag) {
+      tag_ = kNoTag;
+      in_.Skip(1);
+      continue;
+    }
+    previous_tag_ = tag_;
+    tag_ = peeked;
+    in_.Skip(4);
+    const int32_t length = in_.Int();
+    if (tag_ == b3d::kNode && !PlaceNode(length)) continue;
+    switch (tag_) {
+      case b3d::kTexs: ReadTexs(); break;
+      case b3d::kBrus: ReadBrus(); break;
+      case b3d::kNode: ReadNode(); break;
+      case b3d::kAnim: ReadAnim(); break;
+      case b3d::kMesh: ReadMesh(); break;
+      case b3d::kVrts: ReadVrts(); break;
+      case b3d::kTris: ReadTris(); break;
+      case b3d::kBone: ReadBone(); break;
+      case b3d::kKeys: ReadKeys(); break;
+      default: break;
+    }
+  }
+  FinishRun();
+  for (const auto& brush : brushes_) brush->FreeBrush();  // painting copied what it needed
+  return std::dynamic_pointer_cast<TMesh>(root_);
+}
+
+// ---- Hierarchy ----
+
+// The level of a NODE from the ends of the open NODE chunks, and the parent for its entity. A
+// NODE nested past the deepest level is skipped by its length (false).
+bool B3DLoad::PlaceNode(int32_t length) {
+  const int64_t p = static_cast<int64_t>(in_.Pos());
+  if (level_ < 0) {
+    level_ = 0;
+    node_end_[0] = p + length;
+    parent_ = nullptr;
+    return true;
+  }
+  // A NODE whose header starts within 8 bytes of the enclosing chunk's end is nested in it. The
+  // search stops at level 1: a second top-level NODE hangs under the root, so that everything a
+  // load makes is reached from the mesh it returns.
+  int n = level_ + 1;
+  while (n > 1 && p - node_end_[n - 1] > 7) --n;
+  if (n >= b3d::kMaxNodeLevels) {
+    in_.Skip(static_cast<size_t>(std::max(length, 0)));
+    return false;
+  }
+  node_end_[n] = p + length;
+  if (n == level_ + 1) {
+    parent_ = last_;
+  } else if (n < level_) {
+    parent_ = root_;
+    for (int i = 1; i < n && parent_ && parent_->CountChildren() > 0; ++i) parent_ = parent_->GetChild(parent_->CountChildren());
+  }
+  level_ = n;
+  return true;
+}
+
+std::shared_ptr<TEntity> B3DLoad::ParentForNew() const {
+  if (!root_) return caller_parent_;
+  return level_ > 0 && parent_ ? parent_ : root_;
+}
+
+void B3DLoad::SetNodeTransform(TEntity& e) const {
+  const b3d::NodeRecord& r = node_.record;
+  e.NameEntity(r.name);
+  *e.px = r.position[0], *e.py = r.position[1], *e.pz = r.position[2];
+  *e.sx = r.scale[0], *e.sy = r.scale[1], *e.sz = r.scale[2];
+  *e.rx = node_.pitch, *e.ry = node_.yaw, *e.rz = node_.roll;
+  *e.qw = r.rotation[0], *e.qx = r.rotation[1], *e.qy = r.rotation[2], *e.qz = r.rotation[3];
+  TQuaternion::QuatToMat(-r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], e.rotmat);
+}
+
+void B3DLoad::MakeNodeMesh() {
+  auto mesh = TMesh::CreateMesh(ParentForNew());
+  if (!root_) root_ = mesh;
+  mesh->NameClass("Mesh");
+  SetNodeTransform(*mesh);
+  mesh->UpdateMat(0);
+  last_ = mesh;
+  mesh_ = mesh;
+}
+
+void B3DLoad::ReadNode() {
+  b3d::NodeRecord& r = node_.record;
+  r.name = TB3D::b3dReadString(in_);
+  for (float& f : r.position) f = in_.Float();
+  for (float& f : r.scale) f = in_.Float();
+  for (float& f : r.rotation) f = in_.Float();
+  float pitch = 0;
+  TQuaternion::QuatToEuler(r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], pitch, node_.yaw, node_.roll);
+  node_.pitch = -pitch;
+  bone_ = nullptr;  // keys after this node belong to its own bone
+  if (NextIs(b3d::kNode) || NextIs(b3d::kAnim)) MakeNodeMesh();
+}
+
+// ---- Textures and brushes ----
+
+void B3DLoad::ReadTexs() {
+  while (AtRecord()) {
+    b3d::TextureRecord r;
+    r.file = TB3D::b3dReadString(in_);
+    if (!in_.Has(b3d::kTextureRecordFixed)) return;
+    r.flags = in_.Int();
+    in_.Skip(b3d::kTextureRecordFixed - 4);  // blend, position, scale and rotation: not applied
+    const int flags = r.flags & ~b3d::kTextureSecondSet;
+    textures_.push_back(load_textures_ ? TTexture::LoadTexture(ModelTextureName(r.file), flags) : nullptr);
+  }
+}
+
+void B3DLoad::ReadBrus() {
+  const int32_t n_texs = in_.Int();
+  const size_t indices = static_cast<size_t>(std::max(n_texs, 0));
+  while (AtRecord()) {
+    b3d::BrushRecord r;
+    r.name = TB3D::b3dReadString(in_);
+    if (!in_.Has(b3d::kBrushRecordFixed) || (in_.Remaining() - b3d::kBrushRecordFixed) / 4 < indices) return;
+    r.red = in_.Float(), r.green = in_.Float(), r.blue = in_.Float(), r.alpha = in_.Float();
+    r.shininess = in_.Float();
+    r.blend = in_.Int();
+    r.fx = in_.Int();
+    auto brush = TBrush::CreateBrush(255, 255, 255);
+    brush->NameBrush(r.name);
+    *brush->no_texs = std::min(n_texs < 0 ? 0 : n_texs, kBrushTextureSlots);
+    *brush->red = r.red, *brush->green = r.green, *brush->blue = r.blue, *brush->alpha = r.alpha;
+    *brush->shine = r.shininess;
+    *brush->blend = r.blend;
+    *brush->fx = r.fx;
+    for (size_t i = 0; i < indices; ++i) {
+      const int32_t index = in_.Int();
+      if (i >= static_cast<size_t>(kBrushTextureSlots)) continue;  // read and dropped
+      const bool known = index >= 0 && static_cast<size_t>(index) < textures_.size() && textures_[index];
+      if (known)
+        brush->BrushTexture(textures_[static_cast<size_t>(index)], 0, static_cast<int>(i));
+      else
+        brush->tex[i] = nullptr;
+    }
+    brushes_.push_back(brush);
+  }
+}
+
+std::shared_ptr<TBrush> B3DLoad::BrushAt(int32_t id) const {
+  if (id < 0 || static_cast<size_t>(id) >= brushes_.size()) return nullptr;
+  return brushes_[static_cast<size_t>(id)];
+}
+
+// ---- Meshes ----
+
+void B3DLoad::ReadMesh() {
+  mesh_brush_id_ = in_.Int();
+  MakeNodeMesh();
+}
+
+void B3DLoad::ReadAnim() {
+  b3d::AnimRecord r;
+  r.flags = in_.Int();
+  r.frames = in_.Int();
+  r.fps = in_.Float();
+  anim_frames_ = std::clamp(r.frames, 0, B3D::kMaxAnimFrames);
+  if (!mesh_) return;
+  Mesh* m = EngineOf<Mesh>(mesh_);
+  *mesh_->anim = 1;
+  m->anim_seqs_first.assign(1, 0);
+  m->anim_seqs_last.assign(1, anim_frames_);
+  // One companion per surface; a second ANIM chunk only adds them for surfaces made since.
+  for (size_t i = m->anim_surf_list.size(); i < m->surf_list.size(); ++i) {
+    Surface* s = m->surf_list[i];
+    auto twin = TSurface::CreateObject(new Surface());
+    commands::ResizeSurfaceBoneArrays(twin->instance, s);
+    *twin->no_verts = s->no_verts;
+    *twin->vmin = s->vmin;
+    *twin->vmax = s->vmax;
+    mesh_->ListPushBack(mesh_->anim_surf_list, twin);  // listed, so the mesh owns it
+  }
+}
+
+void B3DLoad::ReadVrts() {
+  b3d::VertexChunkHeader h;
+  h.flags = in_.Int();
+  h.tc_sets = in_.Int();
+  h.tc_size = in_.Int();
+  vertices_ = VertexSet{};
+  vertices_.flags = h.flags;
+  have_vertices_ = true;
+  const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
+  const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
+  size_t fixed = 12;
+  if (h.flags & b3d::kVertexNormal) fixed += 12;
+  if (h.flags & b3d::kVertexColour) fixed += 16;
+  auto fits = [&] {
+    if (!in_.Has(fixed)) return false;
+    const size_t left = (in_.Remaining() - fixed) / 4;
+    return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
+  };
+  const size_t kept = std::min<size_t>(comps, 3);
+  while (AtRecord() && fits()) {
+    float p[3];
+    for (float& f : p) f = in_.Float();
+    if (h.flags & b3d::kVertexNormal)
+      for (float& f : normal_) f = in_.Float();
+    if (h.flags & b3d::kVertexColour) {
+      for (int i = 0; i < 3; ++i) colour_[i] = in_.Float() * 255;
+      colour_[3] = in_.Float();
+    }
+    vertices_.coords.insert(vertices_.coords.end(), p, p + 3);
+    vertices_.normals.insert(vertices_.normals.end(), normal_, normal_ + 3);
+    vertices_.colours.insert(vertices_.colours.end(), colour_, colour_ + 4);
+    for (size_t set = 0; set < sets; ++set) {
+      for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
+      in_.Skip((comps - kept) * 4);  // components past w are read and dropped
+      if (set == 0) vertices_.uvw0.insert(vertices_.uvw0.end(), uvw_, uvw_ + 3);
+      if (set == 1) vertices_.uvw1.insert(vertices_.uvw1.end(), uvw_, uvw_ + 3);
+    }
+    // Sets the file does not hold keep the last values read.
+    if (sets < 1) vertices_.uvw0.insert(vertices_.uvw0.end(), uvw_, uvw_ + 3);
+    if (sets < 2) vertices_.uvw1.insert(vertices_.uvw1.end(), uvw_, uvw_ + 3);
+  }
+}
+
+void B3DLoad::ReadTris() {
+  const int32_t brush_id = in_.Int();
+  const bool usable = mesh_ && have_vertices_;
+  if (usable && (!run_.active || previous_tag_ != b3d::kTris || brush_id != run_.brush_id)) {
+    FinishRun();
+    run_.active = true;
+    run_.brush_id = brush_id;
+  }
+  const int64_t count = vertices_.Count();
+  while (AtRecord() && in_.Has(12)) {
+    b3d::TriangleRecord r;
+    for (int32_t& v : r.v) v = in_.Int();
+    const bool inside = std::all_of(std::begin(r.v), std::end(r.v), [&](int32_t v) { return v >= 0 && v < count; });
+    if (usable && inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
+  }
+  if (!usable) return;
+  if (auto brush = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(brush);
+  if (NextIs(b3d::kTris)) return;
+  FinishRun();
+  if (!(vertices_.flags & b3d::kVertexNormal)) mesh_->UpdateNormals();
+}
+
+// Cuts the run's triangles into surfaces, each holding the vertex range its triangles use, with
+// the corners rebased to it. A range wider than 16-bit corners reach continues in a new surface
+// with the same brush; a single triangle wider than that is dropped.
+void B3DLoad::FinishRun() {
+  if (!run_.active) return;
+  run_.active = false;
+  const size_t tris = run_.corners.size() / 3;
+  size_t first = 0;
+  while (first < tris) {
+    int32_t lo = INT32_MAX, hi = -1;
+    size_t end = first;
+    for (; end < tris; ++end) {
+      const int32_t* c = &run_.corners[end * 3];
+      const int32_t nlo = std::min({lo, c[0], c[1], c[2]}), nhi = std::max({hi, c[0], c[1], c[2]});
+      if (int64_t{nhi} - nlo + 1 > kSurfaceVertexReach) break;
+      lo = nlo, hi = nhi;
+    }
+    if (end == first) {
+      ++first;
+      continue;
+    }
+    const int64_t vertices = int64_t{hi} - lo + 1;
+    if (vertices > vertex_budget_) break;
+    vertex_budget_ -= vertices;
+    CutSurface(first, end, lo, hi);
+    first = end;
+  }
+  run_.corners.clear();
+}
+
+void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi) {
+  auto s = mesh_->CreateSurface(nullptr);
+  const VertexSet& v = vertices_;
+  for (int32_t i = lo; i <= hi; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    const float* uvw0 = &v.uvw0[3 * k];
+    const float* uvw1 = &v.uvw1[3 * k];
+    const int n = s->AddVertex(v.coords[3 * k], v.coords[3 * k + 1], v.coords[3 * k + 2], uvw0[0], uvw0[1], uvw0[2]);
+    s->VertexColor(n, v.colours[4 * k], v.colours[4 * k + 1], v.colours[4 * k + 2], v.colours[4 * k + 3]);
+    s->VertexNormal(n, v.normals[3 * k], v.normals[3 * k + 1], v.normals[3 * k + 2]);
+    s->VertexTexCoords(n, uvw1[0], uvw1[1], uvw1[2], 1);
+  }
+  *s->vmin = lo;
+  *s->vmax = hi;
+  for (size_t t = first_tri; t < end_tri; ++t) {
+    const int32_t* c = &run_.corners[t * 3];
+    s->AddTriangle(c[0] - lo, c[1] - lo, c[2] - lo);
+  }
+  if (auto brush = BrushAt(run_.brush_id)) s->PaintSurface(brush);
+}
+
+// ---- Bones and keys ----
+
+void B3DLoad::ReadBone() {
+  const std::shared_ptr<TEntity> parent = ParentForNew();
+  // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
+  bool under_mesh = false;
+  for (auto e = parent; e && mesh_ && !under_mesh; e = e->GetParent()) under_mesh = e == mesh_;
+  const int64_t entries = int64_t{anim_frames_} + 1;
+  const bool usable = under_mesh && entries <= key_budget_;
+  std::vector<b3d::WeightRecord> weights;
+  while (AtRecord() && in_.Has(8)) {
+    b3d::WeightRecord w;
+    w.vertex_id = in_.Int();
+    w.weight = in_.Float();
+    if (usable) weights.push_back(w);
+  }
+  if (!usable) return;
+  key_budget_ -= entries;
+  auto bone = mesh_->CreateBone(parent);
+  if (!bone) return;
+  const int n = static_cast<int>(EngineOf<Mesh>(mesh_)->bones.size());  // the bone's number in its mesh
+  for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
+
+  SetNodeTransform(*bone);
+  const b3d::NodeRecord& r = node_.record;
+  *bone->n_px = r.position[0], *bone->n_py = r.position[1], *bone->n_pz = -r.position[2];
+  *bone->n_sx = r.scale[0], *bone->n_sy = r.scale[1], *bone->n_sz = r.scale[2];
+  *bone->n_rx = node_.pitch, *bone->n_ry = node_.yaw, *bone->n_rz = node_.roll;
+  *bone->n_qw = -r.rotation[0], *bone->n_qx = r.rotation[1], *bone->n_qy = r.rotation[2], *bone->n_qz = -r.rotation[3];
+  if (bone->keys) {
+    *bone->keys->frames = anim_frames_;
+    commands::AnimationKeysResize(bone->keys->instance, anim_frames_);
+  }
+  bone->UpdateMat(0);
+  SetBindPose(bone);
+  bone_ = bone;
+  last_ = bone;
+}
+
+// The bind pose over bone parents only (the space the pose is built in), and its inverse for
+// skinning.
+void B3DLoad::SetBindPose(const std::shared_ptr<TBone>& bone) {
+  auto bind = TMatrix::CreateMatrix();
+  TQuaternion::QuatToMat(*bone->n_qw, *bone->n_qx, *bone->n_qy, *bone->n_qz, bind);
+  bind->grid[12] = *bone->n_px, bind->grid[13] = *bone->n_py, bind->grid[14] = *bone->n_pz;
+  if (auto found = bind_.find(bone->GetParent().get()); found != bind_.end()) {
+    auto local = bind;
+    bind = found->second->Copy();
+    bind->Multiply(local);
+  }
+  bind->GetInverse(bone->inv_mat);
+  bind_[bone.get()] = bind;
+}
+
+// Inserts (bone n, weight) into the vertex's four slots, largest weight first, in every
+// companion surface whose range holds the vertex.
+void B3DLoad::AddWeight(int n, const b3d::WeightRecord& w) {
+  for (const auto& twin : *mesh_->anim_surf_list) {
+    Surface* s = twin->instance;
+    if (!s || w.vertex_id < s->vmin || w.vertex_id > s->vmax) continue;
+    const size_t k = static_cast<size_t>(w.vertex_id - s->vmin);
+    std::vector<int>* no[4] = {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no};
+    std::vector<float>* wt[4] = {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4};
+    if (std::any_of(std::begin(no), std::end(no), [&](auto* a) { return k >= a->size(); }) ||
+        std::any_of(std::begin(wt), std::end(wt), [&](auto* a) { return k >= a->size(); }))
+      continue;  // a vertex the surface does not hold
+    int slot = 0;
+    while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
+    if (slot == 4) continue;
+    for (int j = 3; j > slot; --j) {
+      (*no[j])[k] = (*no[j - 1])[k];
+      (*wt[j])[k] = (*wt[j - 1])[k];
+    }
+    (*no[slot])[k] = n;
+    (*wt[slot])[k] = w.weight;
+  }
+}
+
+void B3DLoad::ReadKeys() {
+  const int32_t flags = in_.Int();
+  size_t record = 4;
+  if (flags & b3d::kKeyPosition) record += 12;
+  if (flags & b3d::kKeyScale) record += 12;
+  if (flags & b3d::kKeyRotation) record += 16;
+  AnimationKeys* keys = bone_ && bone_->keys ? bone_->keys->instance : nullptr;
+  while (AtRecord() && in_.Has(record)) {
+    b3d::KeyRecord r;
+    r.frame = in_.Int();
+    if (flags & b3d::kKeyPosition)
+      for (float& f : r.position) f = in_.Float();
+    if (flags & b3d::kKeyScale)
+      for (float& f : r.scale) f = in_.Float();
+    if (flags & b3d::kKeyRotation)
+      for (float& f : r.rotation) f = in_.Float();
+    // The arrays hold frames 0 to frames; keys outside them are dropped.
+    if (!keys || r.frame < 0 || static_cast<size_t>(r.frame) >= keys->flags.size()) continue;
+    const size_t i = static_cast<size_t>(r.frame);
+    keys->flags[i] |= flags;
+    if (flags & b3d::kKeyPosition) keys->px[i] = r.position[0], keys->py[i] = r.position[1], keys->pz[i] = -r.position[2];
+    if (flags & b3d::kKeyScale) keys->sx[i] = r.scale[0], keys->sy[i] = r.scale[1], keys->sz[i] = r.scale[2];
+    if (flags & b3d::kKeyRotation)
+      keys->qw[i] = -r.rotation[0], keys->qx[i] = r.rotation[1], keys->qy[i] = r.rotation[2], keys->qz[i] = -r.rotation[3];
+  }
+}
+
+}  // namespace
+
+// ---- Entry points ----
+
+std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+  std::vector<uint8_t> bytes;
+  if (!ReadModelFile(url, bytes, kMaxFileBytes)) return nullptr;
+  ModelFolder folder(url);
+  return Read(bytes, parent, true);
+}
+
+std::shared_ptr<TMesh> TB3D::Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,
+                                  bool load_textures) {
+  B3DLoad load(bytes, parent, load_textures);
+  return load.Run();
+}
+
+std::string TB3D::ReadTag(const ByteCursor& in) { return std::string(in.Peek(4)); }
+
+int TB3D::NewTag(const std::string& tag) { return tag != "PHYS" && IsB3DTag(tag) ? 1 : 0; }
+
+std::string TB3D::b3dReadString(ByteCursor& in) {
+  const std::string_view window = in.Peek(kMaxStringBytes);
+  const size_t nul = window.find('\0');
+  if (nul == std::string_view::npos) {
+    in.Skip(window.size());
+    return window.size() < static_cast<size_t>(kMaxStringBytes) ? std::string(window) : std::string();
+  }
+  in.Skip(nul + 1);
+  return std::string(window.substr(0, nul));
+}
+
+void TB3D::TrimVerts(const std::shared_ptr<TSurface>& surface) {
+  if (!surface || !surface->instance) return;
+  commands::TrimVerts(surface->instance);
+  surface->InitFields();
+}

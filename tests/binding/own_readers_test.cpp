@@ -1,0 +1,649 @@
+// The binding's own 3DS and B3D readers, reached through LoadMesh with its flag set: real files
+// against the independent importer's counts, the files' own vertex positions and the engine's
+// readers of the same formats; hand-made files for the edge cases, the refusals and hostile data.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "binding/api.h"
+#include "binding/b3d.h"
+#include "binding/brush.h"
+#include "binding/mesh_loader.h"
+#include "binding/texture.h"
+#include "binding/three_ds.h"
+#include "binding_fixture.h"
+#include "engine/commands/commands.h"
+#include "engine/geometry/animation.h"
+#include "engine/geometry/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/loaders/b3d_reader.h"
+#include "engine/loaders/three_ds_format.h"
+#include "engine/loaders/three_ds_reader.h"
+#include "engine/scene/brush.h"
+#include "framework/text.h"
+#include "loaders/model_writer.h"
+#include "support/log_capture.h"
+#include "support/sample_models.h"
+
+using namespace bindingtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kAssimp3ds = "assimp-testmodels/usr/share/assimp/models/3DS/";
+const std::string kMinetest = "minetest-data/usr/share/games/minetest/games/minetest_game/mods/";
+
+std::string Sample(const std::string& path) {
+  return path.empty() || path.front() == '/' ? path : std::string(SAMPLES_DIR) + "/" + path;
+}
+
+// Each test works in a folder of its own (left again at the end) with the readers installed.
+class OwnReadersTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    InitMeshLoaderModule();
+    home_ = fs::current_path();
+    dir_ = fs::path(TEST_OUTPUT_DIR) / "own-readers" / testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    TGlobal::ClearWorld(0, 0, 1);  // the textures the models loaded
+    BindingTest::TearDown();
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    if (fs::path(name).has_parent_path()) fs::create_directories(fs::path(name).parent_path());
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    Put(name, std::string(bytes.begin(), bytes.end()));
+  }
+
+  fs::path home_, dir_;
+};
+
+// ---- 3DS files written by hand ----
+
+std::string U16(uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string F32(float v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Str(const std::string& s) { return s + std::string(1, '\0'); }
+
+struct Chunk {
+  uint16_t id;
+  std::string data;
+  std::vector<Chunk> sub;
+  std::string Bytes() const {
+    std::string body = data;
+    for (const Chunk& c : sub) body += c.Bytes();
+    return U16(id) + U32(static_cast<uint32_t>(6 + body.size())) + body;
+  }
+};
+
+// A triangle mesh object: vertices, faces and optional extra chunks inside 0x4100.
+Chunk Object(const std::string& name, const std::vector<std::array<float, 3>>& vertices,
+             const std::vector<std::array<uint16_t, 3>>& faces, std::vector<Chunk> extra = {}) {
+  std::string v = U16(static_cast<uint16_t>(vertices.size()));
+  for (const auto& p : vertices) v += F32(p[0]) + F32(p[1]) + F32(p[2]);
+  std::string f = U16(static_cast<uint16_t>(faces.size()));
+  for (const auto& t : faces) f += U16(t[0]) + U16(t[1]) + U16(t[2]) + U16(0);
+  Chunk mesh{three_ds::kTriangleMesh, "", {{three_ds::kVertexList, v, {}}, {three_ds::kFaceList, f, {}}}};
+  for (Chunk& c : extra) mesh.sub.push_back(std::move(c));
+  return {three_ds::kNamedObject, Str(name), {mesh}};
+}
+
+Chunk MeshInfo(const std::string& name, uint16_t parent, const std::string& instance = "") {
+  Chunk info{three_ds::kMeshInfo, "", {{three_ds::kHierarchy, Str(name) + U16(0) + U16(0) + U16(parent), {}}}};
+  if (!instance.empty()) info.sub.push_back({three_ds::kInstanceName, Str(instance), {}});
+  return info;
+}
+
+std::string File3ds(std::vector<Chunk> scene, std::vector<Chunk> keyframer = {}) {
+  Chunk main{three_ds::kMain, "", {{three_ds::kEditor, "", std::move(scene)}}};
+  if (!keyframer.empty()) main.sub.push_back({three_ds::kKeyframer, "", std::move(keyframer)});
+  return main.Bytes();
+}
+
+Chunk Matrix(const std::array<float, 12>& m) {
+  std::string data;
+  for (float f : m) data += F32(f);
+  return {three_ds::kTransformMatrix, data, {}};
+}
+
+const std::vector<std::array<float, 3>> kTriangle = {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}};
+
+// The raw vertex lists of a 3DS file by object name, read from the bytes here.
+std::map<std::string, std::vector<std::array<float, 3>>> RawVertices(const std::vector<uint8_t>& bytes) {
+  std::map<std::string, std::vector<std::array<float, 3>>> out;
+  std::function<void(three_ds::Cursor, const std::string&)> walk = [&](three_ds::Cursor c, const std::string& name) {
+    while (!c.AtEnd()) {
+      const size_t start = c.pos();
+      three_ds::ChunkHeader h;
+      if (!c.Read(h) || h.length < 6 || h.length > c.limit() - start) return;
+      three_ds::Cursor body = c.Sub(c.pos(), start + h.length);
+      if (h.id == three_ds::kEditor || h.id == three_ds::kTriangleMesh) walk(body, name);
+      if (h.id == three_ds::kNamedObject) {
+        const std::string object = body.ReadString();
+        walk(body, object);
+      }
+      if (h.id == three_ds::kVertexList) {
+        uint16_t n = 0;
+        body.Read(n);
+        three_ds::DiskVertex v;
+        for (int i = 0; i < n && body.Read(v); ++i) out[name].push_back({v.x, v.y, v.z});
+      }
+      c.Seek(start + h.length);
+    }
+  };
+  three_ds::Cursor file(std::as_bytes(std::span(bytes)));
+  three_ds::ChunkHeader main;
+  file.Read(main);
+  walk(file.Sub(file.pos(), file.limit()), "");
+  return out;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every mesh of the tree, root first.
+void Meshes(const std::shared_ptr<TEntity>& e, std::vector<std::shared_ptr<TMesh>>& out) {
+  if (auto m = std::dynamic_pointer_cast<TMesh>(e)) out.push_back(m);
+  for (int i = 1; i <= e->CountChildren(); ++i) Meshes(e->GetChild(i), out);
+}
+
+// The largest distance between a vertex's world place and its file position turned into the
+// command frame, (x, y, z) -> (x, z, -y), over every object of the file that has vertices.
+float WorstPlacement(const std::shared_ptr<TMesh>& root, const std::vector<uint8_t>& bytes, int* checked) {
+  float worst = 0;
+  const auto raw = RawVertices(bytes);
+  std::vector<std::shared_ptr<TMesh>> meshes;
+  Meshes(root, meshes);
+  for (const auto& mesh : meshes) {
+    const auto found = raw.find(mesh->EntityName());
+    if (found == raw.end() || mesh->CountSurfaces() == 0) continue;
+    auto s = mesh->GetSurface(1);
+    EXPECT_EQ(s->CountVertices(), static_cast<int>(found->second.size())) << mesh->EntityName();
+    for (int v = 0; v < s->CountVertices() && v < static_cast<int>(found->second.size()); ++v) {
+      const auto& p = found->second[static_cast<size_t>(v)];
+      TEntity::TFormPoint(s->VertexX(v), s->VertexY(v), s->VertexZ(v), mesh, nullptr);
+      const float scale = std::max({1.0f, std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+      worst = std::max({worst, std::fabs(TEntity::TFormedX() - p[0]) / scale,
+                        std::fabs(TEntity::TFormedY() - p[2]) / scale, std::fabs(TEntity::TFormedZ() + p[1]) / scale});
+      ++*checked;
+    }
+  }
+  return worst;
+}
+
+int TreeTriangles(const std::shared_ptr<TEntity>& e) {
+  int total = 0;
+  if (auto m = std::dynamic_pointer_cast<TMesh>(e)) total += m->CountTriangles();
+  for (int i = 1; i <= e->CountChildren(); ++i) total += TreeTriangles(e->GetChild(i));
+  return total;
+}
+
+int EngineTreeTriangles(const Entity* e) {
+  int total = 0;
+  if (auto* m = dynamic_cast<const Mesh*>(e))
+    for (const Surface* s : m->surf_list) total += s->no_tris;
+  for (const Entity* c : e->child_list) total += EngineTreeTriangles(c);
+  return total;
+}
+
+TEST_F(OwnReadersTest, RealThreeDsFilesKeepTheirObjectsTrianglesAndPlaces) {
+  const struct {
+    const char* file;
+    int objects;    // meshes with geometry, as the independent importer counts them
+    int triangles;  // its face count
+    bool child;     // an object hangs under another object
+  } files[] = {
+      {"test1.3ds", 9, 108, false},
+      // Its second box names the camera's node as parent: no mesh, so the box hangs under the root.
+      {"CameraRollAnimWithChildObject.3ds", 2, 24, false},
+      {"cubes_with_alpha.3DS", 5, 60, false},
+      {"cube_with_diffuse_texture.3DS", 1, 12, false},
+      {"fels.3ds", 1, 768, false},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::string path = Sample(kAssimp3ds + f.file);
+    if (!fs::is_regular_file(path)) GTEST_SKIP() << "sample file not installed: " << path << " (run tools/setup.sh)";
+    LogCapture quiet;  // textures named inside may be missing
+    auto root = api::LoadMesh(path, nullptr, 1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(fs::current_path(), dir_);
+    EXPECT_EQ(root->EntityName(), "ROOT");
+    std::vector<std::shared_ptr<TMesh>> meshes;
+    Meshes(root, meshes);
+    int objects = 0, placed = 0;
+    bool child = false;
+    for (const auto& m : meshes) {
+      objects += m->CountTriangles() > 0;
+      child |= m != root && m->GetParent() != root;
+    }
+    EXPECT_EQ(objects, f.objects);
+    EXPECT_EQ(TreeTriangles(root), f.triangles);
+    EXPECT_EQ(child, f.child);
+    EXPECT_LT(WorstPlacement(root, ReadBytes(path), &placed), 1e-4f);
+    EXPECT_GT(placed, 0);
+
+    // The engine's reader of the same file keeps the same triangles.
+    Mesh* engine = Load3DS(path, nullptr);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(EngineTreeTriangles(engine), f.triangles);
+    commands::FreeEntity(engine);
+    api::FreeEntity(root);
+    ExpectMirrorsHold(f.file);
+  }
+}
+
+TEST_F(OwnReadersTest, ThreeDsRefusesFilesThatAreNotWhole) {
+  const std::string good = File3ds({Object("tri", kTriangle, {{0, 1, 2}})});
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"main chunk one byte short of the file", good.substr(0, 2) + U32(static_cast<uint32_t>(good.size() - 1)) + good.substr(6)},
+      {"main chunk longer than the file", good.substr(0, good.size() - 1)},
+      {"first chunk not the main chunk", U16(0x3D3D) + good.substr(2)},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("bad.3ds", c.bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(api::LoadMesh("bad.3ds", nullptr, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No 3DS File\n");
+    EXPECT_EQ(fs::current_path(), dir_);
+  }
+  const std::string empty = Sample(kAssimp3ds + "../invalid/empty.3ds");
+  if (fs::is_regular_file(empty)) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(api::LoadMesh(empty, nullptr, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No 3DS File\n");
+  }
+  EXPECT_FALSE(api::LoadMesh("missing.3ds", nullptr, 1));  // no stream: nothing printed
+}
+
+TEST_F(OwnReadersTest, ThreeDsMappingDummiesAndMatrices) {
+  // Mapping (u, v) is stored as (u, -v) in both sets.
+  std::string map = U16(3) + F32(0.25f) + F32(0.5f) + F32(1) + F32(0) + F32(0) + F32(1);
+  // A second object with a matrix: turned 90 degrees about the file's z axis and moved; its
+  // vertices are written in world place, as files hold them.
+  const std::array<float, 12> turn = {0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 20, 30};
+  Put("m.3ds", File3ds({Object("tri", kTriangle, {{0, 1, 2}}, {{three_ds::kMappingCoords, map, {}}}),
+                        Object("moved", kTriangle, {{0, 1, 2}}, {Matrix(turn)})},
+                       {MeshInfo("$$$DUMMY", 0xFFFF, "a"), MeshInfo("$$$DUMMY", 0xFFFF, "b"),
+                        MeshInfo("moved", 0)}));
+  auto root = api::LoadMesh("m.3ds", nullptr, 1);
+  ASSERT_TRUE(root);
+  auto tri = std::dynamic_pointer_cast<TMesh>(root->FindChild("tri"));
+  ASSERT_TRUE(tri);
+  auto s = tri->GetSurface(1);
+  for (int set : {0, 1}) {
+    EXPECT_FLOAT_EQ(s->VertexU(0, set), 0.25f);
+    EXPECT_FLOAT_EQ(s->VertexV(0, set), -0.5f);
+    EXPECT_FLOAT_EQ(s->VertexV(1, set), 0.0f);
+  }
+  // The dummies: one empty mesh each under the root.
+  for (const char* name : {"a", "b"}) {
+    auto dummy = std::dynamic_pointer_cast<TMesh>(root->FindChild(name));
+    ASSERT_TRUE(dummy) << name;
+    EXPECT_EQ(dummy->CountSurfaces(), 0);
+  }
+  // "moved" hangs under "tri" (object 0) and keeps its world place.
+  auto moved = tri->FindChild("moved");
+  ASSERT_TRUE(moved);
+  int placed = 0;
+  EXPECT_LT(WorstPlacement(root, ReadBytes("m.3ds"), &placed), 1e-5f);
+  EXPECT_EQ(placed, 6);
+  EXPECT_EQ(*moved->cull_radius, 0);
+}
+
+// A keyframer node without geometry or matrix but with a parent switches the file's vertices to
+// local coordinates for that load only: the next file's moved object is in world place again.
+TEST_F(OwnReadersTest, ThreeDsLocalVertexSwitchLastsOneLoad) {
+  const std::array<float, 12> offset = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
+  const Chunk empty{three_ds::kNamedObject, Str("empty"), {{three_ds::kTriangleMesh, "", {}}}};
+  Put("local.3ds", File3ds({empty, Object("moved", kTriangle, {{0, 1, 2}}, {Matrix(offset)})},
+                           {MeshInfo("moved", 0xFFFF), MeshInfo("empty", 1)}));
+  auto local = api::LoadMesh("local.3ds", nullptr, 1);
+  ASSERT_TRUE(local);
+  auto moved = std::dynamic_pointer_cast<TMesh>(local->FindChild("moved"));
+  ASSERT_TRUE(moved);
+  auto s = moved->GetSurface(1);
+  TEntity::TFormPoint(s->VertexX(0), s->VertexY(0), s->VertexZ(0), moved, nullptr);  // (1, 2, 3) + (5, 0, 0), turned
+  EXPECT_NEAR(TEntity::TFormedX(), 6, 1e-5);
+  EXPECT_NEAR(TEntity::TFormedY(), 3, 1e-5);
+  EXPECT_NEAR(TEntity::TFormedZ(), -2, 1e-5);
+
+  Put("world.3ds", File3ds({Object("moved", kTriangle, {{0, 1, 2}}, {Matrix(offset)})}));
+  auto world = api::LoadMesh("world.3ds", nullptr, 1);
+  ASSERT_TRUE(world);
+  int placed = 0;
+  EXPECT_LT(WorstPlacement(world, ReadBytes("world.3ds"), &placed), 1e-5f);
+  EXPECT_EQ(placed, 3);
+}
+
+TEST_F(OwnReadersTest, ThreeDsHostileChunksEndTheirLevel) {
+  const std::string tri = Object("tri", kTriangle, {{0, 1, 2}}).Bytes();
+  const std::string short_chunk = U16(0x1234) + U32(3);  // below its own header's size
+  const std::string long_chunk = U16(0x1234) + U32(1000);
+  const struct {
+    const char* what;
+    std::vector<Chunk> scene;
+    int triangles;
+  } cases[] = {
+      {"an unknown chunk is skipped", {{0x1234, "", {}}, Object("tri", kTriangle, {{0, 1, 2}})}, 1},
+      {"corners outside the vertices are dropped",
+       {Object("tri", kTriangle, {{0, 1, 2}, {0, 1, 3}, {9, 9, 9}})}, 1},
+      {"mapping entries past the vertices are ignored",
+       {Object("tri", kTriangle, {{0, 1, 2}}, {{three_ds::kMappingCoords, U16(60000) + std::string(64, '\1'), {}}})},
+       1},
+      {"a track without keys makes none",
+       {Object("tri", kTriangle, {{0, 1, 2}})}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("h.3ds", File3ds(c.scene, {{three_ds::kMeshInfo, "", {{three_ds::kPositionTrack, std::string(14, '\0'), {}}}}}));
+    auto root = api::LoadMesh("h.3ds", nullptr, 1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(TreeTriangles(root), c.triangles);
+    api::FreeEntity(root);
+  }
+  // Raw headers that cannot advance or that run past their parent, inside the editor chunk.
+  for (const std::string& bad : {short_chunk + tri, long_chunk + tri}) {
+    const std::string editor = U16(three_ds::kEditor) + U32(static_cast<uint32_t>(6 + bad.size())) + bad;
+    const std::string file = U16(three_ds::kMain) + U32(static_cast<uint32_t>(6 + editor.size())) + editor;
+    Put("raw.3ds", file);
+    auto root = api::LoadMesh("raw.3ds", nullptr, 1);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(TreeTriangles(root), 0);
+    api::FreeEntity(root);
+  }
+}
+
+// Texture names resolve once, in the model's folder: a model opened by a relative name finds the
+// map beside it, in lower case when the file says upper case, with no engine error line.
+TEST_F(OwnReadersTest, ThreeDsMaterialMapsResolveBesideTheModel) {
+  const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "\x10\x20\x30";
+  Put("models/x/tex.tga", tga);
+  const std::string material = Chunk{three_ds::kMaterial, "",
+                                     {{three_ds::kMaterialName, Str("mat"), {}},
+                                      {three_ds::kTextureMap1, "", {{three_ds::kMapFileName, Str("C:\\maps/TEX.TGA"), {}}}}}}
+                                   .Bytes();
+  Chunk object = Object("tri", kTriangle, {{0, 1, 2}});
+  Chunk& faces = object.sub[0].sub[1];
+  faces.sub.push_back({three_ds::kFaceMaterialList, Str("mat") + U16(1) + U16(0), {}});
+  const std::string editor = Chunk{three_ds::kEditor, material + object.Bytes(), {}}.Bytes();
+  Put("models/x/m.3ds", Chunk{three_ds::kMain, editor, {}}.Bytes());
+  LogCapture log;
+  auto root = api::LoadMesh("models/x/m.3ds", nullptr, 1);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  auto tri = std::dynamic_pointer_cast<TMesh>(root->FindChild("tri"));
+  ASSERT_TRUE(tri);
+  auto texture = tri->GetSurface(1)->brush->GetBrushTexture(0);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(StripDir(texture->TextureName()), "tex.tga");
+  EXPECT_EQ(*texture->flags & 9, 9);
+}
+
+// ---- B3D ----
+
+using model_writer::B3DWriter;
+using model_writer::Vertex;
+
+struct EngineTree {
+  std::vector<const Entity*> entities;
+};
+
+void Flatten(const Entity* e, std::vector<const Entity*>& out) {
+  out.push_back(e);
+  for (const Entity* c : e->child_list) Flatten(c, out);
+}
+
+// The two trees hold the same entities, surfaces, triangles, bones and world matrices, and pose
+// their animated meshes alike at a few frames.
+void ExpectSameModel(Mesh* ours, Mesh* engine) {
+  std::vector<const Entity*> a, b;
+  Flatten(ours, a);
+  Flatten(engine, b);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(b[i]->name);
+    EXPECT_EQ(a[i]->name, b[i]->name);
+    EXPECT_EQ(a[i]->class_name, b[i]->class_name);
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(a[i]->mat.grid[k], b[i]->mat.grid[k], 1e-4) << k;
+    auto* ma = dynamic_cast<const Mesh*>(a[i]);
+    auto* mb = dynamic_cast<const Mesh*>(b[i]);
+    ASSERT_EQ(!ma, !mb);
+    if (!ma) continue;
+    ASSERT_EQ(ma->surf_list.size(), mb->surf_list.size());
+    for (size_t s = 0; s < ma->surf_list.size(); ++s) {
+      EXPECT_EQ(ma->surf_list[s]->no_tris, mb->surf_list[s]->no_tris);
+      EXPECT_EQ(ma->surf_list[s]->no_verts, mb->surf_list[s]->no_verts);
+      EXPECT_EQ(ma->surf_list[s]->tris, mb->surf_list[s]->tris);
+    }
+    EXPECT_EQ(ma->bones.size(), mb->bones.size());
+    EXPECT_EQ(ma->anim, mb->anim);
+    if (!mb->anim || mb->anim_seqs_last.empty()) continue;
+    const int last = mb->anim_seqs_last[0];
+    for (int frame : {0, 1, last / 2, last}) {
+      SCOPED_TRACE(frame);
+      Animation::AnimateMesh(const_cast<Mesh*>(ma), static_cast<float>(frame), 0, last);
+      Animation::AnimateMesh(const_cast<Mesh*>(mb), static_cast<float>(frame), 0, last);
+      ASSERT_EQ(ma->anim_surf_list.size(), mb->anim_surf_list.size());
+      float worst = 0;
+      for (size_t s = 0; s < mb->anim_surf_list.size(); ++s) {
+        const auto& pa = ma->anim_surf_list[s]->vert_coords;
+        const auto& pb = mb->anim_surf_list[s]->vert_coords;
+        ASSERT_EQ(pa.size(), pb.size());
+        for (size_t k = 0; k < pa.size(); ++k) worst = std::max(worst, std::fabs(pa[k] - pb[k]));
+      }
+      EXPECT_LT(worst, 1e-4f);
+    }
+  }
+}
+
+TEST_F(OwnReadersTest, RealB3DFilesMatchTheEngineReader) {
+  const struct {
+    std::string file;
+    int triangles;  // the independent importer's face count
+    int bones;
+  } files[] = {
+      {AssimpB3DModel(SAMPLES_DIR), 3732, 0},
+      {Sample(kMinetest + "player_api/models/character.b3d"), 84, 6},
+      {Sample(kMinetest + "carts/models/carts_cart.b3d"), 28, -1},
+      {Sample(kMinetest + "doors/models/door_a.b3d"), 12, -1},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    if (!fs::is_regular_file(f.file)) GTEST_SKIP() << "sample file not installed: " << f.file << " (run tools/setup.sh)";
+    LogCapture quiet;  // textures named inside may be missing
+    auto ours = api::LoadMesh(f.file, nullptr, 1);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(fs::current_path(), dir_);
+    EXPECT_EQ(TreeTriangles(ours), f.triangles);
+    if (f.bones >= 0) {
+      EXPECT_EQ(ours->bones->Count(), static_cast<size_t>(f.bones));
+    }
+    Mesh* engine = B3D::LoadAnimB3D(f.file, nullptr);
+    ASSERT_NE(engine, nullptr);
+    ExpectSameModel(EngineOf<Mesh>(ours), engine);
+    commands::FreeEntity(engine);
+    api::FreeEntity(ours);
+    ExpectMirrorsHold(f.file);
+  }
+}
+
+TEST_F(OwnReadersTest, B3DHeaderChecksPrintTheirLines) {
+  const struct {
+    const char* what;
+    model_writer::Bytes bytes;
+    const char* printed;
+  } cases[] = {
+      {"version 1", B3DWriter().Header(1).Node("n").Mesh().Finish(), ""},
+      {"version 100", B3DWriter().Header(100).Node("n").Mesh().Finish(), "Invalid b3d file version\n"},
+      {"another tag", [] {
+         auto b = model_writer::QuadB3D();
+         b[0] = 'X';
+         return b;
+       }(), "Invalid b3d file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("h.b3d", c.bytes);
+    testing::internal::CaptureStdout();
+    auto mesh = api::LoadMesh("h.b3d", nullptr, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(static_cast<bool>(mesh), std::string(c.printed).empty());
+    EXPECT_EQ(fs::current_path(), dir_);
+    if (mesh) api::FreeEntity(mesh);
+  }
+}
+
+TEST_F(OwnReadersTest, B3DNamesEndAt127Characters) {
+  const std::string n127(127, 'a'), n128(128, 'b');
+  for (const auto& [name, read] : {std::pair{n127, n127}, std::pair{n128, std::string()}}) {
+    // The name is followed by what the record's floats would be; a 128-character name leaves the
+    // reader after its 128th byte, where the zero and the record begin.
+    Put("n.b3d", B3DWriter().Header().Node(name).Mesh().Finish());
+    auto mesh = api::LoadMesh("n.b3d", nullptr, 1);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->EntityName(), read);
+    api::FreeEntity(mesh);
+  }
+}
+
+TEST_F(OwnReadersTest, B3DTexturesLoadByTheirLastComponentBesideTheModel) {
+  const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "\x10\x20\x30";
+  Put("models/x/tex.tga", tga);
+  B3DWriter w;
+  b3d::TextureRecord t;
+  t.file = "some/where/tex.tga";
+  t.flags = 0x10009;
+  b3d::BrushRecord brush;
+  brush.name = "b";
+  w.Header().Texs({t}).Brus(1, {{brush, {0}}}).Node("n").Mesh(0).Vrts(0, 0, 0, model_writer::QuadVertices()).Tris(-1, model_writer::kQuadCorners);
+  Put("models/x/m.b3d", w.Finish());
+  LogCapture log;
+  auto mesh = api::LoadMesh("models/x/m.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  auto texture = TTexture::GetObject(EngineOf<Mesh>(mesh)->brush.tex[0]);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(StripDir(texture->TextureName()), "tex.tga");
+  EXPECT_EQ(*texture->flags, 9);
+  EXPECT_EQ(fs::current_path(), dir_);
+}
+
+TEST_F(OwnReadersTest, B3DTriangleRunsFillSurfacesByBrush) {
+  b3d::BrushRecord a, b;
+  a.name = "a", b.name = "b";
+  const auto quad = model_writer::QuadVertices();
+  for (const auto& [second_brush, surfaces] : {std::pair{0, 1}, std::pair{1, 2}}) {
+    B3DWriter w;
+    w.Header().Brus(0, {{a, {}}, {b, {}}}).Node("n").Mesh().Vrts(0, 0, 0, quad);
+    w.Tris(0, {0, 1, 2}).Tris(second_brush, {0, 2, 3});
+    Put("t.b3d", w.Finish());
+    auto mesh = api::LoadMesh("t.b3d", nullptr, 1);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->CountSurfaces(), surfaces);
+    EXPECT_EQ(mesh->CountTriangles(), 2);
+    api::FreeEntity(mesh);
+  }
+}
+
+// A bone per weight on one vertex: five weights keep the four largest, largest first; KEYS with
+// flags 1 then 4 for one frame leave flags 5; ANIM makes the mesh animated.
+TEST_F(OwnReadersTest, B3DWeightsKeysAndAnimation) {
+  B3DWriter w;
+  w.Header().Node("n").Mesh().Vrts(0, 0, 0, model_writer::QuadVertices()).Tris(-1, model_writer::kQuadCorners).End().Anim(4);
+  const float weights[] = {0.1f, 0.5f, 0.3f, 0.7f, 0.2f};
+  for (float weight : weights) {
+    w.Node("bone").Bone({{2, weight}});
+    w.Keys(b3d::kKeyPosition, {{1}}).Keys(b3d::kKeyRotation, {{1}});
+    w.End();
+  }
+  Put("w.b3d", w.Finish());
+  auto mesh = api::LoadMesh("w.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  Mesh* m = EngineOf<Mesh>(mesh);
+  EXPECT_EQ(m->anim, 1);
+  ASSERT_EQ(m->bones.size(), 5u);
+  const Surface* twin = m->anim_surf_list.at(0);
+  EXPECT_EQ(twin->vert_weight1[2], 0.7f);
+  EXPECT_EQ(twin->vert_weight2[2], 0.5f);
+  EXPECT_EQ(twin->vert_weight3[2], 0.3f);
+  EXPECT_EQ(twin->vert_weight4[2], 0.2f);
+  EXPECT_EQ(twin->vert_bone1_no[2], 4);
+  EXPECT_EQ(twin->vert_bone4_no[2], 5);
+  EXPECT_EQ(m->bones[0]->keys->flags.at(1), 5);
+}
+
+// Faults of hostile files: each is read without harm, and what follows the bad record still reads.
+TEST_F(OwnReadersTest, B3DHostileRecordsAreDroppedNotWrittenOutside) {
+  // More than 100 nested nodes: the deeper ones are skipped by their length.
+  B3DWriter deep;
+  deep.Header();
+  for (int i = 0; i < 150; ++i) deep.Node("d").Mesh().End();
+  Put("deep.b3d", deep.Finish());
+  auto mesh = api::LoadMesh("deep.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  int depth = 0;
+  for (std::shared_ptr<TEntity> e = mesh; e->CountChildren() > 0; e = e->GetChild(1)) ++depth;
+  EXPECT_EQ(depth, 99);
+  api::FreeEntity(mesh);
+
+  // Ten texture indices per brush: slots past 7 are read and dropped, no_texs stays 8, and the
+  // next brush record reads whole.
+  b3d::BrushRecord a, b;
+  a.name = "a", b.name = "b";
+  b.red = 0.5f;
+  B3DWriter brushes;
+  brushes.Header().Brus(10, {{a, std::vector<int32_t>(10, -1)}, {b, std::vector<int32_t>(10, -1)}});
+  brushes.Node("n").Mesh(1).Vrts(0, 0, 0, model_writer::QuadVertices()).Tris(-1, model_writer::kQuadCorners);
+  Put("brushes.b3d", brushes.Finish());
+  mesh = api::LoadMesh("brushes.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(EngineOf<Mesh>(mesh)->brush.no_texs, 8);
+  EXPECT_EQ(EngineOf<Mesh>(mesh)->brush.red, 0.5f);
+  api::FreeEntity(mesh);
+
+  // Four components per coordinate set: the fourth is read and dropped, later vertices read right;
+  // a triangle with a corner outside the vertices is dropped; keys at frames -1 and past the
+  // animation are dropped, the last frame kept; a weight for an unknown vertex is ignored.
+  std::vector<Vertex> v = model_writer::QuadVertices();
+  for (Vertex& p : v) p.tc = {p.x, p.y, 0, 99};
+  B3DWriter w;
+  w.Header().Node("n").Mesh().Vrts(0, 1, 4, v).Tris(-1, {0, 1, 2, 0, 2, 3, 0, 1, 4}).End().Anim(3);
+  w.Node("bone").Bone({{1, 1.0f}, {4000, 1.0f}, {-1, 1.0f}}).Keys(b3d::kKeyPosition, {{-1}, {3}, {4}, {1 << 30}});
+  Put("hostile.b3d", w.Finish());
+  mesh = api::LoadMesh("hostile.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->CountTriangles(), 2);
+  auto s = mesh->GetSurface(1);
+  EXPECT_EQ(s->VertexX(3), 1.0f);
+  EXPECT_EQ(s->VertexU(3, 0), 1.0f);
+  Mesh* m = EngineOf<Mesh>(mesh);
+  ASSERT_EQ(m->bones.size(), 1u);
+  EXPECT_EQ(m->bones[0]->keys->flags, (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_EQ(m->anim_surf_list.at(0)->vert_weight1[1], 1.0f);
+}
+
+}  // namespace
