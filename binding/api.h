@@ -15,12 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "binding/action.h"
 #include "binding/brush.h"
 #include "binding/camera_light.h"
 #include "binding/entity.h"
 #include "binding/global.h"
 #include "binding/mesh.h"
 #include "binding/module.h"
+#include "binding/particle.h"
 #include "binding/pick_maths.h"
 #include "binding/shader.h"
 #include "binding/surface.h"
@@ -42,6 +44,10 @@ using ShaderP = std::shared_ptr<TShader>;
 using MatrixP = std::shared_ptr<TMatrix>;
 using QuaternionP = std::shared_ptr<TQuaternion>;
 using AnimationKeysP = std::shared_ptr<TAnimationKeys>;
+using ActionP = std::shared_ptr<TAction>;
+using ConstraintP = std::shared_ptr<TConstraint>;
+using RigidBodyP = std::shared_ptr<TRigidBody>;
+using EmitterP = std::shared_ptr<TParticleEmitter>;
 
 // ---- Entities ----
 int AddAnimSeq(const EntityP& entity, int length);
@@ -316,5 +322,38 @@ void ShadeSurface(const SurfaceP& surface, const ShaderP& shader);
 void TextureGLTexEnv(const TextureP& texture, int target, int pname, int param);
 int TextureHeight(const TextureP& texture);
 int TextureWidth(const TextureP& texture);
+
+// ---- Actions, constraints, rigid bodies, particles (api_special.cpp) ----
+// The action makers hand the entity's new engine action back as its wrapper (the one it has, or
+// a new one); no object as the entity makes no action.
+ActionP ActionMoveBy(const EntityP& entity, float x, float y, float z, float rate);
+ActionP ActionTurnBy(const EntityP& entity, float pitch, float yaw, float roll, float rate);
+ActionP ActionVector(const EntityP& entity, float x, float y, float z);
+ActionP ActionMoveTo(const EntityP& entity, float x, float y, float z, float rate);
+ActionP ActionTurnTo(const EntityP& entity, float pitch, float yaw, float roll, float rate);
+ActionP ActionScaleTo(const EntityP& entity, float x, float y, float z, float rate);
+ActionP ActionFadeTo(const EntityP& entity, float alpha, float rate);
+ActionP ActionTintTo(const EntityP& entity, float red, float green, float blue, float rate);
+ActionP ActionTrackByPoint(const EntityP& entity, const EntityP& target, float x, float y, float z, float rate);
+ActionP ActionTrackByDistance(const EntityP& entity, const EntityP& target, float distance, float rate);
+ActionP ActionNewtonian(const EntityP& entity, float rate);
+void AppendAction(const ActionP& action, const ActionP& other);
+void EndAction(const ActionP& action);
+void FreeAction(const ActionP& action);
+ConstraintP CreateConstraint(const EntityP& a, const EntityP& b, float length);
+RigidBodyP CreateRigidBody(const EntityP& body, const EntityP& point1, const EntityP& point2, const EntityP& point3,
+                           const EntityP& point4);
+EmitterP CreateParticleEmitter(const EntityP& particle, const EntityP& parent = nullptr);
+void EmitterVector(const EmitterP& emitter, float x, float y, float z);
+void EmitterRate(const EmitterP& emitter, float rate);
+void EmitterParticleLife(const EmitterP& emitter, int frames);
+void EmitterParticleFunction(const EmitterP& emitter, TParticleEmitter::ParticleFunction function);
+void EmitterParticleSpeed(const EmitterP& emitter, float speed);
+void EmitterVariance(const EmitterP& emitter, float variance);
+// The particle-batch settings of the batch the sprite's particle key selects (made when none):
+// sprites sharing texture, blend and order share one batch.
+void ParticleColor(const SpriteP& sprite, float red, float green, float blue, float alpha);
+void ParticleVector(const SpriteP& sprite, float x, float y, float z);
+void ParticleTrail(const SpriteP& sprite, int length);
 
 }  // namespace api

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "binding/brush.h"
+#include "binding/particle.h"
 #include "binding/pick_maths.h"
 #include "binding/shader.h"
 #include "engine/commands/commands.h"
 #include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/render/particle_batch.h"
 #include "engine/render/sprite.h"
 #include "framework/text.h"
 
@@ -46,6 +48,7 @@ Mesh* TMesh::Engine() const { return static_cast<Mesh*>(instance); }
 
 std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* mesh) {
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) return TSprite::CreateObject(sprite);
+  if (auto* batch = dynamic_cast<ParticleBatch*>(mesh)) return TParticleBatch::CreateObject(batch);
   return TEntity::Wrap<TMesh>(mesh);
 }
 

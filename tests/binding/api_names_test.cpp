@@ -13,6 +13,17 @@ namespace {
 
 // Every command the binding defines; taking each one's address proves it exists.
 #define API_COMMANDS(X) \
+  X(ActionFadeTo) \
+  X(ActionMoveBy) \
+  X(ActionMoveTo) \
+  X(ActionNewtonian) \
+  X(ActionScaleTo) \
+  X(ActionTintTo) \
+  X(ActionTrackByDistance) \
+  X(ActionTrackByPoint) \
+  X(ActionTurnBy) \
+  X(ActionTurnTo) \
+  X(ActionVector) \
   X(AddAnimSeq) \
   X(AddMesh) \
   X(AddTriangle) \
@@ -25,6 +36,7 @@ namespace {
   X(AnimTime) \
   X(Animate) \
   X(Animating) \
+  X(AppendAction) \
   X(BrushAlpha) \
   X(BrushBlend) \
   X(BrushColor) \
@@ -72,15 +84,18 @@ namespace {
   X(CreateBrush) \
   X(CreateCamera) \
   X(CreateCone) \
+  X(CreateConstraint) \
   X(CreateCube) \
   X(CreateCylinder) \
   X(CreateLight) \
   X(CreateMatrix) \
   X(CreateMesh) \
+  X(CreateParticleEmitter) \
   X(CreatePivot) \
   X(CreatePlane) \
   X(CreateQuad) \
   X(CreateQuaternion) \
+  X(CreateRigidBody) \
   X(CreateShader) \
   X(CreateSphere) \
   X(CreateSprite) \
@@ -88,6 +103,13 @@ namespace {
   X(CreateTexture) \
   X(DeltaPitch) \
   X(DeltaYaw) \
+  X(EmitterParticleFunction) \
+  X(EmitterParticleLife) \
+  X(EmitterParticleSpeed) \
+  X(EmitterRate) \
+  X(EmitterVariance) \
+  X(EmitterVector) \
+  X(EndAction) \
   X(EntityAlpha) \
   X(EntityBlend) \
   X(EntityBox) \
@@ -121,6 +143,7 @@ namespace {
   X(FindSurface) \
   X(FitMesh) \
   X(FlipMesh) \
+  X(FreeAction) \
   X(FreeBrush) \
   X(FreeEntity) \
   X(FreeShader) \
@@ -160,6 +183,9 @@ namespace {
   X(PaintEntity) \
   X(PaintMesh) \
   X(PaintSurface) \
+  X(ParticleColor) \
+  X(ParticleTrail) \
+  X(ParticleVector) \
   X(PickedEntity) \
   X(PickedNX) \
   X(PickedNY) \
