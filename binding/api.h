@@ -26,6 +26,7 @@
 #include "binding/pick_maths.h"
 #include "binding/shader.h"
 #include "binding/surface.h"
+#include "binding/terrain.h"
 #include "binding/texture.h"
 
 namespace api {
@@ -48,6 +49,8 @@ using ActionP = std::shared_ptr<TAction>;
 using ConstraintP = std::shared_ptr<TConstraint>;
 using RigidBodyP = std::shared_ptr<TRigidBody>;
 using EmitterP = std::shared_ptr<TParticleEmitter>;
+using TerrainP = std::shared_ptr<TTerrain>;
+using OcTreeP = std::shared_ptr<TOcTree>;
 
 // ---- Entities ----
 int AddAnimSeq(const EntityP& entity, int length);
@@ -355,5 +358,19 @@ void EmitterVariance(const EmitterP& emitter, float variance);
 void ParticleColor(const SpriteP& sprite, float red, float green, float blue, float alpha);
 void ParticleVector(const SpriteP& sprite, float x, float y, float z);
 void ParticleTrail(const SpriteP& sprite, int length);
+
+// ---- Terrains and special meshes (api_special.cpp) ----
+TerrainP CreateTerrain(int grid_size, const EntityP& parent = nullptr);
+TerrainP LoadTerrain(const std::string& file, const EntityP& parent = nullptr);
+void ModifyTerrain(const TerrainP& terrain, int x, int z, float height);
+float TerrainHeight(const TerrainP& terrain, int x, int z);
+float TerrainX(const TerrainP& terrain, float x, float y, float z);
+float TerrainY(const TerrainP& terrain, float x, float y, float z);
+float TerrainZ(const TerrainP& terrain, float x, float y, float z);
+OcTreeP CreateOcTree(float width, float height, float depth, const EntityP& parent = nullptr);
+void OctreeBlock(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
+                 float far);
+void OctreeMesh(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
+                float far);
 
 }  // namespace api

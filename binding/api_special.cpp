@@ -1,4 +1,4 @@
-// Procedural commands of the action, constraint, rigid-body and particle families. The action
+// Procedural commands of the action, constraint, rigid-body, particle and terrain families. The action
 // makers and the particle-batch settings call the command layer themselves.
 #include "binding/api.h"
 #include "binding/api_support.h"
@@ -113,6 +113,40 @@ void ParticleVector(const SpriteP& sprite, float x, float y, float z) {
 }
 void ParticleTrail(const SpriteP& sprite, int length) {
   if (Sprite* s = LiveSprite(sprite)) commands::ParticleTrail(s, length);
+}
+
+// ---- Terrains ----
+
+TerrainP CreateTerrain(int grid_size, const EntityP& parent) { return TTerrain::CreateTerrain(grid_size, parent); }
+TerrainP LoadTerrain(const std::string& file, const EntityP& parent) { return TTerrain::LoadTerrain(file, parent); }
+void ModifyTerrain(const TerrainP& terrain, int x, int z, float height) {
+  return With(terrain, [&](TTerrain& self) { return self.ModifyTerrain(x, z, height); });
+}
+float TerrainHeight(const TerrainP& terrain, int x, int z) {
+  return With(terrain, [&](TTerrain& self) { return self.TerrainHeight(x, z); });
+}
+float TerrainX(const TerrainP& terrain, float x, float y, float z) {
+  return With(terrain, [&](TTerrain& self) { return self.TerrainX(x, y, z); });
+}
+float TerrainY(const TerrainP& terrain, float x, float y, float z) {
+  return With(terrain, [&](TTerrain& self) { return self.TerrainY(x, y, z); });
+}
+float TerrainZ(const TerrainP& terrain, float x, float y, float z) {
+  return With(terrain, [&](TTerrain& self) { return self.TerrainZ(x, y, z); });
+}
+
+// ---- Octrees ----
+
+OcTreeP CreateOcTree(float width, float height, float depth, const EntityP& parent) {
+  return TOcTree::CreateOcTree(width, height, depth, parent);
+}
+void OctreeBlock(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
+                 float far) {
+  return With(octree, [&](TOcTree& self) { return self.OctreeBlock(mesh, level, x, y, z, near, far); });
+}
+void OctreeMesh(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
+                float far) {
+  return With(octree, [&](TOcTree& self) { return self.OctreeMesh(mesh, level, x, y, z, near, far); });
 }
 
 }  // namespace api

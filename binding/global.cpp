@@ -1,8 +1,10 @@
 // TGlobal's static mirrors, the class-wide mirror refresh and the module-level list functions.
 #include "binding/global.h"
 
+#include "binding/action.h"
 #include "binding/camera_light.h"
 #include "binding/pick_maths.h"
+#include "binding/terrain.h"
 #include "engine/commands/field_access.h"
 #include "engine/render/global.h"
 #include "engine/scene/pivot.h"
@@ -56,6 +58,7 @@ void TGlobal::InitGlobals() {
   TEntity::InitGlobals();
   TLight::InitGlobals();
   TPick::InitGlobals();
+  TTerrain::InitGlobals();
 }
 
 void TGlobal::CopyList(const EntityMirrorPtr& list) {
@@ -63,6 +66,8 @@ void TGlobal::CopyList(const EntityMirrorPtr& list) {
 }
 
 void TGlobal::CopyList(const TextureMirrorPtr& list) { TTexture::CopyList_(list); }
+void TGlobal::CopyList(const TerrainMirrorPtr& list) { TTerrain::CopyList_(list); }
+void TGlobal::CopyList(const ActionMirrorPtr& list) { TAction::CopyList_(list); }
 
 void TGlobal::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object,
                            const std::shared_ptr<TEntity>& entity) {

@@ -12,10 +12,14 @@
 #include "binding/texture.h"
 #include "framework/graphics.h"
 
+class TAction;
 class TCamera;
 class TMesh;
 class TPivot;
 class TShader;
+class TTerrain;
+using TerrainMirrorPtr = std::shared_ptr<TList<TTerrain>>;
+using ActionMirrorPtr = std::shared_ptr<TList<TAction>>;
 
 class TGlobal : public Object {
  public:
@@ -35,6 +39,8 @@ class TGlobal : public Object {
   // Refreshes whichever class-wide mirror list is; any other list is left alone.
   static void CopyList(const EntityMirrorPtr& list);
   static void CopyList(const TextureMirrorPtr& list);
+  static void CopyList(const TerrainMirrorPtr& list);
+  static void CopyList(const ActionMirrorPtr& list);
   // entity.ListPushBack(list, object).
   static void ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object,
                            const std::shared_ptr<TEntity>& entity);

@@ -90,6 +90,7 @@ namespace {
   X(CreateLight) \
   X(CreateMatrix) \
   X(CreateMesh) \
+  X(CreateOcTree) \
   X(CreateParticleEmitter) \
   X(CreatePivot) \
   X(CreatePlane) \
@@ -100,6 +101,7 @@ namespace {
   X(CreateSphere) \
   X(CreateSprite) \
   X(CreateSurface) \
+  X(CreateTerrain) \
   X(CreateTexture) \
   X(DeltaPitch) \
   X(DeltaYaw) \
@@ -172,14 +174,18 @@ namespace {
   X(LoadMesh) \
   X(LoadShader) \
   X(LoadSprite) \
+  X(LoadTerrain) \
   X(LoadTexture) \
   X(MeshCullRadius) \
   X(MeshDepth) \
   X(MeshHeight) \
   X(MeshWidth) \
   X(MeshesIntersect) \
+  X(ModifyTerrain) \
   X(MoveEntity) \
   X(NameEntity) \
+  X(OctreeBlock) \
+  X(OctreeMesh) \
   X(PaintEntity) \
   X(PaintMesh) \
   X(PaintSurface) \
@@ -242,6 +248,10 @@ namespace {
   X(TFormedX) \
   X(TFormedY) \
   X(TFormedZ) \
+  X(TerrainHeight) \
+  X(TerrainX) \
+  X(TerrainY) \
+  X(TerrainZ) \
   X(TextureBlend) \
   X(TextureCoords) \
   X(TextureCopy) \
