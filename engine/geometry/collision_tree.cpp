@@ -85,17 +85,26 @@ bool Invert(const CollTransform& t, CollTransform& inv) {
 // including the slightly negative times its tolerance allows) has the centre within the radius
 // of the triangle at the hit time. Tested against the triangle's bounding sphere with a margin
 // well above float rounding. Not-a-number input answers true and is left to the full test.
-inline bool MayTouch(const CollLine& line, float radius, float until, const CollVector& a,
-                     const CollVector& b, const CollVector& c) {
-  const CollVector& o = line.origin;
-  const CollVector& d = line.direction;
+struct Sphere {
+  CollVector centre;
+  float bound;
+};
+
+// The triangle's centre and the distance from it to the farthest corner.
+inline Sphere BoundingSphere(const CollVector& a, const CollVector& b, const CollVector& c) {
   const CollVector centre{(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f,
                           (a.z + b.z + c.z) / 3.0f};
   auto dist2 = [](const CollVector& p, const CollVector& q) {
     const float x = p.x - q.x, y = p.y - q.y, z = p.z - q.z;
     return x * x + y * y + z * z;
   };
-  const float bound = std::sqrt(std::max({dist2(a, centre), dist2(b, centre), dist2(c, centre)}));
+  return {centre, std::sqrt(std::max({dist2(a, centre), dist2(b, centre), dist2(c, centre)}))};
+}
+
+inline bool MayTouchSphere(const CollLine& line, float radius, float until, const CollVector& centre,
+                           float bound) {
+  const CollVector& o = line.origin;
+  const CollVector& d = line.direction;
   const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
   if (!(dd > 0.0f)) return true;
   float t = ((centre.x - o.x) * d.x + (centre.y - o.y) * d.y + (centre.z - o.z) * d.z) / dd;
@@ -107,7 +116,14 @@ inline bool MayTouch(const CollLine& line, float radius, float until, const Coll
                                std::fabs(d.y), std::fabs(d.z), std::fabs(centre.x),
                                std::fabs(centre.y), std::fabs(centre.z)});
   const float reach = (radius + bound) * 1.001f + 1e-3f + size * 1e-5f;
-  return !(dist2(nearest, centre) > reach * reach);
+  const float x = nearest.x - centre.x, y = nearest.y - centre.y, z = nearest.z - centre.z;
+  return !(x * x + y * y + z * z > reach * reach);
+}
+
+inline bool MayTouch(const CollLine& line, float radius, float until, const CollVector& a,
+                     const CollVector& b, const CollVector& c) {
+  const Sphere sphere = BoundingSphere(a, b, c);
+  return MayTouchSphere(line, radius, until, sphere.centre, sphere.bound);
 }
 
 // A float as an unsigned integer with the same order (-0 and 0 alike, NaN above +infinity).
@@ -168,6 +184,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
   for (size_t i = 0; i < triangles.size(); ++i) list[i] = static_cast<int32_t>(i);
   root = BuildNode(list, MakeScratch(), &leaves);
   packed_.reserve(triangles.size());
+  packed_boxes_.reserve(triangles.size());
+  packed_spheres_.reserve(triangles.size());
   Flatten(*root);
 }
 
@@ -259,8 +277,17 @@ void CollisionTree::Flatten(const CollisionTreeNode& node) {
   }
   for (int32_t index : node.triangles) {
     const CollisionMeshTriangle& tri = triangles[index];
-    packed_.push_back({vertices[tri.corner0], vertices[tri.corner1], vertices[tri.corner2],
-                       tri.surface, tri.index});
+    const CollVector& a = vertices[tri.corner0];
+    const CollVector& b = vertices[tri.corner1];
+    const CollVector& c = vertices[tri.corner2];
+    packed_.push_back({a, b, c, tri.surface, tri.index});
+    CollBox box = kEmptyBox;
+    Extend(box, a);
+    Extend(box, b);
+    Extend(box, c);
+    packed_boxes_.push_back(box);
+    const Sphere sphere = BoundingSphere(a, b, c);
+    packed_spheres_.push_back({sphere.centre, sphere.bound});
   }
   flat_[at].count = static_cast<int32_t>(node.triangles.size());
 }
@@ -280,8 +307,12 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   const CollBox local = CarryBox(query, inverse);
   if (!Overlap(local, BoxOf(*root))) return false;
 
-  // Depth first, left before right, as CollideNodeInBox visits the nodes.
   const bool identity = IsIdentity(transform);
+  if (identity && radius == 0.0f && std::isfinite(o.x) && std::isfinite(o.y) &&
+      std::isfinite(o.z) && std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z))
+    return CollideRay(line, local, result);
+
+  // Depth first, left before right, as CollideNodeInBox visits the nodes.
   bool hit = false;
   int32_t stack[64];  // holds at most one entry per level (halving splits: depth under 32)
   int depth = 0;
@@ -295,16 +326,17 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
       continue;
     }
     const PackedTriangle* tri = packed_.data() + node.first;
-    for (int32_t k = 0; k < node.count; ++k, ++tri) {
-      CollBox tri_box = kEmptyBox;
-      Extend(tri_box, tri->a);
-      Extend(tri_box, tri->b);
-      Extend(tri_box, tri->c);
-      if (!Overlap(tri_box, local)) continue;
+    const CollBox* tri_box = packed_boxes_.data() + node.first;
+    for (int32_t k = 0; k < node.count; ++k, ++tri, ++tri_box) {
+      if (!Overlap(*tri_box, local)) continue;
+      if (identity) {
+        const TriangleSphere& sphere = packed_spheres_[static_cast<size_t>(node.first + k)];
+        if (!MayTouchSphere(line, radius, result.time, sphere.centre, sphere.bound)) continue;
+      }
       const CollVector a = identity ? tri->a : Apply(transform, tri->a);
       const CollVector b = identity ? tri->b : Apply(transform, tri->b);
       const CollVector c = identity ? tri->c : Apply(transform, tri->c);
-      if (!MayTouch(line, radius, result.time, a, b, c)) continue;
+      if (!identity && !MayTouch(line, radius, result.time, a, b, c)) continue;
       if (collision_internal::TriangleSweep(result, line, radius, a, b, c)) {
         result.surface = tri->surface;
         result.triangle = tri->index;
@@ -313,6 +345,83 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
     }
   }
   return hit;
+}
+
+bool CollisionTree::CollideRay(const CollLine& line, const CollBox& query,
+                               CollisionResult& result) const {
+  const CollVector& o = line.origin;
+  const CollVector& d = line.direction;
+  // A hit at time t puts o + t * d inside the triangle, so inside its box and every box above
+  // it, up to rounding: boxes are grown by a margin far above it before the line's entry time
+  // into them is compared with the best hit so far. Times before 0 are kept, as the contact
+  // tolerance accepts hits slightly behind the origin.
+  const CollBox& all = flat_[0].box;
+  const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z),
+                               std::fabs(o.x + d.x), std::fabs(o.y + d.y), std::fabs(o.z + d.z),
+                               std::fabs(all.min_x), std::fabs(all.min_y), std::fabs(all.min_z),
+                               std::fabs(all.max_x), std::fabs(all.max_y), std::fabs(all.max_z)});
+  const float margin = 1e-3f + size * 1e-5f;
+  const float origin[3] = {o.x, o.y, o.z};
+  const float along[3] = {d.x, d.y, d.z};
+  const float inverse[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+  // The time the line enters the grown box (+infinity when it misses it or the query box).
+  const auto enter = [&](const CollBox& box) {
+    if (!Overlap(query, box)) return kInf;
+    const float lo[3] = {box.min_x - margin, box.min_y - margin, box.min_z - margin};
+    const float hi[3] = {box.max_x + margin, box.max_y + margin, box.max_z + margin};
+    float first = -kInf, last = kInf;
+    for (int k = 0; k < 3; ++k) {
+      if (along[k] == 0.0f) {
+        if (origin[k] < lo[k] || origin[k] > hi[k]) return kInf;
+        continue;
+      }
+      float t0 = (lo[k] - origin[k]) * inverse[k];
+      float t1 = (hi[k] - origin[k]) * inverse[k];
+      if (t0 > t1) std::swap(t0, t1);
+      first = std::max(first, t0);
+      last = std::min(last, t1);
+    }
+    return first <= last ? first : kInf;
+  };
+
+  // Nearest child first. Equal times go to the triangle the depth-first walk would test last,
+  // which is the one packed last.
+  struct Pending {
+    int32_t node;
+    float enter;
+  };
+  Pending stack[64];  // one entry per level and the node in hand (halving splits: depth under 32)
+  int depth = 0;
+  stack[depth++] = {0, enter(flat_[0].box)};
+  int32_t best = -1;
+  while (depth > 0) {
+    const Pending top = stack[--depth];
+    if (!(top.enter <= result.time)) continue;
+    const FlatNode& node = flat_[top.node];
+    if (node.right >= 0) {
+      const Pending left{top.node + 1, enter(flat_[top.node + 1].box)};
+      const Pending right{node.right, enter(flat_[node.right].box)};
+      const Pending& near = left.enter <= right.enter ? left : right;
+      const Pending& far = left.enter <= right.enter ? right : left;
+      if (far.enter <= result.time) stack[depth++] = far;
+      if (near.enter <= result.time) stack[depth++] = near;
+      continue;
+    }
+    for (int32_t k = node.first; k < node.first + node.count; ++k) {
+      if (!Overlap(packed_boxes_[static_cast<size_t>(k)], query)) continue;
+      const TriangleSphere& sphere = packed_spheres_[static_cast<size_t>(k)];
+      if (!MayTouchSphere(line, 0.0f, result.time, sphere.centre, sphere.bound)) continue;
+      const PackedTriangle& tri = packed_[static_cast<size_t>(k)];
+      CollisionResult trial = result;
+      if (!collision_internal::TriangleSweep(trial, line, 0.0f, tri.a, tri.b, tri.c)) continue;
+      if (trial.time == result.time && k < best) continue;
+      result = trial;
+      result.surface = tri.surface;
+      result.triangle = tri.index;
+      best = k;
+    }
+  }
+  return best >= 0;
 }
 
 bool CollisionTree::CollideNodeInBox(const CollBox& box, const CollLine& line, float radius,

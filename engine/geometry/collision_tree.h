@@ -97,6 +97,11 @@ class CollisionTree {
     CollVector a, b, c;
     int32_t surface, index;
   };
+  // The bounding sphere the per-triangle cull uses, worked out as the cull itself would.
+  struct TriangleSphere {
+    CollVector centre;
+    float bound;
+  };
 
   // What the node rule reads of each triangle, worked out once per build.
   struct BuildScratch {
@@ -109,9 +114,14 @@ class CollisionTree {
   std::unique_ptr<CollisionTreeNode> BuildNode(std::vector<int32_t>& list, const BuildScratch& scratch,
                                                std::vector<CollisionTreeNode*>* made_leaves) const;
   void Flatten(const CollisionTreeNode& node);
+  // Collide for a ray (radius 0) in tree space: nodes nearest first, skipping those the line
+  // enters only after the best hit so far.
+  bool CollideRay(const CollLine& line, const CollBox& query, CollisionResult& result) const;
 
   std::vector<FlatNode> flat_;
   std::vector<PackedTriangle> packed_;
+  std::vector<CollBox> packed_boxes_;            // box of each packed triangle
+  std::vector<TriangleSphere> packed_spheres_;  // bounding sphere of each packed triangle
 };
 
 // ---- Building.

@@ -182,6 +182,86 @@ TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
   EXPECT_GT(hits, cases / 10);  // the cases are not all misses
 }
 
+// A soup listing every triangle twice (numbers i and count + i), so equal times are common.
+TreePtr DoubledSoup(Rng& rng, int count, float size, float tri_size) {
+  CollisionMesh* mesh = NewCollisionMesh();
+  for (int i = 0; i < count; ++i) {
+    const float cx = rng.F(-size / 2, size / 2), cy = rng.F(-size / 2, size / 2),
+                cz = rng.F(-size / 2, size / 2);
+    for (int k = 0; k < 3; ++k) {
+      CollisionMeshAddVertex(mesh, cx + rng.F(-tri_size, tri_size), cy + rng.F(-tri_size, tri_size),
+                             cz + rng.F(-tri_size, tri_size));
+    }
+  }
+  for (int copy = 0; copy < 2; ++copy)
+    for (int i = 0; i < count; ++i)
+      CollisionMeshAddTriangle32(mesh, copy * count + i, 3 * i, 3 * i + 1, 3 * i + 2, 1 + copy);
+  TreePtr tree(NewCollisionTree(mesh));
+  DeleteCollisionMesh(mesh);
+  return tree;
+}
+
+// Every triangle whose box meets the segment's box, in the order the tree keeps them: leaves as
+// made (left before right), list order within a leaf. Among equal times the last one tested here
+// must be the tree's answer. (Hits the contact tolerance allows behind the origin, on triangles
+// wholly outside the segment's box, are not the tree's: it looks only inside that box.)
+bool InLeafOrder(const CollisionTree& tree, const CollLine& line, CollisionResult& result) {
+  const CollVector& o = line.origin;
+  const CollVector e{o.x + line.direction.x, o.y + line.direction.y, o.z + line.direction.z};
+  const auto meets = [&](const CollVector& a, const CollVector& b, const CollVector& c) {
+    return std::max({a.x, b.x, c.x}) >= std::min(o.x, e.x) && std::min({a.x, b.x, c.x}) <= std::max(o.x, e.x) &&
+           std::max({a.y, b.y, c.y}) >= std::min(o.y, e.y) && std::min({a.y, b.y, c.y}) <= std::max(o.y, e.y) &&
+           std::max({a.z, b.z, c.z}) >= std::min(o.z, e.z) && std::min({a.z, b.z, c.z}) <= std::max(o.z, e.z);
+  };
+  bool hit = false;
+  for (const CollisionTreeNode* leaf : tree.leaves) {
+    for (int32_t index : leaf->triangles) {
+      const CollisionMeshTriangle& tri = tree.triangles[index];
+      const CollVector& a = tree.vertices[tri.corner0];
+      const CollVector& b = tree.vertices[tri.corner1];
+      const CollVector& c = tree.vertices[tri.corner2];
+      if (meets(a, b, c) && SweptSphereTriangle(result, line, 0.0f, a, b, c)) {
+        result.surface = tri.surface;
+        result.triangle = tri.index;
+        hit = true;
+      }
+    }
+  }
+  return hit;
+}
+
+// Rays in the tree's own frame take a nearest-first walk that stops at the best hit so far; the
+// answer, triangle included, must be the one of the plain walk over every triangle.
+TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrderExactly) {
+  Rng rng(20261215);
+  int hits = 0, cases = 0;
+  for (int soup = 0; soup < 8; ++soup) {
+    const TreePtr tree = soup % 2 ? DoubledSoup(rng, 80 + soup * 40, 60.0f, 5.0f)
+                                  : RandomSoup(rng, 100 + soup * 60, 60.0f, 5.0f);
+    for (int q = 0; q < 300; ++q) {
+      CollLine line = RandomLine(rng, 40.0f, 30.0f);
+      if (q % 4 == 1) {  // long rays through the whole soup
+        line.direction = {line.direction.x * 8, line.direction.y * 8, line.direction.z * 8};
+      }
+      if (q % 3 == 0) line = SkimmingLine(rng, *tree, CollTransform{}, 0.0f);
+      CollisionResult by_tree, by_order;
+      if (q % 5 == 0) by_tree.time = by_order.time = rng.F(0.2, 1.0);  // an earlier hit elsewhere
+      const bool tree_hit = tree->Collide(line, 0.0f, CollTransform{}, by_tree);
+      const bool order_hit = InLeafOrder(*tree, line, by_order);
+      ++cases;
+      ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
+      EXPECT_EQ(by_tree.time, by_order.time) << "soup " << soup << " case " << q;
+      EXPECT_EQ(by_tree.nx, by_order.nx);
+      EXPECT_EQ(by_tree.ny, by_order.ny);
+      EXPECT_EQ(by_tree.nz, by_order.nz);
+      EXPECT_EQ(by_tree.triangle, by_order.triangle) << "soup " << soup << " case " << q;
+      EXPECT_EQ(by_tree.surface, by_order.surface);
+      hits += tree_hit;
+    }
+  }
+  EXPECT_GT(hits, cases / 10);  // the cases are not all misses
+}
+
 // ---- Independent reference: double precision closest point and bisection.
 
 struct V3 {
