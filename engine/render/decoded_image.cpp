@@ -27,6 +27,10 @@
 #include <stb_image.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "engine/render/bmp_rle.h"
+#include "engine/render/image_completeness.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
@@ -49,7 +53,14 @@ struct JpegError {
 };
 
 [[noreturn]] void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings pass silently, but data that ends before the first full row of blocks is decoded
+// refuses the image: the rest would be decoded from nothing into a full-size image.
+void JpegQuiet(j_common_ptr info, int level) {
+  if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF || !info->is_decompressor) return;
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  const JDIMENSION block_row = JDIMENSION(decompress->max_v_samp_factor) * DCTSIZE;
+  if (decompress->output_scanline < block_row) JpegFail(info);
+}
 void JpegSilent(j_common_ptr) {}
 
 // Decodes into malloc'd memory (released like the single-file decoder's results), or nullptr.
@@ -194,11 +205,13 @@ DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels
   unsigned char* pixels = nullptr;
   if (LooksLikeJpeg(data, bytes.size())) {
     pixels = DecodeJpeg(data, bytes.size(), channels, limit, &w, &h);
+  } else if (IsRunLengthBmp(data, bytes.size())) {
+    pixels = DecodeRunLengthBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
   } else {
     // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
     if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
     if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
-    if (!HdrDataComplete(data, bytes.size())) return image;
+    if (!HdrDataComplete(data, bytes.size()) || !ImageDataComplete(data, bytes.size())) return image;
     pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
   }
   if (!pixels) return image;

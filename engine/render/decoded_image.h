@@ -1,10 +1,12 @@
 // The engine's image decoder (PNG, BMP, TGA, GIF, PSD and HDR files through stb_image, JPEG files
-// through the JPEG library), for
+// through the JPEG library, run-length BMP files through a reader of our own), for
 // textures (4 channels) and height maps (1 channel). The decoder is compiled into this one file of
 // the engine; other engine code decodes through these functions.
 //
 // Hostile input yields an empty image (width and height 0, no pixels), never a crash. Images whose
-// pixel count would need more than kMaxPixels are refused before any pixel memory is allocated.
+// pixel count would need more than kMaxPixels are refused before any pixel memory is allocated,
+// and so are files whose data ends before their declared pixels (a JPEG keeps what it decoded
+// once its first full row of blocks arrived).
 #pragma once
 
 #include <cstddef>

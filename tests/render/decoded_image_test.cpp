@@ -196,3 +196,260 @@ TEST(DecodedImage, FilesLargerThanAnyAcceptedImageAreNotRead) {
 }
 
 }  // namespace
+
+// ---- Files that end before their pixels ----
+
+namespace {
+
+using Data = std::vector<unsigned char>;
+
+void Put(Data& d, uint32_t v, int n, bool big = false) {
+  for (int i = 0; i < n; ++i) d.push_back(static_cast<unsigned char>(v >> (8 * (big ? n - 1 - i : i))));
+}
+
+Data WriteWith(int (*write)(stbi_write_func*, void*, int, int, int, const void*), int w, int h) {
+  Data pixels(size_t(w) * h * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 13);
+  Data out;
+  write([](void* context, void* data, int size) {
+          auto* bytes = static_cast<Data*>(context);
+          bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        },
+        &out, w, h, 3, pixels.data());
+  return out;
+}
+Data Bmp(int w, int h) { return WriteWith(stbi_write_bmp_to_func, w, h); }
+Data Tga(int w, int h, bool rle) {
+  stbi_write_tga_with_rle = rle ? 1 : 0;
+  Data out = WriteWith(stbi_write_tga_to_func, w, h);
+  stbi_write_tga_with_rle = 1;
+  return out;
+}
+
+// An 8-bit RGB PSD: raw channels, or each channel as run-length literals of one row.
+Data Psd(uint32_t w, uint32_t h, bool rle, uint32_t declared_w = 0, uint32_t declared_h = 0) {
+  Data d = {'8', 'B', 'P', 'S'};
+  Put(d, 1, 2, true);
+  d.insert(d.end(), 6, 0);
+  Put(d, 3, 2, true);
+  Put(d, declared_h ? declared_h : h, 4, true);
+  Put(d, declared_w ? declared_w : w, 4, true);
+  Put(d, 8, 2, true);
+  Put(d, 3, 2, true);
+  for (int section = 0; section < 3; ++section) Put(d, 0, 4, true);
+  Put(d, rle ? 1 : 0, 2, true);
+  if (rle)
+    for (uint32_t i = 0; i < 3 * h; ++i) Put(d, w + 1, 2, true);
+  for (uint32_t c = 0; c < 3; ++c)
+    for (uint32_t y = 0; y < h; ++y) {
+      if (rle) d.push_back(static_cast<unsigned char>(w - 1));
+      for (uint32_t x = 0; x < w; ++x) d.push_back(static_cast<unsigned char>(40 * c + x + y));
+    }
+  return d;
+}
+
+// A GIF of 4 colours whose LZW codes are all literals: a clear code before every second pixel
+// keeps the codes 3 bits wide.
+Data Gif(uint16_t w, uint16_t h, const std::vector<int>& indices, uint16_t declared_w = 0, uint16_t declared_h = 0) {
+  Data d = {'G', 'I', 'F', '8', '9', 'a'};
+  Put(d, declared_w ? declared_w : w, 2);
+  Put(d, declared_h ? declared_h : h, 2);
+  d.insert(d.end(), {0x81, 0, 0});
+  d.insert(d.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+  d.push_back(0x2C);
+  Put(d, 0, 4);
+  Put(d, declared_w ? declared_w : w, 2);
+  Put(d, declared_h ? declared_h : h, 2);
+  d.push_back(0);
+  d.push_back(2);  // minimum code size: clear 4, end 5
+  std::vector<int> codes;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i % 2 == 0) codes.push_back(4);
+    codes.push_back(indices[i]);
+  }
+  codes.push_back(5);
+  Data packed;
+  uint32_t buffer = 0;
+  int have = 0;
+  for (int code : codes) {
+    buffer |= uint32_t(code) << have;
+    for (have += 3; have >= 8; have -= 8, buffer >>= 8) packed.push_back(static_cast<unsigned char>(buffer));
+  }
+  if (have > 0) packed.push_back(static_cast<unsigned char>(buffer));
+  d.push_back(static_cast<unsigned char>(packed.size()));
+  d.insert(d.end(), packed.begin(), packed.end());
+  d.insert(d.end(), {0, 0x3B});
+  return d;
+}
+
+Data Cut(const Data& d, size_t keep) { return Data(d.begin(), d.begin() + long(std::min(keep, d.size()))); }
+
+// The JPEG's frame header declares w x h instead of its own size.
+Data Redeclared(Data jpeg, uint16_t w, uint16_t h) {
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = uint8_t(h >> 8), jpeg[i + 6] = uint8_t(h);
+      jpeg[i + 7] = uint8_t(w >> 8), jpeg[i + 8] = uint8_t(w);
+    }
+  return jpeg;
+}
+size_t ScanStart(const Data& jpeg) {
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  return jpeg.size();
+}
+
+TEST(DecodedImage, WholeFilesOfEveryFormatDecode) {
+  const std::vector<int> pattern = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
+  const struct {
+    const char* what;
+    Data bytes;
+    int w, h;
+  } cases[] = {
+      {"BMP", Bmp(5, 3), 5, 3},
+      {"raw TGA", Tga(5, 3, false), 5, 3},
+      {"run-length TGA", Tga(5, 3, true), 5, 3},
+      {"raw PSD", Psd(5, 3, false), 5, 3},
+      {"run-length PSD", Psd(5, 3, true), 5, 3},
+      {"GIF", Gif(4, 3, pattern), 4, 3},
+      {"JPEG", WriteJpeg(16, 16), 16, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DecodedImage image = Decode(c.bytes);
+    ASSERT_FALSE(image.Empty());
+    EXPECT_EQ(image.width, c.w);
+    EXPECT_EQ(image.height, c.h);
+  }
+  // The GIF writer's codes come back as its palette's colours.
+  const DecodedImage gif = Decode(Gif(4, 3, pattern));
+  const unsigned char palette[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (size_t i = 0; i < pattern.size(); ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(gif.Pixels()[i * 4 + k], palette[pattern[i]][k]) << i;
+}
+
+// Small files that declare huge images, and whole files cut short: each is refused as damaged
+// instead of decoding into a full-size image of zeros.
+TEST(DecodedImage, FilesThatEndBeforeTheirPixelsAreRefused) {
+  const std::vector<int> pattern(12, 1);
+  Data huge_bmp = Bmp(2, 2);
+  huge_bmp[18] = 0, huge_bmp[19] = 0x20, huge_bmp[22] = 0, huge_bmp[23] = 0x20;  // 8192 x 8192
+  huge_bmp.resize(154, 0);
+  Data huge_tga = Tga(2, 2, true);
+  huge_tga[12] = 0, huge_tga[13] = 0x40, huge_tga[14] = 0, huge_tga[15] = 0x10;  // 16384 x 4096
+  huge_tga.resize(33, 0);
+  const Data jpeg = WriteJpeg(64, 64);
+  const struct {
+    const char* what;
+    Data bytes;
+  } cases[] = {
+      {"154-byte BMP of 8192 x 8192", huge_bmp},
+      {"33-byte run-length TGA of 16384 x 4096", huge_tga},
+      {"46-byte PSD of 16384 x 4096", Cut(Psd(1, 1, false, 16384, 4096), 46)},
+      {"30-byte GIF of 16384 x 4096", Cut(Gif(1, 1, {1}, 16384, 4096), 30)},
+      {"JPEG of 8192 x 8192 cut after its scan header", Cut(Redeclared(jpeg, 8192, 8192), ScanStart(jpeg) + 8)},
+      {"BMP missing its last row", Cut(Bmp(5, 3), Bmp(5, 3).size() - 16)},
+      {"raw TGA missing a byte", Cut(Tga(5, 3, false), Tga(5, 3, false).size() - 1)},
+      {"run-length TGA missing a byte", Cut(Tga(5, 3, true), Tga(5, 3, true).size() - 1)},
+      {"raw PSD missing a byte", Cut(Psd(5, 3, false), Psd(5, 3, false).size() - 1)},
+      {"run-length PSD missing a byte", Cut(Psd(5, 3, true), Psd(5, 3, true).size() - 1)},
+      {"GIF whose codes stop a pixel early", Gif(4, 3, std::vector<int>(11, 1), 4, 3)},
+      {"JPEG cut inside its first row of blocks", Cut(jpeg, ScanStart(jpeg) + 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(Decode(c.bytes).Empty());
+  }
+  // A JPEG that delivered its first rows of blocks keeps them.
+  EXPECT_FALSE(Decode(Cut(jpeg, jpeg.size() - 40)).Empty());
+}
+
+}  // namespace
+
+// ---- Run-length BMP ----
+
+namespace {
+
+// A bottom-up run-length BMP (8 bits per index, or 4) with a palette of four colours.
+Data RunLengthBmp(int32_t w, int32_t h, bool four_bit, const Data& codes) {
+  const Data palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // black, red, green, blue
+  Data d = {'B', 'M'};
+  Put(d, uint32_t(14 + 40 + palette.size() + codes.size()), 4);
+  Put(d, 0, 4);
+  Put(d, uint32_t(14 + 40 + palette.size()), 4);
+  Put(d, 40, 4);
+  Put(d, uint32_t(w), 4);
+  Put(d, uint32_t(h), 4);
+  Put(d, 1, 2);
+  Put(d, four_bit ? 4 : 8, 2);
+  Put(d, four_bit ? 2 : 1, 4);
+  Put(d, uint32_t(codes.size()), 4);
+  Put(d, 0, 4), Put(d, 0, 4);
+  Put(d, 4, 4), Put(d, 0, 4);
+  d.insert(d.end(), palette.begin(), palette.end());
+  d.insert(d.end(), codes.begin(), codes.end());
+  return d;
+}
+
+// The palette index of each decoded pixel, rows top first.
+std::vector<int> Indices(const DecodedImage& image) {
+  std::vector<int> out;
+  for (int i = 0; i < image.width * image.height; ++i) {
+    const unsigned char* p = image.Pixels() + i * 4;
+    out.push_back(p[0] ? 1 : p[1] ? 2 : p[2] ? 3 : 0);
+  }
+  return out;
+}
+
+TEST(DecodedImage, RunLengthBmpFilesDecode) {
+  // 4 x 3, stored bottom row first: a run, an end of line; a literal of three (padded) and one
+  // pixel more; a delta that skips a pixel, then the end of the bitmap.
+  const Data rle8 = {4, 1, 0, 0, 0, 3, 2, 3, 2, 0, 1, 3, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1};
+  // The same picture in nibbles: runs alternate two indices, literals pack two to a byte.
+  const Data rle4 = {4, 0x11, 0, 0, 0, 3, 0x23, 0x20, 1, 0x33, 0, 0, 0, 2, 1, 0, 1, 0x22, 0, 1};
+  const std::vector<int> want = {0, 2, 0, 0,  // top row: the delta skipped x = 0
+                                 2, 3, 2, 3,  //
+                                 1, 1, 1, 1};
+  for (bool four_bit : {false, true}) {
+    SCOPED_TRACE(four_bit ? "4-bit" : "8-bit");
+    const Data file = RunLengthBmp(4, 3, four_bit, four_bit ? rle4 : rle8);
+    const DecodedImage image = Decode(file);
+    ASSERT_FALSE(image.Empty());
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_EQ(Indices(image), want);
+    // A height map reads the colours' luminance.
+    const DecodedImage grey = DecodedImage::Decode(std::as_bytes(std::span<const unsigned char>(file)), 1);
+    ASSERT_FALSE(grey.Empty());
+    EXPECT_EQ(grey.Pixels()[8], (255 * 77) >> 8);  // a red pixel of the bottom row
+  }
+  // Runs past a row's end are cut there; codes that stop before the last row without an end of
+  // the bitmap, and a size past the limit, are refused.
+  EXPECT_FALSE(Decode(RunLengthBmp(2, 1, false, {200, 1, 0, 1})).Empty());
+  EXPECT_TRUE(Decode(RunLengthBmp(4, 3, false, {4, 1, 0, 0})).Empty());
+  EXPECT_TRUE(Decode(RunLengthBmp(4, 3, false, {4, 1, 0})).Empty());
+  EXPECT_TRUE(Decode(RunLengthBmp(20000, 1, false, {0, 1})).Empty());
+  EXPECT_TRUE(Decode(RunLengthBmp(4, -3, false, {0, 1})).Empty());
+
+  const std::string sample =
+      std::string(SAMPLES_DIR) + "/allegro5-doc/usr/share/doc/allegro5-doc/examples/data/alexlogo.bmp";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "sample file absent: " << sample << " (run tools/setup.sh)";
+  const DecodedImage logo = DecodedImage::DecodeFile(sample, 4);
+  ASSERT_FALSE(logo.Empty());
+  ASSERT_EQ(logo.width, 128);
+  ASSERT_EQ(logo.height, 128);
+  // Colours an independent decoder gives for these pixels (x, y from the top left).
+  const struct {
+    int x, y;
+    unsigned char r, g, b;
+  } pixels[] = {{0, 0, 255, 0, 255}, {64, 64, 53, 147, 224}, {10, 100, 42, 140, 217},
+                {100, 20, 253, 255, 252}, {127, 127, 255, 0, 255}, {50, 60, 43, 128, 213}};
+  for (const auto& p : pixels) {
+    const unsigned char* got = logo.Pixels() + (p.y * 128 + p.x) * 4;
+    EXPECT_EQ(got[0], p.r) << p.x << "," << p.y;
+    EXPECT_EQ(got[1], p.g) << p.x << "," << p.y;
+    EXPECT_EQ(got[2], p.b) << p.x << "," << p.y;
+  }
+}
+
+}  // namespace

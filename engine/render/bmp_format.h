@@ -1,0 +1,75 @@
+// On-disk layout of a BMP file as the engine's own readers use it: the 14-byte file header, the
+// pixel header that follows (12 bytes in the oldest files, 40 or more since), the palette and the
+// codes of the run-length compressions. Little-endian throughout; rows are stored bottom first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bmp {
+
+inline constexpr size_t kFileHeaderSize = 14;
+inline constexpr size_t kCoreHeaderSize = 12;  // the oldest pixel header: 16-bit sizes, no compression
+inline constexpr size_t kInfoHeaderSize = 40;
+
+// Byte offsets in the file of the header fields that are read.
+inline constexpr size_t kOffsetPixelData = 10;  // uint32: where the pixels start
+inline constexpr size_t kOffsetHeaderSize = 14;  // uint32: the pixel header's size
+inline constexpr size_t kOffsetWidth = 18;       // int32 (uint16 in a core header)
+inline constexpr size_t kOffsetHeight = 22;      // int32, negative for rows top first (core: uint16 at 20)
+inline constexpr size_t kOffsetCoreHeight = 20;
+inline constexpr size_t kOffsetBitCount = 28;    // uint16 (core: at 24)
+inline constexpr size_t kOffsetCoreBitCount = 24;
+inline constexpr size_t kOffsetCompression = 30; // uint32
+inline constexpr size_t kOffsetColoursUsed = 46; // uint32: palette entries, 0 for 2^bits
+
+// Compression codes.
+inline constexpr uint32_t kRgb = 0;
+inline constexpr uint32_t kRle8 = 1;
+inline constexpr uint32_t kRle4 = 2;
+
+// A palette entry: blue, green, red and a byte that is not used.
+inline constexpr size_t kPaletteEntrySize = 4;
+
+// Run-length data is pairs of bytes: a count and a value (a run), or 0 and an escape code below,
+// where any other code n starts n literal indices padded to an even number of bytes.
+inline constexpr uint8_t kEndOfLine = 0;
+inline constexpr uint8_t kEndOfBitmap = 1;
+inline constexpr uint8_t kDelta = 2;  // followed by the columns and rows to move right and up
+
+// The pixel header fields the readers use, as stored.
+struct PixelHeader {
+  uint32_t header_size = 0;
+  int64_t width = 0;
+  int64_t height = 0;  // negative: rows top first
+  uint32_t bit_count = 0;
+  uint32_t compression = kRgb;
+  uint32_t colours_used = 0;
+};
+
+inline uint32_t ReadLe(const unsigned char* p, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
+
+// The pixel header of a file that starts "BM"; false when the file is too short to hold it.
+inline bool ReadPixelHeader(const unsigned char* data, size_t size, PixelHeader& h) {
+  if (size < kFileHeaderSize + kCoreHeaderSize || data[0] != 'B' || data[1] != 'M') return false;
+  h.header_size = ReadLe(data + kOffsetHeaderSize, 4);
+  if (h.header_size == kCoreHeaderSize) {
+    h.width = ReadLe(data + kOffsetWidth, 2);
+    h.height = ReadLe(data + kOffsetCoreHeight, 2);
+    h.bit_count = ReadLe(data + kOffsetCoreBitCount, 2);
+    return true;
+  }
+  if (size < kFileHeaderSize + kInfoHeaderSize) return false;
+  h.width = int32_t(ReadLe(data + kOffsetWidth, 4));
+  h.height = int32_t(ReadLe(data + kOffsetHeight, 4));
+  h.bit_count = ReadLe(data + kOffsetBitCount, 2);
+  h.compression = ReadLe(data + kOffsetCompression, 4);
+  h.colours_used = ReadLe(data + kOffsetColoursUsed, 4);
+  return true;
+}
+
+}  // namespace bmp

@@ -1,0 +1,103 @@
+// Run-length BMP decoding: the palette into RGB, the codes into palette indices per pixel (bottom
+// row first, as stored), then the indices into the channels asked for, top row first.
+#include "engine/render/bmp_rle.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/render/bmp_format.h"
+
+namespace {
+
+struct Rgb {
+  unsigned char r = 0, g = 0, b = 0;
+};
+
+// Walks the codes into indices (width x height, bottom row first). False when the data ends
+// before the last row without an end-of-bitmap code.
+bool DecodeIndices(const unsigned char* p, size_t size, bool four_bit, int64_t w, int64_t h, std::vector<uint8_t>& out) {
+  size_t pos = 0;
+  int64_t x = 0, y = 0;
+  auto put = [&](uint8_t index) {
+    if (x < w && y < h) out[size_t(y * w + x)] = index;
+    ++x;
+  };
+  while (y < h) {
+    if (size - pos < 2) return false;
+    const uint8_t count = p[pos], value = p[pos + 1];
+    pos += 2;
+    if (count > 0) {  // a run of one index, or of two alternating nibbles
+      for (int i = 0; i < count; ++i) put(four_bit ? uint8_t(i % 2 ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == bmp::kEndOfLine) {
+      x = 0, ++y;
+    } else if (value == bmp::kEndOfBitmap) {
+      return true;
+    } else if (value == bmp::kDelta) {
+      if (size - pos < 2) return false;
+      x += p[pos], y += p[pos + 1];
+      pos += 2;
+    } else {  // literal indices, padded to an even number of bytes
+      const size_t bytes = four_bit ? (size_t(value) + 1) / 2 : value;
+      const size_t padded = bytes + (bytes & 1);
+      if (size - pos < bytes) return false;
+      for (int i = 0; i < value; ++i) put(four_bit ? uint8_t(i % 2 ? p[pos + i / 2] & 0x0F : p[pos + i / 2] >> 4) : p[pos + i]);
+      pos += std::min(padded, size - pos);
+    }
+  }
+  return true;
+}
+
+bool RunLength(const bmp::PixelHeader& h) {
+  return h.header_size >= bmp::kInfoHeaderSize &&
+         ((h.compression == bmp::kRle8 && h.bit_count == 8) || (h.compression == bmp::kRle4 && h.bit_count == 4));
+}
+
+}  // namespace
+
+bool IsRunLengthBmp(const unsigned char* data, size_t size) {
+  bmp::PixelHeader h;
+  return bmp::ReadPixelHeader(data, size, h) && RunLength(h);
+}
+
+unsigned char* DecodeRunLengthBmp(const unsigned char* data, size_t size, int channels, long long max_pixels,
+                                  int max_side, int* width, int* height) {
+  bmp::PixelHeader h;
+  if (channels < 1 || channels > 4 || !bmp::ReadPixelHeader(data, size, h) || !RunLength(h)) return nullptr;
+  if (h.width <= 0 || h.height <= 0 || h.width > max_side || h.height > max_side || h.width * h.height > max_pixels)
+    return nullptr;
+  const bool four_bit = h.bit_count == 4;
+  const size_t entries = h.colours_used == 0 ? size_t(1) << h.bit_count : std::min<size_t>(h.colours_used, 256);
+  const size_t palette_at = bmp::kFileHeaderSize + h.header_size;
+  const size_t pixels_at = bmp::ReadLe(data + bmp::kOffsetPixelData, 4);
+  if (palette_at > size || pixels_at > size) return nullptr;
+  std::vector<Rgb> palette(256);
+  for (size_t i = 0; i < entries && palette_at + (i + 1) * bmp::kPaletteEntrySize <= size; ++i) {
+    const unsigned char* e = data + palette_at + i * bmp::kPaletteEntrySize;
+    palette[i] = {e[2], e[1], e[0]};
+  }
+  std::vector<uint8_t> indices(size_t(h.width * h.height), 0);
+  if (!DecodeIndices(data + pixels_at, size - pixels_at, four_bit, h.width, h.height, indices)) return nullptr;
+
+  auto* out = static_cast<unsigned char*>(std::malloc(indices.size() * size_t(channels)));
+  if (!out) return nullptr;
+  for (int64_t y = 0; y < h.height; ++y)
+    for (int64_t x = 0; x < h.width; ++x) {
+      const Rgb& c = palette[indices[size_t((h.height - 1 - y) * h.width + x)]];
+      unsigned char* o = out + size_t(y * h.width + x) * size_t(channels);
+      const auto grey = static_cast<unsigned char>((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
+      switch (channels) {
+        case 1: o[0] = grey; break;
+        case 2: o[0] = grey, o[1] = 255; break;
+        default:
+          o[0] = c.r, o[1] = c.g, o[2] = c.b;
+          if (channels == 4) o[3] = 255;
+      }
+    }
+  *width = int(h.width);
+  *height = int(h.height);
+  return out;
+}
