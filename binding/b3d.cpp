@@ -4,6 +4,9 @@
 #include "binding/b3d.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 
 #include "binding/brush.h"
@@ -19,6 +22,7 @@
 #include "engine/loaders/b3d_format.h"
 #include "engine/loaders/b3d_reader.h"
 #include "engine/loaders/byte_cursor.h"
+#include "engine/scene/matrix.h"
 #include "engine/scene/brush.h"
 
 namespace {
@@ -26,6 +30,17 @@ namespace {
 // A surface's triangles reach at most this many vertices (16-bit corners).
 constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr int kNoTag = -1;
+
+// The format's tags as the 32-bit words their bytes make in memory, in tag number order.
+constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
+  std::array<uint32_t, b3d::kTags.size()> words{};
+  for (size_t i = 0; i < words.size(); ++i)
+    for (size_t k = 0; k < 4; ++k) words[i] |= uint32_t(uint8_t(b3d::kTags[i][k])) << (8 * k);
+  if constexpr (std::endian::native == std::endian::big)
+    for (uint32_t& w : words) w = __builtin_bswap32(w);
+  return words;
+}
+constexpr std::array<uint32_t, b3d::kTags.size()> kTagWords = MakeTagWords();
 
 // The vertices of the last VRTS chunk, as the file gives them.
 struct VertexSet {
@@ -56,9 +71,16 @@ class B3DLoad {
   std::shared_ptr<TMesh> Run();
 
  private:
+  // The number of the chunk tag spelled by the next four bytes, or kNoTag. Records are read while
+  // it is kNoTag, so this runs once per record: the bytes are compared as one word.
   int PeekTag() const {
-    const std::string tag = TB3D::ReadTag(in_);
-    return TB3D::NewTag(tag) ? B3DTagId(tag) : kNoTag;
+    const std::string_view next = in_.Peek(4);
+    if (next.size() < 4) return kNoTag;
+    uint32_t word;
+    std::memcpy(&word, next.data(), 4);
+    for (size_t i = 0; i < kTagWords.size(); ++i)
+      if (word == kTagWords[i] && i != b3d::kPhys) return static_cast<int>(i);
+    return kNoTag;
   }
   bool AtRecord() const { return !in_.AtEnd() && PeekTag() == kNoTag; }
   bool NextIs(b3d::TagId tag) const { return PeekTag() == tag; }
@@ -106,7 +128,7 @@ class B3DLoad {
   int anim_frames_ = 0;
   std::shared_ptr<TBone> bone_;
   int64_t key_budget_ = B3D::kMaxKeyEntries;
-  std::map<const TEntity*, std::shared_ptr<TMatrix>> bind_;  // bind pose over bone parents
+  std::map<const Entity*, Matrix> bind_;  // bind pose over bone parents, by engine bone
 
   float normal_[3] = {0, 0, 0};
   float colour_[4] = {0, 0, 0, 0};
@@ -427,7 +449,8 @@ void B3DLoad::ReadBone() {
   const std::shared_ptr<TEntity> parent = ParentForNew();
   // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
   bool under_mesh = false;
-  for (auto e = parent; e && mesh_ && !under_mesh; e = e->GetParent()) under_mesh = e == mesh_;
+  const Entity* mesh = TEntity::GetInstance(mesh_);
+  for (const Entity* e = TEntity::GetInstance(parent); e && mesh && !under_mesh; e = e->parent) under_mesh = e == mesh;
   const int64_t entries = int64_t{anim_frames_} + 1;
   const bool usable = under_mesh && entries <= key_budget_;
   std::vector<b3d::WeightRecord> weights;
@@ -463,16 +486,17 @@ void B3DLoad::ReadBone() {
 // The bind pose over bone parents only (the space the pose is built in), and its inverse for
 // skinning.
 void B3DLoad::SetBindPose(const std::shared_ptr<TBone>& bone) {
-  auto bind = TMatrix::CreateMatrix();
-  TQuaternion::QuatToMat(*bone->n_qw, *bone->n_qx, *bone->n_qy, *bone->n_qz, bind);
-  bind->grid[12] = *bone->n_px, bind->grid[13] = *bone->n_py, bind->grid[14] = *bone->n_pz;
-  if (auto found = bind_.find(bone->GetParent().get()); found != bind_.end()) {
-    auto local = bind;
-    bind = found->second->Copy();
-    bind->Multiply(local);
+  Matrix bind;
+  commands::QuatToMat(*bone->n_qw, *bone->n_qx, *bone->n_qy, *bone->n_qz, &bind);
+  bind.grid[12] = *bone->n_px, bind.grid[13] = *bone->n_py, bind.grid[14] = *bone->n_pz;
+  const Entity* engine_bone = TEntity::GetInstance(bone);
+  if (auto found = bind_.find(engine_bone->parent); found != bind_.end()) {
+    Matrix local = bind;
+    bind = found->second;
+    commands::Multiply(&bind, &local);
   }
-  bind->GetInverse(bone->inv_mat);
-  bind_[bone.get()] = bind;
+  commands::GetInverse(&bind, bone->inv_mat->instance);
+  bind_[engine_bone] = bind;
 }
 
 // Inserts (bone n, weight) into the vertex's four slots, largest weight first, in every
@@ -531,8 +555,16 @@ void B3DLoad::ReadKeys() {
 // ---- Entry points ----
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent) {
+  TStreamPtr stream = OpenStream(url, true, false);
+  return stream ? LoadAnimB3DFromStream(stream, url, parent) : nullptr;
+}
+
+std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(const TStreamPtr& stream, const std::string& url,
+                                                   const std::shared_ptr<TEntity>& parent) {
   std::vector<uint8_t> bytes;
-  if (!ReadModelFile(url, bytes, kMaxFileBytes)) return nullptr;
+  const bool whole = ReadModelStream(stream, bytes, kMaxFileBytes);
+  stream->Close();
+  if (!whole) return nullptr;
   ModelFolder folder(url);
   return Read(bytes, parent, true);
 }

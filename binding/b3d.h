@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/runtime.h"
+#include "framework/stream.h"
 
 class ByteCursor;
 class TBone;
@@ -37,8 +38,13 @@ class TB3D : public Object {
   // A string read from the file ends at this many bytes without its terminating zero.
   static constexpr int kMaxStringBytes = 128;
 
-  // The reader LoadMesh uses for "b3d" files when its flag asks for the binding's own.
+  // The reader LoadMesh uses for "b3d" files when its flag asks for the binding's own: opens url
+  // and reads it as LoadAnimB3DFromStream does; no object when it does not open.
   static std::shared_ptr<TMesh> LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent);
+  // Reads the rest of the stream (no object past kMaxFileBytes) standing in url's folder, and
+  // closes the stream.
+  static std::shared_ptr<TMesh> LoadAnimB3DFromStream(const TStreamPtr& stream, const std::string& url,
+                                                      const std::shared_ptr<TEntity>& parent);
   // The same from bytes in memory, loading textures from the working directory only when
   // load_textures is set.
   static std::shared_ptr<TMesh> Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,

@@ -10,21 +10,25 @@
 #include "framework/stream.h"
 #include "framework/text.h"
 
+// The rest of the stream, or false when it holds more than max_bytes (refused before reading).
+// The stream stays open.
+inline bool ReadModelStream(const TStreamPtr& stream, std::vector<uint8_t>& bytes, int64_t max_bytes) {
+  bytes.clear();
+  const int64_t left = stream->Size() - stream->Pos();
+  if (left < 0 || left > max_bytes) return false;
+  bytes.resize(static_cast<size_t>(left));
+  bytes.resize(bytes.empty() ? 0 : stream->ReadSome(bytes.data(), bytes.size()));
+  return true;
+}
+
 // The whole file, or false when it does not open as a regular file or holds more than
 // max_bytes (refused before reading).
 inline bool ReadModelFile(const std::string& url, std::vector<uint8_t>& bytes, int64_t max_bytes) {
-  bytes.clear();
   TStreamPtr stream = OpenStream(url, true, false);
   if (!stream) return false;
-  const int64_t size = stream->Size();
-  if (size < 0 || size > max_bytes) {
-    stream->Close();
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(size));
-  bytes.resize(bytes.empty() ? 0 : stream->ReadSome(bytes.data(), bytes.size()));
+  const bool whole = ReadModelStream(stream, bytes, max_bytes);
   stream->Close();
-  return true;
+  return whole;
 }
 
 // Enters the folder part of a model's file name (when it has one) and goes back to the former

@@ -24,27 +24,29 @@ using three_ds::Cursor;
 // One surface holds at most this many vertices (16-bit corners).
 constexpr int kMaxSurfaceVertices = 65535;
 
-// The next whole sub-chunk of parent as a chunk record, its body in body; none at the end of the
-// parent, or when a header's length is below its own size or runs past the parent (either ends
-// the walk of that level: the first would never advance, the second would read outside).
-std::shared_ptr<TChunk> ReadChunk(Cursor& parent, Cursor& body) {
+// Reads the next whole sub-chunk of parent into chunk, its body into body; false at the end of
+// the parent, or when a header's length is below its own size or runs past the parent (either
+// ends the walk of that level: the first would never advance, the second would read outside).
+bool ReadChunk(Cursor& parent, TChunk& chunk, Cursor& body) {
   const size_t start = parent.pos();
   ChunkHeader h;
   if (!parent.Read(h) || h.length < ChunkHeader::kSize || h.length > parent.limit() - start) {
     parent.Seek(parent.limit());
-    return nullptr;
+    return false;
   }
   const size_t end = start + h.length;
   body = parent.Sub(parent.pos(), end);
   parent.Seek(end);
-  return TChunk::Create(h.id, static_cast<int>(h.length), static_cast<int>(end));
+  chunk.id = h.id, chunk.size = static_cast<int>(h.length), chunk.endchunk = static_cast<int>(end);
+  return true;
 }
 
 // Calls visit(id, body) for every sub-chunk of parent from its position on.
 template <class Visit>
 void ForEachChunk(Cursor& parent, Visit visit) {
   Cursor body = parent;
-  while (auto chunk = ReadChunk(parent, body)) visit(static_cast<uint16_t>(chunk->id), body);
+  TChunk chunk;
+  while (ReadChunk(parent, chunk, body)) visit(static_cast<uint16_t>(chunk.id), body);
 }
 
 uint8_t ColourByte(float value) {
@@ -158,10 +160,10 @@ std::shared_ptr<TMesh> T3DS::ParseFile(Cursor& file) {
   root_ = TMesh::CreateMesh(nullptr);
   root_->NameEntity("ROOT");
   Cursor body = file;
-  while (auto chunk = ReadChunk(file, body)) {
-    if (chunk->id == 0) break;
-    if (chunk->id == three_ds::kEditor) ParseScene(body);
-    if (chunk->id == three_ds::kKeyframer) ParseKeyFrames(body);
+  TChunk chunk;
+  while (ReadChunk(file, chunk, body) && chunk.id != 0) {
+    if (chunk.id == three_ds::kEditor) ParseScene(body);
+    if (chunk.id == three_ds::kKeyframer) ParseKeyFrames(body);
   }
   return root_;
 }
@@ -403,6 +405,7 @@ std::shared_ptr<TEntity> T3DS::GetObject(int index) const {
 // the command frame: the object's vertices become the inverse of its matrix times p (when the
 // file's vertices are in world place), turned, and the object gets the matrix turned alike.
 void T3DS::PlaceObjects() {
+  std::shared_ptr<TMatrix> turned;
   for (const auto& mesh : objlist) {
     const auto found = matrixmap.find(mesh->EntityName());
     FileMatrix m{}, inverse{};
@@ -421,7 +424,7 @@ void T3DS::PlaceObjects() {
     }
     if (moved) *mesh->cull_radius = 0;
     if (placed) {
-      auto turned = TMatrix::CreateMatrix();
+      if (!turned) turned = TMatrix::CreateMatrix();
       WriteTurned(m, *turned);
       mesh->SetMatrix(turned);
     }

@@ -311,6 +311,20 @@ TEST_F(OwnReadersTest, ThreeDsMappingDummiesAndMatrices) {
   EXPECT_LT(WorstPlacement(root, ReadBytes("m.3ds"), &placed), 1e-5f);
   EXPECT_EQ(placed, 6);
   EXPECT_EQ(*moved->cull_radius, 0);
+
+  // Under a parent the model keeps those places in the parent's frame.
+  auto pivot = api::CreatePivot();
+  pivot->PositionEntity(100, 0, 0, 0);
+  auto under = api::LoadMesh("m.3ds", pivot, 1);
+  ASSERT_TRUE(under);
+  EXPECT_EQ(under->GetParent(), pivot);
+  auto moved_under = std::dynamic_pointer_cast<TMesh>(under->FindChild("tri")->FindChild("moved"));
+  ASSERT_TRUE(moved_under);
+  auto s2 = moved_under->GetSurface(1);
+  TEntity::TFormPoint(s2->VertexX(0), s2->VertexY(0), s2->VertexZ(0), moved_under, nullptr);
+  EXPECT_NEAR(TEntity::TFormedX(), 101, 1e-4);
+  EXPECT_NEAR(TEntity::TFormedY(), 3, 1e-4);
+  EXPECT_NEAR(TEntity::TFormedZ(), -2, 1e-4);
 }
 
 // A keyframer node without geometry or matrix but with a parent switches the file's vertices to
