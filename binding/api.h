@@ -42,6 +42,7 @@ using SurfaceP = std::shared_ptr<TSurface>;
 using TextureP = std::shared_ptr<TTexture>;
 using BrushP = std::shared_ptr<TBrush>;
 using ShaderP = std::shared_ptr<TShader>;
+using StencilP = std::shared_ptr<TStencil>;
 using MatrixP = std::shared_ptr<TMatrix>;
 using QuaternionP = std::shared_ptr<TQuaternion>;
 using AnimationKeysP = std::shared_ptr<TAnimationKeys>;
@@ -175,6 +176,8 @@ MeshP CreateCylinder(int segments = 8, int solid = 1, const EntityP& parent = nu
 MeshP CreateMesh(const EntityP& parent = nullptr);
 MeshP CreatePlane(int divisions = 1, const EntityP& parent = nullptr);
 MeshP CreateQuad(const EntityP& parent = nullptr);
+// method 0 mesh1 minus mesh2, 1 union, 2 intersection: a new mesh; the operands are unchanged.
+MeshP MeshCSG(const MeshP& mesh1, const MeshP& mesh2, int method = 0);
 MeshP CreateSphere(int segments = 8, const EntityP& parent = nullptr);
 MeshP LoadAnimMesh(const std::string& file, const EntityP& parent = nullptr);
 // flag 0 loads through the engine's readers; any other flag through the binding's own readers.
@@ -247,6 +250,13 @@ TextureP LoadTexture(const std::string& file, int flags = 1);
 void TextureFilter(const std::string& text, int flags);
 TextureP LoadMaterial(const std::string& file, int flags, int tile_width, int tile_height, int first_tile,
                       int tile_count);
+// Render to texture; a buffer holds the texture's width x height RGBA bytes. DepthBufferToTex
+// without a camera copies the current depth buffer.
+void BackBufferToTex(const TextureP& texture, int frame = 0);
+void BufferToTex(const TextureP& texture, unsigned char* buffer, int frame = 0);
+void CameraToTex(const TextureP& texture, const CameraP& camera, int frame = 0);
+void DepthBufferToTex(const TextureP& texture, const CameraP& camera = nullptr);
+void TexToBuffer(const TextureP& texture, unsigned char* buffer, int frame = 0);
 
 // ---- Brushes and animation keys ----
 BrushP BrushCopy(const BrushP& brush);
@@ -307,6 +317,15 @@ void UseSurface(const ShaderP& shader, const std::string& name, const SurfaceP& 
 ShaderP CreateShader(const std::string& name, const std::string& vertex_source, const std::string& fragment_source);
 ShaderP LoadShader(const std::string& name, const std::string& vertex_file, const std::string& fragment_file);
 
+// ---- Stencils ----
+void FreeStencil(const StencilP& stencil);
+void StencilAlpha(const StencilP& stencil, float alpha);
+void StencilClsColor(const StencilP& stencil, float red, float green, float blue);
+void StencilClsMode(const StencilP& stencil, int clear_color, int clear_depth);
+void StencilMesh(const StencilP& stencil, const MeshP& mesh, int mode = 1);
+void StencilMode(const StencilP& stencil, int mode, int offset = 1);
+StencilP CreateStencil();
+
 // ---- Commands that call the command layer themselves ----
 void AmbientShader(const ShaderP& shader);
 int Animating(const EntityP& entity);
@@ -325,6 +344,8 @@ void ShadeSurface(const SurfaceP& surface, const ShaderP& shader);
 void TextureGLTexEnv(const TextureP& texture, int target, int pname, int param);
 int TextureHeight(const TextureP& texture);
 int TextureWidth(const TextureP& texture);
+// No object turns the stencil test off.
+void UseStencil(const StencilP& stencil);
 
 // ---- Actions, constraints, rigid bodies, particles (api_special.cpp) ----
 // The action makers hand the entity's new engine action back as its wrapper (the one it has, or

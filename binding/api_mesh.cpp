@@ -100,6 +100,10 @@ MeshP CreateQuad(const EntityP& parent) {
   return TMesh::CreateQuad(parent);
 }
 
+MeshP MeshCSG(const MeshP& mesh1, const MeshP& mesh2, int method) {
+  return TMesh::MeshCSG(mesh1, mesh2, method);
+}
+
 MeshP CreateSphere(int segments, const EntityP& parent) {
   return TMesh::CreateSphere(segments, parent);
 }

@@ -95,6 +95,26 @@ TextureP LoadMaterial(const std::string& file, int flags, int tile_width, int ti
   return TMaterial::LoadMaterial(file, flags, tile_width, tile_height, first_tile, tile_count);
 }
 
+void BackBufferToTex(const TextureP& texture, int frame) {
+  return With(texture, [&](TTexture& self) { return self.BackBufferToTex(frame); });
+}
+
+void BufferToTex(const TextureP& texture, unsigned char* buffer, int frame) {
+  return With(texture, [&](TTexture& self) { return self.BufferToTex(buffer, frame); });
+}
+
+void CameraToTex(const TextureP& texture, const CameraP& camera, int frame) {
+  return With(texture, [&](TTexture& self) { return self.CameraToTex(camera, frame); });
+}
+
+void DepthBufferToTex(const TextureP& texture, const CameraP& camera) {
+  return With(texture, [&](TTexture& self) { return self.DepthBufferToTex(camera); });
+}
+
+void TexToBuffer(const TextureP& texture, unsigned char* buffer, int frame) {
+  return With(texture, [&](TTexture& self) { return self.TexToBuffer(buffer, frame); });
+}
+
 BrushP BrushCopy(const BrushP& brush) {
   return With(brush, [&](TBrush& self) { return self.Copy(); });
 }
@@ -299,6 +319,36 @@ ShaderP LoadShader(const std::string& name, const std::string& vertex_file, cons
   return TShader::LoadShader(name, vertex_file, fragment_file);
 }
 
+// ---- Stencils ----
+
+void FreeStencil(const StencilP& stencil) {
+  return With(stencil, [&](TStencil& self) { return self.FreeStencil(); });
+}
+
+void StencilAlpha(const StencilP& stencil, float alpha) {
+  return With(stencil, [&](TStencil& self) { return self.StencilAlpha(alpha); });
+}
+
+void StencilClsColor(const StencilP& stencil, float red, float green, float blue) {
+  return With(stencil, [&](TStencil& self) { return self.StencilClsColor(red, green, blue); });
+}
+
+void StencilClsMode(const StencilP& stencil, int clear_color, int clear_depth) {
+  return With(stencil, [&](TStencil& self) { return self.StencilClsMode(clear_color, clear_depth); });
+}
+
+void StencilMesh(const StencilP& stencil, const MeshP& mesh, int mode) {
+  return With(stencil, [&](TStencil& self) { return self.StencilMesh(mesh, mode); });
+}
+
+void StencilMode(const StencilP& stencil, int mode, int offset) {
+  return With(stencil, [&](TStencil& self) { return self.StencilMode(mode, offset); });
+}
+
+StencilP CreateStencil() {
+  return TStencil::CreateStencil();
+}
+
 // ---- Commands that call the command layer themselves ----
 
 void Wireframe(int enable) { commands::Wireframe(enable); }
@@ -376,5 +426,7 @@ int TextureWidth(const TextureP& texture) {
   Texture* t = TTexture::GetInstance(texture);
   return t ? commands::TextureWidth(t) : 0;
 }
+
+void UseStencil(const StencilP& stencil) { commands::UseStencil(TStencil::GetInstance(stencil)); }
 
 }  // namespace api

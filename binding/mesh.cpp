@@ -185,6 +185,12 @@ std::shared_ptr<TMesh> TMesh::CreateCone(int segments, int solid, const std::sha
 std::shared_ptr<TMesh> TMesh::CreateQuad(const std::shared_ptr<TEntity>& parent) {
   return CreateObject(commands::CreateQuad(GetInstance(parent)));
 }
+std::shared_ptr<TMesh> TMesh::MeshCSG(const std::shared_ptr<TMesh>& mesh1, const std::shared_ptr<TMesh>& mesh2,
+                                      int method) {
+  Mesh* a = EngineOf<Mesh>(mesh1);
+  Mesh* b = EngineOf<Mesh>(mesh2);
+  return a && b ? CreateObject(commands::MeshCSG(a, b, method)) : nullptr;
+}
 
 namespace {
 

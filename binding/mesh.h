@@ -70,6 +70,10 @@ class TMesh : public TEntity {
   static std::shared_ptr<TMesh> CreateCylinder(int segments, int solid, const std::shared_ptr<TEntity>& parent);
   static std::shared_ptr<TMesh> CreateCone(int segments, int solid, const std::shared_ptr<TEntity>& parent);
   static std::shared_ptr<TMesh> CreateQuad(const std::shared_ptr<TEntity>& parent);
+  // A new mesh in world space from two closed meshes: method 0 mesh1 minus mesh2, 1 their union,
+  // 2 their common part. The operands are unchanged; no object when either is missing.
+  static std::shared_ptr<TMesh> MeshCSG(const std::shared_ptr<TMesh>& mesh1, const std::shared_ptr<TMesh>& mesh2,
+                                        int method);
   // A flat square about 50000 units wide at height 0, divisions x divisions cells (below 1
   // counts as 1); a plane past one surface's 16-bit reach continues in further surfaces.
   static std::shared_ptr<TMesh> CreatePlane(int divisions, const std::shared_ptr<TEntity>& parent);

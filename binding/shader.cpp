@@ -1,4 +1,4 @@
-// TShader: forwarding to the command layer.
+// TShader and TStencil: forwarding to the command layer.
 #include "binding/shader.h"
 
 #include "binding/entity.h"
@@ -117,4 +117,41 @@ void TShader::FreeShader() {
   if (TGlobal::ambient_shader && TGlobal::ambient_shader->instance == s) TGlobal::ambient_shader = nullptr;
   RetireAddress(s);
   commands::FreeShader(s);
+}
+
+// ---- TStencil --------------------------------------------------------------------------------------
+
+std::shared_ptr<TStencil> TStencil::CreateObject(Stencil* stencil) { return Bind<TStencil>(stencil); }
+
+std::shared_ptr<TStencil> TStencil::CreateStencil() { return CreateObject(commands::CreateStencil()); }
+
+void TStencil::StencilAlpha(float alpha) {
+  if (instance) commands::StencilAlpha(instance, alpha);
+}
+void TStencil::StencilClsColor(float red, float green, float blue) {
+  if (instance) commands::StencilClsColor(instance, red, green, blue);
+}
+void TStencil::StencilClsMode(int clear_color, int clear_depth) {
+  if (instance) commands::StencilClsMode(instance, clear_color, clear_depth);
+}
+
+void TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
+  Mesh* m = EngineOf<Mesh>(mesh);
+  if (!instance || !m) return;
+  commands::StencilMesh(instance, m, mode);
+  // The engine took the mesh off its parent's child list: the parent's mirror follows.
+  if (TEntity* host = mesh->mirror_host) host->CopyList(host->child_list);
+}
+
+void TStencil::StencilMode(int mode, int offset) {
+  if (instance) commands::StencilMode(instance, mode, offset);
+}
+
+void TStencil::UseStencil(const std::shared_ptr<TStencil>& stencil) { commands::UseStencil(GetInstance(stencil)); }
+
+void TStencil::FreeStencil() {
+  Stencil* s = instance;
+  if (!s) return;
+  RetireAddress(s);
+  commands::FreeStencil(s);
 }

@@ -1,7 +1,8 @@
 // TShader: the wrapper of one engine Shader (a shader material: GLSL program, texture slots and
 // uniform bindings). Every operation forwards to the command layer; the Use commands bind the
 // caller's own variables by address, so the game's state drives the uniforms at every draw.
-// Stencils and stencil shadows get their wrappers with their engine parts.
+// TStencil: the wrapper of one engine Stencil (a mask drawn from meshes into the stencil buffer).
+// Stencil shadows get their wrapper with their engine part.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "binding/wrapper.h"
 
 class Shader;
+class Stencil;
 class TEntity;
 class TMesh;
 class TSurface;
@@ -51,4 +53,26 @@ class TShader : public FamilyWrapper<TShader, Shader> {
   void AmbientShader();
   // Frees the engine shader and retires every wrapper of it; a second call does nothing.
   void FreeShader();
+};
+
+class TStencil : public FamilyWrapper<TStencil, Stencil> {
+ public:
+  static inline InstanceMap<TStencil>& stencil_map = instance_map;
+
+  static std::shared_ptr<TStencil> CreateObject(Stencil* stencil);
+  static std::shared_ptr<TStencil> CreateStencil();
+  void StencilAlpha(float alpha);
+  void StencilClsColor(float red, float green, float blue);  // 0 to 255 each
+  void StencilClsMode(int clear_color, int clear_depth);
+  // The mesh leaves the scene walk (and its parent's child mirror) and joins the mask with mode
+  // 1 add, -1 subtract, 2 or -2 by facing.
+  void StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode);
+  // mode: 0 not equal, 1 equal, 2 less or equal, 3 greater or equal; offset is added to the
+  // stencil base to give the reference value.
+  void StencilMode(int mode, int offset);
+  // Draws the stencil's mask and limits later drawing to it; no object turns the stencil test off.
+  static void UseStencil(const std::shared_ptr<TStencil>& stencil);
+  // Frees the engine stencil (not its meshes) and retires every wrapper of it; a second call does
+  // nothing.
+  void FreeStencil();
 };

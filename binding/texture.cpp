@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "binding/brush.h"
+#include "binding/camera_light.h"
+#include "binding/global.h"
+#include "binding/hardware_info.h"
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
+#include "engine/render/render_to_texture.h"
 #include "engine/render/texture.h"
 #include "framework/pixmap.h"
 #include "framework/runtime.h"
@@ -42,19 +46,6 @@ int& RunningIndexOf(const TextureMirrorPtr& list) {
 TPixmapPtr LoadRgbaPixmap(const std::string& file) {
   TPixmapPtr pixmap = LoadPixmap(file);
   return pixmap ? ConvertPixmap(pixmap, PF_RGBA8888) : nullptr;
-}
-
-// Fills the texture's GL name with the pixels (RGBA bytes of its width and height) and their
-// mipmaps.
-void UploadPixels(const Texture& texture, const unsigned char* pixels) {
-  glBindTexture(GL_TEXTURE_2D, texture.texture);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-}
-
-// The GL name of a frame: frames of a strip, else the texture's own name.
-unsigned int FrameName(const Texture& texture, int frame) {
-  if (frame >= 0 && static_cast<size_t>(frame) < texture.frames.size()) return texture.frames[frame];
-  return texture.texture;
 }
 
 }  // namespace
@@ -136,7 +127,7 @@ std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& file_name, in
     TPixmapPtr pixmap = LoadRgbaPixmap(file_name);
     if (!pixmap) return nullptr;
     auto w = CreateTexture(pixmap->width, pixmap->height, load_flags, 1);
-    if (w) UploadPixels(*w->instance, pixmap->pixels.data());
+    if (w) w->BufferToTex(pixmap->pixels.data(), 0);
     return w;
   }
   auto w = CreateObject(commands::LoadTexture(file_name.c_str(), load_flags));
@@ -148,8 +139,8 @@ std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& file_name, in
   t->width = pixmap->width;
   t->height = pixmap->height;
   glGenTextures(1, &t->texture);
-  UploadPixels(*t, pixmap->pixels.data());
   w->InitFields();
+  w->BufferToTex(pixmap->pixels.data(), 0);
   return w;
 }
 
@@ -180,7 +171,7 @@ std::shared_ptr<TTexture> TTexture::LoadAlphaTexture(const std::string& file_nam
     }
   }
   auto w = CreateTexture(pixmap->width, pixmap->height, load_flags, 1);
-  if (w) UploadPixels(*w->instance, pixmap->pixels.data());
+  if (w) w->BufferToTex(pixmap->pixels.data(), 0);
   return w;
 }
 
@@ -255,32 +246,136 @@ std::shared_ptr<TPixmap> TTexture::ApplyAlpha(const std::shared_ptr<TPixmap>& pi
 
 // ---- Methods ---------------------------------------------------------------------------------------
 
-// The engine has no pixel transfer of its own: these three move pixels with GL here.
-void TTexture::BufferToTex(unsigned char* buffer, int /*frame*/) {
-  if (instance && buffer) UploadPixels(*instance, buffer);
+void TTexture::BufferToTex(unsigned char* buffer, int frame) {
+  if (instance && buffer) commands::BufferToTex(instance, buffer, frame);
 }
-// The caller's buffer holds the texture's width x height; the GL image may be larger (the
-// mipmap builder scales to powers of two), so it is read whole and only the buffer's share copied.
 void TTexture::TexToBuffer(unsigned char* buffer, int frame) {
-  if (!instance || !buffer || instance->width <= 0 || instance->height <= 0) return;
-  glBindTexture(GL_TEXTURE_2D, FrameName(*instance, frame));
-  GLint gl_width = 0, gl_height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &gl_width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gl_height);
-  if (gl_width <= 0 || gl_height <= 0) return;
-  std::vector<unsigned char> image(size_t(gl_width) * gl_height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-  const int rows = std::min(gl_height, instance->height);
-  const size_t row_bytes = size_t(std::min(gl_width, instance->width)) * 4;
-  for (int y = 0; y < rows; ++y)
-    std::copy_n(&image[size_t(y) * gl_width * 4], row_bytes, buffer + size_t(y) * instance->width * 4);
+  if (instance && buffer) commands::TexToBuffer(instance, buffer, frame);
 }
 void TTexture::BackBufferToTex(int frame) {
-  if (!instance) return;
-  glBindTexture(GL_TEXTURE_2D, FrameName(*instance, frame));
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, instance->width, instance->height, 0);
+  if (instance) commands::BackBufferToTex(instance, frame);
 }
+
+namespace {
+bool EngineRoad() { return GLEW_VERSION_2_1 && !TTexture::force_extension_road; }
+Camera* CameraOf(const std::shared_ptr<TCamera>& camera) {
+  return static_cast<Camera*>(TCamera::GetInstance(camera));
+}
+}  // namespace
+
+void TTexture::CameraToTex(const std::shared_ptr<TCamera>& camera, int frame) {
+  if (!instance || !CameraOf(camera)) return;
+  if (EngineRoad())
+    commands::CameraToTex(instance, CameraOf(camera), frame);
+  else
+    CameraToTexEXT(camera, 0);
+}
+
+void TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {
+  if (!instance) return;
+  if (EngineRoad())
+    commands::DepthBufferToTex(instance, CameraOf(camera));
+  else
+    DepthBufferToTexEXT(camera, 0);
+}
+
+// ---- The framebuffer-extension road -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kCubeMapFlag = 0x80;
+
+// The face a cube texture renders into, by cube_face (4 is the negative, 5 the positive Y face);
+// 0 for a value outside 0 to 5.
+GLenum CubeFace(int cube_face) {
+  static const GLenum kFaces[6] = {
+      GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+      GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y};
+  return cube_face >= 0 && cube_face < 6 ? kFaces[cube_face] : 0;
+}
+
+// Colour storage for every image a first render may attach.
+void AllocateColourImages(const Texture& t, bool cube) {
+  static const GLenum kCubeOrder[6] = {
+      GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+      GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y};
+  for (GLenum image : cube ? std::vector<GLenum>(std::begin(kCubeOrder), std::end(kCubeOrder))
+                           : std::vector<GLenum>{GL_TEXTURE_2D})
+    glTexImage2D(image, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+// Attaches the colour image, or detaches it and draws depth only (a framebuffer whose draw buffer
+// names a missing attachment is incomplete, and every draw into it would fail).
+void AttachColour(const Texture& t, GLenum image) {
+  glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, image != 0 ? image : GL_TEXTURE_2D,
+                            image != 0 ? t.texture : 0, 0);
+  const GLenum buffer = image != 0 ? GL_COLOR_ATTACHMENT0_EXT : GL_NONE;
+  glDrawBuffer(buffer);
+  glReadBuffer(buffer);
+}
+
+// Depth, and stencil when the driver packs the two, in the render buffer; storage is set again on
+// every call, so a change of the texture's size or of the packed flag is followed.
+void AttachDepth(const Texture& t, unsigned int renderbuffer) {
+  const bool packed = THardwareInfo::PackedDepthStencil == 1;
+  glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, renderbuffer);
+  glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, packed ? GL_DEPTH24_STENCIL8_EXT : GL_DEPTH_COMPONENT, t.width,
+                           t.height);
+  glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, renderbuffer);
+  glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                               packed ? renderbuffer : 0);
+}
+
+}  // namespace
+
+bool TTexture::CanRenderInto() const {
+  return instance != nullptr && instance->texture != 0 && instance->width > 0 && instance->height > 0;
+}
+
+void TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
+  if (!CanRenderInto() || !CameraOf(camera)) return;
+  RenderThroughExtension(camera, (instance->flags & kCubeMapFlag) != 0);
+}
+
+void TTexture::DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
+  if (!CanRenderInto() || (instance->flags & kCubeMapFlag) != 0) return;
+  if (CameraOf(camera)) {
+    RenderThroughExtension(camera, false);
+    return;
+  }
+  // The block that touches the top left corner of the screen.
+  const int screen_height = TGlobal::height ? *TGlobal::height : instance->height;
+  glBindTexture(GL_TEXTURE_2D, instance->texture);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, screen_height - instance->height, instance->width,
+                   instance->height, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+}
+
+// The pair is the engine texture's, made here when it has none yet (the engine's road makes and
+// reuses the same one), so any wrapper of the texture finds it and FreeTexture deletes it.
+void TTexture::RenderThroughExtension(const std::shared_ptr<TCamera>& camera, bool cube) {
+  Texture& t = *instance;
+  TGlobal::current_camera = camera;
+  const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  glBindTexture(target, t.texture);
+  if (t.framebuffer == nullptr) t.framebuffer = engine::NewFramebufferPair();
+  if (t.framebuffer[0] == 0) {
+    glGenFramebuffersEXT(1, &t.framebuffer[0]);
+    glGenRenderbuffersEXT(1, &t.framebuffer[1]);
+    AllocateColourImages(t, cube);
+  }
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.framebuffer[0]);
+  AttachColour(t, cube ? CubeFace(t.cube_face) : GL_TEXTURE_2D);
+  AttachDepth(t, t.framebuffer[1]);
+  camera->Render();
+  glBindTexture(target, t.texture);
+  glGenerateMipmapEXT(target);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+}
+
+// ---- Settings and queries --------------------------------------------------------------------------
+
 void TTexture::TextureBlend(int new_blend) {
   if (instance) commands::TextureBlend(instance, new_blend);
 }

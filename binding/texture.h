@@ -1,7 +1,10 @@
 // Texture wrappers: TTexture (an engine Texture with its fields, the mirrors of the engine's two
 // texture lists, a second load road through the framework's pixmap loaders and alpha from a colour
 // mask), TMaterial (a 3D texture; fields left unbound) and TTextureFilter (the record of one load
-// filter). Rendering a camera into a texture belongs to the graphics set-up's files.
+// filter). Render to texture forwards to the engine; only the framebuffer-extension road for
+// drivers before OpenGL 2.1 draws here, and it keeps its framebuffer pair in the engine texture
+// like the engine's own road, so every wrapper of a texture shares one pair and FreeTexture
+// deletes it.
 //
 // Lifetime: a texture wrapper is live until its texture is freed (FreeTexture, or the world clear
 // with its texture flag for loaded textures). The engine keeps freed texture records, but their
@@ -15,6 +18,7 @@
 
 class Texture;
 class TBrush;
+class TCamera;
 class TPixmap;
 
 class TTexture;
@@ -66,9 +70,25 @@ class TTexture : public FamilyWrapper<TTexture, Texture> {
   static std::shared_ptr<TPixmap> AdjustPixmap(const std::shared_ptr<TPixmap>& pixmap);
   static std::shared_ptr<TPixmap> ApplyAlpha(const std::shared_ptr<TPixmap>& pixmap);
 
+  // ---- Render to texture ----
+  // The buffer holds width x height RGBA bytes.
   void BufferToTex(unsigned char* buffer, int frame);
   void TexToBuffer(unsigned char* buffer, int frame);
   void BackBufferToTex(int frame);
+  // The engine's camera forms on OpenGL 2.1 or later, else the extension road below.
+  void CameraToTex(const std::shared_ptr<TCamera>& camera, int frame);
+  void DepthBufferToTex(const std::shared_ptr<TCamera>& camera);
+  // The extension road: the camera (which becomes current_camera) renders into the texture's
+  // colour image (a cube texture's face of cube_face; a face outside 0 to 5 gets nothing and only
+  // depth is drawn) beside a depth render buffer, with stencil when the driver packs the two.
+  void CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int frame);
+  // No camera: copies the depth buffer's top-left block of the texture's size into it. With a
+  // camera: CameraToTexEXT on a 2D texture. Cube textures take no depth.
+  void DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int frame);
+  // Test switch: the camera forms take the extension road whatever the driver's version.
+  static inline bool force_extension_road = false;
+
+  // ---- Settings and queries ----
   void TextureBlend(int blend);
   void TextureCoords(int coords);
   void ScaleTexture(float u_scale, float v_scale);
@@ -88,6 +108,10 @@ class TTexture : public FamilyWrapper<TTexture, Texture> {
 
  protected:
   virtual void UnbindFields();
+
+ private:
+  bool CanRenderInto() const;
+  void RenderThroughExtension(const std::shared_ptr<TCamera>& camera, bool cube);
 };
 
 class TMaterial : public TTexture {

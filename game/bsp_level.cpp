@@ -172,8 +172,7 @@ api::TextureP TBSP::Lightmap(int index) {
   if (!StandInLightmap) {
     StandInLightmap = api::CreateTexture(1, 1, 1, 1);
     unsigned char white[4] = {255, 255, 255, 255};
-    // The texture's own upload (the procedural set has no BufferToTex command yet).
-    if (StandInLightmap) StandInLightmap->BufferToTex(white, 0);
+    api::BufferToTex(StandInLightmap, white, 0);
   }
   return StandInLightmap;
 }

@@ -207,7 +207,9 @@ void UseMatrix(Shader* shader, const char* name, int mode) { shader->UseMatrix(n
 // ---- Stencils ----
 
 Stencil* CreateStencil() { return Stencil::CreateStencil(); }
-void FreeStencil(Stencil* stencil) { stencil->FreeStencil(); }
+void FreeStencil(Stencil* stencil) {
+  if (stencil != nullptr) stencil->FreeStencil();
+}
 void StencilMesh(Stencil* stencil, Mesh* mesh, int mode) { stencil->StencilMesh(mesh, mode); }
 void StencilClsColor(Stencil* stencil, float red, float green, float blue) {
   stencil->StencilClsColor(red, green, blue);
@@ -218,6 +220,12 @@ void StencilClsMode(Stencil* stencil, int clear_color, int clear_depth) {
 void StencilAlpha(Stencil* stencil, float alpha) { stencil->StencilAlpha(alpha); }
 // The command takes the compare mode first; the engine takes the reference offset first.
 void StencilMode(Stencil* stencil, int mode, int offset) { stencil->StencilMode(offset, mode); }
-void UseStencil(Stencil* stencil) { stencil->UseStencil(); }
+// No stencil is how drawing stops being limited by one.
+void UseStencil(Stencil* stencil) {
+  if (stencil != nullptr)
+    stencil->UseStencil();
+  else
+    Stencil::UseNoStencil();
+}
 
 }  // namespace commands

@@ -103,6 +103,8 @@ void Stencil::UseStencil() {
   if (cls_color == 0) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+void Stencil::UseNoStencil() { glDisable(GL_STENCIL_TEST); }
+
 void Stencil::DrawMask() {
   glClearStencil(stencil_base);
   glClear(GL_STENCIL_BUFFER_BIT);

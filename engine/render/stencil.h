@@ -44,6 +44,8 @@ class Stencil {
   // Draws the mask, fills the viewport where the test passes and leaves the stencil test on.
   // With no stencil bits in the framebuffer it draws nothing and leaves the test off.
   void UseStencil();
+  // Turns the stencil test off, so later drawing is limited by no stencil.
+  static void UseNoStencil();
 
   // Called for every entity about to be freed.
   static void StencilsForgetEntity(const Entity* entity);

@@ -37,6 +37,7 @@ namespace {
   X(Animate) \
   X(Animating) \
   X(AppendAction) \
+  X(BackBufferToTex) \
   X(BrushAlpha) \
   X(BrushBlend) \
   X(BrushColor) \
@@ -46,6 +47,7 @@ namespace {
   X(BrushGLColor) \
   X(BrushShininess) \
   X(BrushTexture) \
+  X(BufferToTex) \
   X(CameraClsColor) \
   X(CameraClsMode) \
   X(CameraFogColor) \
@@ -55,6 +57,7 @@ namespace {
   X(CameraProjMode) \
   X(CameraProject) \
   X(CameraRange) \
+  X(CameraToTex) \
   X(CameraViewport) \
   X(CameraZoom) \
   X(ClearCollisions) \
@@ -100,11 +103,13 @@ namespace {
   X(CreateShader) \
   X(CreateSphere) \
   X(CreateSprite) \
+  X(CreateStencil) \
   X(CreateSurface) \
   X(CreateTerrain) \
   X(CreateTexture) \
   X(DeltaPitch) \
   X(DeltaYaw) \
+  X(DepthBufferToTex) \
   X(EmitterParticleFunction) \
   X(EmitterParticleLife) \
   X(EmitterParticleSpeed) \
@@ -149,6 +154,7 @@ namespace {
   X(FreeBrush) \
   X(FreeEntity) \
   X(FreeShader) \
+  X(FreeStencil) \
   X(FreeSurface) \
   X(FreeTexture) \
   X(GetBrushTexture) \
@@ -176,6 +182,7 @@ namespace {
   X(LoadSprite) \
   X(LoadTerrain) \
   X(LoadTexture) \
+  X(MeshCSG) \
   X(MeshCullRadius) \
   X(MeshDepth) \
   X(MeshHeight) \
@@ -241,6 +248,11 @@ namespace {
   X(SkinMesh) \
   X(SpriteRenderMode) \
   X(SpriteViewMode) \
+  X(StencilAlpha) \
+  X(StencilClsColor) \
+  X(StencilClsMode) \
+  X(StencilMesh) \
+  X(StencilMode) \
   X(SurfaceCopy) \
   X(TFormNormal) \
   X(TFormPoint) \
@@ -252,6 +264,7 @@ namespace {
   X(TerrainX) \
   X(TerrainY) \
   X(TerrainZ) \
+  X(TexToBuffer) \
   X(TextureBlend) \
   X(TextureCoords) \
   X(TextureCopy) \
@@ -276,6 +289,7 @@ namespace {
   X(UseInteger3) \
   X(UseInteger4) \
   X(UseMatrix) \
+  X(UseStencil) \
   X(UseSurface) \
   X(VectorPitch) \
   X(VectorYaw) \

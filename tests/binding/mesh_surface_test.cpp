@@ -354,4 +354,41 @@ TEST_F(MeshWrapperTest, WorldClearLeavesNoWrapperOfAFreedObject) {
   ExpectMirrorsHold("after clear");
 }
 
+// Two unit cubes side by side, the second one unit along x and under a pivot: the result is a
+// new mesh at the root in world space, wrapped with its surfaces, and the operands stay as they were.
+TEST_F(MeshWrapperTest, MeshCSGWrapsTheNewMeshInWorldSpace) {
+  const struct {
+    const char* what;
+    int method;
+    float width, min_x;
+  } cases[] = {{"subtract", 0, 1, -1}, {"union", 1, 3, -1}, {"intersection", 2, 1, 0}};
+  auto a = api::CreateCube();
+  auto holder = api::CreatePivot();
+  api::PositionEntity(holder, 1, 0, 0);
+  auto b = api::CreateCube(holder);
+  const int a_triangles = api::CountTriangles(api::GetSurface(a, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = api::MeshCSG(a, b, c.method);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(TGlobal::root_pivot->child_list->Contains(result));
+    ExpectMeshMirrors(result);
+    EXPECT_GE(api::CountSurfaces(result), 1);
+    EXPECT_NEAR(api::MeshWidth(result), c.width, 1e-3);
+    EXPECT_NEAR(api::MeshHeight(result), 2, 1e-3);
+    Mesh* m = EngineOf<Mesh>(result);
+    m->GetBounds();
+    EXPECT_NEAR(m->min_x, c.min_x, 1e-3);
+    ExpectMirrorsHold(c.what);
+    api::FreeEntity(result);
+  }
+  EXPECT_EQ(api::CountTriangles(api::GetSurface(a, 1)), a_triangles);
+  EXPECT_NEAR(api::MeshWidth(b), 2, 1e-6);
+  EXPECT_FALSE(api::MeshCSG(a, nullptr, 1));
+  EXPECT_FALSE(api::MeshCSG(nullptr, b, 1));
+  api::FreeEntity(holder);
+  EXPECT_FALSE(api::MeshCSG(a, b, 1));  // b went with its parent
+  api::FreeEntity(a);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The stencil commands forward to the engine; StencilMode takes (mode, offset) where the engine
-// takes (offset, mode).
+// takes (offset, mode). No stencil turns the stencil test off.
 #include "command_fixture.h"
 #include "engine/render/stencil.h"
 
@@ -29,9 +29,11 @@ TEST_F(StencilCommandTest, ForwardEachSettingToItsField) {
   EXPECT_EQ(stencil->modes, std::vector<int>{-2});
   commands::UseStencil(stencil);
   EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
-  glDisable(GL_STENCIL_TEST);
+  commands::UseStencil(nullptr);  // no stencil turns the test off
+  EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
   commands::FreeStencil(stencil);
   EXPECT_TRUE(Stencil::stencil_list.empty());
+  commands::FreeStencil(nullptr);  // does nothing
   cube->FreeEntity();
 }
 

@@ -1,0 +1,216 @@
+// Render to texture through the texture wrapper: the engine's road and the framebuffer-extension
+// road (forced here, as every driver we test offers OpenGL 2.1) give the same pixels, both keep one
+// framebuffer pair in the engine texture, a cube face outside the six gets nothing, the depth copy
+// takes the top-left block, and pixels go in and out through the engine.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "binding/api.h"
+#include "binding/hardware_info.h"
+#include "graphics_fixture.h"
+
+using namespace bindingtest;
+
+namespace {
+
+constexpr int kSize = 64;
+
+// A red full-bright cube in front of a camera that clears to blue into a kSize x kSize viewport.
+class RenderToTextureTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    if (Unready()) return;
+    packed_ = THardwareInfo::PackedDepthStencil;
+    camera_ = api::CreateCamera();
+    api::CameraViewport(camera_, 0, 0, kSize, kSize);
+    api::CameraClsColor(camera_, 0, 0, 255);
+    cube_ = api::CreateCube();
+    api::PositionEntity(cube_, 0, 0, 5);
+    api::EntityColor(cube_, 255, 0, 0);
+    api::EntityFX(cube_, 1);
+    TGlobal::current_camera.reset();  // a new camera becomes current
+  }
+  void TearDown() override {
+    TTexture::force_extension_road = false;
+    THardwareInfo::PackedDepthStencil = packed_;
+    for (auto& t : textures_) api::FreeTexture(t);
+    camera_.reset();
+    cube_.reset();
+    GraphicsTest::TearDown();
+  }
+  api::TextureP NewTexture(int flags = 1) {
+    textures_.push_back(api::CreateTexture(kSize, kSize, flags, 1));
+    return textures_.back();
+  }
+  static std::vector<unsigned char> Read(const api::TextureP& t) {
+    std::vector<unsigned char> out(kSize * kSize * 4);
+    api::TexToBuffer(t, out.data(), 0);
+    return out;
+  }
+  static testgl::Rgba At(const std::vector<unsigned char>& pixels, int x, int y) {
+    const unsigned char* p = &pixels[(size_t(y) * kSize + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  int packed_ = 0;
+  api::CameraP camera_;
+  api::MeshP cube_;
+  std::vector<api::TextureP> textures_;
+};
+
+struct Road {
+  const char* what;
+  bool extension;
+  int packed;
+};
+constexpr Road kRoads[] = {
+    {"engine", false, 1},
+    {"extension, packed depth and stencil", true, 1},
+    {"extension, depth only", true, 0},
+};
+
+TEST_F(RenderToTextureTest, EveryRoadRendersTheSamePicture) {
+  std::vector<unsigned char> first;
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.what);
+    TTexture::force_extension_road = road.extension;
+    THardwareInfo::PackedDepthStencil = road.packed;
+    auto texture = NewTexture();
+    api::CameraToTex(texture, camera_, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto pixels = Read(texture);
+    EXPECT_EQ(At(pixels, kSize / 2, kSize / 2), (testgl::Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(At(pixels, 1, 1), (testgl::Rgba{0, 0, 255, 255}));
+    if (first.empty())
+      first = pixels;
+    else
+      EXPECT_EQ(pixels, first);
+    EXPECT_EQ(TGlobal::current_camera, road.extension ? camera_ : nullptr);
+    TGlobal::current_camera.reset();
+  }
+}
+
+TEST_F(RenderToTextureTest, OnePairPerTextureSharedByEveryWrapperAndRoadAndFreedWithIt) {
+  TTexture::force_extension_road = true;
+  auto texture = NewTexture();
+  EXPECT_EQ(texture->framebuffer(), nullptr);
+  api::CameraToTex(texture, camera_, 0);
+  unsigned int* pair = texture->framebuffer();
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair, texture->instance->framebuffer);
+  const unsigned int names[2] = {pair[0], pair[1]};
+  EXPECT_TRUE(glIsFramebuffer(names[0]));
+  EXPECT_TRUE(glIsRenderbuffer(names[1]));
+
+  // A second wrapper of the same texture (as a brush's fields make one) finds the same pair.
+  auto second = TTexture::CreateObject(texture->instance);
+  EXPECT_EQ(second->framebuffer(), pair);
+  second->CameraToTexEXT(camera_, 0);
+  TTexture::force_extension_road = false;
+  api::CameraToTex(second, camera_, 0);
+  EXPECT_EQ(texture->instance->framebuffer, pair);
+  EXPECT_EQ(pair[0], names[0]);
+  EXPECT_EQ(pair[1], names[1]);
+  EXPECT_EQ(At(Read(second), kSize / 2, kSize / 2), (testgl::Rgba{255, 0, 0, 255}));
+
+  api::FreeTexture(texture);
+  EXPECT_EQ(second->exists, 0);
+  EXPECT_FALSE(glIsFramebuffer(names[0]));
+  EXPECT_FALSE(glIsRenderbuffer(names[1]));
+}
+
+TEST_F(RenderToTextureTest, CubeFaceOutsideTheSixGetsNoColourAttachment) {
+  TTexture::force_extension_road = true;
+  auto cube_map = NewTexture(1 + 128);
+  api::SetCubeFace(cube_map, 2);
+  api::CameraToTex(cube_map, camera_, 0);
+  api::CameraClsColor(camera_, 0, 255, 0);
+  api::SetCubeFace(cube_map, 6);
+  api::CameraToTex(cube_map, camera_, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, cube_map->framebuffer()[0]);
+  GLint attached = -1;
+  glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                           GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &attached);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  EXPECT_EQ(attached, 0);
+
+  // Face 2 (positive X) still holds the first picture; no face took the green clear.
+  std::vector<unsigned char> face(kSize * kSize * 4);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, cube_map->instance->texture);
+  glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+  EXPECT_EQ(At(face, kSize / 2, kSize / 2), (testgl::Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(At(face, 1, 1), (testgl::Rgba{0, 0, 255, 255}));
+  for (GLenum other = GL_TEXTURE_CUBE_MAP_POSITIVE_X; other < GL_TEXTURE_CUBE_MAP_POSITIVE_X + 6; ++other) {
+    glGetTexImage(other, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+    EXPECT_NE(At(face, 1, 1), (testgl::Rgba{0, 255, 0, 255})) << other;
+  }
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+// The depth buffer holds 0.25 in the screen's top-left 16 x 16 block and 1 elsewhere.
+TEST_F(RenderToTextureTest, DepthCopyWithoutCameraTakesTheTopLeftBlockOnTheExtensionRoad) {
+  constexpr int kBlock = 16;
+  glClearDepth(1);
+  glScissor(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glScissor(0, testgl::kSurfaceHeight - kBlock, kBlock, kBlock);
+  glClearDepth(0.25);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1);
+  glScissor(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
+
+  const struct {
+    const char* what;
+    bool extension;
+    float depth;
+  } cases[] = {{"extension road: top left", true, 0.25f}, {"engine road: bottom left", false, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTexture::force_extension_road = c.extension;
+    textures_.push_back(api::CreateTexture(kBlock, kBlock, 1, 1));
+    api::DepthBufferToTex(textures_.back());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    std::vector<float> depth(kBlock * kBlock, -1);
+    glBindTexture(GL_TEXTURE_2D, textures_.back()->instance->texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NEAR(depth.front(), c.depth, 1e-4);
+    EXPECT_NEAR(depth.back(), c.depth, 1e-4);
+  }
+}
+
+TEST_F(RenderToTextureTest, PixelsGoInAndOutThroughTheEngine) {
+  auto texture = NewTexture();
+  std::vector<unsigned char> in(kSize * kSize * 4);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<unsigned char>(i * 7);
+  api::BufferToTex(texture, in.data(), 0);
+  EXPECT_EQ(Read(texture), in);
+
+  // The back buffer's lower-left block: the camera's blue clear with the red cube in the middle.
+  api::RenderWorld();
+  api::BackBufferToTex(texture, 0);
+  const auto copied = Read(texture);
+  EXPECT_EQ(At(copied, kSize / 2, kSize / 2), (testgl::Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(At(copied, 1, 1), (testgl::Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderToTextureTest, NoObjectDoesNothing) {
+  auto texture = NewTexture();
+  api::CameraToTex(nullptr, camera_, 0);
+  api::CameraToTex(texture, nullptr, 0);
+  api::BufferToTex(texture, nullptr, 0);
+  api::TexToBuffer(nullptr, nullptr, 0);
+  api::BackBufferToTex(nullptr, 0);
+  TTexture::force_extension_road = true;
+  api::CameraToTex(texture, nullptr, 0);
+  EXPECT_EQ(texture->framebuffer(), nullptr);
+  EXPECT_FALSE(TGlobal::current_camera);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
