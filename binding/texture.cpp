@@ -1,12 +1,11 @@
 // Texture wrappers: registry and mirrors, the engine's texture commands, the pixmap load road,
-// alpha masks and the file-name helpers.
+// alpha masks, the file-name helpers and render to texture (the engine's, and the
+// framebuffer-extension road drawn here).
 #include "binding/texture.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 
-#include <algorithm>
-#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "binding/brush.h"
