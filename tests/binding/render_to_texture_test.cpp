@@ -90,6 +90,12 @@ TEST_F(RenderToTextureTest, EveryRoadRendersTheSamePicture) {
     EXPECT_EQ(TGlobal::current_camera, road.extension ? camera_ : nullptr);
     TGlobal::current_camera.reset();
   }
+  // The extension road's depth form with a camera renders the picture into the colour image too.
+  TTexture::force_extension_road = true;
+  auto texture = NewTexture();
+  api::DepthBufferToTex(texture, camera_);
+  EXPECT_EQ(Read(texture), first);
+  TGlobal::current_camera.reset();
 }
 
 TEST_F(RenderToTextureTest, OnePairPerTextureSharedByEveryWrapperAndRoadAndFreedWithIt) {
