@@ -1,7 +1,10 @@
 // Collision and picking cost side by side with a peer engine's octree triangle selector (128
 // triangles per node), on the same triangles with the same inputs.
 //
-//   bench_collision_peer [PK3 MAP] [--sweeps N] [--picks N] [--builds N]
+//   bench_collision_peer [PK3 MAP] [--sweeps N] [--picks N] [--builds N] [--save FILE]
+//
+// --save writes the triangles to FILE and stops; `bench_collision_peer --child MEASURE SIDE FILE`
+// (MEASURE sweep, pick or build; SIDE ours or peer) then runs one measured loop, for profiling.
 //
 // The peer's file system takes the map's .bsp out of the .pk3 and the game's level reader reads
 // its polygon and mesh faces (curved patches are left out); y and z are swapped so y is up, and
@@ -53,6 +56,7 @@ struct Options {
   std::string map = "maps/oa_dm4.bsp";
   int sweeps = 1000, picks = 1000, builds = 3;
   std::string only_measure, only_side, triangles_file;  // set in a measuring child
+  std::string save;
 };
 
 // ---- Triangles (nine floats each, in the peer's y-up frame).
@@ -345,6 +349,8 @@ int main(int argc, char** argv) {
       opt.sweeps = std::atoi(argv[++i]);
     } else if (arg == "--picks" && i + 1 < argc) {
       opt.picks = std::atoi(argv[++i]);
+    } else if (arg == "--save" && i + 1 < argc) {
+      opt.save = argv[++i];
     } else if (arg == "--builds" && i + 1 < argc) {
       opt.builds = std::atoi(argv[++i]);
     } else {
@@ -367,6 +373,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no triangles from %s (%s)\n", opt.map.c_str(), opt.pk3.c_str());
     return 1;
   }
+  if (!opt.save.empty()) return WriteTriangles(opt.save, tris) ? 0 : 1;
   const Inputs in = MakeInputs(tris, opt);
   std::printf("%s: %zu triangles, %d sweeps, %d picks, %d builds (seed 12345)\n", opt.map.c_str(),
               tris.size() / 9, opt.sweeps, opt.picks, opt.builds);

@@ -146,6 +146,44 @@ inline float Axis(const CollVector& v, int axis) {
   return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
+using KeyedTriangle = std::pair<uint32_t, int32_t>;
+
+// Orders the n pairs at `keyed` by key, equal keys keeping their order (the order
+// std::stable_sort gives), using the n pairs at `spare` as room: insertion for short lists, else
+// a least-significant-digit radix sort on bytes that skips the bytes every key shares.
+void StableSortByKey(KeyedTriangle* keyed, KeyedTriangle* spare, size_t n) {
+  // A list already in order (a child split on its parent's axis) stays as it is.
+  size_t sorted = 1;
+  while (sorted < n && keyed[sorted - 1].first <= keyed[sorted].first) ++sorted;
+  if (sorted >= n) return;
+  if (n <= 48) {
+    for (size_t i = 1; i < n; ++i) {
+      const KeyedTriangle k = keyed[i];
+      size_t j = i;
+      for (; j > 0 && keyed[j - 1].first > k.first; --j) keyed[j] = keyed[j - 1];
+      keyed[j] = k;
+    }
+    return;
+  }
+  size_t counts[4][256] = {};
+  for (size_t i = 0; i < n; ++i)
+    for (int b = 0; b < 4; ++b) ++counts[b][(keyed[i].first >> (8 * b)) & 255u];
+  KeyedTriangle* from = keyed;
+  KeyedTriangle* to = spare;
+  for (int b = 0; b < 4; ++b) {
+    if (counts[b][(keyed[0].first >> (8 * b)) & 255u] == n) continue;  // every key shares it
+    size_t start[256];
+    size_t offset = 0;
+    for (int d = 0; d < 256; ++d) {
+      start[d] = offset;
+      offset += counts[b][d];
+    }
+    for (size_t i = 0; i < n; ++i) to[start[(from[i].first >> (8 * b)) & 255u]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keyed) std::copy(from, from + n, keyed);
+}
+
 bool ValidCorner(int32_t corner, size_t vertex_count) {
   return corner >= 0 && static_cast<size_t>(corner) < vertex_count;
 }
@@ -182,7 +220,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
   }
   std::vector<int32_t> list(triangles.size());
   for (size_t i = 0; i < triangles.size(); ++i) list[i] = static_cast<int32_t>(i);
-  root = BuildNode(list, MakeScratch(), &leaves);
+  BuildScratch scratch = MakeScratch(list.size());
+  root = BuildNode(list.data(), list.size(), scratch, &leaves);
   packed_.reserve(triangles.size());
   packed_boxes_.reserve(triangles.size());
   packed_spheres_.reserve(triangles.size());
@@ -191,8 +230,10 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
 
 CollisionTree::~CollisionTree() = default;
 
-CollisionTree::BuildScratch CollisionTree::MakeScratch() const {
+CollisionTree::BuildScratch CollisionTree::MakeScratch(size_t longest_list) const {
   BuildScratch scratch;
+  scratch.keyed.resize(longest_list);
+  scratch.spare.resize(longest_list);
   scratch.centres.reserve(triangles.size());
   scratch.boxes.reserve(triangles.size());
   for (const CollisionMeshTriangle& tri : triangles) {
@@ -215,16 +256,17 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(const std::vector<int
   valid.reserve(list.size());
   for (int32_t index : list)
     if (index >= 0 && static_cast<size_t>(index) < triangles.size()) valid.push_back(index);
-  return BuildNode(valid, MakeScratch(), nullptr);
+  BuildScratch scratch = MakeScratch(valid.size());
+  return BuildNode(valid.data(), valid.size(), scratch, nullptr);
 }
 
-std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(std::vector<int32_t>& list, const BuildScratch& scratch,
+std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(int32_t* list, size_t n, BuildScratch& scratch,
                                                             std::vector<CollisionTreeNode*>* made_leaves) const {
   auto node = std::make_unique<CollisionTreeNode>();
   // The same box FitBox gives, from the triangles' own boxes.
   CollBox box = kEmptyBox;
-  for (int32_t index : list) {
-    const CollBox& t = scratch.boxes[index];
+  for (size_t i = 0; i < n; ++i) {
+    const CollBox& t = scratch.boxes[static_cast<size_t>(list[i])];
     box = {std::min(box.min_x, t.min_x), std::min(box.min_y, t.min_y),
            std::min(box.min_z, t.min_z), std::max(box.max_x, t.max_x),
            std::max(box.max_y, t.max_y), std::max(box.max_z, t.max_z)};
@@ -235,9 +277,8 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(std::vector<int32_t>
   node->max_x = box.max_x;
   node->max_y = box.max_y;
   node->max_z = box.max_z;
-  const size_t n = list.size();
   if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
-    node->triangles = std::move(list);
+    node->triangles.assign(list, list + n);
     if (made_leaves) made_leaves->push_back(node.get());
     return node;
   }
@@ -249,20 +290,15 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(std::vector<int32_t>
   // Order by centre on the split axis; equal centres keep their order in the list (a stable
   // sort). Each key is the centre as an ordered integer: -0 counts as 0, and a centre that is
   // not a number sorts last, so the order stays well defined.
-  std::vector<std::pair<uint32_t, int32_t>> keyed(n);
+  KeyedTriangle* keyed = scratch.keyed.data();
   for (size_t i = 0; i < n; ++i) {
-    keyed[i] = {OrderedBits(Axis(scratch.centres[list[i]], axis)), list[i]};
+    keyed[i] = {OrderedBits(Axis(scratch.centres[static_cast<size_t>(list[i])], axis)), list[i]};
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  StableSortByKey(keyed, scratch.spare.data(), n);
+  for (size_t i = 0; i < n; ++i) list[i] = keyed[i].second;
   const size_t half = n / 2;
-  std::vector<int32_t> left(half), right(n - half);
-  for (size_t i = 0; i < half; ++i) left[i] = keyed[i].second;
-  for (size_t i = half; i < n; ++i) right[i - half] = keyed[i].second;
-  std::vector<std::pair<uint32_t, int32_t>>().swap(keyed);
-  std::vector<int32_t>().swap(list);
-  node->left = BuildNode(left, scratch, made_leaves);
-  node->right = BuildNode(right, scratch, made_leaves);
+  node->left = BuildNode(list, half, scratch, made_leaves);
+  node->right = BuildNode(list + half, n - half, scratch, made_leaves);
   return node;
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/collision.h"
@@ -107,11 +108,14 @@ class CollisionTree {
   struct BuildScratch {
     std::vector<CollVector> centres;  // centre of each triangle
     std::vector<CollBox> boxes;       // box of each triangle
+    // Sorting room for the longest list: (ordered key, triangle) pairs and their spare copy.
+    std::vector<std::pair<uint32_t, int32_t>> keyed, spare;
   };
 
-  BuildScratch MakeScratch() const;
-  // Consumes the list; each leaf made is appended to *made_leaves when that is given.
-  std::unique_ptr<CollisionTreeNode> BuildNode(std::vector<int32_t>& list, const BuildScratch& scratch,
+  BuildScratch MakeScratch(size_t longest_list) const;
+  // Reorders the n indices at `list` (each half ends up where its child's list is); each leaf
+  // made is appended to *made_leaves when that is given.
+  std::unique_ptr<CollisionTreeNode> BuildNode(int32_t* list, size_t n, BuildScratch& scratch,
                                                std::vector<CollisionTreeNode*>* made_leaves) const;
   void Flatten(const CollisionTreeNode& node);
   // Collide for a ray (radius 0) in tree space: nodes nearest first, skipping those the line
