@@ -2,7 +2,8 @@
 //
 // Frames: a flat terrain of 256, 512 or 1024 cells a side (and a real 500 x 500 course when the
 // sample package is unpacked), the eye over its centre at heights 10 to 1000, rebuilt and drawn
-// through Global::RenderWorld; the counter "tris" is what the rebuild emitted. Baseline: the same
+// through Global::RenderWorld; the counter "tris" is what the rebuild emitted for the camera's
+// view, "tris_all" what it emits with no plane culling (the eye alone deciding). Baseline: the same
 // grid as a static mesh of 2 x size^2 triangles drawn through Global::RenderWorld.
 //
 // Collision: one TreeCheck (rebuild around the query's line plus the tree build) for vertical,
@@ -12,6 +13,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -47,8 +49,22 @@ Camera* DownCamera(float size, float eye) {
   Camera* cam = Camera::CreateCamera();
   cam->CameraRange(1, 100000);
   cam->PositionEntity(size / 2, eye, -size / 2);
-  cam->RotateEntity(90, 0, 0);
+  cam->RotateEntity(-90, 0, 0);  // straight down
   return cam;
+}
+
+// The triangles a rebuild emits for the camera's eye when none of its planes culls.
+int UncutTriangles(Terrain* t, Camera* cam) {
+  float kept[6][4];
+  std::copy(&cam->frustum[0][0], &cam->frustum[0][0] + 24, &kept[0][0]);
+  for (auto& plane : cam->frustum) {
+    plane[0] = plane[1] = plane[2] = 0;
+    plane[3] = 1;
+  }
+  t->eyepoint = cam;
+  t->RecreateROAM();
+  std::copy(&kept[0][0], &kept[0][0] + 24, &cam->frustum[0][0]);
+  return Terrain::tri_count;
 }
 
 void Frame() {
@@ -71,6 +87,7 @@ void BM_TerrainFrame(benchmark::State& state) {
   Camera* cam = DownCamera(t->size, static_cast<float>(state.range(1)));
   for (auto _ : state) Frame();
   state.counters["tris"] = Terrain::tri_count;
+  state.counters["tris_all"] = UncutTriangles(t, cam);
   cam->FreeEntity();
   t->FreeEntity();
 }

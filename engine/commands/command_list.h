@@ -304,8 +304,8 @@
   X(StencilMode, void, (Stencil* stencil, int mode, int offset), world)                          \
   X(UseStencil, void, (Stencil* stencil), world)
 
-// Actions, physics, octrees, particle emitters, particle batches and height-map terrains. The
-// other terrains, iso-surfaces and voxel sprites wait on the pending list.
+// Actions, physics, octrees, particle emitters, particle batches, height-map terrains and
+// geospheres. Iso-surfaces and voxel sprites wait on the pending list.
 #define COMMANDS_SPECIAL(X)                                                                        \
   X(ActionMoveBy, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
   X(ActionTurnBy, Action*,                                                                         \
@@ -356,7 +356,11 @@
   X(TerrainHeight, float, (Terrain* terrain, int x, int z), special)                               \
   X(TerrainX, float, (Terrain* terrain, float x, float y, float z), special)                       \
   X(TerrainY, float, (Terrain* terrain, float x, float y, float z), special)                       \
-  X(TerrainZ, float, (Terrain* terrain, float x, float y, float z), special)
+  X(TerrainZ, float, (Terrain* terrain, float x, float y, float z), special)                       \
+  X(CreateGeosphere, Geosphere*, (int size, Entity* parent), special)                              \
+  X(LoadGeosphere, Geosphere*, (const char* file, Entity* parent), special)                        \
+  X(ModifyGeosphere, void, (Geosphere* geo, int x, int z, float height), special)                  \
+  X(GeosphereHeight, void, (Geosphere* geo, float height), special)
 
 #define COMMAND_LIST(X) \
   COMMANDS_ENTITY(X)    \

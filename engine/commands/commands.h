@@ -33,6 +33,7 @@
 #include "engine/scene/pivot.h"
 #include "engine/scene/rigid_body.h"
 #include "engine/terrain/octree.h"
+#include "engine/terrain/geosphere.h"
 #include "engine/terrain/terrain.h"
 
 namespace commands {

@@ -16,10 +16,6 @@
   X(ResetShadow, world, "stencil shadows")                                                       \
   X(CreateVoxelSprite, special, "voxel sprites")                                                 \
   X(VoxelSpriteMaterial, special, "voxel sprites")                                               \
-  X(CreateGeosphere, special, "geosphere")                                                       \
-  X(LoadGeosphere, special, "geosphere")                                                         \
-  X(ModifyGeosphere, special, "geosphere")                                                       \
-  X(GeosphereHeight, special, "geosphere")                                                       \
   X(CreateFluid, special, "iso-surfaces")                                                        \
   X(FluidArray, special, "iso-surfaces")                                                         \
   X(FluidFunction, special, "iso-surfaces")                                                      \

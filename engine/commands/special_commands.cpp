@@ -4,6 +4,7 @@
 // making it through the same batch construction the camera pass uses.
 #include "engine/commands/commands.h"
 #include "engine/render/particle_batch.h"
+#include "engine/terrain/geosphere.h"
 #include "engine/terrain/terrain.h"
 
 namespace commands {
@@ -153,5 +154,19 @@ float TerrainHeight(Terrain* terrain, int x, int z) { return terrain->TerrainHei
 float TerrainX(Terrain* terrain, float x, float y, float z) { return terrain->TerrainX(x, y, z); }
 float TerrainY(Terrain* terrain, float x, float y, float z) { return terrain->TerrainY(x, y, z); }
 float TerrainZ(Terrain* terrain, float x, float y, float z) { return terrain->TerrainZ(x, y, z); }
+
+// ---- Geospheres ----
+
+Geosphere* CreateGeosphere(int size, Entity* parent) {
+  return Geosphere::CreateGeosphere(size, parent);
+}
+Geosphere* LoadGeosphere(const char* file, Entity* parent) {
+  return Geosphere::LoadGeosphere(file, parent);
+}
+void ModifyGeosphere(Geosphere* geo, int x, int z, float height) {
+  geo->ModifyGeosphere(x, z, height);
+}
+// Stores the height scale only; the next build uses it.
+void GeosphereHeight(Geosphere* geo, float height) { geo->vsize = height; }
 
 }  // namespace commands

@@ -1,11 +1,12 @@
-// Terrain commands: a scene built only through the commands (create, shape, place, draw, pick),
-// loading from a grey image, the queries in the callers' frame, the shader a terrain draws with,
-// and the terrain glue reaching the rebuilds.
+// Terrain and geosphere commands: scenes built only through the commands (create, shape, place,
+// draw, pick), loading from a grey image, the queries in the callers' frame, the shader a terrain
+// draws with, and the terrain glue reaching the rebuilds.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "command_fixture.h"
 #include "engine/commands/field_access.h"
@@ -13,6 +14,7 @@
 #include "engine/geometry/collision_tree.h"
 #include "engine/render/camera.h"
 #include "engine/render/shader.h"
+#include "engine/terrain/geosphere.h"
 #include "engine/terrain/terrain.h"
 #include "support/log_capture.h"
 
@@ -143,6 +145,44 @@ TEST_F(TerrainCommandTest, GlueReachesTheRebuilds) {
   TerrainUpdateNormals(t);
   EXPECT_FLOAT_EQ(t->normals[(0 * 8 + 3) * 3 + 1], 2 * 30 / 8.0f);
   EXPECT_FLOAT_EQ(t->normals[(3 * 8 + 4) * 3 + 0], 0 - 1);  // h[x-1] - h[x+1] at (3, 4)
+}
+
+TEST_F(TerrainCommandTest, GeosphereSceneBuiltThroughTheCommands) {
+  Graphics3D(testgl::kSurfaceWidth, testgl::kSurfaceHeight, 32, 2, 60);
+  Camera* cam = CreateCamera(nullptr);
+  PositionEntity(cam, 0, 0, -30, 0);
+  CameraClsColor(cam, 0, 0, 0);
+  Geosphere* g = CreateGeosphere(16, nullptr);  // radius 8
+  ASSERT_NE(g, nullptr);
+  EntityColor(g, 250, 120, 0);
+  EntityFX(g, 1);
+  EntityPickMode(g, 2, 1);
+  RenderWorld();
+  ExpectPixel(kCx, kCy, {250, 120, 0, 255});
+  ExpectPixel(kCx + 220, kCy, {0, 0, 0, 255});
+
+  // The raised top pole under a far pick (no face splits): the octahedron's face through the top
+  // vertex, pushed out to 8 (1 + vsize), and the +x and +z vertices at 8: x / 8 + y / 12 + z / 8
+  // = 1 in the stored frame.
+  ModifyGeosphere(g, 0, 0, 1);
+  GeosphereHeight(g, 0.5f);
+  EXPECT_EQ(g->vsize, 0.5f);
+  ASSERT_EQ(LinePick(0.1f, 1e5f, -0.1f, 0, -2e5f, 0, 0), g);
+  EXPECT_NEAR(PickedY(), 12 * (1 - 0.2f / 8), 0.02);  // a pick 2e5 long: float time steps
+
+  Shader* shader = CreateShader("planet", "void main() { gl_Position = ftransform(); }",
+                                "void main() { gl_FragColor = vec4(1.0); }");
+  ShadeEntity(g, shader);
+  EXPECT_EQ(g->ShaderMat, shader);
+  FreeShader(shader);
+  EXPECT_EQ(g->ShaderMat, nullptr);
+
+  LogCapture log;
+  Geosphere* missing = LoadGeosphere("no such planet.png", nullptr);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->size, 128);
+  FreeEntity(missing);
+  EXPECT_EQ(Terrain::terrain_list, std::vector<Terrain*>{g});
 }
 
 }  // namespace
