@@ -52,6 +52,7 @@ using RigidBodyP = std::shared_ptr<TRigidBody>;
 using EmitterP = std::shared_ptr<TParticleEmitter>;
 using TerrainP = std::shared_ptr<TTerrain>;
 using OcTreeP = std::shared_ptr<TOcTree>;
+using GeosphereP = std::shared_ptr<TGeosphere>;
 
 // ---- Entities ----
 int AddAnimSeq(const EntityP& entity, int length);
@@ -388,6 +389,10 @@ float TerrainHeight(const TerrainP& terrain, int x, int z);
 float TerrainX(const TerrainP& terrain, float x, float y, float z);
 float TerrainY(const TerrainP& terrain, float x, float y, float z);
 float TerrainZ(const TerrainP& terrain, float x, float y, float z);
+GeosphereP CreateGeosphere(int size, const EntityP& parent = nullptr);
+GeosphereP LoadGeosphere(const std::string& file, const EntityP& parent = nullptr);
+void ModifyGeosphere(const GeosphereP& geosphere, int x, int z, float height);
+void GeosphereHeight(const GeosphereP& geosphere, float height);
 OcTreeP CreateOcTree(float width, float height, float depth, const EntityP& parent = nullptr);
 void OctreeBlock(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
                  float far);

@@ -4,6 +4,7 @@
 #include "binding/api_support.h"
 #include "engine/commands/commands.h"
 #include "engine/render/sprite.h"
+#include "engine/terrain/geosphere.h"
 
 namespace api {
 
@@ -133,6 +134,20 @@ float TerrainY(const TerrainP& terrain, float x, float y, float z) {
 }
 float TerrainZ(const TerrainP& terrain, float x, float y, float z) {
   return With(terrain, [&](TTerrain& self) { return self.TerrainZ(x, y, z); });
+}
+
+// ---- Geospheres ----
+
+GeosphereP CreateGeosphere(int size, const EntityP& parent) { return TGeosphere::CreateGeosphere(size, parent); }
+GeosphereP LoadGeosphere(const std::string& file, const EntityP& parent) {
+  return TGeosphere::LoadGeosphere(file, parent);
+}
+void ModifyGeosphere(const GeosphereP& geosphere, int x, int z, float height) {
+  return With(geosphere, [&](TGeosphere& self) { return self.ModifyGeosphere(x, z, height); });
+}
+// Calls the command layer itself.
+void GeosphereHeight(const GeosphereP& geosphere, float height) {
+  if (auto* g = static_cast<Geosphere*>(TEntity::GetInstance(geosphere))) commands::GeosphereHeight(g, height);
 }
 
 // ---- Octrees ----

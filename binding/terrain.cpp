@@ -12,6 +12,7 @@
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
 #include "engine/geometry/mesh.h"
+#include "engine/terrain/geosphere.h"
 #include "engine/terrain/octree.h"
 #include "engine/terrain/terrain.h"
 
@@ -43,6 +44,7 @@ Terrain* TTerrain::Engine() const { return static_cast<Terrain*>(instance); }
 
 std::shared_ptr<TTerrain> TTerrain::CreateObject(Terrain* terrain) {
   if (auto* octree = dynamic_cast<OcTree*>(terrain)) return TOcTree::CreateObject(octree);
+  if (auto* geosphere = dynamic_cast<Geosphere*>(terrain)) return TGeosphere::CreateObject(geosphere);
   return Wrap<TTerrain>(terrain);
 }
 
@@ -137,6 +139,28 @@ void TTerrain::UpdateNormals() {
 }
 void TTerrain::col_tree_sub(int level, float* v0, float* v1, float* v2) {
   if (Terrain* t = Engine()) commands::col_tree_sub(t, level, v0, v1, v2);
+}
+
+// ---- TGeosphere ------------------------------------------------------------------------------------------
+
+Geosphere* TGeosphere::Geo() const { return static_cast<Geosphere*>(instance); }
+
+std::shared_ptr<TGeosphere> TGeosphere::CreateObject(Geosphere* geosphere) { return Wrap<TGeosphere>(geosphere); }
+
+std::shared_ptr<TGeosphere> TGeosphere::CreateGeosphere(int size, const std::shared_ptr<TEntity>& parent) {
+  return CreateObject(commands::CreateGeosphere(size, GetInstance(parent)));
+}
+
+std::shared_ptr<TGeosphere> TGeosphere::LoadGeosphere(const std::string& file, const std::shared_ptr<TEntity>& parent) {
+  return CreateObject(commands::LoadGeosphere(file.c_str(), GetInstance(parent)));
+}
+
+void TGeosphere::ModifyGeosphere(int x, int z, float height) {
+  if (Geosphere* g = Geo()) commands::ModifyGeosphere(g, x, z, height);
+}
+
+void TGeosphere::GeosphereHeight(float height) {
+  if (Geosphere* g = Geo()) commands::GeosphereHeight(g, height);
 }
 
 // ---- TOcTree ---------------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// TTerrain and its subclasses: the entity wrappers of the engine's terrain family. They share the
+// TTerrain and its subclasses (TGeosphere, TOcTree): the entity wrappers of the engine's terrain family. They share the
 // entity family's instance map and mirrors and add the terrain commands, the terrain fields and
 // a mirror of the engine's terrain list (height-map terrains, geospheres and octrees alike).
 //
@@ -17,6 +17,7 @@
 
 #include "binding/entity.h"
 
+class Geosphere;
 class Mesh;
 class OcTree;
 class TCamera;
@@ -74,6 +75,21 @@ class TTerrain : public TEntity {
   Terrain* Engine() const;
   // Leaves the terrain mirror as the wrapper retires (however its terrain is freed).
   void UnbindFields() override;
+};
+
+class TGeosphere : public TTerrain {
+ public:
+  using EngineClass = Geosphere;
+  static std::shared_ptr<TGeosphere> CreateObject(Geosphere* geosphere);
+  static std::shared_ptr<TGeosphere> CreateGeosphere(int size, const std::shared_ptr<TEntity>& parent);
+  static std::shared_ptr<TGeosphere> LoadGeosphere(const std::string& file, const std::shared_ptr<TEntity>& parent);
+  // x runs around the sphere, z from the top pole to the bottom one.
+  void ModifyGeosphere(int x, int z, float height);
+  // The height scale of the next build.
+  void GeosphereHeight(float height);
+
+ private:
+  Geosphere* Geo() const;
 };
 
 // Module-level form for the terrain mirror.

@@ -90,6 +90,7 @@ namespace {
   X(CreateConstraint) \
   X(CreateCube) \
   X(CreateCylinder) \
+  X(CreateGeosphere) \
   X(CreateLight) \
   X(CreateMatrix) \
   X(CreateMesh) \
@@ -157,6 +158,7 @@ namespace {
   X(FreeStencil) \
   X(FreeSurface) \
   X(FreeTexture) \
+  X(GeosphereHeight) \
   X(GetBrushTexture) \
   X(GetChild) \
   X(GetEntityBrush) \
@@ -176,6 +178,7 @@ namespace {
   X(LoadAnimSeq) \
   X(LoadAnimTexture) \
   X(LoadBrush) \
+  X(LoadGeosphere) \
   X(LoadMaterial) \
   X(LoadMesh) \
   X(LoadShader) \
@@ -188,6 +191,7 @@ namespace {
   X(MeshHeight) \
   X(MeshWidth) \
   X(MeshesIntersect) \
+  X(ModifyGeosphere) \
   X(ModifyTerrain) \
   X(MoveEntity) \
   X(NameEntity) \

@@ -1,4 +1,4 @@
-// Terrain-family wrappers and their procedural commands on real terrains and octrees: the terrain
+// Terrain-family wrappers and their procedural commands on real terrains, geospheres and octrees: the terrain
 // mirror beside the entity mirrors (terrains join only it, copies both), the fields that must
 // never hand out a gone wrapper, the commands drawn and read back, and octree meshes moving in
 // the scene tree.
@@ -195,6 +195,47 @@ TEST_F(TerrainWrapperTest, OctreeMeshesMoveInTheTreeAndTheMirrorsFollow) {
   EXPECT_EQ(Items(*octree->child_list), std::vector<TEntity*>{instance.get()});
   block->FreeEntity();
   ExpectTerrainMirrorHolds("after the block's free");
+}
+
+TEST_F(TerrainWrapperTest, AGeosphereJoinsTheTerrainMirrorAndDrawsWithItsHeights) {
+  auto geosphere = api::CreateGeosphere(16);
+  auto terrain = api::CreateTerrain(8);
+  ASSERT_TRUE(geosphere && terrain);
+  TTerrain::terrain_list->Clear();
+  TGlobal::CopyList(TTerrain::terrain_list);
+  EXPECT_EQ(TerrainItems(), (std::vector<TEntity*>{geosphere.get(), terrain.get()}));
+  EXPECT_FLOAT_EQ(*geosphere->size, 8);  // half the creation size
+  api::GeosphereHeight(geosphere, 2.5f);
+  EXPECT_FLOAT_EQ(*geosphere->vsize, 2.5f);
+  api::ModifyGeosphere(geosphere, 0, 0, 0.75f);  // the top pole: the grid's centre
+  EXPECT_FLOAT_EQ(geosphere->height()[4 * 8 + 4], 0.75f);
+  api::ModifyGeosphere(nullptr, 0, 0, 1);  // no object: nothing
+  api::GeosphereHeight(nullptr, 1);
+  auto copy = std::dynamic_pointer_cast<TGeosphere>(api::CopyEntity(geosphere));
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(TEntity::entity_list->Contains(copy));
+  ExpectTerrainMirrorHolds("after the copy");
+  copy->FreeEntity();
+  {
+    LogCapture log;
+    auto flat = api::LoadGeosphere("no such planet.png");
+    ASSERT_TRUE(std::dynamic_pointer_cast<TGeosphere>(flat));
+    EXPECT_FLOAT_EQ(*flat->size, 128);  // a file that does not open gives a flat 256
+    flat->FreeEntity();
+  }
+  // Drawn for the camera that sees it, in its colour.
+  auto camera = api::CreateCamera();
+  api::PositionEntity(camera, 0, 0, -40);
+  api::CameraClsColor(camera, 0, 0, 0);
+  api::HideEntity(terrain);
+  api::EntityColor(geosphere, 200, 50, 0);
+  api::EntityFX(geosphere, 1);
+  api::RenderWorld();
+  const auto centre = testgl::ReadPixel(testgl::kSurfaceWidth / 2, testgl::kSurfaceHeight / 2);
+  EXPECT_TRUE(testgl::Near(centre, {200, 50, 0, 255}, 3)) << testgl::ToString(centre);
+  EXPECT_EQ(testgl::ReadPixel(2, 2), (testgl::Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(geosphere->eyepoint(), camera);
+  ExpectTerrainMirrorHolds("after the draw");
 }
 
 }  // namespace
