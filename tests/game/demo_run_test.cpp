@@ -264,21 +264,25 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   EXPECT_EQ(lightmaps, manifest.at("bsp_lightmaps"));
   EXPECT_NE(out.find(" " + std::to_string(manifest.at("bsp_entities")) + " Entities found."), std::string::npos);
 
-  Pause(3000);
-  const Shot start = Screenshot("1-start");
+  // On a loaded machine the first frames of the sanitized build can take seconds: each picture
+  // is taken again until it shows what it should, within a generous time.
+  Shot start;
+  WaitFor([&] { return (start = Screenshot("1-start")).mean > 8; }, 60);
   EXPECT_GT(start.mean, 8) << "the picture is black";
   EXPECT_GT(start.contrast, 0.8) << "the picture has no texture";
 
   X("keydown w");
   Pause(150);
   X("keyup w");
-  Pause(4000);
-  const Shot step = Screenshot("2-step");
+  Shot step;
+  WaitFor([&] { return Difference(start, step = Screenshot("2-step")) > 3; }, 30);
+  Pause(4000);  // the step's glide ends
+  step = Screenshot("2-step");
   X("keydown a");
   Pause(150);
   X("keyup a");
-  Pause(4000);
-  const Shot turn = Screenshot("3-turn");
+  Shot turn;
+  WaitFor([&] { return Difference(step, turn = Screenshot("3-turn")) > 3; }, 30);
   EXPECT_GT(Difference(start, step), 3) << "a step changes the picture";
   EXPECT_GT(Difference(step, turn), 3) << "a turn changes the picture";
 
