@@ -304,8 +304,8 @@
   X(StencilMode, void, (Stencil* stencil, int mode, int offset), world)                          \
   X(UseStencil, void, (Stencil* stencil), world)
 
-// Actions, physics, octrees, particle emitters, particle batches, height-map terrains and
-// geospheres. Iso-surfaces and voxel sprites wait on the pending list.
+// Actions, physics, octrees, particle emitters, particle batches, height-map terrains,
+// geospheres and iso-surfaces. Voxel sprites wait on the pending list.
 #define COMMANDS_SPECIAL(X)                                                                        \
   X(ActionMoveBy, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
   X(ActionTurnBy, Action*,                                                                         \
@@ -360,7 +360,12 @@
   X(CreateGeosphere, Geosphere*, (int size, Entity* parent), special)                              \
   X(LoadGeosphere, Geosphere*, (const char* file, Entity* parent), special)                        \
   X(ModifyGeosphere, void, (Geosphere* geo, int x, int z, float height), special)                  \
-  X(GeosphereHeight, void, (Geosphere* geo, float height), special)
+  X(GeosphereHeight, void, (Geosphere* geo, float height), special)                                \
+  X(CreateFluid, Fluid*, (), special)                                                              \
+  X(FluidArray, void, (Fluid* fluid, float* data, int width, int height, int depth), special)      \
+  X(FluidFunction, void, (Fluid* fluid, Fluid::FieldFunction function), special)                   \
+  X(FluidThreshold, void, (Fluid* fluid, float threshold), special)                                \
+  X(CreateBlob, Blob*, (Fluid* fluid, float charge, Entity* parent), special)
 
 #define COMMAND_LIST(X) \
   COMMANDS_ENTITY(X)    \

@@ -32,6 +32,8 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/rigid_body.h"
+#include "engine/terrain/blob.h"
+#include "engine/terrain/fluid.h"
 #include "engine/terrain/octree.h"
 #include "engine/terrain/geosphere.h"
 #include "engine/terrain/terrain.h"

@@ -15,12 +15,7 @@
   X(FreeShadow, world, "stencil shadows")                                                        \
   X(ResetShadow, world, "stencil shadows")                                                       \
   X(CreateVoxelSprite, special, "voxel sprites")                                                 \
-  X(VoxelSpriteMaterial, special, "voxel sprites")                                               \
-  X(CreateFluid, special, "iso-surfaces")                                                        \
-  X(FluidArray, special, "iso-surfaces")                                                         \
-  X(FluidFunction, special, "iso-surfaces")                                                      \
-  X(FluidThreshold, special, "iso-surfaces")                                                     \
-  X(CreateBlob, special, "iso-surfaces")
+  X(VoxelSpriteMaterial, special, "voxel sprites")
 
 // Field-access functions of engine classes that do not stand yet: X(name, "engine feature it
 // waits for"). Their rows in the accessors that do stand (the shadow statics of class 46 and

@@ -1,7 +1,8 @@
 // Action, constraint, rigid-body, octree, particle-emitter, particle-batch and terrain commands.
 // The action creators each make one action of their kind from one row of a table; the
 // particle-batch commands set the trail of the batch that draws the sprite's key, finding or
-// making it through the same batch construction the camera pass uses.
+// making it through the same batch construction the camera pass uses. The iso-surface commands
+// make fluids and blobs and set a fluid's field and threshold.
 #include "engine/commands/commands.h"
 #include "engine/render/particle_batch.h"
 #include "engine/terrain/geosphere.h"
@@ -168,5 +169,16 @@ void ModifyGeosphere(Geosphere* geo, int x, int z, float height) {
 }
 // Stores the height scale only; the next build uses it.
 void GeosphereHeight(Geosphere* geo, float height) { geo->vsize = height; }
+
+// ---- Iso-surfaces ----
+
+Fluid* CreateFluid() { return Fluid::CreateFluid(); }
+void FluidArray(Fluid* fluid, float* data, int width, int height, int depth) {
+  fluid->FluidArray(data, width, height, depth);
+}
+void FluidFunction(Fluid* fluid, Fluid::FieldFunction function) { fluid->FluidFunction(function); }
+// Stored only: the next rebuild of the surface uses it.
+void FluidThreshold(Fluid* fluid, float threshold) { fluid->threshold = threshold; }
+Blob* CreateBlob(Fluid* fluid, float charge, Entity* parent) { return Blob::CreateBlob(fluid, charge, parent); }
 
 }  // namespace commands

@@ -1,0 +1,54 @@
+#include "engine/terrain/blob.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/entity_copy.h"
+#include "engine/render/global.h"
+#include "engine/scene/pivot.h"
+#include "engine/terrain/fluid.h"
+
+namespace {
+
+// A blob always has a parent: the root pivot stands in for none.
+Entity* ParentOrRoot(Entity* parent) {
+  if (parent != nullptr) return parent;
+  engine::StartEngine();
+  return Global::root_ent;
+}
+
+}  // namespace
+
+void Blob::JoinFluid(Fluid* owner) {
+  fluid = owner;
+  if (owner != nullptr) owner->blob_list.push_back(this);
+}
+
+Blob* Blob::CreateBlob(Fluid* fluid, float charge, Entity* parent) {
+  Blob* blob = new Blob();
+  blob->class_name = "Blob";
+  blob->AddParent(ParentOrRoot(parent));
+  entity_list.push_back(blob);
+  blob->UpdateMat();
+  blob->charge = charge;
+  blob->cull_radius = std::sqrt(3 * charge * charge);
+  blob->JoinFluid(fluid);
+  return blob;
+}
+
+Blob* Blob::CopyEntity(Entity* parent) {
+  Blob* copy = new Blob();
+  // By index: copying under one of our own descendants must not disturb this walk.
+  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
+  engine::CopyEntityMembers(*this, *copy, ParentOrRoot(parent));
+  copy->charge = charge;
+  copy->JoinFluid(fluid);
+  return copy;
+}
+
+void Blob::FreeEntity() {
+  if (fluid != nullptr) std::erase(fluid->blob_list, this);
+  fluid = nullptr;
+  Entity::FreeEntity();
+  delete this;
+}
