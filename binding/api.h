@@ -19,6 +19,7 @@
 #include "binding/brush.h"
 #include "binding/camera_light.h"
 #include "binding/entity.h"
+#include "binding/fluid.h"
 #include "binding/global.h"
 #include "binding/mesh.h"
 #include "binding/module.h"
@@ -53,6 +54,8 @@ using EmitterP = std::shared_ptr<TParticleEmitter>;
 using TerrainP = std::shared_ptr<TTerrain>;
 using OcTreeP = std::shared_ptr<TOcTree>;
 using GeosphereP = std::shared_ptr<TGeosphere>;
+using FluidP = std::shared_ptr<TFluid>;
+using BlobP = std::shared_ptr<TBlob>;
 
 // ---- Entities ----
 int AddAnimSeq(const EntityP& entity, int length);
@@ -393,6 +396,12 @@ GeosphereP CreateGeosphere(int size, const EntityP& parent = nullptr);
 GeosphereP LoadGeosphere(const std::string& file, const EntityP& parent = nullptr);
 void ModifyGeosphere(const GeosphereP& geosphere, int x, int z, float height);
 void GeosphereHeight(const GeosphereP& geosphere, float height);
+FluidP CreateFluid();
+// The field is the caller's width x height x depth floats, which the caller keeps alive.
+void FluidArray(const FluidP& fluid, float* data, int width, int height, int depth);
+void FluidFunction(const FluidP& fluid, TFluid::FieldFunction function);
+void FluidThreshold(const FluidP& fluid, float threshold);
+BlobP CreateBlob(const FluidP& fluid, float charge, const EntityP& parent = nullptr);
 OcTreeP CreateOcTree(float width, float height, float depth, const EntityP& parent = nullptr);
 void OctreeBlock(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
                  float far);

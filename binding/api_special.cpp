@@ -164,4 +164,18 @@ void OctreeMesh(const OcTreeP& octree, const MeshP& mesh, int level, float x, fl
   return With(octree, [&](TOcTree& self) { return self.OctreeMesh(mesh, level, x, y, z, near, far); });
 }
 
+FluidP CreateFluid() { return TFluid::CreateFluid(); }
+void FluidArray(const FluidP& fluid, float* data, int width, int height, int depth) {
+  return With(fluid, [&](TFluid& self) { return self.FluidArray(data, width, height, depth); });
+}
+void FluidFunction(const FluidP& fluid, TFluid::FieldFunction function) {
+  return With(fluid, [&](TFluid& self) { return self.FluidFunction(function); });
+}
+void FluidThreshold(const FluidP& fluid, float threshold) {
+  return With(fluid, [&](TFluid& self) { return self.FluidThreshold(threshold); });
+}
+BlobP CreateBlob(const FluidP& fluid, float charge, const EntityP& parent) {
+  return TBlob::CreateBlob(fluid, charge, parent);
+}
+
 }  // namespace api

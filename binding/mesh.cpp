@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "binding/brush.h"
+#include "binding/fluid.h"
 #include "binding/particle.h"
 #include "binding/pick_maths.h"
 #include "binding/shader.h"
@@ -15,6 +16,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/particle_batch.h"
 #include "engine/render/sprite.h"
+#include "engine/terrain/fluid.h"
 #include "framework/text.h"
 
 namespace {
@@ -49,6 +51,7 @@ Mesh* TMesh::Engine() const { return static_cast<Mesh*>(instance); }
 std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* mesh) {
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) return TSprite::CreateObject(sprite);
   if (auto* batch = dynamic_cast<ParticleBatch*>(mesh)) return TParticleBatch::CreateObject(batch);
+  if (auto* fluid = dynamic_cast<Fluid*>(mesh)) return TFluid::CreateObject(fluid);
   return TEntity::Wrap<TMesh>(mesh);
 }
 

@@ -84,12 +84,14 @@ namespace {
   X(CountVertices) \
   X(CreateAnimationKeys) \
   X(CreateBone) \
+  X(CreateBlob) \
   X(CreateBrush) \
   X(CreateCamera) \
   X(CreateCone) \
   X(CreateConstraint) \
   X(CreateCube) \
   X(CreateCylinder) \
+  X(CreateFluid) \
   X(CreateGeosphere) \
   X(CreateLight) \
   X(CreateMatrix) \
@@ -151,6 +153,9 @@ namespace {
   X(FindSurface) \
   X(FitMesh) \
   X(FlipMesh) \
+  X(FluidArray) \
+  X(FluidFunction) \
+  X(FluidThreshold) \
   X(FreeAction) \
   X(FreeBrush) \
   X(FreeEntity) \

@@ -1,0 +1,89 @@
+// The iso-surface wrappers: a fluid and its blobs made, copied, set and drawn through the binding,
+// with the mirrors in step.
+#include <gtest/gtest.h>
+
+#include "binding/api.h"
+#include "binding_fixture.h"
+#include "engine/terrain/blob.h"
+#include "engine/terrain/field_array.h"
+#include "engine/terrain/fluid.h"
+#include "support/gl_context.h"
+
+using namespace bindingtest;
+
+namespace {
+
+class FluidWrapperTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    ClearEngineScene();
+    InitEngineModule();
+    InitGraphics3D(testgl::kSurfaceWidth, testgl::kSurfaceHeight, 0, 2, 60, -1, 1);
+    TGlobal::current_camera.reset();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      ClearEngineScene();
+      TGlobal::current_camera.reset();
+      ExpectMirrorsHold("after the clear");
+      BeginMini2D();  // the level the set-up saved
+      glPopClientAttrib();
+      glPopAttrib();
+    }
+    GLTest::TearDown();
+  }
+};
+
+float Flat(float, float y, float) { return -y; }
+
+TEST_F(FluidWrapperTest, AFluidAndItsBlobsMadeCopiedSetAndDrawnThroughTheBinding) {
+  auto camera = api::CreateCamera();
+  api::CameraClsColor(camera, 0, 0, 0);
+  auto fluid = api::CreateFluid();
+  ASSERT_TRUE(fluid);
+  EXPECT_EQ(fluid->exists, 1);
+  EXPECT_EQ(TMesh::GetObject(fluid->instance), fluid);  // found again as the fluid's own wrapper
+  auto holder = api::CreatePivot();
+  auto blob = api::CreateBlob(fluid, 2, holder);
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(blob->GetParent(), holder);
+  api::PositionEntity(blob, 0, 0, 10);
+  api::EntityColor(fluid, 0, 255, 0);
+  api::EntityFX(fluid, 1);
+  ExpectMirrorsHold("after the creation");
+
+  // A lone blob's surface is a sphere of radius sqrt(charge / threshold): 1 here, 10 ahead.
+  api::FluidThreshold(fluid, 2);
+  api::RenderWorld();
+  EXPECT_TRUE(testgl::Near(testgl::ReadPixel(testgl::kSurfaceWidth / 2, testgl::kSurfaceHeight / 2), {0, 255, 0, 255}, 2));
+  // Far above the blob's peak, nothing stands.
+  api::FluidThreshold(fluid, 1000);
+  api::RenderWorld();
+  EXPECT_TRUE(testgl::Near(testgl::ReadPixel(testgl::kSurfaceWidth / 2, testgl::kSurfaceHeight / 2), {0, 0, 0, 255}, 2));
+
+  auto copy = api::CopyEntity(blob);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(std::dynamic_pointer_cast<TBlob>(copy));
+  ExpectMirrorsHold("after the copy");
+
+  auto* engine_fluid = static_cast<Fluid*>(fluid->instance);
+  api::FluidFunction(fluid, &Flat);
+  EXPECT_EQ(engine_fluid->field_function, &Flat);
+  float data[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  api::FluidArray(fluid, data, 2, 2, 2);
+  ASSERT_NE(engine_fluid->field_array, nullptr);
+  EXPECT_EQ(engine_fluid->field_array->array_data, data);  // the caller's array, unchanged
+
+  auto* engine_blob = static_cast<Blob*>(blob->instance);
+  api::FreeEntity(fluid);
+  EXPECT_EQ(fluid->exists, 0);
+  EXPECT_EQ(engine_blob->fluid, nullptr);
+  api::FluidThreshold(fluid, 1);  // a gone fluid: nothing happens
+  ExpectMirrorsHold("after the fluid's free");
+}
+
+}  // namespace
