@@ -55,8 +55,9 @@ class Global {
   // it; null counts as empty) is below 1.5. Never sets it back to 1.
   static void CheckGLVersion(const char* version);
   // Draws one frame: sorts Camera::cam_list by descending order (stably) and renders every camera
-  // that is not hidden, each into its own viewport. camera_in_use names each camera in turn,
-  // hidden ones included, and keeps the last. Buffers are not swapped.
+  // that is not hidden, each into its own viewport; then, while shadows_enabled is 1, the shadow
+  // pass of every camera that is not hidden, in the same order. camera_in_use names each camera
+  // in turn, hidden ones included, and keeps the last. Buffers are not swapped.
   static void RenderWorld();
   // Front faces drawn filled (enable 0) or as lines (any other value); back faces keep their mode.
   static void Wireframe(int enable);

@@ -5,6 +5,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
+#include "engine/render/shadow_object.h"
 
 void Global::RenderWorld() {
   std::stable_sort(Camera::cam_list.begin(), Camera::cam_list.end(),
@@ -14,6 +15,12 @@ void Global::RenderWorld() {
     Camera* cam = Camera::cam_list[i];
     camera_in_use = cam;
     if (!cam->Hidden()) cam->Render();
+  }
+  if (shadows_enabled != 1) return;
+  for (size_t i = 0; i < Camera::cam_list.size(); ++i) {
+    Camera* cam = Camera::cam_list[i];
+    camera_in_use = cam;
+    if (!cam->Hidden()) ShadowObject::Update(cam);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -136,6 +137,7 @@ void Texture::CameraToTex(Camera* camera, int /*frame*/) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, framebuffer[1]);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, framebuffer[1]);
   camera->Render();
+  if (Global::shadows_enabled == 1) ShadowObject::Update(camera);
   FinishFramebuffer(target);
 }
 
