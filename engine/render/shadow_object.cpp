@@ -95,27 +95,56 @@ EdgeKey KeyOf(Vec3 from, Vec3 to) {
   return key;
 }
 
-// Appends volume pieces to the volume mesh's surfaces, opening the next surface (made when
-// missing) before a piece would pass the 16-bit vertex limit.
-class VolumeWriter {
+}  // namespace
+
+// Rebuilds the volume mesh's surfaces, opening the next surface (made when missing) before a
+// piece would pass the 16-bit vertex limit. The surfaces end as clearing them and adding every
+// vertex and triangle would leave them; as every volume vertex has the same normal, colour and
+// texture coordinates, those arrays are only sized at the end, so a rebuild writes positions and
+// corners alone.
+class ShadowObject::VolumeWriter {
  public:
-  explicit VolumeWriter(Mesh* mesh) : mesh_(mesh), surf_(mesh->GetSurface(1)) {}
+  explicit VolumeWriter(Mesh* mesh) : mesh_(mesh), surf_(mesh->GetSurface(1)) {
+    for (Surface* s : mesh_->surf_list) {
+      s->no_verts = s->no_tris = 0;
+      s->vert_coords.clear();
+      s->tris.clear();
+    }
+    if (surf_ == nullptr) surf_ = mesh_->CreateSurface();
+  }
+  ~VolumeWriter() {
+    for (Surface* s : mesh_->surf_list) {
+      const size_t n = static_cast<size_t>(s->no_verts);
+      s->vert_norm.resize(3 * n, 0.0f);
+      s->vert_col.resize(4 * n, 1.0f);
+      s->vert_tex_coords0.resize(2 * n, 0.0f);
+      s->vert_tex_coords1.resize(2 * n, 0.0f);
+      s->vert_array_size = s->tri_array_size = 1;
+      s->reset_vbo = -1;
+    }
+  }
   void Reserve(int vertices) {
     if (surf_->no_verts + vertices <= kMaxVolumeVertices) return;
     ++index_;
     surf_ = mesh_->GetSurface(index_);
     if (surf_ == nullptr) surf_ = mesh_->CreateSurface();
   }
-  int Vertex(Vec3 p) { return surf_->AddVertex(p.x, p.y, p.z); }
-  void Triangle(int a, int b, int c) { surf_->AddTriangle(a, b, c); }
+  // A vertex given in the command frame, stored with z negated.
+  uint16_t Vertex(Vec3 p) {
+    surf_->vert_coords.insert(surf_->vert_coords.end(), {p.x, p.y, -p.z});
+    return static_cast<uint16_t>(surf_->no_verts++);
+  }
+  // Corners stored in the reverse of the order given.
+  void Triangle(uint16_t a, uint16_t b, uint16_t c) {
+    surf_->tris.insert(surf_->tris.end(), {c, b, a});
+    ++surf_->no_tris;
+  }
 
  private:
   Mesh* mesh_;
   Surface* surf_;
   int index_ = 1;
 };
-
-}  // namespace
 
 // ---- Creation and freeing -----------------------------------------------------------------------
 
@@ -278,7 +307,8 @@ void ShadowObject::UpdateCaster() {
   if (Static != 0 && VCreated != 0) return;
   if (Parent == nullptr || ShadowMesh == nullptr) return;
   VCreated = 1;
-  for (Surface* surf : ShadowMesh->surf_list) surf->ClearSurface(1, 1);
+  VolumeWriter out(ShadowMesh);
+  ShadowVolume = ShadowMesh->GetSurface(1);
   if (Parent->anim != 0) UpdateAnim();
 
   const float* m = Parent->mat.grid;
@@ -298,23 +328,22 @@ void ShadowObject::UpdateCaster() {
     t->side = Dot(Cross(Sub(w2, w1), Sub(w1, w0)), Sub(w0, light)) > 0 ? 1 : 0;
   }
   for (const ShadowTriangle* t : tris)
-    if (t->side == 0) AddVolumePieces(*t);
+    if (t->side == 0) AddVolumePieces(*t, out);
 }
 
-void ShadowObject::AddVolumePieces(const ShadowTriangle& t) {
+void ShadowObject::AddVolumePieces(const ShadowTriangle& t, VolumeWriter& out) {
   const Vec3 light{light_x, light_y, light_z};
   const float f = volume_length;
   const Vec3 w[3] = {{t.wx0, t.wy0, t.wz0}, {t.wx1, t.wy1, t.wz1}, {t.wx2, t.wy2, t.wz2}};
   Vec3 e[3];
   for (int c = 0; c < 3; ++c)
     e[c] = {w[c].x + f * (w[c].x - light.x), w[c].y + f * (w[c].y - light.y), w[c].z + f * (w[c].z - light.z)};
-  VolumeWriter out(ShadowMesh);
   auto outline = [&](int k) { return t.nb[k] == -1 || (t.nb_tri[k] != nullptr && t.nb_tri[k]->side == 1); };
   // Each outline edge p-q becomes the quad (p, e(p), e(q)) + (p, e(q), q).
   auto side = [&](int p, int q) {
     out.Reserve(4);
-    const int vp = out.Vertex(w[p]), vq = out.Vertex(w[q]);
-    const int ep = out.Vertex(e[p]), eq = out.Vertex(e[q]);
+    const uint16_t vp = out.Vertex(w[p]), vq = out.Vertex(w[q]);
+    const uint16_t ep = out.Vertex(e[p]), eq = out.Vertex(e[q]);
     out.Triangle(vp, ep, eq);
     out.Triangle(vp, eq, vq);
   };
@@ -323,12 +352,12 @@ void ShadowObject::AddVolumePieces(const ShadowTriangle& t) {
   if (outline(2)) side(2, 0);
   if (front_caps != 0) {
     out.Reserve(3);
-    const int a = out.Vertex(w[0]), b = out.Vertex(w[1]), c = out.Vertex(w[2]);
+    const uint16_t a = out.Vertex(w[0]), b = out.Vertex(w[1]), c = out.Vertex(w[2]);
     out.Triangle(a, b, c);
   }
   if (light_push == 0) {
     out.Reserve(3);
-    const int a = out.Vertex(e[0]), b = out.Vertex(e[1]), c = out.Vertex(e[2]);
+    const uint16_t a = out.Vertex(e[0]), b = out.Vertex(e[1]), c = out.Vertex(e[2]);
     out.Triangle(a, c, b);
   }
 }

@@ -86,7 +86,8 @@ class ShadowObject {
   ShadowObject() = default;
   ~ShadowObject();
   void LinkNeighbours();
-  void AddVolumePieces(const ShadowTriangle& t);
+  class VolumeWriter;
+  void AddVolumePieces(const ShadowTriangle& t, VolumeWriter& out);
   static void DrawVolumes();
   static void DrawDarkening();
 };

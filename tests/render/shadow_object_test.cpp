@@ -375,6 +375,25 @@ TEST_F(ShadowTest, LargeVolumesContinueInNewSurfaces) {
   ExpectClosed(*s->ShadowMesh);
 }
 
+TEST_F(ShadowTest, AnimatedCasterTakesItsCornersFromTheAnimatedSurfaces) {
+  Mesh* cube = Mesh::CreateCube();
+  cube->CreateBone(cube);  // animated: one twin surface per surface
+  ASSERT_NE(cube->anim, 0);
+  ASSERT_EQ(cube->anim_surf_list.size(), 1u);
+  Surface* twin = cube->anim_surf_list[0];
+  for (int v = 0; v < twin->CountVertices(); ++v)
+    twin->VertexCoords(v, twin->VertexX(v) + 10, twin->VertexY(v), twin->VertexZ(v));
+  ShadowObject* s = ShadowObject::CreateShadow(cube, 0);
+  const Surface& base = *cube->GetSurface(1);
+  const int corner = base.TriangleVertex(s->tris[3]->tri_no, 1);
+  EXPECT_FLOAT_EQ(s->tris[3]->x1, base.VertexX(corner));
+  ShadowObject::light_x = 0, ShadowObject::light_y = 0, ShadowObject::light_z = -10;
+  s->UpdateCaster();
+  EXPECT_FLOAT_EQ(s->tris[3]->x1, base.VertexX(corner) + 10);
+  EXPECT_FLOAT_EQ(s->tris[3]->y1, base.VertexY(corner));
+  EXPECT_FLOAT_EQ(s->tris[3]->wx1, base.VertexX(corner) + 10);
+}
+
 // ---- The shadow pass ----------------------------------------------------------------------------
 
 TEST_F(ShadowTest, CubeDarkensTheWallWhereItHidesTheLight) {
