@@ -302,10 +302,13 @@
   X(StencilClsMode, void, (Stencil* stencil, int clear_color, int clear_depth), world)           \
   X(StencilAlpha, void, (Stencil* stencil, float alpha), world)                                  \
   X(StencilMode, void, (Stencil* stencil, int mode, int offset), world)                          \
-  X(UseStencil, void, (Stencil* stencil), world)
+  X(UseStencil, void, (Stencil* stencil), world)                                                 \
+  X(CreateShadow, ShadowObject*, (Mesh* mesh, int static_shadow), world)                         \
+  X(FreeShadow, void, (ShadowObject* shadow), world)                                             \
+  X(ResetShadow, void, (ShadowObject* shadow), world)
 
 // Actions, physics, octrees, particle emitters, particle batches, height-map terrains,
-// geospheres and iso-surfaces. Voxel sprites wait on the pending list.
+// geospheres, iso-surfaces and voxel sprites.
 #define COMMANDS_SPECIAL(X)                                                                        \
   X(ActionMoveBy, Action*, (Entity* ent, float x, float y, float z, float rate), special)          \
   X(ActionTurnBy, Action*,                                                                         \
@@ -365,7 +368,9 @@
   X(FluidArray, void, (Fluid* fluid, float* data, int width, int height, int depth), special)      \
   X(FluidFunction, void, (Fluid* fluid, Fluid::FieldFunction function), special)                   \
   X(FluidThreshold, void, (Fluid* fluid, float threshold), special)                                \
-  X(CreateBlob, Blob*, (Fluid* fluid, float charge, Entity* parent), special)
+  X(CreateBlob, Blob*, (Fluid* fluid, float charge, Entity* parent), special)                      \
+  X(CreateVoxelSprite, VoxelSprite*, (int slices, Entity* parent), special)                        \
+  X(VoxelSpriteMaterial, void, (VoxelSprite* sprite, Texture* material), special)
 
 #define COMMAND_LIST(X) \
   COMMANDS_ENTITY(X)    \

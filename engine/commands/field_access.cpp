@@ -15,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/light.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/scene/action.h"
@@ -74,8 +75,8 @@ std::vector<Surface*>* MeshSurfaceList(Mesh* mesh, int list) {
 
 // ---- Statics -----------------------------------------------------------------------------------
 
-uint8_t* StaticByteField(int /*cls*/, int /*member*/) {
-  return nullptr;  // the shadow statics (46: 10) come with stencil shadows
+uint8_t* StaticByteField(int cls, int member) {
+  return cls == kShadowObjectClass && member == 10 ? &ShadowObject::front_caps : nullptr;
 }
 
 int* StaticIntField(int cls, int member) {
@@ -111,7 +112,9 @@ int* StaticIntField(int cls, int member) {
   }
   if (cls == kPickerClass && member == 11) return &Picker::picked_triangle;
   if (cls == kTerrainClass && member == 2) return &Terrain::tri_count;
-  return nullptr;  // 46: 11 and 15 come with stencil shadows
+  if (cls == kShadowObjectClass && member == 11) return &ShadowObject::light_push;
+  if (cls == kShadowObjectClass && member == 15) return &ShadowObject::stencil_clear;
+  return nullptr;
 }
 
 float* StaticFloatField(int cls, int member) {
@@ -149,8 +152,20 @@ float* StaticFloatField(int cls, int member) {
         case 8: return &Picker::picked_time;
         default: return nullptr;
       }
+    case kShadowObjectClass:
+      switch (member) {
+        case 9: return &ShadowObject::volume_length;
+        case 12: return &ShadowObject::light_x;
+        case 13: return &ShadowObject::light_y;
+        case 14: return &ShadowObject::light_z;
+        case 16: return &ShadowObject::shadow_red;
+        case 17: return &ShadowObject::shadow_green;
+        case 18: return &ShadowObject::shadow_blue;
+        case 19: return &ShadowObject::shadow_alpha;
+        default: return nullptr;
+      }
     default:
-      return nullptr;  // 46: 9, 12-14, 16-19 come with stencil shadows
+      return nullptr;
   }
 }
 
@@ -179,7 +194,8 @@ int StaticListSize(int cls, int list) {
   if (cls == kCameraClass && list == 1) return static_cast<int>(Camera::cam_list.size());
   if (cls == kLightClass && list == 5) return static_cast<int>(Light::light_list.size());
   if (cls == kTerrainClass && list == 1) return static_cast<int>(Terrain::terrain_list.size());
-  return 0;  // 46: 1 comes with stencil shadows
+  if (cls == kShadowObjectClass && list == 1) return static_cast<int>(ShadowObject::shadow_list.size());
+  return 0;
 }
 
 Action* StaticActionListAt(int cls, int list, int* index) {
@@ -200,6 +216,11 @@ Entity* StaticEntityListAt(int cls, int list, int* index) {
 Light* StaticLightListAt(int cls, int list, int* index) {
   if (cls != kLightClass || list != 5) return nullptr;
   return ElementAt(Light::light_list, index);
+}
+
+ShadowObject* StaticShadowObjectListAt(int cls, int list, int* index) {
+  if (cls != kShadowObjectClass || list != 1) return nullptr;
+  return ElementAt(ShadowObject::shadow_list, index);
 }
 
 Texture* StaticTextureListAt(int cls, int list, int* index) {
@@ -530,6 +551,34 @@ float* QuaternionFloatField(Quaternion* quaternion, int member) {
     case 4: return &quaternion->w;
     default: return nullptr;
   }
+}
+
+// ---- Shadow objects ----------------------------------------------------------------------------
+
+uint8_t* ShadowObjectByteField(ShadowObject* shadow, int member) {
+  switch (member) {
+    case 6: return &shadow->Render;
+    case 7: return &shadow->Static;
+    case 8: return &shadow->VCreated;
+    default: return nullptr;
+  }
+}
+
+int* ShadowObjectIntField(ShadowObject* shadow, int member) {
+  return member == 3 ? &shadow->cnt_tris : nullptr;
+}
+
+// The pointer values the members hold, not the members' addresses.
+Mesh* ShadowObjectMeshField(ShadowObject* shadow, int member) {
+  switch (member) {
+    case 2: return shadow->Parent;
+    case 4: return shadow->ShadowMesh;
+    default: return nullptr;
+  }
+}
+
+Surface* ShadowObjectSurfaceField(ShadowObject* shadow, int member) {
+  return member == 5 ? shadow->ShadowVolume : nullptr;
 }
 
 // ---- Mesh --------------------------------------------------------------------------------------

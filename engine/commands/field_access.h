@@ -35,6 +35,7 @@ class Mesh;
 class Pivot;
 class Quaternion;
 class Shader;
+class ShadowObject;
 class Sprite;
 class Surface;
 class Terrain;

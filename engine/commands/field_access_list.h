@@ -23,6 +23,7 @@
   X(StaticCameraListAt, Camera*, (int cls, int list, int* index))                           \
   X(StaticEntityListAt, Entity*, (int cls, int list, int* index))                           \
   X(StaticLightListAt, Light*, (int cls, int list, int* index))                             \
+  X(StaticShadowObjectListAt, ShadowObject*, (int cls, int list, int* index))               \
   X(StaticTextureListAt, Texture*, (int cls, int list, int* index))                         \
   X(StaticTerrainListAt, Terrain*, (int cls, int list, int* index))                         \
   X(TextureListField, std::vector<Texture*>*, (Texture * texture, int list))                \
@@ -57,6 +58,10 @@
   X(MeshMatrixField, Matrix*, (Mesh * mesh, int member))                                    \
   X(MeshBoneListField, std::vector<Bone*>*, (Mesh * mesh, int member))                      \
   X(QuaternionFloatField, float*, (Quaternion * quaternion, int member))                    \
+  X(ShadowObjectByteField, uint8_t*, (ShadowObject * shadow, int member))                   \
+  X(ShadowObjectIntField, int*, (ShadowObject * shadow, int member))                        \
+  X(ShadowObjectMeshField, Mesh*, (ShadowObject * shadow, int member))                      \
+  X(ShadowObjectSurfaceField, Surface*, (ShadowObject * shadow, int member))                \
   X(SpriteIntField, int*, (Sprite * sprite, int member))                                    \
   X(SpriteFloatField, float*, (Sprite * sprite, int member))                                \
   X(SurfaceUShortField, uint16_t*, (Surface * surface, int member))                         \

@@ -15,6 +15,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/global.h"
 #include "engine/render/light.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
@@ -150,6 +151,22 @@ void UpdateShadow(Mesh* mesh) { mesh->UpdateShadow(); }
 Entity* Pick(float x0, float y0, float z0, float x1, float y1, float z1, float radius) {
   return Picker::Pick(x0, y0, z0, x1, y1, z1, radius);
 }
+
+// ---- Shadows -----------------------------------------------------------------------------------
+
+void ShadowColor(float red, float green, float blue, float alpha) {
+  ShadowObject::ShadowColor(red, green, blue, alpha);
+}
+void ShadowInit() { ShadowObject::ShadowInit(); }
+// The shadow is not the receiver here: the first shadow object of the mesh leaves the list.
+void RemoveShadowfromMesh(ShadowObject* /*shadow*/, Mesh* mesh) { ShadowObject::RemoveShadowfromMesh(mesh); }
+void ShadowObjectUpdate(Camera* camera) { ShadowObject::Update(camera); }
+void RenderVolume() { ShadowObject::RenderVolume(); }
+void UpdateAnim(ShadowObject* shadow) { shadow->UpdateAnim(); }
+void Init(ShadowObject* shadow) { shadow->Init(); }
+void InitShadow(ShadowObject* shadow) { shadow->InitShadow(); }
+void UpdateCaster(ShadowObject* shadow) { shadow->UpdateCaster(); }
+void ShadowRenderWorldZFail() { ShadowObject::ShadowRenderWorldZFail(); }
 
 // ---- Sprites -----------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@ class Entity;
 class Light;
 class Matrix;
 class Mesh;
+class ShadowObject;
 class Sprite;
 class Surface;
 class Terrain;

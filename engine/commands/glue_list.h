@@ -80,6 +80,17 @@
   X(UpdateShadow, void, (Mesh * mesh))                                                                 \
   /* ---- Picking ---- */                                                                             \
   X(Pick, Entity*, (float x0, float y0, float z0, float x1, float y1, float z1, float radius))         \
+  /* ---- Shadows ---- */                                                                              \
+  X(ShadowColor, void, (float red, float green, float blue, float alpha))                              \
+  X(ShadowInit, void, ())                                                                              \
+  X(RemoveShadowfromMesh, void, (ShadowObject * shadow, Mesh* mesh))                                   \
+  X(ShadowObjectUpdate, void, (Camera * camera))                                                       \
+  X(RenderVolume, void, ())                                                                            \
+  X(UpdateAnim, void, (ShadowObject * shadow))                                                         \
+  X(Init, void, (ShadowObject * shadow))                                                               \
+  X(InitShadow, void, (ShadowObject * shadow))                                                         \
+  X(UpdateCaster, void, (ShadowObject * shadow))                                                       \
+  X(ShadowRenderWorldZFail, void, ())                                                                  \
   /* ---- Sprites ---- */                                                                             \
   X(SpriteTexCoords, void,                                                                             \
     (Sprite * sprite, int x, int y, int width, int height, int texture_width, int texture_height,      \

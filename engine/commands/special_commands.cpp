@@ -181,4 +181,11 @@ void FluidFunction(Fluid* fluid, Fluid::FieldFunction function) { fluid->FluidFu
 void FluidThreshold(Fluid* fluid, float threshold) { fluid->threshold = threshold; }
 Blob* CreateBlob(Fluid* fluid, float charge, Entity* parent) { return Blob::CreateBlob(fluid, charge, parent); }
 
+// ---- Voxel sprites ----
+
+VoxelSprite* CreateVoxelSprite(int slices, Entity* parent) {
+  return VoxelSprite::CreateVoxelSprite(slices, parent);
+}
+void VoxelSpriteMaterial(VoxelSprite* sprite, Texture* material) { sprite->VoxelSpriteMaterial(material); }
+
 }  // namespace commands

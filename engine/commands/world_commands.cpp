@@ -228,4 +228,14 @@ void UseStencil(Stencil* stencil) {
     Stencil::UseNoStencil();
 }
 
+// ---- Stencil shadows ----
+
+// The switch reaches the engine as a signed byte.
+ShadowObject* CreateShadow(Mesh* mesh, int static_shadow) {
+  return ShadowObject::CreateShadow(mesh, static_cast<int8_t>(static_shadow));
+}
+void FreeShadow(ShadowObject* shadow) { shadow->FreeShadow(); }
+// The volume is built anew at the next shadow pass.
+void ResetShadow(ShadowObject* shadow) { shadow->VCreated = 0; }
+
 }  // namespace commands

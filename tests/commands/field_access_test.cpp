@@ -24,6 +24,7 @@
 #include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/shader.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/scene/action.h"
@@ -392,9 +393,8 @@ TEST_F(FieldAccessTest, GlLightAnswersEightNamesFromLightZero) {
 }
 
 TEST_F(FieldAccessTest, ClassesWithoutStaticsAnswerNothing) {
-  // Class codes outside the table, and those whose statics the engine does not have yet
-  // (46 shadow objects).
-  for (int cls : {-1, 0, 2, 5, 7, 11, 13, 20, 22, 24, 26, 34, 36, 45, 46, 47, 50, 53, 100}) {
+  // Class codes outside the table.
+  for (int cls : {-1, 0, 2, 5, 7, 11, 13, 20, 22, 24, 26, 34, 36, 45, 47, 50, 53, 100}) {
     for (int code = -1; code <= 80; ++code) {
       EXPECT_EQ(StaticByteField(cls, code), nullptr) << cls << " " << code;
       if (cls != kCameraClass && cls != kEntityClass) {
@@ -457,6 +457,10 @@ const Use kUses[] = {
     {"TPick", "StaticListSize", {1}, 35},
     {"TTexture", "StaticListSize", {2, 20}, 52},
     {"TAction", "StaticListSize", {1}, 1},
+    {"TShadowObject", "StaticFloatField", {9, 12, 13, 14, 16, 17, 18, 19}, 46},
+    {"TShadowObject", "StaticByteField", {10}, 46},
+    {"TShadowObject", "StaticIntField", {11, 15}, 46},
+    {"TShadowObject", "StaticListSize", {1}, 46},
     // Per-object fields.
     {"TEntity", "EntityIntField", {20, 22, 27, 28, 29, 32, 33, 34, 35, 36, 37, 38, 39, 40, 49, 60, 62, 69, 70}},
     {"TEntity", "EntityFloatField", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 23, 30, 31,
@@ -504,16 +508,10 @@ const Use kUses[] = {
     {"TAction", "ActionIntField", {2, 11, 12}},
     {"TAction", "ActionFloatField", Span(5, 8)},
     {"TAction", "ActionEntityField", {3, 4}},
-    // Waiting for their engine classes.
-    {"TShadowObject", "StaticFloatField", {9, 12, 13, 14, 16, 17, 18, 19}, 46, "stencil shadows"},
-    {"TShadowObject", "StaticByteField", {10}, 46, "stencil shadows"},
-    {"TShadowObject", "StaticIntField", {11, 15}, 46, "stencil shadows"},
-    {"TShadowObject", "StaticListSize", {1}, 46, "stencil shadows"},
-    {"TShadowObject", "ShadowObjectByteField", {6, 7, 8}, 0, "stencil shadows"},
-    {"TShadowObject", "ShadowObjectIntField", {3}, 0, "stencil shadows"},
-    {"TShadowObject", "ShadowObjectMeshField", {2, 4}, 0, "stencil shadows"},
-    {"TShadowObject", "ShadowObjectSurfaceField", {5}, 0, "stencil shadows"},
-    {"TShadowObject", "StaticShadowObjectListAt", {1}, 46, "stencil shadows"},
+    {"TShadowObject", "ShadowObjectByteField", {6, 7, 8}},
+    {"TShadowObject", "ShadowObjectIntField", {3}},
+    {"TShadowObject", "ShadowObjectMeshField", {2, 4}},
+    {"TShadowObject", "ShadowObjectSurfaceField", {5}},
     {"TTerrain", "StaticIntField", {2}, 51},
     {"TTerrain", "StaticListSize", {1}, 51},
     {"TTerrain", "TerrainFloatField", {4, 5, 6, 7}},
@@ -625,6 +623,7 @@ TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
       EXPECT_EQ(answered, !waits) << "code " << code << (waits ? " waits for " : "") << use.waits_for;
     }
   }
+  shadow->FreeShadow();
   mesh->anim_surf_list.pop_back();
   surface->ShaderMat = nullptr;
   Global::camera_in_use = nullptr;
@@ -696,6 +695,13 @@ TEST_F(FieldAccessTest, StaticListsAreTheRegistries) {
   EXPECT_EQ(Mirror<Action>(StaticListSize(kActionClass, 1),
                            [](int* i) { return StaticActionListAt(kActionClass, 1, i); }),
             Action::action_list);
+  ShadowObject* first = ShadowObject::CreateShadow(mesh, 0);
+  ShadowObject* second = ShadowObject::CreateShadow(mesh, 1);
+  EXPECT_EQ(Mirror<ShadowObject>(StaticListSize(kShadowObjectClass, 1),
+                                 [](int* i) { return StaticShadowObjectListAt(kShadowObjectClass, 1, i); }),
+            (std::vector<ShadowObject*>{first, second}));
+  first->FreeShadow();
+  second->FreeShadow();
   EXPECT_EQ(TextureListField(nullptr, 2), &Texture::tex_list);
   EXPECT_EQ(TextureListField(texture, 20), &Texture::tex_list_all);
   EXPECT_EQ(TextureListField(nullptr, 1), nullptr);
@@ -709,6 +715,7 @@ TEST_F(FieldAccessTest, StaticListsAreTheRegistries) {
   EXPECT_EQ(StaticCameraListAt(kEntityClass, 1, &index), nullptr);
   EXPECT_EQ(StaticLightListAt(kLightClass, 1, &index), nullptr);
   EXPECT_EQ(StaticTextureListAt(kTextureClass, 3, &index), nullptr);
+  EXPECT_EQ(StaticShadowObjectListAt(kShadowObjectClass, 2, &index), nullptr);
   EXPECT_EQ(index, 0);
 }
 

@@ -1,0 +1,257 @@
+// Voxel sprites: the stacks and level subsets they are built with, the levels and counts drawn,
+// and their drawing by pixels: a volume texture with one colour per slab shows the slab of the
+// slice nearest the camera, the stack facing the camera is the one drawn, and the GL state left
+// behind is what mesh drawing expects.
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/geometry/surface.h"
+#include "engine/render/state_cache.h"
+#include "engine/render/voxel_sprite.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr int kCentreX = testgl::kSurfaceWidth / 2;
+constexpr int kCentreY = testgl::kSurfaceHeight / 2;
+
+GLint Integer(GLenum what) {
+  GLint value = 0;
+  glGetIntegerv(what, &value);
+  return value;
+}
+
+class VoxelSpriteTest : public RenderTest {
+ protected:
+  void TearDown() override {
+    for (Texture* t : volumes_) t->FreeTexture();
+    RenderTest::TearDown();
+  }
+
+  // A material whose volume has `slabs` slabs along one axis (0 s, 1 t, 2 r), slab i coloured
+  // colours[i]; nearest filtering, clamped at the edges so that a coordinate of 1 reads the last
+  // slab.
+  Texture* Volume(int axis, const std::vector<testgl::Rgba>& colours) {
+    const int slabs = static_cast<int>(colours.size());
+    int size[3] = {1, 1, 1};
+    size[axis] = slabs;
+    std::vector<unsigned char> texels;
+    for (int r = 0; r < size[2]; ++r)
+      for (int t = 0; t < size[1]; ++t)
+        for (int s = 0; s < size[0]; ++s) {
+          const int slab = axis == 0 ? s : axis == 1 ? t : r;
+          for (int c : colours[slab]) texels.push_back(static_cast<unsigned char>(c));
+        }
+    Texture* tex = Texture::CreateTexture(1, 1);  // a fresh name, made a volume here
+    volumes_.push_back(tex);
+    tex->flags = 0;
+    tex->blend = 0;  // replace: the texel colour shows as it is
+    glBindTexture(GL_TEXTURE_3D, tex->texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, size[0], size[1], size[2], 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_3D, wrap, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    return tex;
+  }
+
+  std::vector<Texture*> volumes_;
+};
+
+const testgl::Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kYellow{255, 255, 0, 255}, kBackground{0, 0, 0, 255};
+
+// ---- Building -----------------------------------------------------------------------------------
+
+TEST_F(VoxelSpriteTest, StacksHoldTheSlicesThenTheLevelSubsets) {
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  EXPECT_EQ(v->class_name, "VoxelSprite");
+  ASSERT_EQ(v->CountSurfaces(), 3);
+  EXPECT_FLOAT_EQ(v->cull_radius, -1.7320508f);
+  EXPECT_EQ(v->reset_bounds, 0);
+  EXPECT_EQ(std::vector<float>({v->min_x, v->min_y, v->min_z, v->max_x, v->max_y, v->max_z}),
+            std::vector<float>({-1, -1, -1, 1, 1, 1}));
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    const Surface& s = *v->GetSurface(axis + 1);
+    EXPECT_EQ(s.no_verts, 20);
+    EXPECT_EQ(s.no_tris, 5);
+    // Full stack, then level 1 (slices 0, 2, 4) and level 2 (slices 0, 4).
+    std::vector<uint16_t> want;
+    for (int i = 0; i < 20; ++i) want.push_back(static_cast<uint16_t>(i));
+    for (int slice : {0, 2, 4, 0, 4})
+      for (int c = 0; c < 4; ++c) want.push_back(static_cast<uint16_t>(4 * slice + c));
+    EXPECT_EQ(s.tris, want);
+    EXPECT_EQ(v->level_offsets[axis][0], 0);
+    EXPECT_EQ(v->level_offsets[axis][1], 20);
+    EXPECT_EQ(v->level_offsets[axis][2], 32);
+    EXPECT_EQ(v->level_offsets[axis][3], 0);
+    ASSERT_EQ(s.vert_tex_coords1.size(), 60u);
+    for (int vid = 0; vid < 20; ++vid) {
+      const float p[3] = {s.VertexX(vid), s.VertexY(vid), s.VertexZ(vid)};
+      // Slice j / n along its own axis, the 3D coordinate of its place in the cube.
+      EXPECT_FLOAT_EQ(p[axis], (vid / 4 - 2) / 2.0f);
+      for (int k = 0; k < 3; ++k) {
+        if (k != axis) {
+          EXPECT_EQ(std::fabs(p[k]), 1.0f);
+        }
+        EXPECT_FLOAT_EQ(s.vert_tex_coords1[3 * vid + k], (p[k] + 1) / 2);
+      }
+      EXPECT_EQ(s.vert_norm[3 * vid + 2], -1);
+      EXPECT_EQ(s.VertexAlpha(vid), 1);
+    }
+  }
+  // Corner order within a slice: x stack (x, -1, -1), (x, 1, -1), (x, 1, 1), (x, -1, 1).
+  const Surface& x = *v->GetSurface(1);
+  EXPECT_EQ(std::vector<float>({x.VertexY(0), x.VertexZ(0), x.VertexY(1), x.VertexZ(1), x.VertexY(2),
+                                x.VertexZ(2), x.VertexY(3), x.VertexZ(3)}),
+            std::vector<float>({-1, -1, 1, -1, 1, 1, -1, 1}));
+}
+
+TEST_F(VoxelSpriteTest, SliceCountsAreBounded) {
+  const struct {
+    int slices, per_stack;
+  } cases[] = {{0, 3}, {-5, 3}, {1, 3}, {9000, 2 * 8191 + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slices);
+    VoxelSprite* v = VoxelSprite::CreateVoxelSprite(c.slices, nullptr);
+    for (const Surface* s : v->surf_list) {
+      EXPECT_EQ(s->no_tris, c.per_stack);
+      EXPECT_LE(s->no_verts, 65535);
+      EXPECT_TRUE(std::ranges::all_of(s->tris, [&](uint16_t i) { return i < s->no_verts; }));
+    }
+    v->FreeEntity();
+  }
+}
+
+TEST_F(VoxelSpriteTest, LevelsAreClampedAndDrawTheirWholeSubset) {
+  const struct {
+    float z, far;
+    int level;
+  } levels[] = {{-5, 160, 0}, {-15, 160, 1}, {-159, 160, 15}, {-1000, 160, 15},
+                {5, 160, 0},  {-15, 0, 0},   {-15, -10, 0}};
+  for (const auto& l : levels) EXPECT_EQ(VoxelSprite::Level(l.z, l.far), l.level) << l.z << " " << l.far;
+
+  // n = 2 (5 slices): 0 all, 1 slices 0 2 4, 2 slices 0 4, beyond: the last subset.
+  const struct {
+    int n, level, indices;
+  } counts[] = {{2, 0, 20}, {2, 1, 12}, {2, 2, 8}, {2, 3, 8}, {2, 15, 8},
+                {1, 0, 12}, {1, 1, 8},  {1, 5, 8}, {3, 1, 16}, {3, 2, 8}};
+  for (const auto& c : counts)
+    EXPECT_EQ(VoxelSprite::LevelIndexCount(c.n, c.level), c.indices) << c.n << " " << c.level;
+  EXPECT_EQ(VoxelSprite::LastLevel(1), 1);
+  EXPECT_EQ(VoxelSprite::LastLevel(2), 2);
+  EXPECT_EQ(VoxelSprite::LastLevel(3), 2);
+  EXPECT_EQ(VoxelSprite::LastLevel(8191), 13);
+}
+
+TEST_F(VoxelSpriteTest, MaterialsStopAtEight) {
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(1, nullptr);
+  Texture* t = Volume(0, {kRed});
+  v->VoxelSpriteMaterial(nullptr);
+  for (int i = 0; i < 9; ++i) v->VoxelSpriteMaterial(t);
+  EXPECT_EQ(v->no_materials, 8);
+  EXPECT_TRUE(std::ranges::all_of(v->materials, [&](Texture* m) { return m == t; }));
+}
+
+TEST_F(VoxelSpriteTest, CopyIsAPlainMesh) {
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  Mesh* copy = v->CopyEntity(nullptr);
+  EXPECT_EQ(dynamic_cast<VoxelSprite*>(copy), nullptr);
+  EXPECT_EQ(copy->CountSurfaces(), 3);
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+TEST_F(VoxelSpriteTest, NearestSliceShowsItsSlab) {
+  // Camera at the origin looking along +z, the sprite 5 ahead: the z stack faces the camera and
+  // its slice at z = -1 (r = 0) is nearest; from the other side the slice at z = 1 (r = 1).
+  WholeSurfaceCamera();
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  v->PositionEntity(0, 0, 5);
+  v->VoxelSpriteMaterial(Volume(2, {kRed, kGreen, kBlue, kYellow}));
+  Global::RenderWorld();
+  ExpectPixel(kCentreX + 20, kCentreY + 20, kRed);
+  v->PositionEntity(0, 0, 5);
+  v->TurnEntity(0, 180, 0);
+  Global::RenderWorld();
+  ExpectPixel(kCentreX + 20, kCentreY + 20, kYellow);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(VoxelSpriteTest, StackFacingTheCameraIsDrawn) {
+  // One colour everywhere: a stack seen edge-on leaves the pixel between its slices empty.
+  const struct {
+    const char* what;
+    float pitch, yaw;
+  } views[] = {{"along z", 0, 0}, {"turned 90 about y", 0, 90}, {"from above", 90, 0}};
+  WholeSurfaceCamera();
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(1, nullptr);
+  v->VoxelSpriteMaterial(Volume(0, {kGreen}));
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.what);
+    v->RotateEntity(view.pitch, view.yaw, 0);
+    v->PositionEntity(0, 0, 6);
+    Global::RenderWorld();
+    // Half-way between the middle slice and an outer one, whichever two axes lie across the view.
+    ExpectPixel(kCentreX + 26, kCentreY + 26, kGreen);
+  }
+  ExpectPixel(10, 10, kBackground);
+}
+
+TEST_F(VoxelSpriteTest, FarLevelsStillDrawTheNearestSlice) {
+  // Seen from behind, the nearest slice is the last of the stack: every level's subset holds it.
+  Camera* cam = WholeSurfaceCamera();
+  cam->CameraRange(1, 160);
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  v->ScaleEntity(4, 4, 4);
+  v->TurnEntity(0, 180, 0);
+  v->VoxelSpriteMaterial(Volume(2, {kRed, kGreen, kBlue, kYellow}));
+  for (float distance : {10.0f, 15.0f, 25.0f, 35.0f, 155.0f}) {
+    SCOPED_TRACE(distance);
+    v->PositionEntity(0, 0, distance);
+    Global::RenderWorld();
+    ExpectPixel(kCentreX, kCentreY, kYellow);
+  }
+}
+
+TEST_F(VoxelSpriteTest, WithoutMaterialsTheSlicesTakeTheBrushColour) {
+  Global::AmbientLight(255, 255, 255);
+  WholeSurfaceCamera();
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  v->PositionEntity(0, 0, 5);
+  v->EntityColor(255, 0, 0);
+  Global::RenderWorld();
+  ExpectPixel(kCentreX + 20, kCentreY + 20, kRed);
+}
+
+TEST_F(VoxelSpriteTest, LeavesTheStateMeshDrawingExpects) {
+  WholeSurfaceCamera();
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  v->PositionEntity(0, 0, 5);
+  v->VoxelSpriteMaterial(Volume(2, {kRed, kBlue}));
+  v->VoxelSpriteMaterial(Volume(0, {kGreen}));
+  engine::CacheFullbright(true);
+  Global::camera_in_use = Camera::cam_list.front();
+  Global::camera_in_use->Update();
+  v->Render();
+  EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+  EXPECT_EQ(Integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
+  EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 1);
+  for (int unit = 0; unit < 2; ++unit) {
+    SCOPED_TRACE(unit);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glClientActiveTexture(GL_TEXTURE0 + unit);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_3D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+  EXPECT_EQ(Global::fullbright_cache, glIsEnabled(GL_NORMAL_ARRAY) ? 0 : 1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
