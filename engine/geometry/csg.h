@@ -23,4 +23,10 @@ Mesh* WorldCopy(Mesh* mesh);
 // direction (flip: taken with reversed corners, so the triangles facing along it); 65536 for none.
 float NearestHit(Mesh* mesh, const float origin[3], const float direction[3], bool flip);
 
+// Mesh::MeshCSG by the plain walk: every triangle tested against every cutter and every ray
+// against every triangle. MeshCSG skips only pairs and triangles that cannot meet (a grid of
+// boxes for the cuts, a tree of boxes for the rays), so both give the same triangles; this one
+// is kept to check that and to measure the saving.
+Mesh* MeshCSGAllPairs(Mesh* a, Mesh* b, int method);
+
 }  // namespace CSG

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
 
 #include "engine/geometry/csg.h"
 #include "engine/geometry/mesh.h"
@@ -249,6 +251,56 @@ TEST_F(CsgTest, LargeResultsContinueInNewSurfaces) {
       for (int c = 0; c < 3; ++c) ASSERT_LT(surf->TriangleVertex(t, c), surf->CountVertices());
   }
   for (Mesh* m : {plane, empty, result}) m->FreeEntity();
+}
+
+// The grid and the tree only skip what cannot meet: the result is the plain walk's, triangle for
+// triangle, corner for corner, in the same order.
+TEST_F(CsgTest, SameTrianglesAsThePlainWalk) {
+  const struct {
+    const char* what;
+    std::function<std::pair<Mesh*, Mesh*>()> make;
+  } cases[] = {
+      {"spheres overlapping by half",
+       [] {
+         Mesh* a = Mesh::CreateSphere(10);
+         Mesh* b = Mesh::CreateSphere(10);
+         b->PositionEntity(1, 0.1f, 0.05f);
+         return std::pair{a, b};
+       }},
+      {"boxes flush on a face, one turned",
+       [] {
+         Mesh* a = Mesh::CreateCube();
+         Mesh* b = Mesh::CreateCube();
+         b->PositionEntity(2, 0.5f, 0);
+         b->TurnEntity(0, 0, 30);
+         return std::pair{a, b};
+       }},
+      {"cylinder through a mirrored sphere",
+       [] {
+         Mesh* a = Mesh::CreateSphere(8);
+         a->ScaleEntity(-1.5f, 1, 1);
+         Mesh* b = Mesh::CreateCylinder(12, 1);
+         b->ScaleEntity(0.5f, 3, 0.5f);
+         b->TurnEntity(40, 10, 0);
+         return std::pair{a, b};
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int method : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
+      auto [a, b] = c.make();
+      Mesh* fast = Mesh::MeshCSG(a, b, method);
+      Mesh* plain = CSG::MeshCSGAllPairs(a, b, method);
+      ASSERT_EQ(fast->CountSurfaces(), plain->CountSurfaces());
+      EXPECT_GT(plain->GetSurface(1)->CountTriangles(), 0);
+      for (int s = 1; s <= fast->CountSurfaces(); ++s) {
+        EXPECT_EQ(fast->GetSurface(s)->vert_coords, plain->GetSurface(s)->vert_coords);
+        EXPECT_EQ(fast->GetSurface(s)->tris, plain->GetSurface(s)->tris);
+        EXPECT_EQ(fast->GetSurface(s)->vert_tex_coords0, plain->GetSurface(s)->vert_tex_coords0);
+      }
+      for (Mesh* m : {a, b, fast, plain}) m->FreeEntity();
+    }
+  }
 }
 
 }  // namespace
