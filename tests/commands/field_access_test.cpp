@@ -512,6 +512,7 @@ const Use kUses[] = {
     {"TShadowObject", "ShadowObjectIntField", {3}},
     {"TShadowObject", "ShadowObjectMeshField", {2, 4}},
     {"TShadowObject", "ShadowObjectSurfaceField", {5}},
+    {"TShadowObject", "StaticShadowObjectListAt", {1}, 46},
     {"TTerrain", "StaticIntField", {2}, 51},
     {"TTerrain", "StaticListSize", {1}, 51},
     {"TTerrain", "TerrainFloatField", {4, 5, 6, 7}},
@@ -537,6 +538,7 @@ TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
   Terrain* terrain = Terrain::CreateTerrain(4);
   terrain->eyepoint = camera;
   terrain->ShaderMat = shader;
+  ShadowObject* shadow = ShadowObject::CreateShadow(mesh, 0);
   const auto as = [](auto* p) { return static_cast<const void*>(p); };
   // A size function answers when the list it names is there and holds something.
   static const int kSomething = 0;
@@ -601,6 +603,14 @@ TEST_F(FieldAccessTest, EveryCodeTheWrappersBindIsAnswered) {
       {"StaticTerrainListAt", [&](int k, int c) {
          int index = 0;
          return as(StaticTerrainListAt(k, c, &index));
+       }},
+      {"ShadowObjectByteField", [&](int, int c) { return as(ShadowObjectByteField(shadow, c)); }},
+      {"ShadowObjectIntField", [&](int, int c) { return as(ShadowObjectIntField(shadow, c)); }},
+      {"ShadowObjectMeshField", [&](int, int c) { return as(ShadowObjectMeshField(shadow, c)); }},
+      {"ShadowObjectSurfaceField", [&](int, int c) { return as(ShadowObjectSurfaceField(shadow, c)); }},
+      {"StaticShadowObjectListAt", [&](int k, int c) {
+         int index = 0;
+         return as(StaticShadowObjectListAt(k, c, &index));
        }},
   };
   std::vector<std::string> pending;
