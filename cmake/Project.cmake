@@ -27,14 +27,27 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 find_library(GLU_LIBRARY GLU REQUIRED)
 
-# One static library per folder: every .cpp directly inside the folder or one level below.
-# New files join by being added; no list to edit.
+# One static library per folder: every .cpp or .c directly inside each folder named in DIRS
+# (relative to the calling CMakeLists.txt). New files join by being added; no list to edit.
+# A source file anywhere below the calling folder whose own folder is not named in DIRS stops the
+# configuration, so a new subfolder is never left out silently.
 function(quell_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;LINK;SYSTEM_INCLUDES" ${ARGN})
   set(sources)
+  set(listed)
   foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    get_filename_component(full ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND listed ${full})
+    file(GLOB found CONFIGURE_DEPENDS ${full}/*.cpp ${full}/*.c)
     list(APPEND sources ${found})
+  endforeach()
+  file(GLOB_RECURSE everything CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(file IN LISTS everything)
+    get_filename_component(folder ${file} DIRECTORY)
+    if(NOT folder IN_LIST listed)
+      message(FATAL_ERROR "${file} is in no folder that library ${name} builds: add its folder to DIRS")
+    endif()
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
