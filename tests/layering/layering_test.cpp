@@ -50,12 +50,6 @@ const std::set<std::string> kKnownUpward = {
     "engine/geometry/collision_pass.cpp -> engine/render/global.h",
     "engine/geometry/mesh.cpp -> engine/render/entity_copy.h",
     "engine/geometry/mesh.cpp -> engine/render/global.h",
-    "engine/geometry/mesh_render.cpp -> engine/render/fixed_texturing.h",
-    "engine/geometry/mesh_render.cpp -> engine/render/global.h",
-    "engine/geometry/mesh_render.cpp -> engine/render/shader.h",
-    "engine/geometry/mesh_render.cpp -> engine/render/sprite.h",
-    "engine/geometry/mesh_render.cpp -> engine/render/state_cache.h",
-    "engine/geometry/mesh_render.cpp -> engine/render/texture.h",
     "engine/geometry/picker.cpp -> engine/render/camera.h",
     "engine/geometry/surface.cpp -> engine/render/global.h",
     "engine/scene/brush.cpp -> engine/render/texture.h",
@@ -77,10 +71,7 @@ const std::set<std::string> kKnownUpward = {
 };
 
 // Files that still call OpenGL outside the drawing folders.
-const std::set<std::string> kKnownGl = {
-    "engine/geometry/mesh_render.cpp",
-    "engine/geometry/surface.cpp",
-};
+const std::set<std::string> kKnownGl = {};
 
 struct Finding {
   std::set<std::string> upward;
