@@ -9,7 +9,7 @@
 #include "binding/camera_light.h"
 #include "binding/global.h"
 #include "engine/commands/commands.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/geometry/collision_pass.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 namespace {

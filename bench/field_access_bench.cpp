@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/commands/field_access.h"
-#include "engine/render/global.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 namespace {

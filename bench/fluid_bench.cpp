@@ -11,7 +11,7 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/terrain/blob.h"
 #include "engine/terrain/fluid.h"
 

@@ -16,7 +16,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/terrain/geosphere.h"
 #include "tools/sample/headless_gl.h"
 

@@ -13,9 +13,9 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "tools/sample/headless_gl.h"
 

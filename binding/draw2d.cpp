@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "binding/global.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "framework/graphics.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "binding/pick_maths.h"
 #include "binding/terrain.h"
 #include "engine/commands/field_access.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 int* TGlobal::width = nullptr;

@@ -8,7 +8,7 @@
 #include "binding/mesh.h"
 #include "engine/commands/commands.h"
 #include "engine/geometry/mesh.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 
 void TGlobal::EnableStates() {
   glEnable(GL_LIGHTING);

@@ -8,7 +8,7 @@
 #include "binding/hardware_info.h"
 #include "binding/mesh_loader.h"
 #include "engine/commands/commands.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "framework/graphics.h"
 
 // The framework's graphics flags for the binding's shorthands.

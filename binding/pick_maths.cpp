@@ -1,8 +1,8 @@
 // Picking and maths wrappers.
+#include "binding/pick_maths.h"
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
-#include "binding/pick_maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/matrix.h"
 #include "engine/scene/quaternion.h"

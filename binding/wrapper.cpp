@@ -6,8 +6,8 @@
 #include "binding/entity.h"
 #include "binding/global.h"
 #include "binding/texture.h"
-#include "engine/render/global.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 std::string AddressKey(const void* address) {

@@ -8,7 +8,7 @@
 #include "binding/global.h"
 #include "binding/mesh.h"
 #include "binding/three_ds.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "three_ds_mutator.h"
 

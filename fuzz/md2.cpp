@@ -7,7 +7,7 @@
 #include "engine/geometry/animation.h"
 #include "engine/geometry/mesh.h"
 #include "engine/loaders/md2_reader.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

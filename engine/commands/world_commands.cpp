@@ -9,9 +9,9 @@
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/shader.h"
+#include "engine/scene/global.h"
 #include "engine/scene/maths.h"
 
 namespace commands {

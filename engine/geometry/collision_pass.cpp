@@ -5,10 +5,9 @@
 #include <unordered_set>
 
 #include "engine/geometry/collision.h"
-#include "engine/geometry/collision_impact.h"
-#include "engine/geometry/collision_pair.h"
 #include "engine/geometry/mesh.h"
-#include "engine/render/global.h"
+#include "engine/scene/collision_impact.h"
+#include "engine/scene/collision_pair.h"
 #include "engine/scene/entity.h"
 
 namespace {
@@ -33,8 +32,6 @@ void AddRecord(Entity* mover, CollisionImpact* impact) {
   RecordHolders().insert(mover);
 }
 
-bool ValidType(int type) { return type >= 0 && type < kCollisionTypes; }
-
 // Calls f for every mover of every pair, in pair order (a mover of several pairs more than once).
 template <class F>
 void ForEachPairSource(const F& f) {
@@ -52,26 +49,6 @@ CollTransform CommandFrame(const Matrix& m) {
   t.matrix.k = {-g[8], -g[9], g[10]};
   t.position = {g[12], g[13], -g[14]};
   return t;
-}
-
-// ---- Pairs -------------------------------------------------------------------------------------
-
-void Global::Collisions(int src_type, int des_type, int method, int response) {
-  if (!ValidType(src_type) || !ValidType(des_type)) return;
-  auto& pairs = CollisionPair::cp_list;
-  auto found = std::find_if(pairs.begin(), pairs.end(), [&](const CollisionPair* p) {
-    return p->src_type == src_type && p->des_type == des_type;
-  });
-  CollisionPair* pair = found != pairs.end() ? *found : pairs.emplace_back(new CollisionPair());
-  pair->src_type = src_type;
-  pair->des_type = des_type;
-  pair->col_method = method;
-  pair->response = response;
-}
-
-void Global::ClearCollisions() {
-  for (CollisionPair* pair : CollisionPair::cp_list) delete pair;
-  CollisionPair::cp_list.clear();
 }
 
 // ---- Records -----------------------------------------------------------------------------------

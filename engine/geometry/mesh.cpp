@@ -7,13 +7,13 @@
 
 #include "engine/geometry/animation.h"
 #include "engine/geometry/bone.h"
-#include "engine/geometry/collision_impact.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/geometry/surface_copy.h"
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/collision_impact.h"
+#include "engine/scene/global.h"
 
 
 // Everything a mesh and its repeats own together; the last holder deletes it all. Meshes that

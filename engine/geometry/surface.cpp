@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "engine/geometry/surface_copy.h"
-#include "engine/render/global.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/global.h"
 
 namespace {
 

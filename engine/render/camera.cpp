@@ -7,9 +7,9 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/global.h"
 #include "engine/scene/projection.h"
 
 namespace {

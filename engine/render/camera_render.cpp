@@ -9,12 +9,12 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_batch.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/pivot.h"
 

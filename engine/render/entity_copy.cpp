@@ -1,7 +1,7 @@
 #include "engine/render/entity_copy.h"
 
-#include "engine/geometry/collision_pair.h"
 #include "engine/geometry/picker.h"
+#include "engine/scene/collision_pair.h"
 #include "engine/scene/entity.h"
 
 namespace engine {

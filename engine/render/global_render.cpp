@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/shadow_object.h"
+#include "engine/scene/global.h"
 
 void Global::RenderWorld() {
   std::stable_sort(Camera::cam_list.begin(), Camera::cam_list.end(),

@@ -10,12 +10,12 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/fixed_texturing.h"
-#include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/global.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/render/fixed_texturing.h"
-#include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/random.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/geometry/surface.h"
-#include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_object.h"
+#include "engine/scene/global.h"
 
 std::list<ProgramObject*> ProgramObject::program_list;
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 
 namespace engine {
 namespace {

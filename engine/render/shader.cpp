@@ -13,11 +13,11 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/render/fixed_texturing.h"
-#include "engine/render/global.h"
 #include "engine/render/program_object.h"
 #include "engine/render/shader_object.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/global.h"
 
 int32_t Shader::next_serial = 0;
 uint32_t Shader::ambient_program = 0;

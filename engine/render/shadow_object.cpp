@@ -18,9 +18,9 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/state_cache.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
 

@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 
 namespace engine {
 namespace {

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "engine/geometry/mesh.h"
-#include "engine/render/global.h"
 #include "engine/render/state_cache.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 int Stencil::stencil_base = 0;

@@ -11,9 +11,9 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/geometry/collision_impact.h"
-#include "engine/geometry/collision_pair.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
-#include "engine/render/global.h"
+#include "engine/scene/collision_impact.h"
+#include "engine/scene/collision_pair.h"
+#include "engine/scene/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/quaternion.h"

@@ -1,7 +1,7 @@
 #include "engine/scene/pivot.h"
 
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 
 namespace {
 

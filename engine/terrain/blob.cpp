@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/terrain/fluid.h"
 

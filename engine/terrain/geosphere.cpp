@@ -14,8 +14,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/decoded_image.h"
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
 #include "engine/scene/file.h"
+#include "engine/scene/global.h"
 
 constinit std::vector<float> Geosphere::geo_vertices{};
 

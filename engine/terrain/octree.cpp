@@ -9,7 +9,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
 

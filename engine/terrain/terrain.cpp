@@ -10,9 +10,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/decoded_image.h"
 #include "engine/render/entity_copy.h"
-#include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/scene/file.h"
+#include "engine/scene/global.h"
 
 constinit std::vector<Terrain*> Terrain::terrain_list{};
 constinit int Terrain::tri_count = 0;

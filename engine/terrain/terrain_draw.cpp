@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "engine/render/fixed_texturing.h"
-#include "engine/render/global.h"
 #include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "engine/terrain/terrain.h"
 
 namespace {

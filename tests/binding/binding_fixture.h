@@ -15,9 +15,9 @@
 #include "binding/wrapper.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 namespace bindingtest {

@@ -7,8 +7,8 @@
 #include "binding/api.h"
 #include "binding/draw2d.h"
 #include "binding_fixture.h"
-#include "engine/render/global.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "framework/graphics.h"
 #include "support/gl_context.h"
 

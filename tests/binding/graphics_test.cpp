@@ -8,12 +8,12 @@
 #include "binding/draw2d.h"
 #include "binding/hardware_info.h"
 #include "binding_fixture.h"
-#include "graphics_fixture.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "framework/graphics.h"
 #include "framework/platform/video.h"
+#include "graphics_fixture.h"
 #include "support/gl_context.h"
 
 using namespace bindingtest;

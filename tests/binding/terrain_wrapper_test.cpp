@@ -8,8 +8,8 @@
 
 #include "binding/api.h"
 #include "binding_fixture.h"
-#include "engine/render/global.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "engine/terrain/terrain.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/commands/commands.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "render/render_fixture.h"
 
 class CommandTest : public RenderTest {

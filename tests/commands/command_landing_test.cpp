@@ -11,7 +11,6 @@
 
 #include "command_fixture.h"
 #include "engine/geometry/bone.h"
-#include "engine/geometry/collision_pair.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
@@ -20,6 +19,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/collision_pair.h"
 #include "engine/scene/pivot.h"
 
 namespace {

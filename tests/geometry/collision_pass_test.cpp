@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/geometry/collision_impact.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/scene/collision_impact.h"
 #include "scene/scene_fixture.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
-#include "engine/render/global.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 class LoaderTest : public ::testing::Test {

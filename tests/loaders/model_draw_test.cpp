@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "loaders/loader_fixture.h"
 #include "loaders/model_writer.h"
 #include "render/render_fixture.h"

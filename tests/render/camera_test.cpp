@@ -4,7 +4,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "render_fixture.h"
 
 namespace {

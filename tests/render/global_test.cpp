@@ -1,6 +1,6 @@
 // The world functions: the OpenGL start-up state read back from a real context, the version test
 // that turns buffer objects off, the ambient light, and clearing the world.
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

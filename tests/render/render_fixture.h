@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "support/actions.h"
 #include "support/gl_context.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/geometry/collision_impact.h"
+#include "engine/scene/collision_impact.h"
 #include "scene_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/geometry/collision_pair.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/texture.h"
-#include "engine/render/global.h"
+#include "engine/scene/collision_pair.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 // A texture record with a GL name and, for strips of three or more frames, one GL name per frame

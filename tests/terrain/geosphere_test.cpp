@@ -13,7 +13,7 @@
 #include "engine/geometry/collision.h"
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/picker.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/terrain/geosphere.h"
 #include "framework/pixmap.h"

@@ -10,7 +10,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/terrain/octree.h"
 #include "terrain/terrain_fixture.h"

@@ -14,7 +14,7 @@
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
+#include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/terrain/octree.h"
 #include "terrain/terrain_fixture.h"

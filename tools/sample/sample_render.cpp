@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/commands.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
-#include "engine/render/global.h"
 #include "engine/render/light.h"
 #include "engine/render/sprite.h"
-#include "engine/commands/commands.h"
 #include "engine/render/texture.h"
+#include "engine/scene/global.h"
 #include "tools/sample/headless_gl.h"
 #include "tools/sample/sample_scene.h"
 

@@ -1,0 +1,36 @@
+// Global's world clear: frees the entities below the root and the loaded textures, and empties
+// the registries that named them.
+#include <vector>
+
+#include "engine/geometry/picker.h"
+#include "engine/render/camera.h"
+#include "engine/render/texture.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/global.h"
+#include "engine/scene/pivot.h"
+
+void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
+  if (entities) {
+    // The root itself stays: later creations and render walks need it.
+    engine::StartEngine();
+    std::vector<Entity*>& children = root_ent->child_list;
+    while (!children.empty()) {
+      Entity* child = children.front();
+      child->FreeEntity();
+      if (!children.empty() && children.front() == child) children.erase(children.begin());
+    }
+    Entity::entity_list.clear();
+    Entity::animate_list.clear();
+    Camera::cam_list.clear();
+    // The last pass's entries name meshes that are gone now.
+    Camera::render_list.clear();
+    ClearCollisions();
+    Picker::pick_list.clear();
+  }
+  if (textures) {
+    // FreeTexture always takes its texture off tex_list, so this loop ends.
+    while (!Texture::tex_list.empty()) Texture::tex_list.front()->FreeTexture();
+    Texture::tex_list.clear();
+    Texture::tex_list_all.clear();
+  }
+}
