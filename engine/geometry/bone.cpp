@@ -6,6 +6,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/scene/entity_copy.h"
 
 // ---- Key record ----
 
@@ -47,9 +48,7 @@ size_t AnimationKeys::Reach() const {
 Bone::Bone() : keys(std::make_unique<AnimationKeys>()) {}
 
 Bone* Bone::CopyEntity(Entity* parent) {
-  Bone* copy = new Bone();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
+  Bone* copy = engine::CopyChildren(*this, new Bone());
 
   copy->AddParent(parent);
   entity_list.push_back(copy);

@@ -9,6 +9,7 @@
 #include "engine/scene/collision_impact.h"
 #include "engine/scene/collision_pair.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/references.h"
 
 namespace {
 
@@ -91,6 +92,16 @@ void ForgetCollisionRecords(const Entity* entity) {
     it = records.empty() ? holders.erase(it) : std::next(it);
   }
 }
+
+namespace {
+
+// Installed at start-up: records are made only by this file's pass, so the forgetter is in place
+// before any entity can hold one.
+struct RecordHooks {
+  RecordHooks() { AddEntityForgetter(ForgetCollisionRecords); }
+} record_hooks;
+
+}  // namespace
 
 // ---- The main pass -----------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/geometry/surface_copy.h"
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/collision_impact.h"
 #include "engine/scene/global.h"
@@ -182,9 +182,7 @@ void CopyBounds(const Mesh& from, Mesh& to) {
 }  // namespace
 
 Mesh* Mesh::CopyEntity(Entity* parent) {
-  Mesh* copy = new Mesh();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
+  Mesh* copy = engine::CopyChildren(*this, new Mesh());
 
   copy->AddParent(parent);
   entity_list.push_back(copy);
@@ -235,6 +233,11 @@ Mesh* Mesh::CopyEntity(Entity* parent) {
   CopyBonesList(copy, copy->bones);
   for (Bone* bone : copy->bones) bone->listed_in_ = copy;
   return copy;
+}
+
+void Mesh::SurfacesFollowBlend(int blend) {
+  for (Surface* s : surf_list)
+    if (s != nullptr && s->brush != nullptr) s->brush->blend = blend;
 }
 
 Mesh* Mesh::CopyMesh(Entity* parent) {

@@ -85,6 +85,8 @@ class Mesh : public Entity {
   // by surface with the entity brush combined with each surface's brush. A sprite draws with its
   // billboard matrix mat_sp in place of mat. Leaves the modelview stack as it found it.
   void Render() override;
+  // Sets the blend of every listed surface's brush.
+  void SurfacesFollowBlend(int blend) override;
 
   // Reads a model by the name's ending (".3ds", ".md2", otherwise B3D); none when the reader
   // yields none. The caller owns the result.

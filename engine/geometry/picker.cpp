@@ -1,11 +1,13 @@
 #include "engine/geometry/picker.h"
 
+#include <algorithm>
+
 #include "engine/geometry/collision.h"
 #include "engine/geometry/collision_pass.h"
 #include "engine/geometry/mesh.h"
-#include "engine/render/camera.h"
 #include "engine/scene/entity.h"
-#include "engine/scene/projection.h"
+#include "engine/scene/entity_copy.h"
+#include "engine/scene/references.h"
 
 namespace {
 
@@ -94,22 +96,6 @@ Entity* Picker::EntityPick(Entity* entity, float range) {
   return Pick(x0, y0, z0, Entity::tformed_x, Entity::tformed_y, Entity::tformed_z, 0);
 }
 
-Entity* Picker::CameraPick(Camera* camera, float x, float y) {
-  float near[3] = {0, 0, 0};
-  float far[3] = {0, 0, 0};
-  if (camera != nullptr) {
-    camera->project_enabled = 1;
-    // A viewport or matrix that gives no point leaves both ends at the origin: the pick misses.
-    if (UnprojectPoint(x, y, 0, camera->mod_mat, camera->proj_mat, camera->Viewport, near[0],
-                       near[1], near[2]) == 0 ||
-        UnprojectPoint(x, y, 1, camera->mod_mat, camera->proj_mat, camera->Viewport, far[0], far[1],
-                       far[2]) == 0) {
-      near[0] = near[1] = near[2] = far[0] = far[1] = far[2] = 0;
-    }
-  }
-  return Pick(near[0], near[1], -near[2], far[0], far[1], -far[2], 0);
-}
-
 int Picker::EntityVisible(Entity* source, Entity* target) {
   if (source == nullptr || target == nullptr) return 0;
   const float saved_floats[7] = {picked_x,  picked_y,  picked_z,   picked_nx,
@@ -154,3 +140,36 @@ void Picker::ForgetPickedEntity(const Entity* entity) {
     picked_surface_owner = nullptr;
   }
 }
+
+// ---- The pick list -----------------------------------------------------------------------------
+
+void Entity::EntityPickMode(int mode, int obscurer_flag) {
+  if (mode != 0 && pick_mode == 0) Picker::pick_list.push_back(this);
+  if (mode == 0 && pick_mode != 0) std::erase(Picker::pick_list, this);
+  pick_mode = mode;
+  obscurer = obscurer_flag;
+}
+
+namespace {
+
+// A freed entity leaves the pick list and stops being the last pick.
+void ForgetPickable(const Entity* entity) {
+  if (entity->pick_mode != 0) std::erase(Picker::pick_list, entity);
+  Picker::ForgetPickedEntity(entity);
+}
+
+// A copy of a pickable entity is pickable too.
+void JoinPickList(const Entity& src, Entity& copy) {
+  if (src.pick_mode != 0) Picker::pick_list.push_back(&copy);
+}
+
+// Installed at start-up: whatever puts an entity on the pick list or makes it the last pick is
+// in this file, so the hooks are in place whenever an entity can be there.
+struct PickHooks {
+  PickHooks() {
+    AddEntityForgetter(ForgetPickable);
+    engine::AddEntityListJoiner(JoinPickList);
+  }
+} pick_hooks;
+
+}  // namespace

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "engine/geometry/mesh.h"
-#include "engine/render/entity_copy.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
 #include "engine/scene/projection.h"
 
@@ -52,11 +52,7 @@ Camera* Camera::CreateCamera(Entity* parent) {
 }
 
 Camera* Camera::CopyEntity(Entity* parent) {
-  Camera* copy = new Camera();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, parent);
-  cam_list.push_back(copy);
+  Camera* copy = engine::CopyShell(*this, new Camera(), parent, &cam_list);
 
   copy->vx = vx;
   copy->vy = vy;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/render/entity_copy.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/entity_copy.h"
 
 int Light::light_no = 0;
 int Light::no_lights = 0;
@@ -52,11 +52,7 @@ Light* Light::CreateLight(int type, Entity* parent) {
 }
 
 Light* Light::CopyEntity(Entity* parent) {
-  Light* copy = new Light();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, parent);
-  light_list.push_back(copy);
+  Light* copy = engine::CopyShell(*this, new Light(), parent, &light_list);
   copy->cast_shadow = cast_shadow;
   copy->light_type = light_type;
   copy->Range = Range;

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/random.h"
+#include "engine/scene/references.h"
 
 namespace {
 
@@ -64,16 +65,11 @@ ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* template_ent, En
 
 ParticleEmitter* ParticleEmitter::CopyEntity(Entity* parent) {
   parent = ParentOrRoot(parent);
-  auto* copy = new ParticleEmitter();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-
-  engine::CopyEntityMembers(*this, *copy, parent);
+  auto* copy = engine::CopyShell(*this, new ParticleEmitter(), parent, &emitter_list);
   // The copy stands exactly where its parent does until its own transform next changes.
   copy->mat = parent->mat;
   copy->cull_radius = 0;
 
-  emitter_list.push_back(copy);
   copy->template_ent = template_ent;
   copy->spawn_interval = spawn_interval;
   copy->particle_life = particle_life;
@@ -114,6 +110,16 @@ void ParticleEmitter::EmittersForgetEntity(const Entity* entity) {
   for (ParticleEmitter* emitter : emitter_list)
     if (emitter->template_ent == entity) emitter->template_ent = nullptr;
 }
+
+namespace {
+
+// Installed at start-up: emitters and their particles are made only here, so the forgetter is in
+// place before any of them can name an entity.
+struct EmitterHooks {
+  EmitterHooks() { AddEntityForgetter(ParticleEmitter::EmittersForgetEntity); }
+} emitter_hooks;
+
+}  // namespace
 
 // ---- Settings ----------------------------------------------------------------------------------
 

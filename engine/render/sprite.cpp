@@ -1,8 +1,8 @@
 #include "engine/render/sprite.h"
 
 #include "engine/geometry/surface.h"
-#include "engine/render/entity_copy.h"
 #include "engine/render/texture.h"
+#include "engine/scene/entity_copy.h"
 
 namespace {
 
@@ -36,10 +36,7 @@ Sprite* Sprite::LoadSprite(const std::string& file, int flags, Entity* parent) {
 }
 
 Sprite* Sprite::CopyEntity(Entity* parent) {
-  Sprite* copy = new Sprite();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, parent);
+  Sprite* copy = engine::CopyShell(*this, new Sprite(), parent);
   copy->brush = brush;
   copy->no_surfs = no_surfs;
   copy->surf_list = surf_list;

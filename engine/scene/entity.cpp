@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/geometry/mesh.h"
-#include "engine/geometry/picker.h"
-#include "engine/geometry/surface.h"
 #include "engine/scene/collision_impact.h"
 #include "engine/scene/collision_pair.h"
 #include "engine/scene/global.h"
@@ -216,7 +213,6 @@ void Entity::FreeEntity() {
   if (anim_list) std::erase(animate_list, this);
   if (collision_type > 0 && collision_type < kCollisionTypes)
     std::erase(CollisionPair::ent_lists[collision_type], this);
-  if (pick_mode != 0) std::erase(Picker::pick_list, this);
   if (this != Global::root_ent) std::erase(HostList(this), this);
   // Each child's own FreeEntity takes it off this list (a child put here by ListChild as well).
   while (!child_list.empty()) {
@@ -512,9 +508,7 @@ void Entity::EntityBlend(int blend, int recursive) {
   ForSubtree(this, recursive, [&](Entity* e) {
     e->brush.blend = blend;
     // A mesh draws with the surface's blend where its own is 0, so its surfaces follow too.
-    if (auto* mesh = dynamic_cast<Mesh*>(e))
-      for (Surface* s : mesh->surf_list)
-        if (s != nullptr && s->brush != nullptr) s->brush->blend = blend;
+    e->SurfacesFollowBlend(blend);
   });
 }
 
@@ -622,9 +616,3 @@ Entity* Entity::EntityCollided(int type) const {
   return nullptr;
 }
 
-void Entity::EntityPickMode(int mode, int obscurer_flag) {
-  if (mode != 0 && pick_mode == 0) Picker::pick_list.push_back(this);
-  if (mode == 0 && pick_mode != 0) std::erase(Picker::pick_list, this);
-  pick_mode = mode;
-  obscurer = obscurer_flag;
-}

@@ -48,6 +48,9 @@ class Entity {
   // Rebuilds the terrain's collision tree around the query's line and answers it (owned by the
   // terrain, valid until its next rebuild or its free); null for an entity with none.
   virtual const CollisionTree* QueryTerrainTree(CollisionInfo*) { return nullptr; }
+  // EntityBlend's reach into what the entity draws with: a mesh's surfaces take the blend too
+  // (a mesh draws with the surface's blend where its own is 0); other entities have none.
+  virtual void SurfacesFollowBlend(int /*blend*/) {}
 
   Entity(const Entity&) = delete;
   Entity& operator=(const Entity&) = delete;
@@ -267,7 +270,8 @@ class Entity {
   // null.
   Entity* EntityCollided(int type) const;
   // Pick mode 0 takes the entity off the pick list, any other value puts it on (once). The
-  // obscurer flag is stored only.
+  // obscurer flag is stored only. Defined with the picker (engine/geometry/picker.cpp), which
+  // owns the pick list.
   void EntityPickMode(int mode, int obscurer = 0);
 
  protected:

@@ -1,6 +1,6 @@
 #include "engine/scene/pivot.h"
 
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
 
 namespace {
@@ -25,12 +25,7 @@ Pivot* Pivot::CreatePivot(Entity* parent) {
 
 Entity* Pivot::CopyEntity(Entity* parent) {
   parent = ParentOrRoot(parent);
-  Pivot* copy = new Pivot();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-
-  engine::CopyEntityMembers(*this, *copy, parent);
-  return copy;
+  return engine::CopyShell(*this, new Pivot(), parent);
 }
 
 void Pivot::FreeEntity() {

@@ -1,8 +1,5 @@
 #include "engine/scene/references.h"
 
-#include "engine/geometry/collision_pass.h"
-#include "engine/geometry/picker.h"
-#include "engine/render/particle_emitter.h"
 #include "engine/scene/action.h"
 #include "engine/scene/constraint.h"
 #include "engine/scene/rigid_body.h"
@@ -35,8 +32,5 @@ void ForgetEntityReferences(const Entity* entity) {
   Action::ActionsForgetEntity(entity);
   Constraint::ConstraintsForgetEntity(entity);
   RigidBody::RigidBodiesForgetEntity(entity);
-  ForgetCollisionRecords(entity);
-  Picker::ForgetPickedEntity(entity);
-  ParticleEmitter::EmittersForgetEntity(entity);
   for (EntityForgetter forget : Forgetters()) forget(entity);
 }

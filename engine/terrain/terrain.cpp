@@ -9,8 +9,8 @@
 #include "engine/geometry/collision_tree.h"
 #include "engine/render/camera.h"
 #include "engine/render/decoded_image.h"
-#include "engine/render/entity_copy.h"
 #include "engine/render/shader.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/file.h"
 #include "engine/scene/global.h"
 
@@ -116,10 +116,7 @@ Terrain* Terrain::LoadTerrain(const std::string& file, Entity* parent) {
 }
 
 Entity* Terrain::CopyEntity(Entity* parent) {
-  auto* copy = new Terrain();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, parent);
+  auto* copy = engine::CopyShell(*this, new Terrain(), parent);
   copy->brush = brush;
   copy->size = size;
   copy->vsize = vsize;

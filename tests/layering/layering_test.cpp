@@ -1,14 +1,11 @@
 // The source tree keeps one direction of dependency: a file includes only headers of its own
 // folder or of the layers below it, and OpenGL is called only where drawing lives. The test reads
 // every source file under the layered folders and reports each include that runs up a layer and
-// each GL call or GL header outside the drawing folders.
-//
-// Known exceptions are listed below; each list may only shrink. An entry that no longer matches
-// the tree fails the test too, so that a mended edge leaves the list with it.
+// each GL call or GL header outside the drawing folders. There are no exceptions: a lower layer
+// that must reach up does so through a virtual or a hook the higher layer installs.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -44,23 +40,6 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
 // Engine folders that must not call OpenGL (drawing lives in engine/render and engine/terrain).
 const std::set<std::string> kNoGl = {"engine/scene", "engine/geometry", "engine/loaders",
                                      "engine/commands"};
-
-// Includes that still run up a layer: "file -> included header".
-const std::set<std::string> kKnownUpward = {
-    "engine/geometry/mesh.cpp -> engine/render/entity_copy.h",
-    "engine/geometry/picker.cpp -> engine/render/camera.h",
-    "engine/scene/brush.cpp -> engine/render/texture.h",
-    "engine/scene/entity.cpp -> engine/geometry/mesh.h",
-    "engine/scene/entity.cpp -> engine/geometry/picker.h",
-    "engine/scene/entity.cpp -> engine/geometry/surface.h",
-    "engine/scene/pivot.cpp -> engine/render/entity_copy.h",
-    "engine/scene/references.cpp -> engine/geometry/collision_pass.h",
-    "engine/scene/references.cpp -> engine/geometry/picker.h",
-    "engine/scene/references.cpp -> engine/render/particle_emitter.h",
-};
-
-// Files that still call OpenGL outside the drawing folders.
-const std::set<std::string> kKnownGl = {};
 
 struct Finding {
   std::set<std::string> upward;
@@ -134,6 +113,21 @@ std::string CodeOnly(const std::string& text) {
   return out;
 }
 
+// True when a file at the tree-relative path may include the header named by target: the
+// target lies outside every layered folder, in the file's own folder or in a layer below it.
+bool MayInclude(const std::string& file, const std::string& target) {
+  const std::string layer = LayerOf(file);
+  const std::string target_layer = LayerOf(target);
+  if (layer.empty() || target_layer.empty() || target_layer == layer) return true;
+  return kMayInclude.at(layer).count(target_layer) != 0;
+}
+
+// True when the code (comments and literals aside) calls an OpenGL or GLU function.
+bool CallsGl(const std::string& text) {
+  static const std::regex gl_call(R"(\bglu?[A-Z]\w*\s*\()");
+  return std::regex_search(CodeOnly(text), gl_call);
+}
+
 void Scan(const fs::path& root, const fs::path& file, Finding& found) {
   const std::string relative = fs::relative(file, root).generic_string();
   const std::string layer = LayerOf(relative);
@@ -149,16 +143,12 @@ void Scan(const fs::path& root, const fs::path& file, Finding& found) {
     std::smatch m;
     if (!std::regex_search(line, m, include_line)) continue;
     const std::string target = m[1];
-    const std::string target_layer = LayerOf(target);
-    if (target_layer.empty() || target_layer == layer) continue;
-    if (!kMayInclude.at(layer).count(target_layer)) found.upward.insert(relative + " -> " + target);
+    if (!MayInclude(relative, target)) found.upward.insert(relative + " -> " + target);
   }
 
   if (!kNoGl.count(layer)) return;
   static const std::regex gl_header(R"(#\s*include\s*<\s*GL/)");
-  static const std::regex gl_call(R"(\bglu?[A-Z]\w*\s*\()");
-  const std::string code = CodeOnly(text);
-  if (std::regex_search(text, gl_header) || std::regex_search(code, gl_call)) {
+  if (std::regex_search(text, gl_header) || CallsGl(text)) {
     found.gl.insert(relative);
   }
 }
@@ -176,13 +166,7 @@ Finding ScanTree() {
   return found;
 }
 
-std::vector<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-  std::vector<std::string> out;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-  return out;
-}
-
-std::string Lines(const std::vector<std::string>& items) {
+std::string Lines(const std::set<std::string>& items) {
   std::string out;
   for (const auto& item : items) out += "  " + item + "\n";
   return out;
@@ -190,25 +174,40 @@ std::string Lines(const std::vector<std::string>& items) {
 
 TEST(Layering, NoIncludeRunsUpALayer) {
   const Finding found = ScanTree();
-  const auto fresh = Minus(found.upward, kKnownUpward);
-  EXPECT_TRUE(fresh.empty()) << "includes that run up a layer:\n" << Lines(fresh);
-  const auto mended = Minus(kKnownUpward, found.upward);
-  EXPECT_TRUE(mended.empty()) << "known upward includes now gone; take them off the list:\n"
-                              << Lines(mended);
+  EXPECT_TRUE(found.upward.empty()) << "includes that run up a layer:\n" << Lines(found.upward);
 }
 
 TEST(Layering, OpenGlOnlyWhereDrawingLives) {
   const Finding found = ScanTree();
-  const auto fresh = Minus(found.gl, kKnownGl);
-  EXPECT_TRUE(fresh.empty()) << "OpenGL used outside the drawing folders:\n" << Lines(fresh);
-  const auto mended = Minus(kKnownGl, found.gl);
-  EXPECT_TRUE(mended.empty()) << "files no longer using OpenGL; take them off the list:\n"
-                              << Lines(mended);
+  EXPECT_TRUE(found.gl.empty()) << "OpenGL used outside the drawing folders:\n" << Lines(found.gl);
+}
+
+// The rule itself, on cases whose answer is known: down and sideways within a folder pass, up and
+// across the framework boundary fail.
+TEST(Layering, RuleTable) {
+  struct Case {
+    const char* file;
+    const char* target;
+    bool allowed;
+  } cases[] = {
+      {"engine/render/camera.cpp", "engine/scene/entity.h", true},
+      {"engine/scene/entity.cpp", "engine/scene/pivot.h", true},
+      {"engine/scene/entity.cpp", "engine/geometry/mesh.h", false},
+      {"engine/geometry/mesh.cpp", "engine/render/texture.h", false},
+      {"engine/loaders/b3d_reader.cpp", "engine/terrain/terrain.h", false},
+      {"engine/terrain/terrain.cpp", "engine/commands/commands.h", false},
+      {"engine/render/texture.cpp", "framework/pixmap.h", false},
+      {"framework/graphics.cpp", "engine/scene/global.h", false},
+      {"binding/mesh.cpp", "engine/commands/commands.h", true},
+      {"binding/mesh.cpp", "game/player.h", false},
+      {"game/player.cpp", "binding/api.h", true},
+      {"engine/scene/file.cpp", "stb_image.h", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MayInclude(c.file, c.target), c.allowed) << c.file << " -> " << c.target;
 }
 
 // The scan itself: a comment or a string naming a GL function is not a call, a real one is.
 TEST(Layering, CommentsAndStringsAreNotCode) {
-  const std::regex gl_call(R"(\bglu?[A-Z]\w*\s*\()");
   struct Case {
     const char* text;
     bool call;
@@ -220,9 +219,7 @@ TEST(Layering, CommentsAndStringsAreNotCode) {
       {"  gluPerspective(45, 1, 1, 10);\n", true},
       {"int global(int);\n", false},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(std::regex_search(CodeOnly(c.text), gl_call), c.call) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(CallsGl(c.text), c.call) << c.text;
 }
 
 }  // namespace

@@ -1,15 +1,29 @@
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 
-#include "engine/geometry/picker.h"
+#include <algorithm>
+
 #include "engine/scene/collision_pair.h"
-#include "engine/scene/entity.h"
 
 namespace engine {
+
+namespace {
+
+std::vector<EntityListJoiner>& Joiners() {
+  static std::vector<EntityListJoiner> joiners;
+  return joiners;
+}
+
+}  // namespace
+
+void AddEntityListJoiner(EntityListJoiner joiner) {
+  auto& joiners = Joiners();
+  if (std::find(joiners.begin(), joiners.end(), joiner) == joiners.end()) joiners.push_back(joiner);
+}
 
 void JoinSourceLists(const Entity& src, Entity& copy) {
   if (src.collision_type > 0 && src.collision_type < kCollisionTypes)
     CollisionPair::ent_lists[src.collision_type].push_back(&copy);
-  if (src.pick_mode != 0) Picker::pick_list.push_back(&copy);
+  for (EntityListJoiner join : Joiners()) join(src, copy);
 }
 
 void CopyEntityMembers(const Entity& src, Entity& copy, Entity* parent) {
