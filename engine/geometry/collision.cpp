@@ -5,6 +5,7 @@
 
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/swept_sphere_inl.h"
+#include "engine/scene/collision_pair.h"
 
 using namespace collision_internal;
 
@@ -301,7 +302,7 @@ bool CollisionRespond(CollisionInfo* info, CollisionResult* result, int32_t resp
     info->remaining_length *= 1.0f - t;
     info->remaining_hlength *= 1.0f - t;
   }
-  if (response == 1) return StopAtStart(info);
+  if (response == kCollisionStop) return StopAtStart(info);
 
   const CollVector q = Sub(info->destination, Scale(n, Distance(contact, info->destination)));
   if (info->plane_count == 0) {
@@ -328,11 +329,11 @@ bool CollisionRespond(CollisionInfo* info, CollisionResult* result, int32_t resp
 
   CollVector m = Sub(info->destination, info->start);
   if (Dot(m, info->direction) <= 0.0f) return StopAtStart(info);
-  if (response == 2) {
+  if (response == kCollisionSlide) {
     const float len = Length(m);
     if (len <= 0.000001f) return StopAtStart(info);
     if (len > info->remaining_length) m = Scale(m, info->remaining_length / len);
-  } else if (response == 3) {
+  } else if (response == kCollisionSlideFlat) {
     const float len = std::sqrt(m.x * m.x + m.z * m.z);
     if (len <= 0.000001f) return StopAtStart(info);
     if (len > info->remaining_hlength) m = Scale(m, info->remaining_hlength / len);

@@ -148,7 +148,7 @@ Entity* NearestHit(Entity* mover, const CollisionPair& pair, CollisionInfo* info
     if (dest == mover || dest->Hidden()) continue;
     const CollTransform transform = CommandFrame(dest->dynamic == 1 ? dest->old_mat : dest->mat);
     const CollisionTree* tree = nullptr;
-    if (pair.col_method == 2) {
+    if (pair.col_method == kCollisionPolygon) {
       // A terrain rebuilds its tree around the sweep's current line; other entities that are
       // no mesh have no triangles and are never hit by the polygon method.
       tree = dest->IsTerrain() ? dest->QueryTerrainTree(info) : MeshTree(dest);
@@ -171,7 +171,7 @@ void SweepMover(Entity* mover, const CollisionPair& pair) {
     CollisionResult result;
     Entity* hit = NearestHit(mover, pair, info, &result);
     if (hit == nullptr) break;
-    AddRecord(mover, LastHitRecord(hit, pair.col_method == 2));
+    AddRecord(mover, LastHitRecord(hit, pair.col_method == kCollisionPolygon));
     if (!CollisionRespond(info, &result, pair.response)) break;
   }
   if (CollisionFinished(info)) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kMaxSurfaceVertices = 65536;
-
 // Surfaces 1 to no_surfs (fewer when the list is shorter).
 template <typename Fn>
 void ForEachSurface(Mesh& m, Fn&& fn) {
@@ -87,7 +85,7 @@ void Mesh::AddMesh(Mesh* dest) {
     for (int d = 0; d < dest_count && !target; ++d) {
       Surface* candidate = dest->surf_list[d];
       if (Brush::CompareBrushes(candidate->brush, src.brush) == 1 &&
-          candidate->no_verts + incoming <= kMaxSurfaceVertices)
+          candidate->no_verts + incoming <= kSurfaceMaxVertices)
         target = candidate;
     }
     if (!target) target = dest->CreateSurface(src.brush);

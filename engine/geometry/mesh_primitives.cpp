@@ -9,9 +9,6 @@
 
 namespace {
 
-// The most vertices one surface can address with 16-bit corners.
-constexpr int kMaxSurfaceVertices = 65536;
-
 bool SegmentsValid(int segments) { return segments >= 3 && segments <= 100; }
 
 // Adds a vertex with the same (u, v) in both texture sets.
@@ -57,7 +54,7 @@ SpherePoint OnSphere(double a, double phi) {
 // The surface the next `needed` vertices go into: the current one, or a new one with the same
 // brush when the current one would pass the 16-bit corner range.
 Surface* Room(Mesh* mesh, Surface* current, int needed) {
-  if (current->no_verts + needed <= kMaxSurfaceVertices) return current;
+  if (current->no_verts + needed <= kSurfaceMaxVertices) return current;
   return mesh->CreateSurface(current->brush);
 }
 

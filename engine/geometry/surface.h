@@ -16,6 +16,10 @@
 class Brush;
 class Shader;
 
+// The most vertices one surface holds: its triangle corners are 16-bit. Builders that would pass
+// it open a new surface with the same brush.
+inline constexpr int kSurfaceMaxVertices = 65536;
+
 class Surface {
  public:
   int no_verts = 0;

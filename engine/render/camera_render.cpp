@@ -14,6 +14,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/texture.h"
+#include "engine/scene/brush.h"
 #include "engine/scene/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/pivot.h"
@@ -21,15 +22,13 @@
 namespace {
 
 // Effect bits of a sprite batch's mesh: full-bright, vertex colours, vertex alpha.
-constexpr int kBatchFx = 1 | 2 | 32;
+constexpr int kBatchFx = kBrushFxFullBright | kBrushFxVertexColours | kBrushFxAlphaVertex;
 
-// Triangle corners are 16-bit vertex numbers, so a batch surface holds at most this many
-// vertices; a full batch is followed by another of the same key.
-constexpr int kBatchMaxVerts = 65536;
-
+// A batch surface holds at most kSurfaceMaxVertices; a full batch is followed by another of the
+// same key.
 SpriteBatch* FindOrMakeBatch(Texture* tex, int blend, int order) {
   for (SpriteBatch* b : sprite_batch_list)
-    if (b->tex == tex && b->blend == blend && b->order == order && b->surf->no_verts + 4 <= kBatchMaxVerts)
+    if (b->tex == tex && b->blend == blend && b->order == order && b->surf->no_verts + 4 <= kSurfaceMaxVertices)
       return b;
   auto* batch = new SpriteBatch();
   batch->surf = new Surface();

@@ -4,41 +4,30 @@
 
 namespace engine {
 
-namespace {
-
-constexpr int kMasked = 4;
-constexpr int kMipmap = 8;
-constexpr int kClampU = 16;
-constexpr int kClampV = 32;
-constexpr int kSphereMap = 64;
-constexpr int kCubeMap = 128;
-
-}  // namespace
-
 void SetSampling(GLenum target, const Texture& tex, GLint plain) {
-  const bool mipmapped = (tex.flags & kMipmap) != 0;
+  const bool mipmapped = (tex.flags & kTextureMipmap) != 0;
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : plain);
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : plain);
-  if (tex.flags & kMasked)
+  if (tex.flags & kTextureMasked)
     glEnable(GL_ALPHA_TEST);
   else
     glDisable(GL_ALPHA_TEST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (tex.flags & kClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (tex.flags & kClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (tex.flags & kTextureClampU) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (tex.flags & kTextureClampV) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
 }
 
 bool SetTextureGeneration(const Texture& tex, GLuint cube_image) {
-  if (tex.flags & kSphereMap) {
+  if (tex.flags & kTextureSphereMap) {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    if (!(tex.flags & kCubeMap)) {
+    if (!(tex.flags & kTextureCubeMap)) {
       glDisable(GL_TEXTURE_CUBE_MAP);
       glDisable(GL_TEXTURE_GEN_R);
     }
   }
-  if (tex.flags & kCubeMap) {
+  if (tex.flags & kTextureCubeMap) {
     glEnable(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube_image);
     for (const GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
@@ -52,7 +41,7 @@ bool SetTextureGeneration(const Texture& tex, GLuint cube_image) {
     if (mode != 0)
       for (const GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
   }
-  return (tex.flags & (kSphereMap | kCubeMap)) != 0;
+  return (tex.flags & (kTextureSphereMap | kTextureCubeMap)) != 0;
 }
 
 void DisableTextureGeneration() {
@@ -86,8 +75,8 @@ void LoadTextureMatrix(const Texture& tex) {
   if (tex.u_pos != 0 || tex.v_pos != 0) glTranslatef(tex.u_pos, tex.v_pos, 0);
   if (tex.angle != 0) glRotatef(tex.angle, 0, 0, 1);
   if (tex.u_scale != 1 || tex.v_scale != 1) glScalef(tex.u_scale, tex.v_scale, 1);
-  if (tex.flags & kSphereMap) glScalef(1, -1, -1);
-  if (tex.flags & kCubeMap) {
+  if (tex.flags & kTextureSphereMap) glScalef(1, -1, -1);
+  if (tex.flags & kTextureCubeMap) {
     glScalef(1, -1, -1);
     // Reflections are taken in world space: undo the view's rotation.
     GLfloat view[16];

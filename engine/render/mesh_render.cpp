@@ -19,17 +19,6 @@
 
 namespace {
 
-// Effect bits of a brush.
-constexpr int kFxFullBright = 1;
-constexpr int kFxVertexColours = 2;
-constexpr int kFxFlat = 4;
-constexpr int kFxNoFog = 8;
-constexpr int kFxNoCull = 16;
-constexpr int kFxAlphaVertex = 32;
-
-// Texture flags.
-constexpr int kTexAlpha = 2;
-
 // What one surface draws with: the entity brush E combined with the surface brush S.
 struct Look {
   float colour[4];
@@ -67,8 +56,8 @@ size_t Floats(const std::vector<float>& v, size_t per_vertex) { return v.size() 
 // The number of vertices every array that this draw reads can supply.
 size_t ReadableVertices(const Surface& surf, const Surface& positions, int fx, const bool (&sets)[2]) {
   size_t n = std::min<size_t>(std::max(surf.no_verts, 0), Floats(positions.vert_coords, 3));
-  if (!(fx & kFxFullBright)) n = std::min(n, Floats(surf.vert_norm, 3));
-  if (fx & kFxVertexColours) n = std::min(n, Floats(surf.vert_col, 4));
+  if (!(fx & kBrushFxFullBright)) n = std::min(n, Floats(surf.vert_norm, 3));
+  if (fx & kBrushFxVertexColours) n = std::min(n, Floats(surf.vert_col, 4));
   if (sets[0]) n = std::min(n, Floats(surf.vert_tex_coords0, 2));
   if (sets[1]) n = std::min(n, Floats(surf.vert_tex_coords1, 2));
   return n;
@@ -132,11 +121,11 @@ void PointAtVertexData(const SurfaceDraw& d) {
     glBindBuffer(GL_ARRAY_BUFFER, d.positions->vbo_id[0]);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.vbo_id[5]);
-    if (!(d.look.fx & kFxFullBright)) {
+    if (!(d.look.fx & kBrushFxFullBright)) {
       glBindBuffer(GL_ARRAY_BUFFER, s.vbo_id[3]);
       glNormalPointer(GL_FLOAT, 0, nullptr);
     }
-    if (d.look.fx & kFxVertexColours) {
+    if (d.look.fx & kBrushFxVertexColours) {
       glBindBuffer(GL_ARRAY_BUFFER, s.vbo_id[4]);
       glColorPointer(4, GL_FLOAT, 0, nullptr);
     }
@@ -145,8 +134,8 @@ void PointAtVertexData(const SurfaceDraw& d) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glVertexPointer(3, GL_FLOAT, 0, d.positions->vert_coords.data());
-  if (!(d.look.fx & kFxFullBright)) glNormalPointer(GL_FLOAT, 0, s.vert_norm.data());
-  if (d.look.fx & kFxVertexColours) glColorPointer(4, GL_FLOAT, 0, s.vert_col.data());
+  if (!(d.look.fx & kBrushFxFullBright)) glNormalPointer(GL_FLOAT, 0, s.vert_norm.data());
+  if (d.look.fx & kBrushFxVertexColours) glColorPointer(4, GL_FLOAT, 0, s.vert_col.data());
 }
 
 void Material(const Look& look) {
@@ -206,17 +195,17 @@ void Mesh::Render() {
     }
     engine::CacheBlendMode(d.look.blend, sb.blend_src, sb.blend_dst);
 
-    const bool fullbright = d.look.fx & kFxFullBright;
+    const bool fullbright = d.look.fx & kBrushFxFullBright;
     engine::CacheFullbright(fullbright);
     const float ambient[4] = {fullbright ? 1 : Global::ambient_red, fullbright ? 1 : Global::ambient_green,
                               fullbright ? 1 : Global::ambient_blue, 1};
-    engine::CacheVertexColour(d.look.fx & kFxVertexColours);
-    glShadeModel(d.look.fx & kFxFlat ? GL_FLAT : GL_SMOOTH);
-    if ((d.look.fx & kFxNoFog) && Global::fog_enabled == 1) {
+    engine::CacheVertexColour(d.look.fx & kBrushFxVertexColours);
+    glShadeModel(d.look.fx & kBrushFxFlat ? GL_FLAT : GL_SMOOTH);
+    if ((d.look.fx & kBrushFxNoFog) && Global::fog_enabled == 1) {
       glDisable(GL_FOG);
       fog_off = true;
     }
-    if (d.look.fx & kFxNoCull)
+    if (d.look.fx & kBrushFxNoCull)
       glDisable(GL_CULL_FACE);
     else
       glEnable(GL_CULL_FACE);
@@ -301,8 +290,8 @@ namespace {
 
 bool NeedsTransparency(const Brush& b) {
   const Texture* first = b.tex[0];
-  return b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & kFxAlphaVertex) ||
-         (first != nullptr && (first->flags & kTexAlpha));
+  return b.alpha < 1 || b.blend == kBrushBlendMultiply || b.blend == kBrushBlendAdd || (b.fx & kBrushFxAlphaVertex) ||
+         (first != nullptr && (first->flags & kTextureAlpha));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ namespace {
 constexpr float kTrailBias = 2;
 constexpr double kColourStep = 0.00392156862745098;  // 1 / 255
 // Masked textures (flag 4) draw with the alpha test.
-constexpr int kMaskedFlag = 4;
 
 // Point sprites of the batch's texture, sized for the camera being drawn: the side is
 // vheight x texture width / 2 pixels at an eye distance of 1, shrinking with the distance.
@@ -40,7 +39,7 @@ PointSetup StartPointSprites(const Texture* tex) {
   if (tex == nullptr || tex->texture == 0) return PointSetup::kUntextured;
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
-  if (tex->flags & kMaskedFlag) glEnable(GL_ALPHA_TEST);
+  if (tex->flags & kTextureMasked) glEnable(GL_ALPHA_TEST);
   engine::SetTextureEnvironment(tex->blend);
   glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
   glBindTexture(GL_TEXTURE_2D, tex->texture);

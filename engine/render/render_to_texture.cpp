@@ -51,9 +51,8 @@ void DeleteFramebufferPair(unsigned int* pair) {
 
 namespace {
 
-constexpr int kCubeMapFlag = 128;
 
-bool IsCube(const Texture& t) { return (t.flags & kCubeMapFlag) != 0; }
+bool IsCube(const Texture& t) { return (t.flags & kTextureCubeMap) != 0; }
 
 GLenum Target(const Texture& t) { return IsCube(t) ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
 

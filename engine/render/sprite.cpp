@@ -31,7 +31,7 @@ Sprite* Sprite::CreateSprite(Entity* parent) {
 Sprite* Sprite::LoadSprite(const std::string& file, int flags, Entity* parent) {
   Sprite* sprite = CreateSprite(parent);
   if (Texture* tex = Texture::LoadTexture(file, flags)) sprite->EntityTexture(tex, 0, 0);
-  if ((flags & (2 | 4)) == 0) sprite->EntityBlend(3);
+  if ((flags & (kTextureAlpha | kTextureMasked)) == 0) sprite->EntityBlend(3);
   return sprite;
 }
 

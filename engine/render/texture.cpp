@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kCubeMapFlag = 128;
 constexpr int kChannels = 4;
 
 // Freed records stay allocated for the rest of the run so that pointers still held by brushes,
@@ -169,7 +168,7 @@ Texture* Texture::LoadTexture(std::string file, int flags) {
     return texture ? Register(std::move(texture)) : nullptr;
   }
   const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
-  if (probe->flags & kCubeMapFlag)
+  if (probe->flags & kTextureCubeMap)
     UploadCubeStrip(*probe, image);
   else
     UploadSingle(*probe, image);

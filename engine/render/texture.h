@@ -23,6 +23,17 @@
 
 class Camera;
 
+// Texture flags (the flags of a load, Texture::flags): colour, alpha, masked, mipmapped, clamped
+// in u, clamped in v, sphere map, cube map.
+inline constexpr int kTextureColour = 1;
+inline constexpr int kTextureAlpha = 2;
+inline constexpr int kTextureMasked = 4;
+inline constexpr int kTextureMipmap = 8;
+inline constexpr int kTextureClampU = 16;
+inline constexpr int kTextureClampV = 32;
+inline constexpr int kTextureSphereMap = 64;
+inline constexpr int kTextureCubeMap = 128;
+
 class Texture {
  public:
   unsigned int texture = 0;  // GL name; for an animation strip the name of frame 0

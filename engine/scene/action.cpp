@@ -109,7 +109,8 @@ void Action::UpdateActions() {
       action->lifetime = 0;
       continue;
     }
-    if (action->act > 0 && action->act <= 11 && !action->Step()) action->act = 0;
+    const bool known = action->act >= kActionMoveBy && action->act <= kActionNewtonian;
+    if (known && !action->Step()) action->act = 0;
     if (action->endact != 0) action->act = 0;
     ++i;
   }
@@ -120,29 +121,29 @@ bool Action::Step() {
   if (ent == nullptr) return true;
   const Vec3 abc{a, b, c};
   switch (act) {
-    case 1:  // move by, along the entity's own axes
+    case kActionMoveBy:  // along the entity's own axes
       return Seek(Length(abc), rate, [&](float f) {
         const Vec3 s = abc * f;
         a -= s.x, b -= s.y, c -= s.z;
         ent->MoveEntity(s.x, s.y, s.z);
       });
-    case 2:  // turn by
+    case kActionTurnBy:
       return Seek(L1(abc), rate, [&](float f) {
         const Vec3 s = abc * f;
         a -= s.x, b -= s.y, c -= s.z;
         ent->TurnEntity(s.x, s.y, s.z, 0);
       });
-    case 3: {  // vector
+    case kActionVector: {
       const Vec3 p = GlobalPosition(ent) + abc;
       ent->PositionEntity(p.x, p.y, p.z, 1);
       return true;
     }
-    case 4: {  // move to
+    case kActionMoveTo: {
       const Vec3 d = abc - GlobalPosition(ent);
       return Seek(Length(d), rate,
                   [&](float f) { ent->TranslateEntity(d.x * f, d.y * f, d.z * f, 1); });
     }
-    case 5: {  // turn to; the angle differences are not wrapped
+    case kActionTurnTo: {  // the angle differences are not wrapped
       const Vec3 now = GlobalAngles(ent);
       const Vec3 d = abc - now;
       return Seek(L1(d), rate, [&](float f) {
@@ -150,7 +151,7 @@ bool Action::Step() {
         ent->RotateEntity(r.x, r.y, r.z, 1);
       });
     }
-    case 6: {  // scale to
+    case kActionScaleTo: {
       const Vec3 now{ent->sx, ent->sy, ent->sz};
       const Vec3 d = abc - now;
       return Seek(L1(d), rate, [&](float f) {
@@ -158,12 +159,12 @@ bool Action::Step() {
         ent->ScaleEntity(s.x, s.y, s.z, 0);
       });
     }
-    case 7: {  // fade to: a whole step of rate toward the goal
+    case kActionFadeTo: {  // a whole step of rate toward the goal
       const float d = a - ent->brush.alpha;
       return Seek(std::fabs(d), rate,
                   [&](float f) { ent->EntityAlpha(ent->brush.alpha + d * f, 0); });
     }
-    case 8: {  // tint to, in 0 to 255
+    case kActionTintTo: {  // in 0 to 255
       const Vec3 now = Vec3{ent->brush.red, ent->brush.green, ent->brush.blue} * 255.0f;
       const Vec3 d = abc - now;
       return Seek(L1(d), rate, [&](float f) {
@@ -171,13 +172,13 @@ bool Action::Step() {
         ent->EntityColor(col.x, col.y, col.z, 0);
       });
     }
-    case 9:
+    case kActionTrackByPoint:
       if (target != nullptr) TrackByPoint();
       return true;
-    case 10:
+    case kActionTrackByDistance:
       if (target != nullptr) TrackByDistance();
       return true;
-    case 11:
+    case kActionNewtonian:
       Newtonian();
       return true;
     default:

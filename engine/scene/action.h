@@ -17,6 +17,20 @@
 
 class Entity;
 
+// Action codes (act): move by, turn by, vector, move to, turn to, scale to, fade to, tint to,
+// track by point, track by distance, Newtonian.
+inline constexpr int kActionMoveBy = 1;
+inline constexpr int kActionTurnBy = 2;
+inline constexpr int kActionVector = 3;
+inline constexpr int kActionMoveTo = 4;
+inline constexpr int kActionTurnTo = 5;
+inline constexpr int kActionScaleTo = 6;
+inline constexpr int kActionFadeTo = 7;
+inline constexpr int kActionTintTo = 8;
+inline constexpr int kActionTrackByPoint = 9;
+inline constexpr int kActionTrackByDistance = 10;
+inline constexpr int kActionNewtonian = 11;
+
 class Action {
  public:
   // Running actions, in creation order; follow-ons are appended when they start.

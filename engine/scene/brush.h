@@ -14,6 +14,22 @@ class Texture;
 // Texture slots of a brush, numbered 0 to 7.
 inline constexpr int kBrushTextureSlots = 8;
 
+// Effect bits of a brush (fx): full bright, vertex colours, flat shading, no fog, both sides
+// drawn, alpha from the vertex colours.
+inline constexpr int kBrushFxFullBright = 1;
+inline constexpr int kBrushFxVertexColours = 2;
+inline constexpr int kBrushFxFlat = 4;
+inline constexpr int kBrushFxNoFog = 8;
+inline constexpr int kBrushFxNoCull = 16;
+inline constexpr int kBrushFxAlphaVertex = 32;
+
+// Blend modes of a brush (blend): 0 takes the other brush's, then alpha, multiply, add, and the
+// custom pair of factors.
+inline constexpr int kBrushBlendAlpha = 1;
+inline constexpr int kBrushBlendMultiply = 2;
+inline constexpr int kBrushBlendAdd = 3;
+inline constexpr int kBrushBlendCustom = 6;
+
 class Brush {
  public:
   int no_texs = 0;  // one more than the highest slot ever given a texture

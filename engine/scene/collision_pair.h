@@ -12,6 +12,16 @@ class Entity;
 // Collision types run from 0 (none) to 99.
 inline constexpr int kCollisionTypes = 100;
 
+// Collision methods (col_method): the mover's sphere against the other's sphere, its triangles,
+// or its box.
+inline constexpr int kCollisionSphere = 1;
+inline constexpr int kCollisionPolygon = 2;
+inline constexpr int kCollisionBox = 3;
+// Responses (response): stop, slide, slide without climbing (limited horizontally).
+inline constexpr int kCollisionStop = 1;
+inline constexpr int kCollisionSlide = 2;
+inline constexpr int kCollisionSlideFlat = 3;
+
 class CollisionPair {
  public:
   int src_type = 0;    // type of the movers

@@ -12,16 +12,11 @@
 #include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
+#include "engine/scene/brush.h"
 #include "engine/scene/global.h"
 #include "engine/terrain/terrain.h"
 
 namespace {
-
-// Effect bits of a brush that the draw reads.
-constexpr int kFxFullBright = 1;
-constexpr int kFxFlat = 4;
-constexpr int kFxNoFog = 8;
-constexpr int kFxNoCull = 16;
 
 constexpr GLsizei kStride = Terrain::kVertexFloats * sizeof(float);
 
@@ -92,15 +87,15 @@ void Terrain::DrawVertexArray(Entity* entity, const float* vertices, int triangl
   glDisable(GL_ALPHA_TEST);
   DepthState(entity->order);
   BlendFactors(b.blend);
-  const bool fullbright = (b.fx & kFxFullBright) != 0;
+  const bool fullbright = (b.fx & kBrushFxFullBright) != 0;
   engine::CacheFullbright(fullbright);
   const float ambient[4] = {fullbright ? 1 : Global::ambient_red, fullbright ? 1 : Global::ambient_green,
                             fullbright ? 1 : Global::ambient_blue, 1};
   engine::CacheVertexColour(false);
-  glShadeModel(b.fx & kFxFlat ? GL_FLAT : GL_SMOOTH);
-  const bool fog_off = (b.fx & kFxNoFog) && Global::fog_enabled == 1;
+  glShadeModel(b.fx & kBrushFxFlat ? GL_FLAT : GL_SMOOTH);
+  const bool fog_off = (b.fx & kBrushFxNoFog) && Global::fog_enabled == 1;
   if (fog_off) glDisable(GL_FOG);
-  if (b.fx & kFxNoCull)
+  if (b.fx & kBrushFxNoCull)
     glDisable(GL_CULL_FACE);
   else
     glEnable(GL_CULL_FACE);
