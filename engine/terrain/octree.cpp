@@ -8,7 +8,7 @@
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/camera.h"
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
@@ -152,10 +152,7 @@ void OcTree::AttachAt(Mesh* mesh, int level, float x, float y, float z, float ne
 // ---- Copying and freeing -------------------------------------------------------------------
 
 OcTree* OcTree::CopyEntity(Entity* parent) {
-  auto* copy = new OcTree();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, parent);
+  auto* copy = engine::CopyShell(*this, new OcTree(), parent);
   copy->brush = brush;
   copy->root.CopyCell(root);
   EachCell(copy->root, [copy](const OcTreeNode& cell) {
