@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -122,10 +122,37 @@ bool MayInclude(const std::string& file, const std::string& target) {
   return kMayInclude.at(layer).count(target_layer) != 0;
 }
 
-// True when the code (comments and literals aside) calls an OpenGL or GLU function.
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// True when the code (comments and literals aside) calls an OpenGL or GLU function: a word that
+// starts with "gl" or "glu" and a capital, followed by an opening parenthesis.
 bool CallsGl(const std::string& text) {
-  static const std::regex gl_call(R"(\bglu?[A-Z]\w*\s*\()");
-  return std::regex_search(CodeOnly(text), gl_call);
+  const std::string code = CodeOnly(text);
+  for (size_t i = 0; i + 2 < code.size(); ++i) {
+    if (code.compare(i, 2, "gl") != 0 || (i > 0 && IsWordChar(code[i - 1]))) continue;
+    size_t j = i + 2;
+    if (code.compare(j, 1, "u") == 0 && j + 1 < code.size() && std::isupper(static_cast<unsigned char>(code[j + 1])))
+      ++j;
+    if (j >= code.size() || !std::isupper(static_cast<unsigned char>(code[j]))) continue;
+    while (j < code.size() && IsWordChar(code[j])) ++j;
+    while (j < code.size() && std::isspace(static_cast<unsigned char>(code[j]))) ++j;
+    if (j < code.size() && code[j] == '(') return true;
+  }
+  return false;
+}
+
+// The text between the delimiters of an include line ("#include <GL/glew.h>" gives "GL/glew.h"),
+// with the opening delimiter in open; empty when the line is no include.
+std::string IncludedName(const std::string& line, char& open) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return "";
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return "";
+  open = line[i];
+  const size_t end = line.find(open == '"' ? '"' : '>', i + 1);
+  return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
 }
 
 void Scan(const fs::path& root, const fs::path& file, Finding& found) {
@@ -137,18 +164,21 @@ void Scan(const fs::path& root, const fs::path& file, Finding& found) {
   buffer << in.rdbuf();
   const std::string text = buffer.str();
 
-  static const std::regex include_line(R"(^\s*#\s*include\s+"([^"]+)\")");
+  bool gl_header = false;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, include_line)) continue;
-    const std::string target = m[1];
-    if (!MayInclude(relative, target)) found.upward.insert(relative + " -> " + target);
+    char open = 0;
+    const std::string target = IncludedName(line, open);
+    if (target.empty()) continue;
+    if (open == '<') {
+      gl_header = gl_header || target.rfind("GL/", 0) == 0;
+    } else if (!MayInclude(relative, target)) {
+      found.upward.insert(relative + " -> " + target);
+    }
   }
 
   if (!kNoGl.count(layer)) return;
-  static const std::regex gl_header(R"(#\s*include\s*<\s*GL/)");
-  if (std::regex_search(text, gl_header) || CallsGl(text)) {
+  if (gl_header || CallsGl(text)) {
     found.gl.insert(relative);
   }
 }
@@ -204,6 +234,28 @@ TEST(Layering, RuleTable) {
       {"engine/scene/file.cpp", "stb_image.h", true},
   };
   for (const auto& c : cases) EXPECT_EQ(MayInclude(c.file, c.target), c.allowed) << c.file << " -> " << c.target;
+}
+
+// Include lines as the scan reads them, spacing and both delimiters.
+TEST(Layering, IncludeLines) {
+  struct Case {
+    const char* line;
+    const char* name;
+    char open;
+  } cases[] = {
+      {"#include \"engine/scene/entity.h\"", "engine/scene/entity.h", '"'},
+      {"  #  include  <GL/glew.h>", "GL/glew.h", '<'},
+      {"// #include \"engine/render/camera.h\"", "", 0},
+      {"#define include \"x.h\"", "", 0},
+      {"#include \"unterminated.h", "", '"'},
+  };
+  for (const auto& c : cases) {
+    char open = 0;
+    EXPECT_EQ(IncludedName(c.line, open), c.name) << c.line;
+    if (*c.name != 0) {
+      EXPECT_EQ(open, c.open) << c.line;
+    }
+  }
 }
 
 // The scan itself: a comment or a string naming a GL function is not a call, a real one is.
