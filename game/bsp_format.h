@@ -1,6 +1,8 @@
 // The level file's records as they lie on disk: a little-endian file that starts with the magic
 // "IBSP", the version 46 and a directory of 17 lumps, each an array of one record type (the
-// entities lump is text). Only the lumps the game reads have records here.
+// entities lump is text, the lightmaps lump whole pages, the visibility lump a header and its
+// bits). The asset builder writes the file through these records, the game and the data tests
+// read it through them.
 #pragma once
 
 #include <bit>
@@ -53,6 +55,34 @@ struct DiskTexture {
   int32_t contents;
 };
 
+struct DiskPlane {
+  float normal[3];
+  float dist;
+};
+
+// A node of the tree; a negative child -(n + 1) names leaf n.
+struct DiskNode {
+  int32_t plane;
+  int32_t children[2];
+  int32_t mins[3];
+  int32_t maxs[3];
+};
+
+struct DiskLeaf {
+  int32_t cluster;  // -1 outside the level
+  int32_t area;
+  int32_t mins[3];
+  int32_t maxs[3];
+  int32_t first_leaf_face;
+  int32_t leaf_face_count;
+  int32_t first_leaf_brush;
+  int32_t leaf_brush_count;
+};
+
+struct DiskLeafFace {
+  int32_t face;
+};
+
 struct DiskModel {
   float mins[3];
   float maxs[3];
@@ -94,6 +124,12 @@ struct DiskFace {
   int32_t patch_size[2];
 };
 
+// The visibility lump: this header, then vector_count vectors of vector_size bytes each.
+struct DiskVisHeader {
+  int32_t vector_count;
+  int32_t vector_size;
+};
+
 // One lightmap page of the lightmaps lump: 128 x 128 RGB.
 constexpr int kLightmapSide = 128;
 constexpr int kLightmapBytes = kLightmapSide * kLightmapSide * 3;
@@ -101,6 +137,11 @@ constexpr int kLightmapBytes = kLightmapSide * kLightmapSide * 3;
 static_assert(sizeof(DiskLump) == 8);
 static_assert(sizeof(DiskHeader) == 8);
 static_assert(sizeof(DiskTexture) == 72);
+static_assert(sizeof(DiskPlane) == 16);
+static_assert(sizeof(DiskNode) == 36);
+static_assert(sizeof(DiskLeaf) == 48);
+static_assert(sizeof(DiskLeafFace) == 4);
+static_assert(sizeof(DiskVisHeader) == 8);
 static_assert(sizeof(DiskModel) == 40);
 static_assert(sizeof(DiskVertex) == 44);
 static_assert(sizeof(DiskMeshVertex) == 4);

@@ -1,5 +1,5 @@
 // Readers for the generated data tree: whole files, the builder's manifest, image headers, the
-// BSP lump layout and the B3D chunk tree. Small and strict: they exist to check the files.
+// BSP lumps (through the level file's records) and the B3D chunk tree. Small and strict: they exist to check the files.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "game/bsp_format.h"
 
 namespace datafiles {
 
@@ -114,43 +116,45 @@ inline bool ReadImageInfo(const std::string& rel, ImageInfo* info) {
   return false;
 }
 
-// The BSP file split into its lumps.
+// The BSP file split into its lumps, read through the level file's records.
 struct Bsp {
   std::vector<uint8_t> data;
-  int32_t offset[17] = {}, length[17] = {};
+  bsp::DiskLump lumps[bsp::kLumpCount] = {};
   bool Load(const std::string& path) {
-    if (!ReadFile(path, &data) || data.size() < 8 + 17 * 8) return false;
-    if (std::memcmp(data.data(), "IBSP", 4) != 0 || I32(data, 4) != 46) return false;
-    for (int i = 0; i < 17; ++i) {
-      offset[i] = I32(data, 8 + i * 8);
-      length[i] = I32(data, 12 + i * 8);
-      if (offset[i] < 0 || length[i] < 0 || static_cast<size_t>(offset[i]) + length[i] > data.size()) return false;
+    if (!ReadFile(path, &data) || data.size() < bsp::kDirectoryOffset + sizeof lumps) return false;
+    bsp::DiskHeader header;
+    std::memcpy(&header, data.data(), sizeof header);
+    if (std::memcmp(header.magic, bsp::kMagic, sizeof header.magic) != 0 || header.version != bsp::kVersion) return false;
+    std::memcpy(lumps, data.data() + bsp::kDirectoryOffset, sizeof lumps);
+    for (const bsp::DiskLump& l : lumps) {
+      if (l.offset < 0 || l.length < 0 || static_cast<size_t>(l.offset) + l.length > data.size()) return false;
     }
     return true;
   }
-  int Count(int lump, int record) const { return length[lump] / record; }
-  size_t At(int lump, int record, int index) const { return static_cast<size_t>(offset[lump]) + size_t(record) * index; }
+  template <class Record>
+  int Count(int lump) const {
+    return lumps[lump].length / static_cast<int>(sizeof(Record));
+  }
+  // Record index of the lump; the caller keeps index below Count.
+  template <class Record>
+  Record Get(int lump, int index) const {
+    Record r;
+    std::memcpy(&r, &data[static_cast<size_t>(lumps[lump].offset) + sizeof(Record) * index], sizeof r);
+    return r;
+  }
   std::string TextureName(int i) const {
-    size_t at = At(1, 72, i);
-    std::string s(reinterpret_cast<const char*>(&data[at]), 64);
+    const auto t = Get<bsp::DiskTexture>(bsp::kTextures, i);
+    std::string s(t.name, sizeof t.name);
     return s.substr(0, s.find('\0'));
   }
   std::string Entities() const {
-    std::string s(reinterpret_cast<const char*>(&data[offset[0]]), length[0]);
-    return s;
+    return std::string(reinterpret_cast<const char*>(&data[lumps[bsp::kEntities].offset]), lumps[bsp::kEntities].length);
   }
 };
 
-struct Face {
-  int texture, type, first_vertex, vertices, first_meshvert, meshverts, lightmap;
-};
-inline std::vector<Face> Faces(const Bsp& b) {
-  std::vector<Face> out;
-  for (int i = 0; i < b.Count(13, 104); ++i) {
-    size_t a = b.At(13, 104, i);
-    out.push_back({I32(b.data, a), I32(b.data, a + 8), I32(b.data, a + 12), I32(b.data, a + 16), I32(b.data, a + 20),
-                   I32(b.data, a + 24), I32(b.data, a + 28)});
-  }
+inline std::vector<bsp::DiskFace> Faces(const Bsp& b) {
+  std::vector<bsp::DiskFace> out;
+  for (int i = 0; i < b.Count<bsp::DiskFace>(bsp::kFaces); ++i) out.push_back(b.Get<bsp::DiskFace>(bsp::kFaces, i));
   return out;
 }
 

@@ -126,7 +126,7 @@ TEST_F(LevelData, ModelEntitiesResolveToGeneratedProps) {
 }
 
 TEST_F(LevelData, TextureLumpNamesResolveToImagesAndNormalMaps) {
-  int n = bsp_.Count(1, 72);
+  int n = bsp_.Count<bsp::DiskTexture>(bsp::kTextures);
   ASSERT_GT(n, 0);
   bool caulk = false, sky = false, noshader = false, alpha = false;
   for (int i = 0; i < n; ++i) {
@@ -156,9 +156,11 @@ TEST_F(LevelData, TextureLumpNamesResolveToImagesAndNormalMaps) {
 
 TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
   auto faces = Faces(bsp_);
-  int textures = bsp_.Count(1, 72), vertices = bsp_.Count(10, 44), meshverts = bsp_.Count(11, 4);
-  int pages = bsp_.length[14] / (128 * 128 * 3);
-  EXPECT_EQ(bsp_.length[14] % (128 * 128 * 3), 0);
+  const int textures = bsp_.Count<bsp::DiskTexture>(bsp::kTextures);
+  const int vertices = bsp_.Count<bsp::DiskVertex>(bsp::kVertices);
+  const int meshverts = bsp_.Count<bsp::DiskMeshVertex>(bsp::kMeshVertices);
+  const int pages = bsp_.lumps[bsp::kLightmaps].length / bsp::kLightmapBytes;
+  EXPECT_EQ(bsp_.lumps[bsp::kLightmaps].length % bsp::kLightmapBytes, 0);
   ASSERT_GT(pages, 0);
   // The lightmap pictures run from lm_0000 without a gap and match the lump's pages.
   for (int i = 0; i <= pages; ++i) {
@@ -167,14 +169,14 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
     ImageInfo info;
     if (i < pages) {
       ASSERT_TRUE(ReadImageInfo(name, &info)) << name;
-      EXPECT_EQ(info.width, 128);
-      EXPECT_EQ(info.height, 128);
+      EXPECT_EQ(info.width, bsp::kLightmapSide);
+      EXPECT_EQ(info.height, bsp::kLightmapSide);
     } else {
       EXPECT_FALSE(Exists(name)) << name;
     }
   }
   long triangles = 0;
-  for (const Face& f : faces) {
+  for (const bsp::DiskFace& f : faces) {
     ASSERT_TRUE(f.texture >= 0 && f.texture < textures);
     std::string tex = bsp_.TextureName(f.texture);
     bool unlit = tex.find("sky") != std::string::npos || tex.find("caulk") != std::string::npos;
@@ -183,23 +185,23 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
     } else {
       EXPECT_TRUE(f.lightmap >= 0 && f.lightmap < pages) << tex;
     }
-    ASSERT_EQ(f.meshverts % 3, 0);
-    ASSERT_TRUE(f.first_vertex >= 0 && f.first_vertex + f.vertices <= vertices);
-    ASSERT_TRUE(f.first_meshvert >= 0 && f.first_meshvert + f.meshverts <= meshverts);
-    for (int k = 0; k < f.meshverts; ++k) {
-      int m = I32(bsp_.data, bsp_.At(11, 4, f.first_meshvert + k));
-      ASSERT_TRUE(m >= 0 && m < f.vertices);
+    ASSERT_EQ(f.mesh_vertex_count % 3, 0);
+    ASSERT_TRUE(f.first_vertex >= 0 && f.first_vertex + f.vertex_count <= vertices);
+    ASSERT_TRUE(f.first_mesh_vertex >= 0 && f.first_mesh_vertex + f.mesh_vertex_count <= meshverts);
+    for (int k = 0; k < f.mesh_vertex_count; ++k) {
+      const int m = bsp_.Get<bsp::DiskMeshVertex>(bsp::kMeshVertices, f.first_mesh_vertex + k).offset;
+      ASSERT_TRUE(m >= 0 && m < f.vertex_count);
     }
-    for (int v = f.first_vertex; v < f.first_vertex + f.vertices; ++v) {
-      size_t a = bsp_.At(10, 44, v);
-      float x = F32(bsp_.data, a), y = F32(bsp_.data, a + 4), z = F32(bsp_.data, a + 8);
+    for (int v = f.first_vertex; v < f.first_vertex + f.vertex_count; ++v) {
+      const auto vertex = bsp_.Get<bsp::DiskVertex>(bsp::kVertices, v);
+      const float x = vertex.position[0], y = vertex.position[1], z = vertex.position[2];
       EXPECT_TRUE(x >= 0 && x <= 36 * 128 && y <= 0 && y >= -36 * 128 && z >= -128 && z <= 512);
       if (!unlit) {
-        float s = F32(bsp_.data, a + 20), t = F32(bsp_.data, a + 24);
+        const float s = vertex.lightmap[0], t = vertex.lightmap[1];
         EXPECT_TRUE(s > 0 && s < 1 && t > 0 && t < 1) << s << "," << t;
       }
     }
-    triangles += f.meshverts / 3;
+    triangles += f.mesh_vertex_count / 3;
   }
   EXPECT_EQ(triangles, ReadManifest().values["bsp_triangles"]);
 
@@ -208,7 +210,7 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
   // every face drawn with a shader must lie on that shader's page.
   std::map<int, int> page_of_texture;
   int current = -1;
-  for (const Face& f : faces) {
+  for (const bsp::DiskFace& f : faces) {
     std::string tex = bsp_.TextureName(f.texture);
     if (tex.find("sky") != std::string::npos) continue;
     bool own = tex.find("caulk") == std::string::npos && tex.find("noshader") == std::string::npos;
@@ -221,13 +223,13 @@ TEST_F(LevelData, FacesModelsAndLightmapsAgree) {
   }
 
   // Model 0 is the world; a later model holds the translucent panes, and only those.
-  int models = bsp_.Count(7, 40);
+  int models = bsp_.Count<bsp::DiskModel>(bsp::kModels);
   ASSERT_GE(models, 2);
   int covered = 0;
   bool alpha_model = false;
   for (int m = 0; m < models; ++m) {
-    size_t a = bsp_.At(7, 40, m);
-    int first = I32(bsp_.data, a + 24), count = I32(bsp_.data, a + 28);
+    const auto model = bsp_.Get<bsp::DiskModel>(bsp::kModels, m);
+    const int first = model.first_face, count = model.face_count;
     ASSERT_EQ(first, covered);
     covered += count;
     int translucent = 0;

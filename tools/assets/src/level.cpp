@@ -205,11 +205,23 @@ struct Opening {
   float a0, a1;
 };
 
+class Bytes;
+
 class Level {
  public:
   explicit Level(const std::string& path) { Parse(path); }
 
   void Build(Output& out);
+
+  // Faces in model order (the quads' numbers), with each model's first face and face count.
+  struct FaceOrder {
+    std::vector<int> quads;
+    std::vector<int> first, count;
+  };
+  // Each model's box in the file's frame.
+  struct Bounds {
+    std::vector<V3> mins, maxs;
+  };
 
  private:
   void Parse(const std::string& path);
@@ -254,7 +266,19 @@ class Level {
 
   bool Blocked(V3 a, V3 b) const;
   void Bake(Output& out);
+
+  // The level file: WriteBsp reads as its table of contents, one function per lump.
   void WriteBsp(Output& out);
+  FaceOrder OrderFaces() const;
+  Bounds ModelBounds(const FaceOrder& faces) const;
+  void CornerTexCoords(int qi, const V3& f, int k, float& s, float& t) const;
+  Bytes EntityLump() const;
+  Bytes TextureLump() const;
+  Bytes ModelLump(const FaceOrder& faces, const Bounds& bounds) const;
+  Bytes VertexLump(const FaceOrder& faces) const;
+  Bytes MeshVertexLump(const FaceOrder& faces) const;
+  Bytes FaceLump(const FaceOrder& faces) const;
+  Bytes LightmapLump() const;
 
   std::vector<std::vector<Cell>> rows_;
   std::vector<Prop> props_;
@@ -1028,77 +1052,134 @@ class Bytes {
   std::vector<uint8_t> data;
 };
 
-void Level::WriteBsp(Output& out) {
-  // Faces in model order: world, translucent panes, door leaves.
-  std::vector<int> order;
+// Faces in model order: world, translucent panes, door leaves.
+Level::FaceOrder Level::OrderFaces() const {
+  FaceOrder faces;
   int models = 0;
   for (const Quad& q : quads_) models = std::max(models, q.model + 1);
-  std::vector<int> first(models, 0), count(models, 0);
+  faces.first.assign(models, 0);
+  faces.count.assign(models, 0);
   for (int m = 0; m < models; ++m) {
-    first[m] = static_cast<int>(order.size());
+    faces.first[m] = static_cast<int>(faces.quads.size());
     for (size_t i = 0; i < quads_.size(); ++i) {
-      if (quads_[i].model == m) order.push_back(static_cast<int>(i));
+      if (quads_[i].model == m) faces.quads.push_back(static_cast<int>(i));
     }
-    count[m] = static_cast<int>(order.size()) - first[m];
+    faces.count[m] = static_cast<int>(faces.quads.size()) - faces.first[m];
   }
-  Bytes verts, meshverts, faces, modellump;
-  int nverts = 0, triangles = 0;
-  std::vector<V3> mins(models, V3{1e9f, 1e9f, 1e9f}), maxs(models, V3{-1e9f, -1e9f, -1e9f});
-  for (size_t fi = 0; fi < order.size(); ++fi) {
-    int qi = order[fi];
+  return faces;
+}
+
+namespace {
+
+// The four corners of a quad, counter-clockwise from its origin, with their place on the quad.
+struct QuadCorners {
+  V3 at[4];
+  float u[4] = {0, 1, 1, 0};
+  float v[4] = {0, 0, 1, 1};
+  explicit QuadCorners(const Quad& q) : at{q.o, q.o + q.u, q.o + q.u + q.v, q.o + q.v} {}
+};
+
+// Front faces wind clockwise seen from the front in the file's frame: the corner order of the
+// quad's two triangles.
+const int* QuadWinding(const Quad& q) {
+  static const int kCw[6] = {0, 2, 1, 0, 3, 2}, kCcw[6] = {0, 1, 2, 0, 2, 3};
+  const QuadCorners c(q);
+  const V3 f0 = ToFile(c.at[0]), f1 = ToFile(c.at[1]), f2 = ToFile(c.at[2]);
+  const bool ccw = Dot(Cross(f1 - f0, f2 - f0), ToFile(Norm(q.n))) > 0;
+  return ccw ? kCw : kCcw;
+}
+
+}  // namespace
+
+Level::Bounds Level::ModelBounds(const FaceOrder& faces) const {
+  const size_t models = faces.first.size();
+  Bounds b{std::vector<V3>(models, V3{1e9f, 1e9f, 1e9f}), std::vector<V3>(models, V3{-1e9f, -1e9f, -1e9f})};
+  for (int qi : faces.quads) {
     const Quad& q = quads_[qi];
-    V3 corners[4] = {q.o, q.o + q.u, q.o + q.u + q.v, q.o + q.v};
-    float cu[4] = {0, 1, 1, 0}, cv[4] = {0, 0, 1, 1};
-    V3 fn = ToFile(Norm(q.n));
-    const TexInfo& ti = kTextures[q.tex];
-    for (int k = 0; k < 4; ++k) {
-      V3 f = ToFile(corners[k]);
-      float s, t;
-      if (q.explicit_st) {
-        s = cu[k];
-        t = 1.0f - cv[k];
-      } else {
-        float rep = ti.repeat;
-        if (std::fabs(fn.z) > 0.5f) {
-          s = f.x / rep;
-          t = -f.y / rep;
-        } else if (std::fabs(fn.x) > 0.5f) {
-          s = (fn.x > 0 ? f.y : -f.y) / rep;
-          t = -f.z / rep;
-        } else {
-          s = (fn.y > 0 ? -f.x : f.x) / rep;
-          t = -f.z / rep;
-        }
-      }
-      float ls = 0, lt = 0;
-      if (lm_page_[qi] >= 0) {
-        const auto& r = lm_rect_[qi];
-        ls = (r[0] + cu[k] * (r[2] - 1) + 0.5f) / kPage;
-        lt = (r[1] + cv[k] * (r[3] - 1) + 0.5f) / kPage;
-      }
-      verts.Put(bsp::DiskVertex{{f.x, f.y, f.z}, {s, t}, {ls, lt}, {fn.x, fn.y, fn.z}, {255, 255, 255, 255}});
-      V3& mn = mins[q.model];
-      V3& mx = maxs[q.model];
+    const QuadCorners c(q);
+    for (const V3& corner : c.at) {
+      const V3 f = ToFile(corner);
+      V3& mn = b.mins[q.model];
+      V3& mx = b.maxs[q.model];
       mn = V3{std::min(mn.x, f.x), std::min(mn.y, f.y), std::min(mn.z, f.z)};
       mx = V3{std::max(mx.x, f.x), std::max(mx.y, f.y), std::max(mx.z, f.z)};
     }
-    // Front faces wind clockwise seen from the front in the file's frame.
-    V3 f0 = ToFile(corners[0]), f1 = ToFile(corners[1]), f2 = ToFile(corners[2]);
-    bool ccw = Dot(Cross(f1 - f0, f2 - f0), fn) > 0;
-    static const int kCw[6] = {0, 2, 1, 0, 3, 2}, kCcw[6] = {0, 1, 2, 0, 2, 3};
-    int firstmv = static_cast<int>(meshverts.data.size() / sizeof(bsp::DiskMeshVertex));
-    for (int k = 0; k < 6; ++k) meshverts.Put(bsp::DiskMeshVertex{ccw ? kCw[k] : kCcw[k]});
-    triangles += 2;
+  }
+  return b;
+}
+
+// The texture coordinates of corner k of quad qi: explicit ones, or the texture repeated over
+// the face's dominant plane.
+void Level::CornerTexCoords(int qi, const V3& f, int k, float& s, float& t) const {
+  const Quad& q = quads_[qi];
+  const QuadCorners c(q);
+  const V3 fn = ToFile(Norm(q.n));
+  if (q.explicit_st) {
+    s = c.u[k];
+    t = 1.0f - c.v[k];
+    return;
+  }
+  const float rep = kTextures[q.tex].repeat;
+  if (std::fabs(fn.z) > 0.5f) {
+    s = f.x / rep;
+    t = -f.y / rep;
+  } else if (std::fabs(fn.x) > 0.5f) {
+    s = (fn.x > 0 ? f.y : -f.y) / rep;
+    t = -f.z / rep;
+  } else {
+    s = (fn.y > 0 ? -f.x : f.x) / rep;
+    t = -f.z / rep;
+  }
+}
+
+Bytes Level::VertexLump(const FaceOrder& faces) const {
+  Bytes lump;
+  for (int qi : faces.quads) {
+    const Quad& q = quads_[qi];
+    const QuadCorners c(q);
+    const V3 fn = ToFile(Norm(q.n));
+    for (int k = 0; k < 4; ++k) {
+      const V3 f = ToFile(c.at[k]);
+      float s, t;
+      CornerTexCoords(qi, f, k, s, t);
+      float ls = 0, lt = 0;
+      if (lm_page_[qi] >= 0) {
+        const auto& r = lm_rect_[qi];
+        ls = (r[0] + c.u[k] * (r[2] - 1) + 0.5f) / kPage;
+        lt = (r[1] + c.v[k] * (r[3] - 1) + 0.5f) / kPage;
+      }
+      lump.Put(bsp::DiskVertex{{f.x, f.y, f.z}, {s, t}, {ls, lt}, {fn.x, fn.y, fn.z}, {255, 255, 255, 255}});
+    }
+  }
+  return lump;
+}
+
+Bytes Level::MeshVertexLump(const FaceOrder& faces) const {
+  Bytes lump;
+  for (int qi : faces.quads) {
+    const int* winding = QuadWinding(quads_[qi]);
+    for (int k = 0; k < 6; ++k) lump.Put(bsp::DiskMeshVertex{winding[k]});
+  }
+  return lump;
+}
+
+// Every face is a quad: four vertices and two triangles (six mesh vertices) of its own, in order.
+Bytes Level::FaceLump(const FaceOrder& faces) const {
+  Bytes lump;
+  for (size_t fi = 0; fi < faces.quads.size(); ++fi) {
+    const int qi = faces.quads[fi];
+    const Quad& q = quads_[qi];
     const auto& r = lm_rect_[qi];
-    float lx = lm_luxel_.empty() ? 16.0f : lm_luxel_[qi];
-    V3 fo = ToFile(q.o), fu = ToFile(Norm(q.u)) * (1.0f / lx), fv = ToFile(Norm(q.v)) * (1.0f / lx);
+    const float lx = lm_luxel_.empty() ? 16.0f : lm_luxel_[qi];
+    const V3 fo = ToFile(q.o), fu = ToFile(Norm(q.u)) * (1.0f / lx), fv = ToFile(Norm(q.v)) * (1.0f / lx);
+    const V3 fn = ToFile(Norm(q.n));
     bsp::DiskFace face{};
     face.texture = q.tex;
     face.effect = -1;
     face.type = bsp::kPolygon;
-    face.first_vertex = nverts;
+    face.first_vertex = static_cast<int32_t>(4 * fi);
     face.vertex_count = 4;
-    face.first_mesh_vertex = firstmv;
+    face.first_mesh_vertex = static_cast<int32_t>(6 * fi);
     face.mesh_vertex_count = 6;
     face.lightmap = lm_page_[qi];
     for (int k = 0; k < 2; ++k) {
@@ -1110,14 +1191,22 @@ void Level::WriteBsp(Output& out) {
     for (int k = 0; k < 4; ++k) {
       frame_out[k][0] = frame[k].x, frame_out[k][1] = frame[k].y, frame_out[k][2] = frame[k].z;
     }
-    faces.Put(face);
-    nverts += 4;
+    lump.Put(face);
   }
-  for (int m = 0; m < models; ++m) {
-    modellump.Put(bsp::DiskModel{{mins[m].x, mins[m].y, mins[m].z}, {maxs[m].x, maxs[m].y, maxs[m].z}, first[m], count[m], 0, 0});
-  }
+  return lump;
+}
 
-  Bytes ents;
+Bytes Level::ModelLump(const FaceOrder& faces, const Bounds& bounds) const {
+  Bytes lump;
+  for (size_t m = 0; m < faces.first.size(); ++m) {
+    const V3& mn = bounds.mins[m];
+    const V3& mx = bounds.maxs[m];
+    lump.Put(bsp::DiskModel{{mn.x, mn.y, mn.z}, {mx.x, mx.y, mx.z}, faces.first[m], faces.count[m], 0, 0});
+  }
+  return lump;
+}
+
+Bytes Level::EntityLump() const {
   std::string text;
   text += "{\n\"classname\" \"worldspawn\"\n\"message\" \"Quellmoor castle by night\"\n\"_color\" \"0.2 0.25 0.4\"\n"
           "\"ambient\" \"4\"\n}\n";
@@ -1126,71 +1215,121 @@ void Level::WriteBsp(Output& out) {
     for (auto& kv : e.kv) text += "\"" + kv.first + "\" \"" + kv.second + "\"\n";
     text += "}\n";
   }
-  ents.Raw(text.data(), text.size());
-  ents.U8(0);
+  Bytes lump;
+  lump.Raw(text.data(), text.size());
+  lump.U8(0);
+  return lump;
+}
 
-  Bytes tex;
+Bytes Level::TextureLump() const {
+  Bytes lump;
   for (const TexInfo& t : kTextures) {
     bsp::DiskTexture record{};
     std::memcpy(record.name, t.name, std::min(std::strlen(t.name), sizeof record.name));
     record.flags = t.flags;
     record.contents = t.contents;
-    tex.Put(record);
+    lump.Put(record);
   }
-  // A one-leaf tree that holds every world face, for readers that walk the tree.
-  Bytes planes, nodes, leafs, leaffaces, leafbrushes, brushes, brushsides, effects, lightmaps, lightvols, vis;
-  planes.F32(0);
-  planes.F32(0);
-  planes.F32(1);
-  planes.F32(0);
-  auto ibox = [&](Bytes& b) {
-    for (float v : {mins[0].x, mins[0].y, mins[0].z}) b.I32(static_cast<int32_t>(std::floor(v)) - 1);
-    for (float v : {maxs[0].x, maxs[0].y, maxs[0].z}) b.I32(static_cast<int32_t>(std::ceil(v)) + 1);
-  };
-  nodes.I32(0);
-  nodes.I32(-1);
-  nodes.I32(-2);
-  ibox(nodes);
-  leafs.I32(0);
-  leafs.I32(0);
-  ibox(leafs);
-  leafs.I32(0);
-  leafs.I32(count[0]);
-  leafs.I32(0);
-  leafs.I32(0);
-  leafs.I32(-1);
-  leafs.I32(0);
-  ibox(leafs);
-  leafs.I32(0);
-  leafs.I32(0);
-  leafs.I32(0);
-  leafs.I32(0);
-  for (int i = 0; i < count[0]; ++i) leaffaces.I32(first[0] + i);
-  for (const auto& p : pages_) lightmaps.Raw(p.data(), p.size());
-  vis.I32(1);
-  vis.I32(1);
-  vis.U8(0xFF);
+  return lump;
+}
 
-  Bytes* lumps[bsp::kLumpCount] = {&ents, &tex, &planes, &nodes, &leafs, &leaffaces, &leafbrushes, &modellump, &brushes,
-                      &brushsides, &verts, &meshverts, &effects, &faces, &lightmaps, &lightvols, &vis};
+// A one-leaf tree that holds every world face, for readers that walk the tree: one plane, one
+// node with the world's leaf in front and an empty leaf behind, both the size of the world.
+namespace {
+
+void WorldBox(const Level::Bounds& bounds, int32_t (&mins)[3], int32_t (&maxs)[3]) {
+  const float lo[3] = {bounds.mins[0].x, bounds.mins[0].y, bounds.mins[0].z};
+  const float hi[3] = {bounds.maxs[0].x, bounds.maxs[0].y, bounds.maxs[0].z};
+  for (int k = 0; k < 3; ++k) {
+    mins[k] = static_cast<int32_t>(std::floor(lo[k])) - 1;
+    maxs[k] = static_cast<int32_t>(std::ceil(hi[k])) + 1;
+  }
+}
+
+Bytes PlaneLump() {
+  Bytes lump;
+  lump.Put(bsp::DiskPlane{{0, 0, 1}, 0});
+  return lump;
+}
+
+Bytes NodeLump(const Level::Bounds& bounds) {
+  bsp::DiskNode node{0, {-1, -2}, {}, {}};
+  WorldBox(bounds, node.mins, node.maxs);
+  Bytes lump;
+  lump.Put(node);
+  return lump;
+}
+
+Bytes LeafLump(const Level::FaceOrder& faces, const Level::Bounds& bounds) {
+  bsp::DiskLeaf world{0, 0, {}, {}, 0, faces.count[0], 0, 0};
+  bsp::DiskLeaf outside{-1, 0, {}, {}, 0, 0, 0, 0};
+  WorldBox(bounds, world.mins, world.maxs);
+  WorldBox(bounds, outside.mins, outside.maxs);
+  Bytes lump;
+  lump.Put(world);
+  lump.Put(outside);
+  return lump;
+}
+
+Bytes LeafFaceLump(const Level::FaceOrder& faces) {
+  Bytes lump;
+  for (int i = 0; i < faces.count[0]; ++i) lump.Put(bsp::DiskLeafFace{faces.first[0] + i});
+  return lump;
+}
+
+// One cluster that sees itself.
+Bytes VisLump() {
+  Bytes lump;
+  lump.Put(bsp::DiskVisHeader{1, 1});
+  lump.U8(0xFF);
+  return lump;
+}
+
+}  // namespace
+
+Bytes Level::LightmapLump() const {
+  Bytes lump;
+  for (const auto& p : pages_) lump.Raw(p.data(), p.size());
+  return lump;
+}
+
+// The file: header, directory, then the lumps in directory order, each padded to four bytes.
+void Level::WriteBsp(Output& out) {
+  const FaceOrder faces = OrderFaces();
+  const Bounds bounds = ModelBounds(faces);
+  Bytes lumps[bsp::kLumpCount];
+  lumps[bsp::kEntities] = EntityLump();
+  lumps[bsp::kTextures] = TextureLump();
+  lumps[bsp::kPlanes] = PlaneLump();
+  lumps[bsp::kNodes] = NodeLump(bounds);
+  lumps[bsp::kLeafs] = LeafLump(faces, bounds);
+  lumps[bsp::kLeafFaces] = LeafFaceLump(faces);
+  lumps[bsp::kModels] = ModelLump(faces, bounds);
+  lumps[bsp::kVertices] = VertexLump(faces);
+  lumps[bsp::kMeshVertices] = MeshVertexLump(faces);
+  lumps[bsp::kFaces] = FaceLump(faces);
+  lumps[bsp::kLightmaps] = LightmapLump();
+  lumps[bsp::kVisData] = VisLump();
+  // Leaf brushes, brushes, brush sides, effects and light volumes stay empty.
+
   Bytes file;
   bsp::DiskHeader header{};
   std::memcpy(header.magic, bsp::kMagic, sizeof header.magic);
   header.version = bsp::kVersion;
   file.Put(header);
   int32_t offset = sizeof header + bsp::kLumpCount * sizeof(bsp::DiskLump);
-  for (Bytes* l : lumps) {
-    file.Put(bsp::DiskLump{offset, static_cast<int32_t>(l->data.size())});
-    offset += static_cast<int32_t>((l->data.size() + 3) & ~size_t(3));
+  for (const Bytes& l : lumps) {
+    file.Put(bsp::DiskLump{offset, static_cast<int32_t>(l.data.size())});
+    offset += static_cast<int32_t>((l.data.size() + 3) & ~size_t(3));
   }
-  for (Bytes* l : lumps) {
-    file.Raw(l->data.data(), l->data.size());
+  for (const Bytes& l : lumps) {
+    file.Raw(l.data.data(), l.data.size());
     while (file.data.size() % 4) file.U8(0);
   }
   out.WriteFile("maps/castle1/castle1.bsp", file.data);
-  out.Note("bsp_faces " + std::to_string(order.size()));
-  out.Note("bsp_triangles " + std::to_string(triangles));
-  out.Note("bsp_models " + std::to_string(models));
+  out.Note("bsp_faces " + std::to_string(faces.quads.size()));
+  out.Note("bsp_triangles " + std::to_string(2 * faces.quads.size()));
+  out.Note("bsp_models " + std::to_string(faces.first.size()));
   out.Note("bsp_lightmaps " + std::to_string(pages_.size()));
   out.Note("bsp_entities " + std::to_string(entities_.size() + 1));
 }
