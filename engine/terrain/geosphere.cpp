@@ -13,7 +13,7 @@
 #include "engine/geometry/collision_tree.h"
 #include "engine/render/camera.h"
 #include "engine/render/decoded_image.h"
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/file.h"
 #include "engine/scene/global.h"
 
@@ -107,10 +107,7 @@ void Geosphere::FillLevels(int size) {
 }
 
 Entity* Geosphere::CopyEntity(Entity* parent) {
-  auto* copy = new Geosphere();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, parent);
+  auto* copy = engine::CopyShell(*this, new Geosphere(), parent);
   copy->brush = brush;
   copy->size = size;
   copy->vsize = vsize;
