@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/entity_copy.h"
+#include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/terrain/fluid.h"
@@ -37,10 +37,7 @@ Blob* Blob::CreateBlob(Fluid* fluid, float charge, Entity* parent) {
 }
 
 Blob* Blob::CopyEntity(Entity* parent) {
-  Blob* copy = new Blob();
-  // By index: copying under one of our own descendants must not disturb this walk.
-  for (size_t i = 0; i < child_list.size(); ++i) child_list[i]->CopyEntity(copy);
-  engine::CopyEntityMembers(*this, *copy, ParentOrRoot(parent));
+  Blob* copy = engine::CopyShell(*this, new Blob(), ParentOrRoot(parent));
   copy->charge = charge;
   copy->JoinFluid(fluid);
   return copy;
