@@ -44,6 +44,7 @@ using TextureP = std::shared_ptr<TTexture>;
 using BrushP = std::shared_ptr<TBrush>;
 using ShaderP = std::shared_ptr<TShader>;
 using StencilP = std::shared_ptr<TStencil>;
+using ShadowP = std::shared_ptr<TShadowObject>;
 using MatrixP = std::shared_ptr<TMatrix>;
 using QuaternionP = std::shared_ptr<TQuaternion>;
 using AnimationKeysP = std::shared_ptr<TAnimationKeys>;
@@ -330,6 +331,11 @@ void StencilMesh(const StencilP& stencil, const MeshP& mesh, int mode = 1);
 void StencilMode(const StencilP& stencil, int mode, int offset = 1);
 StencilP CreateStencil();
 
+// ---- Stencil shadows ----
+void FreeShadow(const ShadowP& shadow);
+// A static shadow builds its volume once (until ResetShadow).
+ShadowP CreateShadow(const MeshP& mesh, int static_shadow = 0);
+
 // ---- Commands that call the command layer themselves ----
 void AmbientShader(const ShaderP& shader);
 int Animating(const EntityP& entity);
@@ -350,6 +356,10 @@ int TextureHeight(const TextureP& texture);
 int TextureWidth(const TextureP& texture);
 // No object turns the stencil test off.
 void UseStencil(const StencilP& stencil);
+// The shadow's volume is built again at the next shadow pass.
+void ResetShadow(const ShadowP& shadow);
+// Colour and opacity of the shadows, 0 to 255 each.
+void ShadowColor(float red, float green, float blue, float alpha);
 
 // ---- Actions, constraints, rigid bodies, particles (api_special.cpp) ----
 // The action makers hand the entity's new engine action back as its wrapper (the one it has, or

@@ -3,6 +3,7 @@
 #include "binding/api.h"
 #include "binding/api_support.h"
 #include "engine/commands/commands.h"
+#include "engine/commands/glue.h"
 #include "engine/geometry/mesh.h"
 
 namespace api {
@@ -349,6 +350,16 @@ StencilP CreateStencil() {
   return TStencil::CreateStencil();
 }
 
+// ---- Stencil shadows ----
+
+void FreeShadow(const ShadowP& shadow) {
+  return With(shadow, [&](TShadowObject& self) { return self.FreeShadow(); });
+}
+
+ShadowP CreateShadow(const MeshP& mesh, int static_shadow) {
+  return TShadowObject::CreateShadow(mesh, static_shadow);
+}
+
 // ---- Commands that call the command layer themselves ----
 
 void Wireframe(int enable) { commands::Wireframe(enable); }
@@ -428,5 +439,11 @@ int TextureWidth(const TextureP& texture) {
 }
 
 void UseStencil(const StencilP& stencil) { commands::UseStencil(TStencil::GetInstance(stencil)); }
+
+void ResetShadow(const ShadowP& shadow) {
+  if (shadow && shadow->VCreated) *shadow->VCreated = 0;
+}
+
+void ShadowColor(float red, float green, float blue, float alpha) { commands::ShadowColor(red, green, blue, alpha); }
 
 }  // namespace api

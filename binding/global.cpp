@@ -4,6 +4,7 @@
 #include "binding/action.h"
 #include "binding/camera_light.h"
 #include "binding/pick_maths.h"
+#include "binding/shader.h"
 #include "binding/terrain.h"
 #include "engine/commands/field_access.h"
 #include "engine/scene/global.h"
@@ -59,6 +60,7 @@ void TGlobal::InitGlobals() {
   TLight::InitGlobals();
   TPick::InitGlobals();
   TTerrain::InitGlobals();
+  TShadowObject::InitGlobals();
 }
 
 void TGlobal::CopyList(const EntityMirrorPtr& list) {

@@ -1,13 +1,17 @@
-// TShader and TStencil: forwarding to the command layer.
+// TShader, TStencil and TShadowObject: forwarding to the command layer.
 #include "binding/shader.h"
 
+#include "binding/camera_light.h"
 #include "binding/entity.h"
 #include "binding/global.h"
 #include "binding/mesh.h"
 #include "binding/surface.h"
 #include "binding/texture.h"
 #include "engine/commands/commands.h"
+#include "engine/commands/field_access.h"
+#include "engine/commands/glue.h"
 #include "engine/geometry/mesh.h"
+#include "engine/render/shadow_object.h"
 
 std::shared_ptr<TShader> TShader::CreateObject(Shader* shader) { return Bind<TShader>(shader); }
 
@@ -154,4 +158,112 @@ void TStencil::FreeStencil() {
   if (!s) return;
   RetireAddress(s);
   commands::FreeStencil(s);
+}
+
+// ---- TShadowObject ---------------------------------------------------------------------------------
+
+const std::shared_ptr<ShadowMirror> TShadowObject::shadow_list = std::make_shared<ShadowMirror>();
+int TShadowObject::shadow_list_id = 0;
+float* TShadowObject::VolumeLength = nullptr;
+uint8_t* TShadowObject::VolumeCaps = nullptr;
+int* TShadowObject::LightShift = nullptr;
+float *TShadowObject::LightPosX = nullptr, *TShadowObject::LightPosY = nullptr, *TShadowObject::LightPosZ = nullptr;
+int* TShadowObject::StencilClear = nullptr;
+float *TShadowObject::ShadowRed = nullptr, *TShadowObject::ShadowGreen = nullptr, *TShadowObject::ShadowBlue = nullptr,
+      *TShadowObject::ShadowAlpha = nullptr;
+
+void TShadowObject::InitGlobals() {
+  using commands::kShadowObjectClass;
+  VolumeLength = commands::StaticFloatField(kShadowObjectClass, 9);
+  VolumeCaps = commands::StaticByteField(kShadowObjectClass, 10);
+  LightShift = commands::StaticIntField(kShadowObjectClass, 11);
+  LightPosX = commands::StaticFloatField(kShadowObjectClass, 12);
+  LightPosY = commands::StaticFloatField(kShadowObjectClass, 13);
+  LightPosZ = commands::StaticFloatField(kShadowObjectClass, 14);
+  StencilClear = commands::StaticIntField(kShadowObjectClass, 15);
+  ShadowRed = commands::StaticFloatField(kShadowObjectClass, 16);
+  ShadowGreen = commands::StaticFloatField(kShadowObjectClass, 17);
+  ShadowBlue = commands::StaticFloatField(kShadowObjectClass, 18);
+  ShadowAlpha = commands::StaticFloatField(kShadowObjectClass, 19);
+}
+
+std::shared_ptr<TShadowObject> TShadowObject::CreateObject(ShadowObject* shadow) {
+  auto w = Bind<TShadowObject>(shadow);
+  if (w) w->InitFields();
+  return w;
+}
+
+void TShadowObject::InitFields() {
+  ShadowObject* s = instance;
+  if (s == nullptr) return;
+  Render = commands::ShadowObjectByteField(s, 6);
+  Static = commands::ShadowObjectByteField(s, 7);
+  VCreated = commands::ShadowObjectByteField(s, 8);
+  cnt_tris = commands::ShadowObjectIntField(s, 3);
+  Parent = TMesh::GetObject(commands::ShadowObjectMeshField(s, 2));
+  Mesh* volume_mesh = commands::ShadowObjectMeshField(s, 4);
+  ShadowMesh = TMesh::GetObject(volume_mesh);
+  if (!ShadowMesh && volume_mesh != nullptr) ShadowMesh = TMesh::CreateObject(volume_mesh);
+  AddList_(shadow_list);
+  exists = 1;
+}
+
+void TShadowObject::Retire() {
+  if (instance == nullptr) return;
+  auto self = shared_from_this();
+  while (shadow_list->Remove(self))
+    if (shadow_list_id > 0) --shadow_list_id;
+  Parent.reset();
+  ShadowMesh.reset();
+  cnt_tris = nullptr;
+  Render = Static = VCreated = nullptr;
+  exists = 0;
+  instance = nullptr;
+}
+
+void TShadowObject::AddList_(const std::shared_ptr<ShadowMirror>& list) { CopyList_(list); }
+
+void TShadowObject::CopyList_(const std::shared_ptr<ShadowMirror>& list) {
+  if (list != shadow_list) return;
+  RebuildMirror(*list, ShadowObject::shadow_list, [](ShadowObject* s) { return GetObject(s); });
+  shadow_list_id = static_cast<int>(ShadowObject::shadow_list.size());
+}
+
+std::shared_ptr<TShadowObject> TShadowObject::CreateShadow(const std::shared_ptr<TMesh>& mesh, int static_shadow) {
+  Mesh* m = EngineOf<Mesh>(mesh);
+  return m ? CreateObject(commands::CreateShadow(m, static_shadow)) : nullptr;
+}
+
+void TShadowObject::FreeShadow() {
+  ShadowObject* s = instance;
+  if (exists == 0 || s == nullptr) return;
+  RetireAddress(s);
+  commands::FreeShadow(s);  // the engine's free of the volume mesh retires its wrapper
+}
+
+void TShadowObject::ShadowInit() { commands::ShadowInit(); }
+void TShadowObject::RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh) {
+  if (!instance) return;
+  commands::RemoveShadowfromMesh(instance, EngineOf<Mesh>(mesh));
+  CopyList_(shadow_list);
+}
+void TShadowObject::Update(const std::shared_ptr<TCamera>& camera) {
+  if (Camera* c = static_cast<Camera*>(TCamera::GetInstance(camera))) commands::ShadowObjectUpdate(c);
+}
+void TShadowObject::RenderVolume() { commands::RenderVolume(); }
+void TShadowObject::UpdateAnim() {
+  if (instance) commands::UpdateAnim(instance);
+}
+void TShadowObject::Init() {
+  if (instance) commands::Init(instance);
+}
+void TShadowObject::InitShadow() {
+  if (instance) commands::InitShadow(instance);
+}
+void TShadowObject::UpdateCaster() {
+  if (instance) commands::UpdateCaster(instance);
+}
+void TShadowObject::ShadowRenderWorldZFail() { commands::ShadowRenderWorldZFail(); }
+void TShadowObject::ResetShadow() {
+  if (VCreated) *VCreated = 0;
 }

@@ -2,16 +2,19 @@
 // uniform bindings). Every operation forwards to the command layer; the Use commands bind the
 // caller's own variables by address, so the game's state drives the uniforms at every draw.
 // TStencil: the wrapper of one engine Stencil (a mask drawn from meshes into the stencil buffer).
-// Stencil shadows get their wrapper with their engine part.
+// TShadowObject: the wrapper of one engine ShadowObject (the stencil shadow volume of one caster).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "binding/wrapper.h"
 
 class Shader;
+class ShadowObject;
 class Stencil;
+class TCamera;
 class TEntity;
 class TMesh;
 class TSurface;
@@ -75,4 +78,54 @@ class TStencil : public FamilyWrapper<TStencil, Stencil> {
   // Frees the engine stencil (not its meshes) and retires every wrapper of it; a second call does
   // nothing.
   void FreeStencil();
+};
+
+class TShadowObject;
+using ShadowMirror = TList<TShadowObject>;
+
+// TShadowObject: the wrapper of one engine ShadowObject (the stencil shadow volume of one caster
+// mesh). Its fields point into the engine object; the class-wide globals point at the engine's
+// shadow statics once InitGlobals has run. The volume mesh's wrapper goes when the engine frees
+// the mesh, like every entity wrapper.
+class TShadowObject : public FamilyWrapper<TShadowObject, ShadowObject> {
+ public:
+  std::shared_ptr<TMesh> Parent;      // the caster's wrapper, no object when it has none
+  int* cnt_tris = nullptr;            // the caster's triangle count minus one
+  std::shared_ptr<TMesh> ShadowMesh;  // the mesh that carries the volume
+  std::shared_ptr<TSurface> ShadowVolume;  // always no object
+  uint8_t *Render = nullptr, *Static = nullptr, *VCreated = nullptr;
+  int exists = 0;
+
+  static const std::shared_ptr<ShadowMirror> shadow_list;  // mirror of the engine's shadow list
+  static int shadow_list_id;
+  static float* VolumeLength;
+  static uint8_t* VolumeCaps;
+  static int* LightShift;
+  static float *LightPosX, *LightPosY, *LightPosZ;
+  static int* StencilClear;
+  static float *ShadowRed, *ShadowGreen, *ShadowBlue, *ShadowAlpha;
+
+  static void InitGlobals();
+  static std::shared_ptr<TShadowObject> CreateObject(ShadowObject* shadow);
+  void InitFields();
+  void Retire() override;
+  static void AddList_(const std::shared_ptr<ShadowMirror>& list);
+  static void CopyList_(const std::shared_ptr<ShadowMirror>& list);
+
+  // A shadow for the mesh; a static one builds its volume once. No object for no mesh.
+  static std::shared_ptr<TShadowObject> CreateShadow(const std::shared_ptr<TMesh>& mesh, int static_shadow);
+  // Frees the engine shadow with its volume mesh and retires their wrappers; a second call does
+  // nothing.
+  void FreeShadow();
+  static void ShadowInit();
+  void RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh);
+  static void Update(const std::shared_ptr<TCamera>& camera);
+  static void RenderVolume();
+  void UpdateAnim();
+  void Init();
+  void InitShadow();
+  void UpdateCaster();
+  static void ShadowRenderWorldZFail();
+  // The volume is built again at the next shadow pass.
+  void ResetShadow();
 };

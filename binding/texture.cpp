@@ -12,6 +12,7 @@
 #include "binding/camera_light.h"
 #include "binding/global.h"
 #include "binding/hardware_info.h"
+#include "binding/shader.h"
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
@@ -367,6 +368,7 @@ void TTexture::RenderThroughExtension(const std::shared_ptr<TCamera>& camera, bo
   AttachColour(t, cube ? CubeFace(t.cube_face) : GL_TEXTURE_2D);
   AttachDepth(t, t.framebuffer[1]);
   camera->Render();
+  if (TGlobal::shadows_enabled && *TGlobal::shadows_enabled == 1) TShadowObject::Update(camera);
   glBindTexture(target, t.texture);
   glGenerateMipmapEXT(target);
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

@@ -104,6 +104,7 @@ namespace {
   X(CreateQuaternion) \
   X(CreateRigidBody) \
   X(CreateShader) \
+  X(CreateShadow) \
   X(CreateSphere) \
   X(CreateSprite) \
   X(CreateStencil) \
@@ -160,6 +161,7 @@ namespace {
   X(FreeBrush) \
   X(FreeEntity) \
   X(FreeShader) \
+  X(FreeShadow) \
   X(FreeStencil) \
   X(FreeSurface) \
   X(FreeTexture) \
@@ -228,6 +230,7 @@ namespace {
   X(RenderWorld) \
   X(RepeatMesh) \
   X(ResetEntity) \
+  X(ResetShadow) \
   X(RotateEntity) \
   X(RotateMesh) \
   X(RotateSprite) \
@@ -253,6 +256,7 @@ namespace {
   X(ShadeSurface) \
   X(ShaderMaterial) \
   X(ShaderTexture) \
+  X(ShadowColor) \
   X(ShowEntity) \
   X(SkinMesh) \
   X(SpriteRenderMode) \
