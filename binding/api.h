@@ -57,6 +57,7 @@ using OcTreeP = std::shared_ptr<TOcTree>;
 using GeosphereP = std::shared_ptr<TGeosphere>;
 using FluidP = std::shared_ptr<TFluid>;
 using BlobP = std::shared_ptr<TBlob>;
+using VoxelSpriteP = std::shared_ptr<TVoxelSprite>;
 
 // ---- Entities ----
 int AddAnimSeq(const EntityP& entity, int length);
@@ -412,6 +413,8 @@ void FluidArray(const FluidP& fluid, float* data, int width, int height, int dep
 void FluidFunction(const FluidP& fluid, TFluid::FieldFunction function);
 void FluidThreshold(const FluidP& fluid, float threshold);
 BlobP CreateBlob(const FluidP& fluid, float charge, const EntityP& parent = nullptr);
+VoxelSpriteP CreateVoxelSprite(int slices, const EntityP& parent = nullptr);
+void VoxelSpriteMaterial(const VoxelSpriteP& sprite, const TextureP& material);
 OcTreeP CreateOcTree(float width, float height, float depth, const EntityP& parent = nullptr);
 void OctreeBlock(const OcTreeP& octree, const MeshP& mesh, int level, float x, float y, float z, float near,
                  float far);

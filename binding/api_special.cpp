@@ -177,5 +177,9 @@ void FluidThreshold(const FluidP& fluid, float threshold) {
 BlobP CreateBlob(const FluidP& fluid, float charge, const EntityP& parent) {
   return TBlob::CreateBlob(fluid, charge, parent);
 }
+VoxelSpriteP CreateVoxelSprite(int slices, const EntityP& parent) { return TVoxelSprite::CreateVoxelSprite(slices, parent); }
+void VoxelSpriteMaterial(const VoxelSpriteP& sprite, const TextureP& material) {
+  return With(sprite, [&](TVoxelSprite& self) { return self.VoxelSpriteMaterial(material); });
+}
 
 }  // namespace api

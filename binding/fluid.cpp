@@ -1,8 +1,11 @@
-// TFluid and TBlob: creation and forwarding to the command layer.
+// TFluid, TBlob and TVoxelSprite: creation and forwarding to the command layer.
 #include "binding/fluid.h"
+
+#include "binding/texture.h"
 
 #include "engine/commands/commands.h"
 #include "engine/terrain/blob.h"
+#include "engine/render/voxel_sprite.h"
 #include "engine/terrain/fluid.h"
 
 std::shared_ptr<TFluid> TFluid::CreateObject(Fluid* fluid) { return Wrap<TFluid>(fluid); }
@@ -34,4 +37,14 @@ std::shared_ptr<TEntity> TBlob::CopyEntity(const std::shared_ptr<TEntity>& paren
   if (!instance) return nullptr;
   // The copy's wrapper joins every mirror its entity is on, the pickable included.
   return CreateObject(static_cast<Blob*>(commands::CopyEntity(instance, GetInstance(parent))));
+}
+
+std::shared_ptr<TVoxelSprite> TVoxelSprite::CreateObject(VoxelSprite* sprite) { return Wrap<TVoxelSprite>(sprite); }
+
+std::shared_ptr<TVoxelSprite> TVoxelSprite::CreateVoxelSprite(int slices, const std::shared_ptr<TEntity>& parent) {
+  return CreateObject(commands::CreateVoxelSprite(slices, GetInstance(parent)));
+}
+
+void TVoxelSprite::VoxelSpriteMaterial(const std::shared_ptr<TTexture>& material) {
+  if (instance) commands::VoxelSpriteMaterial(static_cast<VoxelSprite*>(instance), TTexture::GetInstance(material));
 }

@@ -1,6 +1,7 @@
-// TFluid, TBlob: the entity wrappers of the engine's iso-surfaces. A fluid is a mesh whose one
-// surface is rebuilt around every camera that draws it, from a field: its blobs, a float array
-// or a function of the position. Both share the entity family's instance map and mirrors.
+// TFluid, TBlob, TVoxelSprite: the entity wrappers of the engine's procedural meshes. A fluid is a
+// mesh whose one surface is rebuilt around every camera that draws it, from a field: its blobs, a
+// float array or a function of the position. A voxel sprite is a mesh of stacked slices through
+// volume textures. All share the entity family's instance map and mirrors.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,8 @@
 
 class Blob;
 class Fluid;
+class TTexture;
+class VoxelSprite;
 
 class TFluid : public TMesh {
  public:
@@ -36,4 +39,14 @@ class TBlob : public TEntity {
                                            const std::shared_ptr<TEntity>& parent);
   std::shared_ptr<TEntity> CopyEntity(const std::shared_ptr<TEntity>& parent) override;
   void Update() override {}
+};
+
+class TVoxelSprite : public TMesh {
+ public:
+  using EngineClass = VoxelSprite;
+  static std::shared_ptr<TVoxelSprite> CreateObject(VoxelSprite* sprite);
+  // A sprite of 2 x slices + 1 slices per stack under parent.
+  static std::shared_ptr<TVoxelSprite> CreateVoxelSprite(int slices, const std::shared_ptr<TEntity>& parent);
+  // Adds a volume texture (a material) to the slices' texture units.
+  void VoxelSpriteMaterial(const std::shared_ptr<TTexture>& material);
 };

@@ -16,6 +16,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/particle_batch.h"
 #include "engine/render/sprite.h"
+#include "engine/render/voxel_sprite.h"
 #include "engine/terrain/fluid.h"
 #include "framework/text.h"
 
@@ -52,6 +53,7 @@ std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* mesh) {
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) return TSprite::CreateObject(sprite);
   if (auto* batch = dynamic_cast<ParticleBatch*>(mesh)) return TParticleBatch::CreateObject(batch);
   if (auto* fluid = dynamic_cast<Fluid*>(mesh)) return TFluid::CreateObject(fluid);
+  if (auto* voxels = dynamic_cast<VoxelSprite*>(mesh)) return TVoxelSprite::CreateObject(voxels);
   return TEntity::Wrap<TMesh>(mesh);
 }
 

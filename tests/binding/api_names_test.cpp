@@ -111,6 +111,7 @@ namespace {
   X(CreateSurface) \
   X(CreateTerrain) \
   X(CreateTexture) \
+  X(CreateVoxelSprite) \
   X(DeltaPitch) \
   X(DeltaYaw) \
   X(DepthBufferToTex) \
@@ -323,6 +324,7 @@ namespace {
   X(VertexX) \
   X(VertexY) \
   X(VertexZ) \
+  X(VoxelSpriteMaterial) \
   X(Wireframe) \
   // end
 

@@ -1,9 +1,10 @@
-// The iso-surface wrappers: a fluid and its blobs made, copied, set and drawn through the binding,
-// with the mirrors in step.
+// The procedural-mesh wrappers: a fluid and its blobs made, copied, set and drawn through the
+// binding, and a voxel sprite given its materials, with the mirrors in step.
 #include <gtest/gtest.h>
 
 #include "binding/api.h"
 #include "binding_fixture.h"
+#include "engine/render/voxel_sprite.h"
 #include "engine/terrain/blob.h"
 #include "engine/terrain/field_array.h"
 #include "engine/terrain/fluid.h"
@@ -84,6 +85,25 @@ TEST_F(FluidWrapperTest, AFluidAndItsBlobsMadeCopiedSetAndDrawnThroughTheBinding
   EXPECT_EQ(engine_blob->fluid, nullptr);
   api::FluidThreshold(fluid, 1);  // a gone fluid: nothing happens
   ExpectMirrorsHold("after the fluid's free");
+}
+
+TEST_F(FluidWrapperTest, AVoxelSpriteTakesItsMaterialsThroughTheBinding) {
+  auto holder = api::CreatePivot();
+  auto sprite = api::CreateVoxelSprite(3, holder);
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->GetParent(), holder);
+  EXPECT_EQ(TMesh::GetObject(sprite->instance), sprite);
+  auto* engine_sprite = static_cast<VoxelSprite*>(sprite->instance);
+  auto material = api::CreateTexture(4, 4);
+  api::VoxelSpriteMaterial(sprite, nullptr);  // no material: ignored
+  api::VoxelSpriteMaterial(sprite, material);
+  EXPECT_EQ(engine_sprite->no_materials, 1);
+  EXPECT_EQ(engine_sprite->materials[0], TTexture::GetInstance(material));
+  ExpectMirrorsHold("after the creation");
+  api::FreeEntity(sprite);
+  api::VoxelSpriteMaterial(sprite, material);  // a gone sprite: nothing happens
+  ExpectMirrorsHold("after the free");
+  api::FreeTexture(material);  // made textures belong to their maker
 }
 
 }  // namespace
