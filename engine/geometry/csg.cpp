@@ -220,7 +220,7 @@ class TriangleGrid {
     PaddedBox(t, lo, hi);
     out.clear();
     Visit(lo, hi, [&](std::vector<size_t>& cell) { out.insert(out.end(), cell.begin(), cell.end()); });
-    std::ranges::sort(out);
+    std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 

@@ -183,7 +183,8 @@ void ShadowObject::FreeShadow() {
 }
 
 void ShadowObject::RemoveShadowfromMesh(Mesh* mesh) {
-  auto it = std::ranges::find(shadow_list, mesh, &ShadowObject::Parent);
+  auto it = std::find_if(shadow_list.begin(), shadow_list.end(),
+                         [mesh](const ShadowObject* shadow) { return shadow->Parent == mesh; });
   if (it != shadow_list.end() && mesh != nullptr) shadow_list.erase(it);
 }
 
@@ -262,9 +263,8 @@ void ShadowObject::LinkNeighbours() {
         if (i != j) pairs.emplace_back(std::min(i, j), std::max(i, j));
     }
   }
-  std::ranges::sort(pairs);
-  const auto repeats = std::ranges::unique(pairs);
-  pairs.erase(repeats.begin(), repeats.end());
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   for (const auto& [i, j] : pairs) LinkPair(tris, i, j);
 }
 
