@@ -11,6 +11,7 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
+#include "engine/render/fixed_texturing.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
 #include "engine/scene/global.h"
@@ -30,24 +31,6 @@ void SliceCorner(int axis, float t, int corner, float p[3]) {
   p[axis] = t;
   p[a] = kU[corner];
   p[b] = kV[corner];
-}
-
-void TextureEnvironment(int blend) {
-  switch (blend) {
-    case 0: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
-    case 1: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
-    case 3: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); break;
-    case 4:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      break;
-    case 5:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
-      break;
-    default: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
-  }
 }
 
 int TextureUnits() {
@@ -198,7 +181,7 @@ void VoxelSprite::BindMaterials(const Surface& stack) {
     const bool mipmapped = (t.flags & kMipmapFlag) != 0;
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
-    TextureEnvironment(t.blend);
+    engine::SetTextureEnvironment(t.blend);
     glTexCoordPointer(3, GL_FLOAT, 0, stack.vert_tex_coords1.data());
   }
 }

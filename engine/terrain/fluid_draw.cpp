@@ -12,21 +12,15 @@
 #include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
+#include "engine/scene/brush.h"
 #include "engine/scene/global.h"
 #include "engine/terrain/fluid.h"
 
 namespace {
 
-// Effect bits of a brush that the draw reads.
-constexpr int kFxFullBright = 1;
-constexpr int kFxFlat = 4;
-constexpr int kFxNoFog = 8;
-constexpr int kFxNoCull = 16;
-
 // Texture flags at or below this have no generation of their own: the draw generates s and t
 // from the object (here: world) position.
 constexpr int kPlainTextureFlags = 63;
-constexpr int kCubeMap = 128;
 
 void Material(const Brush& b) {
   const float colour[4] = {b.red, b.green, b.blue, b.alpha};
@@ -58,7 +52,7 @@ void TextureUnit(const Brush& b, int i, bool& cube_used) {
   engine::SetSampling(GL_TEXTURE_2D, tex, GL_LINEAR);
   if (tex.flags <= kPlainTextureFlags) ObjectLinearGeneration();
   engine::SetTextureGeneration(tex, b.cache_frame[i]);
-  if (tex.flags & kCubeMap) {
+  if (tex.flags & kTextureCubeMap) {
     cube_used = true;
   } else if (cube_used) {
     glDisable(GL_TEXTURE_CUBE_MAP);
@@ -105,16 +99,16 @@ void Fluid::DrawSurface() {
     glDepthMask(GL_TRUE);
   }
   if (b.blend >= 0 && b.blend <= 3) engine::CacheBlendMode(b.blend);
-  const bool fullbright = (b.fx & kFxFullBright) != 0;
+  const bool fullbright = (b.fx & kBrushFxFullBright) != 0;
   engine::CacheFullbright(fullbright);
   const float ambient[4] = {fullbright ? 1 : Global::ambient_red, fullbright ? 1 : Global::ambient_green,
                             fullbright ? 1 : Global::ambient_blue, 1};
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   engine::CacheVertexColour(false);
-  glShadeModel(b.fx & kFxFlat ? GL_FLAT : GL_SMOOTH);
-  const bool fog_off = (b.fx & kFxNoFog) && Global::fog_enabled == 1;
+  glShadeModel(b.fx & kBrushFxFlat ? GL_FLAT : GL_SMOOTH);
+  const bool fog_off = (b.fx & kBrushFxNoFog) && Global::fog_enabled == 1;
   if (fog_off) glDisable(GL_FOG);
-  if (b.fx & kFxNoCull)
+  if (b.fx & kBrushFxNoCull)
     glDisable(GL_CULL_FACE);
   else
     glEnable(GL_CULL_FACE);

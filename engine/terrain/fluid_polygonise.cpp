@@ -8,6 +8,7 @@
 
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
+#include "engine/scene/brush.h"
 #include "engine/terrain/blob.h"
 #include "engine/terrain/field_array.h"
 #include "engine/terrain/fluid.h"
@@ -17,7 +18,6 @@ namespace {
 
 // A cell lies wholly outside a frustum plane when its centre is at least h * sqrt(6) behind it.
 constexpr float kSqrt6 = 2.449489742783178f;
-constexpr int kFxFlat = 4;
 
 struct BlobPoint {
   float x, y, z, charge;
@@ -272,7 +272,7 @@ void Fluid::MarchCube(float x0, float y0, float z0, float x1, float y1, float z1
   }
 
   Surface& surf = *surf_list[0];
-  const bool flat = (brush.fx & kFxFlat) != 0;
+  const bool flat = (brush.fx & kBrushFxFlat) != 0;
   const FieldFunction f = field_function;
   const int8_t* row = marching_cubes::kTriangleTable[pattern];
   for (int i = 0; row[i] != -1; i += 3) {
