@@ -358,11 +358,21 @@ void B3DLoad::ReadVrts() {
     vertices_.coords.insert(vertices_.coords.end(), p, p + 3);
     vertices_.normals.insert(vertices_.normals.end(), normal_, normal_ + 3);
     vertices_.colours.insert(vertices_.colours.end(), colour_, colour_ + 4);
-    for (size_t set = 0; set < sets; ++set) {
+    auto read_set = [&] {
       for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
       in_.Skip((comps - kept) * 4);  // components past w are read and dropped
-      if (set == 0) vertices_.uvw0.insert(vertices_.uvw0.end(), uvw_, uvw_ + 3);
-      if (set == 1) vertices_.uvw1.insert(vertices_.uvw1.end(), uvw_, uvw_ + 3);
+    };
+    const size_t used = std::min<size_t>(sets, 2);
+    for (size_t set = 0; set < used; ++set) {
+      read_set();
+      auto& coords = set == 0 ? vertices_.uvw0 : vertices_.uvw1;
+      coords.insert(coords.end(), uvw_, uvw_ + 3);
+    }
+    // Later sets are not kept: they are skipped in one step (a file may claim billions of empty
+    // ones), and only the last one's values carry over.
+    if (sets > used) {
+      in_.Skip((sets - used - 1) * comps * 4);
+      read_set();
     }
     // Sets the file does not hold keep the last values read.
     if (sets < 1) vertices_.uvw0.insert(vertices_.uvw0.end(), uvw_, uvw_ + 3);

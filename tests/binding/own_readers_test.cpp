@@ -658,6 +658,17 @@ TEST_F(OwnReadersTest, B3DHostileRecordsAreDroppedNotWrittenOutside) {
   ASSERT_EQ(m->bones.size(), 1u);
   EXPECT_EQ(m->bones[0]->keys->flags, (std::vector<int>{0, 0, 0, 1}));
   EXPECT_EQ(m->anim_surf_list.at(0)->vert_weight1[1], 1.0f);
+  api::FreeEntity(mesh);
+
+  // Billions of empty coordinate sets per vertex cost nothing: the vertices read at once.
+  B3DWriter empty_sets;
+  empty_sets.Header().Node("n").Mesh().Vrts(0, 0x7fffffff, 0, model_writer::QuadVertices());
+  empty_sets.Tris(-1, model_writer::kQuadCorners);
+  Put("empty-sets.b3d", empty_sets.Finish());
+  mesh = api::LoadMesh("empty-sets.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->CountTriangles(), 2);
+  EXPECT_EQ(mesh->GetSurface(1)->VertexX(3), 1.0f);
 }
 
 }  // namespace
