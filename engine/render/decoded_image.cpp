@@ -132,7 +132,8 @@ class HdrCursor {
   bool AtEnd() const { return pos_ >= size_; }
   size_t Left() const { return size_ - pos_; }
   void Skip(size_t n) { pos_ += n; }
-  // A header line as the decoder takes it (at most 1023 characters kept).
+  // A header line as the decoder sees it: at most 1023 characters kept, and read as C text, so a
+  // line that starts with a zero byte is the blank line that ends the header.
   std::string Line() {
     std::string line;
     char c = char(Get());
@@ -145,7 +146,7 @@ class HdrCursor {
       line += c;
       c = char(Get());
     }
-    return line;
+    return std::string(line.c_str());
   }
 
  private:
@@ -155,17 +156,15 @@ class HdrCursor {
 };
 
 // False for an HDR file whose pixel data ends before its declared pixels or holds a run count
-// of 0: the decoder's run-length reader never advances on either and loops forever. Files the
-// decoder refuses by itself, and files that are no HDR, pass.
-bool HdrDataComplete(const unsigned char* data, size_t size) {
+// of 0: the decoder's run-length reader never advances on either and loops forever. The size is
+// the one the decoder itself read from the header; files that are no HDR pass.
+bool HdrDataComplete(const unsigned char* data, size_t size, int width, int height) {
   HdrCursor in(data, size);
   const std::string magic = in.Line();
   if (magic != "#?RADIANCE" && magic != "#?RGBE") return true;
   while (!in.Line().empty()) {
   }
-  const std::string layout = in.Line();
-  int width = 0, height = 0;
-  if (std::sscanf(layout.c_str(), "-Y %d +X %d", &height, &width) != 2 || width <= 0 || height <= 0) return true;
+  in.Line();  // the layout line, whose size the decoder has read
   const size_t flat_bytes = size_t(width) * size_t(height) * 4;
   if (width < 8 || width >= 32768) return in.Left() >= flat_bytes;
   for (int row = 0; row < height; ++row) {
@@ -211,7 +210,7 @@ DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels
     // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
     if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
     if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
-    if (!HdrDataComplete(data, bytes.size()) || !ImageDataComplete(data, bytes.size())) return image;
+    if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return image;
     pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
   }
   if (!pixels) return image;

@@ -175,10 +175,17 @@ TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
   zero[data + 4] = 0;  // the first count
   EXPECT_TRUE(Decode(zero).Empty());
 
-  const std::string tiny = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n";
-  std::vector<unsigned char> small(tiny.begin(), tiny.end());
-  small.insert(small.end(), {2, 2, 0, 8, 0});
-  EXPECT_TRUE(Decode(small).Empty());
+  // The header ends at an empty line, or at one that starts with a zero byte (the library reads
+  // header lines as C text), so the size line after it still governs the pixel data.
+  const std::string headers[] = {
+      std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n"),
+      std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0junk\n-Y 1 +X 8\n", 50),
+  };
+  for (const std::string& header : headers) {
+    std::vector<unsigned char> small(header.begin(), header.end());
+    small.insert(small.end(), {2, 2, 0, 8, 0});
+    EXPECT_TRUE(Decode(small).Empty());
+  }
 }
 
 // A file larger than any image the decoder takes is refused before it is read: here a valid
