@@ -29,7 +29,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "engine/render/bmp_rle.h"
+#include "codecs/bmp_rle.h"
 #include "engine/render/image_completeness.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/render/bmp_format.h"
+#include "codecs/bmp_format.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The image codecs behind the pixmap loaders, one per library: PNG over libpng, JPEG over
-// libjpeg, BMP and TGA over stb_image, and stb's resizer. Each loader reads from memory, checks
+// libjpeg, BMP and TGA over stb_image (run-length BMP over our own reader in codecs/), and stb's
+// resizer. Each loader reads from memory, checks
 // the image's size against kMaxPixmapSide before allocating, and gives no object for anything
 // it cannot read.
 #pragma once

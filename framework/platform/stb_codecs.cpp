@@ -1,5 +1,6 @@
-// BMP and TGA images through stb_image (only those two formats are compiled in), and stb's
-// resizer for bilinear resampling.
+// BMP and TGA images through stb_image (only those two formats are compiled in), BMP files with
+// run-length compression, which stb_image refuses, through our own reader, and stb's resizer for
+// bilinear resampling.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -21,8 +22,10 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <cstdlib>
 #include <cstring>
 
+#include "codecs/bmp_rle.h"
 #include "framework/platform/image_codecs.h"
 
 namespace {
@@ -46,11 +49,26 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   return out;
 }
 
+// A run-length BMP as RGB: its palette has no alpha. The reader checks the declared size against
+// the limits before allocating and refuses codes that end before the last row.
+TPixmapPtr DecodeRunLength(std::span<const uint8_t> bytes) {
+  int w = 0, h = 0;
+  unsigned char* data = DecodeRunLengthBmp(bytes.data(), bytes.size(), 3, kMaxPixmapPixels, kMaxPixmapSide, &w, &h);
+  if (!data) return nullptr;
+  TPixmapPtr out = CreatePixmap(w, h, PF_RGB888);
+  if (out) std::memcpy(out->pixels.data(), data, out->pixels.size());
+  std::free(data);
+  return out;
+}
+
 bool IsBmp(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
 
 }  // namespace
 
-TPixmapPtr LoadBmpPixmap(std::span<const uint8_t> bytes) { return IsBmp(bytes) ? Decode(bytes) : nullptr; }
+TPixmapPtr LoadBmpPixmap(std::span<const uint8_t> bytes) {
+  if (!IsBmp(bytes)) return nullptr;
+  return IsRunLengthBmp(bytes.data(), bytes.size()) ? DecodeRunLength(bytes) : Decode(bytes);
+}
 
 // TGA has no signature; anything that is not a BMP is offered to the TGA reader.
 TPixmapPtr LoadTgaPixmap(std::span<const uint8_t> bytes) { return IsBmp(bytes) ? nullptr : Decode(bytes); }

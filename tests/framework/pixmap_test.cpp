@@ -12,11 +12,15 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "framework/pixmap.h"
+#include "support/run_length_bmp.h"
 
 namespace {
 
@@ -151,6 +155,58 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
     EXPECT_EQ(Load(c.bytes), nullptr);
   }
   EXPECT_EQ(LoadPixmap("no/such/file.png"), nullptr);
+}
+
+// The shared 4 x 3 picture, through a file on disk, with 8-bit and with 4-bit codes.
+TEST_F(PixmapTest, RunLengthBmpLoadsExactPixels) {
+  constexpr uint32_t k = 0xFF000000, r = 0xFFFF0000, g = 0xFF00FF00, b = 0xFF0000FF;
+  const uint32_t want[3][4] = {{k, g, k, k},   // the delta skipped the first pixel: palette entry 0
+                               {g, b, g, b},   // a literal of three and a run of one
+                               {r, r, r, r}};  // the bottom row, stored first: a run of four
+  const auto path = std::filesystem::temp_directory_path() / ("pixmap_rle_" + std::to_string(::getpid()) + ".bmp");
+  for (bool four_bit : {false, true}) {
+    SCOPED_TRACE(four_bit ? "4-bit" : "8-bit");
+    const run_length_bmp::Data file = run_length_bmp::Picture(four_bit);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    TPixmapPtr p = LoadPixmap(path.string());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 4);
+    EXPECT_EQ(p->height, 3);
+    EXPECT_EQ(p->format, PF_RGB888);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(ReadPixel(p, x, y), want[y][x]) << x << "," << y;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST_F(PixmapTest, DamagedRunLengthBmpGivesNoPixmap) {
+  using run_length_bmp::Write;
+  const struct { const char* what; Bytes bytes; } cases[] = {
+      {"codes end before the last row", Write(4, 3, false, {4, 1, 0, 0})},
+      {"a code cut in half", Write(4, 3, true, {4, 0x11, 0})},
+      {"a literal longer than the data", Write(4, 1, false, {0, 4, 1, 2})},
+      {"wider than a pixmap may be", Write(kMaxPixmapSide + 1, 1, false, {0, 1})},
+      {"more pixels than a pixmap may have", Write(kMaxPixmapSide, kMaxPixmapSide, false, {0, 1})},
+      {"rows stored top first", Write(4, -3, false, {0, 1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.bytes), nullptr);
+  }
+}
+
+// A run-length BMP as a Windows tool writes it; colours as an independent decoder gives them.
+TEST_F(PixmapTest, RunLengthBmpSampleLoads) {
+  const std::string sample =
+      std::string(SAMPLES_DIR) + "/allegro5-doc/usr/share/doc/allegro5-doc/examples/data/alexlogo.bmp";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "sample file absent: " << sample << " (run tools/setup.sh)";
+  TPixmapPtr p = LoadPixmap(sample);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->width, 128);
+  ASSERT_EQ(p->height, 128);
+  EXPECT_EQ(ReadPixel(p, 0, 0), 0xFFFF00FFu);
+  EXPECT_EQ(ReadPixel(p, 64, 64), 0xFF3593E0u);  // 53, 147, 224
+  EXPECT_EQ(ReadPixel(p, 100, 20), 0xFFFDFFFCu);  // 253, 255, 252
 }
 
 TEST_F(PixmapTest, JpegCutShortStillDecodesWhatIsThere) {

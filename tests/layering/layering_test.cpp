@@ -19,26 +19,33 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each layered folder with the folders it may include besides itself, lowest layer first.
+// codecs is a leaf under everything: it includes nothing of ours, and every layer may include it.
 // framework stands beside the engine: neither includes the other.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
-    {"engine/scene", {}},
-    {"engine/geometry", {"engine/scene"}},
-    {"engine/render", {"engine/scene", "engine/geometry"}},
-    {"engine/loaders", {"engine/scene", "engine/geometry", "engine/render"}},
-    {"engine/terrain", {"engine/scene", "engine/geometry", "engine/render"}},
+    {"codecs", {}},
+    {"engine/scene", {"codecs"}},
+    {"engine/geometry", {"codecs", "engine/scene"}},
+    {"engine/render", {"codecs", "engine/scene", "engine/geometry"}},
+    {"engine/loaders", {"codecs", "engine/scene", "engine/geometry", "engine/render"}},
+    {"engine/terrain", {"codecs", "engine/scene", "engine/geometry", "engine/render"}},
     {"engine/commands",
-     {"engine/scene", "engine/geometry", "engine/render", "engine/loaders", "engine/terrain"}},
-    {"framework", {}},
+     {"codecs", "engine/scene", "engine/geometry", "engine/render", "engine/loaders", "engine/terrain"}},
+    {"framework", {"codecs"}},
     {"binding",
-     {"engine/scene", "engine/geometry", "engine/render", "engine/loaders", "engine/terrain",
+     {"codecs", "engine/scene", "engine/geometry", "engine/render", "engine/loaders", "engine/terrain",
       "engine/commands", "framework"}},
     {"game",
-     {"engine/scene", "engine/geometry", "engine/render", "engine/loaders", "engine/terrain",
+     {"codecs", "engine/scene", "engine/geometry", "engine/render", "engine/loaders", "engine/terrain",
       "engine/commands", "framework", "binding"}},
 };
 
-// Engine folders that must not call OpenGL (drawing lives in engine/render and engine/terrain).
-const std::set<std::string> kNoGl = {"engine/scene", "engine/geometry", "engine/loaders",
+// Folders whose quoted includes must stay inside the folder itself: not even a header of ours
+// outside every layer (tools/, tests/) may be named.
+const std::set<std::string> kLeaves = {"codecs"};
+
+// Folders that must not call OpenGL (drawing lives in engine/render and engine/terrain; the
+// codecs only decode).
+const std::set<std::string> kNoGl = {"codecs", "engine/scene", "engine/geometry", "engine/loaders",
                                      "engine/commands"};
 
 struct Finding {
@@ -118,6 +125,7 @@ std::string CodeOnly(const std::string& text) {
 bool MayInclude(const std::string& file, const std::string& target) {
   const std::string layer = LayerOf(file);
   const std::string target_layer = LayerOf(target);
+  if (kLeaves.count(layer)) return target_layer == layer;
   if (layer.empty() || target_layer.empty() || target_layer == layer) return true;
   return kMayInclude.at(layer).count(target_layer) != 0;
 }
@@ -232,6 +240,13 @@ TEST(Layering, RuleTable) {
       {"binding/mesh.cpp", "game/player.h", false},
       {"game/player.cpp", "binding/api.h", true},
       {"engine/scene/file.cpp", "stb_image.h", true},
+      {"engine/render/decoded_image.cpp", "codecs/bmp_rle.h", true},
+      {"framework/platform/stb_codecs.cpp", "codecs/bmp_rle.h", true},
+      {"game/level.cpp", "codecs/bmp_format.h", true},
+      {"codecs/bmp_rle.cpp", "codecs/bmp_format.h", true},
+      {"codecs/bmp_rle.cpp", "engine/scene/file.h", false},
+      {"codecs/bmp_rle.cpp", "framework/pixmap.h", false},
+      {"codecs/bmp_rle.cpp", "tools/assets/writer.h", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MayInclude(c.file, c.target), c.allowed) << c.file << " -> " << c.target;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/decoded_image.h"
+#include "support/run_length_bmp.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -377,27 +378,6 @@ TEST(DecodedImage, FilesThatEndBeforeTheirPixelsAreRefused) {
 
 namespace {
 
-// A bottom-up run-length BMP (8 bits per index, or 4) with a palette of four colours.
-Data RunLengthBmp(int32_t w, int32_t h, bool four_bit, const Data& codes) {
-  const Data palette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // black, red, green, blue
-  Data d = {'B', 'M'};
-  Put(d, uint32_t(14 + 40 + palette.size() + codes.size()), 4);
-  Put(d, 0, 4);
-  Put(d, uint32_t(14 + 40 + palette.size()), 4);
-  Put(d, 40, 4);
-  Put(d, uint32_t(w), 4);
-  Put(d, uint32_t(h), 4);
-  Put(d, 1, 2);
-  Put(d, four_bit ? 4 : 8, 2);
-  Put(d, four_bit ? 2 : 1, 4);
-  Put(d, uint32_t(codes.size()), 4);
-  Put(d, 0, 4), Put(d, 0, 4);
-  Put(d, 4, 4), Put(d, 0, 4);
-  d.insert(d.end(), palette.begin(), palette.end());
-  d.insert(d.end(), codes.begin(), codes.end());
-  return d;
-}
-
 // The palette index of each decoded pixel, rows top first.
 std::vector<int> Indices(const DecodedImage& image) {
   std::vector<int> out;
@@ -409,22 +389,15 @@ std::vector<int> Indices(const DecodedImage& image) {
 }
 
 TEST(DecodedImage, RunLengthBmpFilesDecode) {
-  // 4 x 3, stored bottom row first: a run, an end of line; a literal of three (padded) and one
-  // pixel more; a delta that skips a pixel, then the end of the bitmap.
-  const Data rle8 = {4, 1, 0, 0, 0, 3, 2, 3, 2, 0, 1, 3, 0, 0, 0, 2, 1, 0, 1, 2, 0, 1};
-  // The same picture in nibbles: runs alternate two indices, literals pack two to a byte.
-  const Data rle4 = {4, 0x11, 0, 0, 0, 3, 0x23, 0x20, 1, 0x33, 0, 0, 0, 2, 1, 0, 1, 0x22, 0, 1};
-  const std::vector<int> want = {0, 2, 0, 0,  // top row: the delta skipped x = 0
-                                 2, 3, 2, 3,  //
-                                 1, 1, 1, 1};
+  using run_length_bmp::Write;
   for (bool four_bit : {false, true}) {
     SCOPED_TRACE(four_bit ? "4-bit" : "8-bit");
-    const Data file = RunLengthBmp(4, 3, four_bit, four_bit ? rle4 : rle8);
+    const Data file = run_length_bmp::Picture(four_bit);
     const DecodedImage image = Decode(file);
     ASSERT_FALSE(image.Empty());
-    EXPECT_EQ(image.width, 4);
-    EXPECT_EQ(image.height, 3);
-    EXPECT_EQ(Indices(image), want);
+    EXPECT_EQ(image.width, run_length_bmp::kPictureWidth);
+    EXPECT_EQ(image.height, run_length_bmp::kPictureHeight);
+    EXPECT_EQ(Indices(image), run_length_bmp::kPictureIndices);
     // A height map reads the colours' luminance.
     const DecodedImage grey = DecodedImage::Decode(std::as_bytes(std::span<const unsigned char>(file)), 1);
     ASSERT_FALSE(grey.Empty());
@@ -432,11 +405,11 @@ TEST(DecodedImage, RunLengthBmpFilesDecode) {
   }
   // Runs past a row's end are cut there; codes that stop before the last row without an end of
   // the bitmap, and a size past the limit, are refused.
-  EXPECT_FALSE(Decode(RunLengthBmp(2, 1, false, {200, 1, 0, 1})).Empty());
-  EXPECT_TRUE(Decode(RunLengthBmp(4, 3, false, {4, 1, 0, 0})).Empty());
-  EXPECT_TRUE(Decode(RunLengthBmp(4, 3, false, {4, 1, 0})).Empty());
-  EXPECT_TRUE(Decode(RunLengthBmp(20000, 1, false, {0, 1})).Empty());
-  EXPECT_TRUE(Decode(RunLengthBmp(4, -3, false, {0, 1})).Empty());
+  EXPECT_FALSE(Decode(Write(2, 1, false, {200, 1, 0, 1})).Empty());
+  EXPECT_TRUE(Decode(Write(4, 3, false, {4, 1, 0, 0})).Empty());
+  EXPECT_TRUE(Decode(Write(4, 3, false, {4, 1, 0})).Empty());
+  EXPECT_TRUE(Decode(Write(20000, 1, false, {0, 1})).Empty());
+  EXPECT_TRUE(Decode(Write(4, -3, false, {0, 1})).Empty());
 
   const std::string sample =
       std::string(SAMPLES_DIR) + "/allegro5-doc/usr/share/doc/allegro5-doc/examples/data/alexlogo.bmp";

@@ -1,6 +1,7 @@
-// The engine's reader of run-length BMP files (8-bit and 4-bit palette indices), which the image
-// library refuses. Bounded: the size is checked before the pixels are allocated, every code is
-// checked against the data left, and runs past a row's end are cut at it.
+// A reader of run-length BMP files (8-bit and 4-bit palette indices), which the image library
+// refuses, shared by the engine's textures and height maps and the framework's pixmaps. Bounded:
+// the size is checked before the pixels are allocated, every code is checked against the data
+// left, and runs past a row's end are cut at it. Depends on nothing but the standard library.
 #pragma once
 
 #include <cstddef>

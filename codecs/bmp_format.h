@@ -1,4 +1,4 @@
-// On-disk layout of a BMP file as the engine's own readers use it: the 14-byte file header, the
+// On-disk layout of a BMP file as our own readers use it: the 14-byte file header, the
 // pixel header that follows (12 bytes in the oldest files, 40 or more since), the palette and the
 // codes of the run-length compressions. Little-endian throughout; rows are stored bottom first.
 #pragma once

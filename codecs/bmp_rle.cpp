@@ -1,13 +1,13 @@
 // Run-length BMP decoding: the palette into RGB, the codes into palette indices per pixel (bottom
 // row first, as stored), then the indices into the channels asked for, top row first.
-#include "engine/render/bmp_rle.h"
+#include "codecs/bmp_rle.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "engine/render/bmp_format.h"
+#include "codecs/bmp_format.h"
 
 namespace {
 
