@@ -1,6 +1,9 @@
 // Drives the game's readers of level and model files over hostile bytes: the level file's parser
 // with every face's cross-reference check, the entity parser over the entities text, and the
 // B3D texture-list walk over the same bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +12,14 @@
 #include "game/b3d_texture_list.h"
 #include "game/bsp.h"
 #include "game/bsp_file.h"
+
+// The entity parser reports its census on standard output, a line per input that would bury
+// the fuzzer's own report (on standard error) and slow it down.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, STDOUT_FILENO);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
