@@ -12,8 +12,20 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON 
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# The sanitizer runtime's tracking of dynamically loaded TLS blocks can read a bogus range for a GL
-# driver's thread and crash the leak check at exit; static TLS and every heap block are still scanned.
+# intercept_tls_get_addr=0: the software GL driver loads its code generator (libLLVM) with dlopen,
+# so that library's thread-locals live in a dynamic TLS block that glibc allocates on first use
+# with malloc, here the sanitizer's: a 24-byte heap chunk, on the main thread when shaders are
+# compiled. The runtime's __tls_get_addr hook (this compiler's libasan) guesses the block's extent:
+# when the block's address is 16 past a page boundary it takes the 16 bytes before it for glibc's
+# header of a page-sized allocation, but they are the sanitizer's own chunk header, so it records
+# a range such as 0xfad + 100 GB. At exit the leak check scans that range as the thread's TLS and
+# its tracer dies on SIGSEGV ("LeakSanitizer has encountered a fatal error"), reporting nothing.
+# Whether it happens depends only on where that chunk lands, which the number of driver threads
+# shifts: one test with LP_NUM_THREADS=1 or 2 failed every time, any heap change moves it.
+# Nothing of ours causes it, and tearing the GL context down before exit would not help: the
+# block belongs to the main thread and the runtime keeps its recorded range until that thread
+# ends. No leak is hidden: without the hook the block is still reached through glibc's thread
+# vector from static TLS, and a deliberate leak is still reported with the option on.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
