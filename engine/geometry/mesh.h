@@ -82,8 +82,8 @@ class Mesh : public Entity {
   static void FreeSurface(Surface* surface);
   void Update() override;
   // Draws the mesh for the camera being rendered (its view matrix on the modelview stack), surface
-  // by surface with the entity brush combined with each surface's brush. A sprite draws with its
-  // billboard matrix mat_sp in place of mat. Leaves the modelview stack as it found it.
+  // by surface with the entity brush combined with each surface's brush, placed by DrawMatrix()
+  // (a sprite's billboard matrix mat_sp in place of mat). Leaves the modelview stack as it found it.
   void Render() override;
   // Sets the blend of every listed surface's brush.
   void SurfacesFollowBlend(int blend) override;

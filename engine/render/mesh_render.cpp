@@ -11,7 +11,6 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/fixed_texturing.h"
 #include "engine/render/shader.h"
-#include "engine/render/sprite.h"
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
@@ -167,7 +166,7 @@ void Mesh::Render() {
     if (surf_list.empty()) return;
   }
 
-  const Matrix& model = dynamic_cast<Sprite*>(this) != nullptr ? mat_sp : mat;
+  const Matrix& model = DrawMatrix();
   std::vector<uint16_t> scratch;
   for (size_t index = 0; index < surf_list.size(); ++index) {
     Surface* surf = surf_list[index];
@@ -312,7 +311,7 @@ int Mesh::Alpha() {
 // ---- Bare geometry -----------------------------------------------------------------------------
 
 void Mesh::UpdateShadow() {
-  const Matrix& model = dynamic_cast<Sprite*>(this) != nullptr ? mat_sp : mat;
+  const Matrix& model = DrawMatrix();
   std::vector<uint16_t> scratch;
   for (size_t index = 0; index < surf_list.size(); ++index) {
     const Surface* surf = surf_list[index];

@@ -33,6 +33,8 @@ class Sprite : public Mesh {
   static Sprite* LoadSprite(const std::string& file, int flags = 1, Entity* parent = nullptr);
   // A copy with its children under parent, sharing the quad.
   Sprite* CopyEntity(Entity* parent = nullptr) override;
+  // The billboard matrix mat_sp, turned toward the camera being rendered.
+  const Matrix& DrawMatrix() const override { return mat_sp; }
 
   void RotateSprite(float angle);
   void ScaleSprite(float x, float y);

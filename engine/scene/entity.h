@@ -51,6 +51,9 @@ class Entity {
   // EntityBlend's reach into what the entity draws with: a mesh's surfaces take the blend too
   // (a mesh draws with the surface's blend where its own is 0); other entities have none.
   virtual void SurfacesFollowBlend(int /*blend*/) {}
+  // The matrix the entity draws with: its world matrix, or for a sprite the billboard matrix the
+  // camera pass built for it.
+  virtual const Matrix& DrawMatrix() const { return mat; }
 
   Entity(const Entity&) = delete;
   Entity& operator=(const Entity&) = delete;
