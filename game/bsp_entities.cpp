@@ -1,6 +1,8 @@
 // The entity parser and text helpers of TBSP: finds the entity blocks of the entities lump, rewrites each into
 // key=value lines and fills a TBSPentity from the keys the game knows. Needs only the framework's banks and
 // string functions.
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,15 @@ float ValueFloat(const std::string& key, const std::string& text) {
 }
 int ValueInt(const std::string& key, const std::string& text) { return StringToInt(TBSP::GetSingleValue(key, text)); }
 
+// A colour channel: the integer part of a whole number, held to the int range, since a hostile
+// value (or one too long for a float) would not fit.
+int ChannelValue(float whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (whole <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(whole);
+}
+
 }  // namespace
 
 int TBSP::GetEntityValues(const std::shared_ptr<TBSPentity>& e, const std::string& raw) {
@@ -168,9 +179,9 @@ int TBSP::GetEntityValues(const std::shared_ptr<TBSPentity>& e, const std::strin
   }
   if (FindSubstring(text, "_color=") != 0) {
     SplitString(GetSingleValue("_color=", text), "*");
-    e->r = static_cast<int>(RoundValue(StringToFloat(SplitParts[0]) * 255));
-    e->g = static_cast<int>(RoundValue(StringToFloat(SplitParts[1]) * 255));
-    e->b = static_cast<int>(RoundValue(StringToFloat(SplitParts[2]) * 255));
+    e->r = ChannelValue(RoundValue(StringToFloat(SplitParts[0]) * 255));
+    e->g = ChannelValue(RoundValue(StringToFloat(SplitParts[1]) * 255));
+    e->b = ChannelValue(RoundValue(StringToFloat(SplitParts[2]) * 255));
   }
   if (FindSubstring(text, "angles=") != 0) {
     SplitString(GetSingleValue("angles=", text), "*");

@@ -2,6 +2,7 @@
 // the per-class counts it prints, and the entities of castle1 and a real map.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "framework/bank.h"
@@ -92,6 +93,30 @@ TEST_F(EntityParser, EdgeCasesOfAnglesPositionsAndScale) {
     EXPECT_EQ(e->y, c.y);
     EXPECT_EQ(e->z, c.z);
     EXPECT_EQ(e->Scale, c.scale);
+  }
+}
+
+// Colour channels are whole numbers of 255ths; values past the int range (or past a float) are
+// held at its ends rather than converted out of range.
+TEST_F(EntityParser, ColourChannelsStayInsideTheIntRange) {
+  const std::string too_long_for_a_float(60, '9');
+  const struct {
+    std::string value;
+    int r, g, b;
+  } cases[] = {
+      {"1 0.5 0.25", 255, 127, 63},
+      {"-0.5 2 0", -127, 510, 0},
+      {"88888888 -88888888 0.5", std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 127},
+      {too_long_for_a_float + " -" + too_long_for_a_float + " 1", std::numeric_limits<int>::max(),
+       std::numeric_limits<int>::min(), 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto e = Parse("\"classname\" \"light\"\n\"_color\" \"" + c.value + "\"\n");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->r, c.r);
+    EXPECT_EQ(e->g, c.g);
+    EXPECT_EQ(e->b, c.b);
   }
 }
 
