@@ -170,10 +170,37 @@ bool IsInSubtree(const Entity* candidate, const Entity* top) {
   return false;
 }
 
+// True when an engine child of e other than leaving (one about to go) has no wrapper.
+bool HasUnwrappedChild(const Entity* e, const Entity* leaving = nullptr) {
+  for (const Entity* child : e->child_list)
+    if (child != leaving && !TEntity::GetObject(child)) return true;
+  return false;
+}
+
+// Puts w on pending_parents or takes it off; the wrapper's flag spares a walk of the list.
+void SetPending(const std::shared_ptr<TEntity>& w, bool pending) {
+  if (w->on_pending_parents == pending) return;
+  w->on_pending_parents = pending;
+  if (pending) {
+    TEntity::pending_parents->AddLast(w);
+  } else {
+    TEntity::pending_parents->Remove(w);
+  }
+}
+
+// Takes w off pending_parents once none of its engine children but leaving is left unwrapped.
+void LetGoIfNoneUnwrapped(const std::shared_ptr<TEntity>& w, const Entity* leaving = nullptr) {
+  if (w && w->on_pending_parents && w->instance != nullptr && !HasUnwrappedChild(w->instance, leaving))
+    SetPending(w, false);
+}
+
 EntityFreeHook chained_free_hook = nullptr;  // whoever listened before the binding
 
+// Called while the entity is still on its host's child list: the host wrapper, if the entity was
+// its last unwrapped child, leaves pending_parents.
 void OnEntityFreed(const Entity* entity) {
   TEntity::RetireAddress(entity);
+  if (Entity* host = HostOf(entity)) LetGoIfNoneUnwrapped(TEntity::GetObject(host), entity);
   if (chained_free_hook != nullptr) chained_free_hook(entity);
 }
 
@@ -341,9 +368,7 @@ void TEntity::RebuildChildMirror() {
     }
     child_list_id = static_cast<int>(instance->child_list.size());
   }
-  const bool pending = pending_parents->Contains(shared_from_this());
-  if (unwrapped_child && !pending) pending_parents->AddLast(shared_from_this());
-  if (!unwrapped_child && pending) pending_parents->Remove(shared_from_this());
+  SetPending(shared_from_this(), unwrapped_child);
 }
 
 void TEntity::TakeIntoHostMirror() {
@@ -356,6 +381,7 @@ void TEntity::TakeIntoHostMirror() {
     host_wrapper->child_list->AddLast(shared_from_this());
     host_wrapper->child_list_id = static_cast<int>(host->child_list.size());
     mirror_host = host_wrapper.get();
+    LetGoIfNoneUnwrapped(host_wrapper);  // this may have been its last unwrapped child
   } else {
     host_wrapper->RebuildChildMirror();
   }
@@ -388,7 +414,7 @@ void TEntity::Retire() {
     if (w->mirror_host == this) w->mirror_host = nullptr;
   child_list->Clear();
   child_list_id = 0;
-  pending_parents->Remove(self);
+  SetPending(self, false);
   if (TGlobal::current_camera.get() == this) TGlobal::current_camera.reset();
   if (TPick::picked_ent.get() == this) TPick::picked_ent.reset();
   UnbindFields();

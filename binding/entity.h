@@ -241,6 +241,7 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   };
   unsigned mirrored_in = 0;
   TEntity* mirror_host = nullptr;  // the wrapper whose child_list holds this one
+  bool on_pending_parents = false;  // whether pending_parents holds this one
 
  protected:
   Entity* Live() const { return instance; }

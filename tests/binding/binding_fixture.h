@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ inline void CollectLive(Entity* e, std::set<const Entity*>& out) {
 }
 
 // Every mirror follows its engine list; every wrapper in the entity map wraps a live entity under
-// the key of its address; pending_parents holds live wrappers only.
+// the key of its address; pending_parents holds live wrappers with an unwrapped child only.
 inline void ExpectMirrorsHold(const std::string& where = "") {
   SCOPED_TRACE(where);
   EXPECT_EQ(Items(*TEntity::entity_list), Expected(Entity::entity_list));
@@ -68,7 +69,12 @@ inline void ExpectMirrorsHold(const std::string& where = "") {
     EXPECT_TRUE(live.count(w->instance)) << "wrapper of a freed entity: " << key;
     EXPECT_EQ(Items(*w->child_list), Expected(w->instance->child_list)) << "child mirror of " << key;
   }
-  for (const auto& w : *TEntity::pending_parents) EXPECT_NE(w->instance, nullptr);
+  for (const auto& w : *TEntity::pending_parents) {
+    ASSERT_NE(w->instance, nullptr);
+    const auto& children = w->instance->child_list;
+    EXPECT_TRUE(std::ranges::any_of(children, [](Entity* c) { return !TEntity::GetObject(c); }))
+        << "pending parent without an unwrapped child: " << AddressKey(w->instance);
+  }
 }
 
 // A wrapper whose entity is gone: exists 0, crosses as 0, answers 0 and does nothing.

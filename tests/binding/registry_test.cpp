@@ -135,6 +135,30 @@ TEST_F(RegistryTest, FreedWrappersLeavePendingParents) {
   parent->CopyList(parent->child_list);  // walks nothing freed
 }
 
+// A parent leaves pending_parents once no engine child of its is left without a wrapper, however
+// the last one went: freed by the engine, or wrapped as the newest child.
+TEST_F(RegistryTest, PendingParentsLetsGoOnceNoChildIsLeftUnwrapped) {
+  auto parent = TPivot::CreatePivot(nullptr);
+  Pivot* first = Pivot::CreatePivot(parent->instance);
+  Pivot* second = Pivot::CreatePivot(parent->instance);
+  parent->CopyList(parent->child_list);
+  ASSERT_TRUE(TEntity::pending_parents->Contains(parent));
+  commands::FreeEntity(first);
+  EXPECT_TRUE(TEntity::pending_parents->Contains(parent));  // the second is still unwrapped
+  ExpectMirrorsHold("one of two freed");
+  commands::FreeEntity(second);
+  EXPECT_FALSE(TEntity::pending_parents->Contains(parent));
+  ExpectMirrorsHold("both freed");
+
+  Pivot* newest = Pivot::CreatePivot(parent->instance);
+  parent->CopyList(parent->child_list);
+  ASSERT_TRUE(TEntity::pending_parents->Contains(parent));
+  auto wrapped = TPivot::CreateObject(newest);
+  EXPECT_EQ(Items(*parent->child_list), std::vector<TEntity*>{wrapped.get()});
+  EXPECT_FALSE(TEntity::pending_parents->Contains(parent));
+  ExpectMirrorsHold("newest wrapped");
+}
+
 TEST_F(RegistryTest, EntityParentMovesTheWrapperBetweenChildMirrors) {
   auto a = TPivot::CreatePivot(nullptr);
   auto b = TPivot::CreatePivot(nullptr);
