@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/geometry/swept_sphere_inl.h"
 
 namespace {
@@ -43,6 +47,12 @@ inline void Extend(CollBox& box, const CollVector& p) {
 }
 
 constexpr CollBox kEmptyBox{kInf, kInf, kInf, -kInf, -kInf, -kInf};
+
+// Room for n values, left uninitialised.
+template <typename T>
+std::unique_ptr<T[]> Room(size_t n) {
+  return std::unique_ptr<T[]>(new T[n]);
+}
 
 // The box around the 8 corners of `box` carried by the transform.
 CollBox CarryBox(const CollBox& box, const CollTransform& t) {
@@ -128,11 +138,12 @@ inline bool MayTouch(const CollLine& line, float radius, float until, const Coll
 
 // A float as an unsigned integer with the same order (-0 and 0 alike, NaN above +infinity).
 inline uint32_t OrderedBits(float f) {
-  if (std::isnan(f)) return 0xffffffffu;
-  if (f == 0.0f) f = 0.0f;
+  f += 0.0f;  // -0 becomes 0
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
-  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  if ((bits & 0x7fffffffu) > 0x7f800000u) return 0xffffffffu;  // not a number
+  const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31);
+  return bits ^ (negative | 0x80000000u);
 }
 
 inline bool IsIdentity(const CollTransform& t) {
@@ -142,50 +153,74 @@ inline bool IsIdentity(const CollTransform& t) {
          t.position.x == 0.0f && t.position.y == 0.0f && t.position.z == 0.0f;
 }
 
-inline float Axis(const CollVector& v, int axis) {
-  return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+struct KeyedElement {
+  uint32_t key;
+  int32_t element;
+};
+
+// One pass of a least-significant-digit radix sort on the byte at `shift`, counted in `counts`.
+template <int kShift>
+void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* counts) {
+  uint32_t offset = 0;
+  for (int d = 0; d < 256; ++d) {
+    const uint32_t here = counts[d];
+    counts[d] = offset;
+    offset += here;
+  }
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    to[counts[(from[i].key >> kShift) & 255u]++] = from[i];
+    to[counts[(from[i + 1].key >> kShift) & 255u]++] = from[i + 1];
+    to[counts[(from[i + 2].key >> kShift) & 255u]++] = from[i + 2];
+    to[counts[(from[i + 3].key >> kShift) & 255u]++] = from[i + 3];
+  }
+  for (; i < n; ++i) to[counts[(from[i].key >> kShift) & 255u]++] = from[i];
 }
 
-using KeyedTriangle = std::pair<uint32_t, int32_t>;
-
-// Orders the n pairs at `keyed` by key, equal keys keeping their order (the order
-// std::stable_sort gives), using the n pairs at `spare` as room: insertion for short lists, else
-// a least-significant-digit radix sort on bytes that skips the bytes every key shares.
-void StableSortByKey(KeyedTriangle* keyed, KeyedTriangle* spare, size_t n) {
-  // A list already in order (a child split on its parent's axis) stays as it is.
-  size_t sorted = 1;
-  while (sorted < n && keyed[sorted - 1].first <= keyed[sorted].first) ++sorted;
-  if (sorted >= n) return;
-  if (n <= 48) {
-    for (size_t i = 1; i < n; ++i) {
-      const KeyedTriangle k = keyed[i];
-      size_t j = i;
-      for (; j > 0 && keyed[j - 1].first > k.first; --j) keyed[j] = keyed[j - 1];
-      keyed[j] = k;
-    }
-    return;
+// Writes elements 0 to n-1 to `out` in key order (equal keys in any order), using `keyed` and
+// `spare` (n places each) as room. A radix sort on the upper two bytes of the keys (a float's
+// sign, exponent and leading fraction bits) leaves each element among those that share them,
+// a few in a level's coordinates; an insertion sort on whole keys then finishes the order, and a
+// full sort takes over should it meet long disordered runs.
+void SortElements(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
+                  KeyedElement* spare) {
+  uint32_t counts[2][256] = {};
+  for (size_t e = 0; e < n; ++e) {
+    const uint32_t k = keys[e];
+    keyed[e] = {k, static_cast<int32_t>(e)};
+    ++counts[0][(k >> 16) & 255u];
+    ++counts[1][k >> 24];
   }
-  size_t counts[4][256] = {};
-  for (size_t i = 0; i < n; ++i)
-    for (int b = 0; b < 4; ++b) ++counts[b][(keyed[i].first >> (8 * b)) & 255u];
-  KeyedTriangle* from = keyed;
-  KeyedTriangle* to = spare;
-  for (int b = 0; b < 4; ++b) {
-    if (counts[b][(keyed[0].first >> (8 * b)) & 255u] == n) continue;  // every key shares it
-    size_t start[256];
-    size_t offset = 0;
-    for (int d = 0; d < 256; ++d) {
-      start[d] = offset;
-      offset += counts[b][d];
-    }
-    for (size_t i = 0; i < n; ++i) to[start[(from[i].first >> (8 * b)) & 255u]++] = from[i];
+  KeyedElement* from = keyed;
+  KeyedElement* to = spare;
+  const auto pass = [&](uint32_t* counted, int shift, auto run) {
+    if (n == 0 || counted[(keys[0] >> shift) & 255u] == n) return;  // a byte every key shares
+    run(from, to, n, counted);
     std::swap(from, to);
+  };
+  pass(counts[0], 16, RadixPass<16>);
+  pass(counts[1], 24, RadixPass<24>);
+  size_t moves = 0;
+  const size_t most_moves = 8 * n;
+  for (size_t i = 1; i < n; ++i) {
+    const KeyedElement x = from[i];
+    if (x.key >= from[i - 1].key) continue;
+    size_t j = i;
+    for (; j > 0 && x.key < from[j - 1].key; --j) from[j] = from[j - 1];
+    from[j] = x;
+    moves += i - j;
+    if (moves > most_moves) break;
   }
-  if (from != keyed) std::copy(from, from + n, keyed);
+  if (moves > most_moves) {
+    std::sort(from, from + n,
+              [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = from[i].element;
 }
 
-bool ValidCorner(int32_t corner, size_t vertex_count) {
-  return corner >= 0 && static_cast<size_t>(corner) < vertex_count;
+// True when the corner names one of `count` vertices, `count` at most 2^31.
+bool ValidCorner(int32_t corner, uint32_t count) {
+  return static_cast<uint32_t>(corner) < count;  // a negative corner wraps above 2^31
 }
 
 }  // namespace
@@ -209,45 +244,249 @@ void CollisionTreeNode::FitBox(const CollisionTree& tree, const std::vector<int3
 }
 
 // ---- Tree building.
+//
+// A node orders its list by centre on its split axis, equal centres keeping their list order,
+// and hands each half to a child in that order. Unfolded, a node's order is by centre on its
+// own axis, then on the axes the splits above it used (latest first, each axis once; an axis
+// seen again decides nothing new), then by place in the list given to the tree. The build sorts
+// the elements once per axis and divides the three sorted arrays between the children at each
+// split, keeping their order, so only two things need that full order: the run of equal centres
+// where a node is cut in half, and the leaves' lists. The nodes come out as a sort per node
+// would make them.
 
 CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices) {
   // A triangle whose corners name no vertex cannot be placed: leave it out.
-  triangles.reserve(mesh.triangles.size());
-  for (const CollisionMeshTriangle& tri : mesh.triangles) {
-    if (ValidCorner(tri.corner0, vertices.size()) && ValidCorner(tri.corner1, vertices.size()) &&
-        ValidCorner(tri.corner2, vertices.size()))
-      triangles.push_back(tri);
+  // Corners are 32-bit: vertices past 2^31 cannot be named.
+  const uint32_t count = static_cast<uint32_t>(std::min<size_t>(vertices.size(), 1u << 31));
+  const auto usable = [count](const CollisionMeshTriangle& tri) {
+    return ValidCorner(tri.corner0, count) && ValidCorner(tri.corner1, count) &&
+           ValidCorner(tri.corner2, count);
+  };
+  if (std::all_of(mesh.triangles.begin(), mesh.triangles.end(), usable)) {
+    triangles = mesh.triangles;
+  } else {
+    triangles.reserve(mesh.triangles.size());
+    for (const CollisionMeshTriangle& tri : mesh.triangles)
+      if (usable(tri)) triangles.push_back(tri);
   }
   std::vector<int32_t> list(triangles.size());
   for (size_t i = 0; i < triangles.size(); ++i) list[i] = static_cast<int32_t>(i);
-  BuildScratch scratch = MakeScratch(list.size());
-  root = BuildNode(list.data(), list.size(), scratch, &leaves);
-  packed_.reserve(triangles.size());
-  packed_boxes_.reserve(triangles.size());
-  packed_spheres_.reserve(triangles.size());
-  Flatten(*root);
+  BuildScratch scratch = MakeScratch(std::move(list));
+  // Leaves hold at least 8 triangles unless the root is the only one, and the tree is a full
+  // binary tree: one split node fewer than leaves.
+  const size_t most_leaves = triangles.size() / 8 + 1;
+  flat_ = Room<FlatNode>(2 * most_leaves - 1);
+  packed_ = Room<PackedTriangle>(triangles.size());
+  packed_boxes_ = Room<CollBox>(triangles.size());
+  packed_spheres_ = Room<TriangleSphere>(triangles.size());
+  leaves.reserve(most_leaves);
+  FlatCursor flat{flat_.get(), packed_.get(), packed_boxes_.get(), packed_spheres_.get()};
+  root = BuildNode(0, triangles.size(), AxisHistory{}, nullptr, scratch, &leaves, &flat);
 }
 
 CollisionTree::~CollisionTree() = default;
 
-CollisionTree::BuildScratch CollisionTree::MakeScratch(size_t longest_list) const {
-  BuildScratch scratch;
-  scratch.keyed.resize(longest_list);
-  scratch.spare.resize(longest_list);
-  scratch.centres.reserve(triangles.size());
-  scratch.boxes.reserve(triangles.size());
-  for (const CollisionMeshTriangle& tri : triangles) {
-    const CollVector& a = vertices[tri.corner0];
-    const CollVector& b = vertices[tri.corner1];
-    const CollVector& c = vertices[tri.corner2];
-    scratch.centres.push_back({(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f,
-                               (a.z + b.z + c.z) * 0.33333334f});
-    CollBox box = kEmptyBox;
-    Extend(box, a);
-    Extend(box, b);
-    Extend(box, c);
-    scratch.boxes.push_back(box);
+CollisionTree::AxisHistory CollisionTree::AxisHistory::After(int axis) const {
+  AxisHistory next;
+  next.axes[next.count++] = axis;
+  for (int i = 0; i < count; ++i)
+    if (axes[i] != axis) next.axes[next.count++] = axes[i];
+  return next;
+}
+
+namespace {
+
+// Orders elements by their keys on the listed axes in turn, then by element number.
+struct ListOrder {
+  const uint32_t* keys[3] = {};
+  int count = 0;
+
+  bool operator()(int32_t a, int32_t b) const {
+    for (int i = 0; i < count; ++i) {
+      if (keys[i][a] != keys[i][b]) return keys[i][a] < keys[i][b];
+    }
+    return a < b;
   }
+};
+
+// Sorts the n elements at s; short runs by insertion.
+void SortRun(int32_t* s, size_t n, const ListOrder& order) {
+  if (n > 32) {
+    std::sort(s, s + n, order);
+    return;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    const int32_t e = s[i];
+    size_t j = i;
+    for (; j > 0 && order(e, s[j - 1]); --j) s[j] = s[j - 1];
+    s[j] = e;
+  }
+}
+
+// Sorts each run of equal keys among the n elements at s, which are in key order.
+void SortTies(int32_t* s, size_t n, const uint32_t* key, const ListOrder& order) {
+  for (size_t i = 0; i + 1 < n;) {
+    if (key[s[i]] != key[s[i + 1]]) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 2;
+    while (j < n && key[s[j]] == key[s[i]]) ++j;
+    SortRun(s + i, j - i, order);
+    i = j;
+  }
+}
+
+// Grows a box by element boxes (four-lane arrays lo and hi), as Extend grows one by points.
+class BoxGrower {
+ public:
+#if defined(__SSE2__)
+  // minps and maxps answer as std::min(box, t) and std::max(box, t) do, lane by lane.
+  template <typename Box>
+  void Add(const Box& t) {
+    lo_ = _mm_min_ps(_mm_loadu_ps(t.lo), lo_);
+    hi_ = _mm_max_ps(_mm_loadu_ps(t.hi), hi_);
+  }
+  CollBox Get() const {
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo_);
+    _mm_store_ps(h, hi_);
+    return {l[0], l[1], l[2], h[0], h[1], h[2]};
+  }
+
+ private:
+  __m128 lo_ = _mm_set1_ps(kInf), hi_ = _mm_set1_ps(-kInf);
+#else
+  template <typename Box>
+  void Add(const Box& t) {
+    box_ = {std::min(box_.min_x, t.lo[0]), std::min(box_.min_y, t.lo[1]),
+            std::min(box_.min_z, t.lo[2]), std::max(box_.max_x, t.hi[0]),
+            std::max(box_.max_y, t.hi[1]), std::max(box_.max_z, t.hi[2])};
+  }
+  CollBox Get() const { return box_; }
+
+ private:
+  CollBox box_ = kEmptyBox;
+#endif
+};
+
+// An element's centre keys (OrderedBits of each centre coordinate) and box (Extend by each
+// corner in turn), worked out for the three axes at once where the processor allows.
+template <typename Box>
+void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, uint32_t keys[3],
+                Box& box) {
+#if defined(__SSE2__)
+  const auto load = [](const CollVector& v) {  // x, y, z, 0
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+  };
+  const __m128 va = load(a), vb = load(b), vc = load(c);
+  const __m128 centre = _mm_mul_ps(_mm_add_ps(_mm_add_ps(va, vb), vc), _mm_set1_ps(0.33333334f));
+  // As OrderedBits: -0 + 0 is 0; a sign flips the other bits; not-a-number becomes all ones.
+  const __m128i bits = _mm_castps_si128(_mm_add_ps(centre, _mm_setzero_ps()));
+  const __m128i not_a_number = _mm_cmpgt_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7fffffff)),
+                                               _mm_set1_epi32(0x7f800000));
+  const __m128i flip = _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_set1_epi32(INT32_MIN));
+  alignas(16) uint32_t ordered[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ordered),
+                  _mm_or_si128(_mm_xor_si128(bits, flip), not_a_number));
+  keys[0] = ordered[0];
+  keys[1] = ordered[1];
+  keys[2] = ordered[2];
+  const __m128 lo = _mm_min_ps(vc, _mm_min_ps(vb, _mm_min_ps(va, _mm_set1_ps(kInf))));
+  const __m128 hi = _mm_max_ps(vc, _mm_max_ps(vb, _mm_max_ps(va, _mm_set1_ps(-kInf))));
+  _mm_storeu_ps(box.lo, lo);
+  _mm_storeu_ps(box.hi, hi);
+#else
+  keys[0] = OrderedBits((a.x + b.x + c.x) * 0.33333334f);
+  keys[1] = OrderedBits((a.y + b.y + c.y) * 0.33333334f);
+  keys[2] = OrderedBits((a.z + b.z + c.z) * 0.33333334f);
+  CollBox grown = kEmptyBox;
+  Extend(grown, a);
+  Extend(grown, b);
+  Extend(grown, c);
+  box = {{grown.min_x, grown.min_y, grown.min_z, 0.0f}, {grown.max_x, grown.max_y, grown.max_z, 0.0f}};
+#endif
+}
+
+// Moves the elements that go right after the others, each side keeping its order. An element
+// goes right when its key on the split axis is above the cut key, or equal to it and flagged.
+// With kGrowBoxes, each side's box is grown on the way into *left_box and *right_box.
+template <bool kGrowBoxes, typename Box>
+void SplitSorted(int32_t* s, size_t n, const uint32_t* split_key, uint32_t cut_key,
+                 const uint8_t* goes_right, int32_t* spare, const Box* boxes,
+                 CollBox* left_box, CollBox* right_box) {
+  size_t left = 0, right = 0;
+  BoxGrower left_grower, right_grower;
+  const auto place = [&](int32_t e) {
+    const uint32_t k = split_key[e];
+    if (k > cut_key || (k == cut_key && goes_right[e])) {
+      spare[right++] = e;
+      if constexpr (kGrowBoxes) right_grower.Add(boxes[e]);
+    } else {
+      s[left++] = e;
+      if constexpr (kGrowBoxes) left_grower.Add(boxes[e]);
+    }
+  };
+  // Four at a time: the left side is written behind the reading place, never ahead of it.
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const int32_t e0 = s[i], e1 = s[i + 1], e2 = s[i + 2], e3 = s[i + 3];
+    place(e0);
+    place(e1);
+    place(e2);
+    place(e3);
+  }
+  for (; i < n; ++i) place(s[i]);
+  std::copy(spare, spare + right, s + left);
+  if constexpr (kGrowBoxes) {
+    *left_box = left_grower.Get();
+    *right_box = right_grower.Get();
+  }
+}
+
+// The box around the listed elements' boxes.
+template <typename Box>
+CollBox ElementsBox(const int32_t* order, size_t n, const Box* boxes) {
+  BoxGrower box;
+  for (size_t i = 0; i < n; ++i) box.Add(boxes[order[i]]);
+  return box.Get();
+}
+
+}  // namespace
+
+CollisionTree::BuildScratch CollisionTree::MakeScratch(std::vector<int32_t> list) const {
+  BuildScratch scratch;
+  const size_t n = list.size();
+  scratch.list = std::move(list);
+  for (auto& keys : scratch.keys) keys = Room<uint32_t>(n);
+  scratch.boxes = Room<ElementBox>(n);
+  for (size_t e = 0; e < n; ++e) {
+    const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
+    const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
+    const CollVector& b = vertices[static_cast<size_t>(tri.corner1)];
+    const CollVector& c = vertices[static_cast<size_t>(tri.corner2)];
+    // Keys: -0 counts as 0, and a centre that is not a number sorts last, so the order stays
+    // well defined.
+    uint32_t keys[3];
+    KeysAndBox(a, b, c, keys, scratch.boxes[e]);
+    scratch.keys[0][e] = keys[0];
+    scratch.keys[1][e] = keys[1];
+    scratch.keys[2][e] = keys[2];
+  }
+  // A single leaf lists its elements in list order; anything more sorts on every axis.
+  scratch.spare = Room<int32_t>(n);
+  if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
+    scratch.sorted[0] = Room<int32_t>(n);
+    for (size_t e = 0; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
+    return scratch;
+  }
+  const std::unique_ptr<KeyedElement[]> keyed = Room<KeyedElement>(n), spare = Room<KeyedElement>(n);
+  for (int axis = 0; axis < 3; ++axis) {
+    scratch.sorted[axis] = Room<int32_t>(n);
+    SortElements(scratch.keys[axis].get(), n, scratch.sorted[axis].get(), keyed.get(), spare.get());
+  }
+  scratch.goes_right = Room<uint8_t>(n);
   return scratch;
 }
 
@@ -256,30 +495,43 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(const std::vector<int
   valid.reserve(list.size());
   for (int32_t index : list)
     if (index >= 0 && static_cast<size_t>(index) < triangles.size()) valid.push_back(index);
-  BuildScratch scratch = MakeScratch(valid.size());
-  return BuildNode(valid.data(), valid.size(), scratch, nullptr);
+  const size_t n = valid.size();
+  BuildScratch scratch = MakeScratch(std::move(valid));
+  return BuildNode(0, n, AxisHistory{}, nullptr, scratch, nullptr, nullptr);
 }
 
-std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(int32_t* list, size_t n, BuildScratch& scratch,
-                                                            std::vector<CollisionTreeNode*>* made_leaves) const {
+std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t n,
+                                                            const AxisHistory& history,
+                                                            const CollBox* known_box,
+                                                            BuildScratch& scratch,
+                                                            std::vector<CollisionTreeNode*>* made_leaves,
+                                                            FlatCursor* flat) const {
   auto node = std::make_unique<CollisionTreeNode>();
-  // The same box FitBox gives, from the triangles' own boxes.
-  CollBox box = kEmptyBox;
-  for (size_t i = 0; i < n; ++i) {
-    const CollBox& t = scratch.boxes[static_cast<size_t>(list[i])];
-    box = {std::min(box.min_x, t.min_x), std::min(box.min_y, t.min_y),
-           std::min(box.min_z, t.min_z), std::max(box.max_x, t.max_x),
-           std::max(box.max_y, t.max_y), std::max(box.max_z, t.max_z)};
-  }
+  FlatNode* flat_node = flat ? flat->nodes + flat->node_count++ : nullptr;
+  // The array of the parent's split axis is always divided for this node (the root has one).
+  int32_t* elements = scratch.sorted[history.count > 0 ? history.axes[0] : 0].get() + begin;
+  const CollBox box = known_box ? *known_box : ElementsBox(elements, n, scratch.boxes.get());
   node->min_x = box.min_x;
   node->min_y = box.min_y;
   node->min_z = box.min_z;
   node->max_x = box.max_x;
   node->max_y = box.max_y;
   node->max_z = box.max_z;
+  if (flat_node) *flat_node = {box, -1, static_cast<int32_t>(flat->triangle_count), 0};
+  ListOrder order;
   if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
-    node->triangles.assign(list, list + n);
+    // In key order on the parent's axis already; equal keys go by the axes before it.
+    if (history.count > 0) {
+      for (int i = 1; i < history.count; ++i) order.keys[order.count++] = scratch.keys[history.axes[i]].get();
+      SortTies(elements, n, scratch.keys[history.axes[0]].get(), order);
+    }
+    node->triangles.resize(n);
+    for (size_t i = 0; i < n; ++i) node->triangles[i] = scratch.list[static_cast<size_t>(elements[i])];
     if (made_leaves) made_leaves->push_back(node.get());
+    if (flat_node) {
+      flat_node->count = static_cast<int32_t>(n);
+      PackLeaf(elements, n, scratch, *flat);
+    }
     return node;
   }
   const float dx = box.max_x - box.min_x;
@@ -287,45 +539,67 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(int32_t* list, size_
   const float dz = box.max_z - box.min_z;
   const int axis = (dy >= dx && dy >= dz) ? 1 : (dz >= dx ? 2 : 0);
 
-  // Order by centre on the split axis; equal centres keep their order in the list (a stable
-  // sort). Each key is the centre as an ordered integer: -0 counts as 0, and a centre that is
-  // not a number sorts last, so the order stays well defined.
-  KeyedTriangle* keyed = scratch.keyed.data();
-  for (size_t i = 0; i < n; ++i) {
-    keyed[i] = {OrderedBits(Axis(scratch.centres[static_cast<size_t>(list[i])], axis)), list[i]};
-  }
-  StableSortByKey(keyed, scratch.spare.data(), n);
-  for (size_t i = 0; i < n; ++i) list[i] = keyed[i].second;
+  // The cut falls between places half - 1 and half of the node's order. Of the elements whose
+  // centre equals the one at `half`, those that come before the cut in that order are moved
+  // before it; every other element is on its side by centre alone. (The order on each side is
+  // worked out again where it matters: at the next cut and in the leaves.)
+  int32_t* split = scratch.sorted[axis].get() + begin;
+  const uint32_t* key = scratch.keys[axis].get();
   const size_t half = n / 2;
-  node->left = BuildNode(list, half, scratch, made_leaves);
-  node->right = BuildNode(list + half, n - half, scratch, made_leaves);
+  const uint32_t cut_key = key[split[half]];
+  size_t run_begin = half, run_end = half + 1;
+  while (run_begin > 0 && key[split[run_begin - 1]] == cut_key) --run_begin;
+  while (run_end < n && key[split[run_end]] == cut_key) ++run_end;
+  if (run_begin < half) {
+    for (int i = 0; i < history.count; ++i)
+      if (history.axes[i] != axis) order.keys[order.count++] = scratch.keys[history.axes[i]].get();
+    std::nth_element(split + run_begin, split + half, split + run_end, order);
+  }
+
+  // The children need the other two arrays divided only when one of them splits again; their
+  // boxes are grown while the first is.
+  CollBox child_boxes[2];
+  bool boxed = false;
+  if (n - half > static_cast<size_t>(kMaxLeafTriangles)) {
+    uint8_t* goes_right = scratch.goes_right.get();
+    for (size_t i = run_begin; i < run_end; ++i) goes_right[split[i]] = i >= half;
+    for (int other = 0; other < 3; ++other) {
+      if (other == axis) continue;
+      int32_t* s = scratch.sorted[other].get() + begin;
+      if (boxed) {
+        SplitSorted<false>(s, n, key, cut_key, goes_right, scratch.spare.get(), scratch.boxes.get(),
+                           nullptr, nullptr);
+      } else {
+        SplitSorted<true>(s, n, key, cut_key, goes_right, scratch.spare.get(), scratch.boxes.get(),
+                          &child_boxes[0], &child_boxes[1]);
+        boxed = true;
+      }
+    }
+  }
+  const AxisHistory below = history.After(axis);
+  node->left = BuildNode(begin, half, below, boxed ? &child_boxes[0] : nullptr, scratch, made_leaves,
+                         flat);
+  if (flat_node) flat_node->right = static_cast<int32_t>(flat->node_count);
+  node->right = BuildNode(begin + half, n - half, below, boxed ? &child_boxes[1] : nullptr, scratch,
+                          made_leaves, flat);
   return node;
 }
 
-void CollisionTree::Flatten(const CollisionTreeNode& node) {
-  const size_t at = flat_.size();
-  flat_.push_back({BoxOf(node), -1, static_cast<int32_t>(packed_.size()), 0});
-  if (node.left && node.right) {
-    Flatten(*node.left);
-    flat_[at].right = static_cast<int32_t>(flat_.size());
-    Flatten(*node.right);
-    return;
-  }
-  for (int32_t index : node.triangles) {
-    const CollisionMeshTriangle& tri = triangles[index];
-    const CollVector& a = vertices[tri.corner0];
-    const CollVector& b = vertices[tri.corner1];
-    const CollVector& c = vertices[tri.corner2];
-    packed_.push_back({a, b, c, tri.surface, tri.index});
-    CollBox box = kEmptyBox;
-    Extend(box, a);
-    Extend(box, b);
-    Extend(box, c);
-    packed_boxes_.push_back(box);
+void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
+                            FlatCursor& flat) const {
+  for (size_t i = 0; i < n; ++i) {
+    const size_t e = static_cast<size_t>(elements[i]);
+    const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
+    const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
+    const CollVector& b = vertices[static_cast<size_t>(tri.corner1)];
+    const CollVector& c = vertices[static_cast<size_t>(tri.corner2)];
+    const size_t k = flat.triangle_count++;
+    flat.triangles[k] = {a, b, c, tri.surface, tri.index};
+    const ElementBox& box = scratch.boxes[e];
+    flat.boxes[k] = {box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]};
     const Sphere sphere = BoundingSphere(a, b, c);
-    packed_spheres_.push_back({sphere.centre, sphere.bound});
+    flat.spheres[k] = {sphere.centre, sphere.bound};
   }
-  flat_[at].count = static_cast<int32_t>(node.triangles.size());
 }
 
 // ---- Queries.
@@ -358,11 +632,11 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
     if (!Overlap(local, node.box)) continue;
     if (node.right >= 0) {
       stack[depth++] = node.right;
-      stack[depth++] = static_cast<int32_t>(&node - flat_.data()) + 1;
+      stack[depth++] = static_cast<int32_t>(&node - flat_.get()) + 1;
       continue;
     }
-    const PackedTriangle* tri = packed_.data() + node.first;
-    const CollBox* tri_box = packed_boxes_.data() + node.first;
+    const PackedTriangle* tri = packed_.get() + node.first;
+    const CollBox* tri_box = packed_boxes_.get() + node.first;
     for (int32_t k = 0; k < node.count; ++k, ++tri, ++tri_box) {
       if (!Overlap(*tri_box, local)) continue;
       if (identity) {
@@ -608,7 +882,9 @@ void CollisionMeshAddSurface32(CollisionMesh* mesh, int32_t n_tris, int32_t n_ve
 void DeleteCollisionMesh(CollisionMesh* mesh) { delete mesh; }
 
 CollisionTree* NewCollisionTree(const CollisionMesh* mesh) {
-  return new CollisionTree(mesh ? *mesh : CollisionMesh{});
+  // (A conditional expression here would copy the whole mesh.)
+  if (mesh) return new CollisionTree(*mesh);
+  return new CollisionTree(CollisionMesh{});
 }
 
 void DeleteCollisionTree(CollisionTree* tree) { delete tree; }

@@ -81,10 +81,12 @@ class CollisionTree {
                         const CollTransform& transform, CollisionResult& result,
                         const CollisionTreeNode* node) const;
 
-  std::vector<CollVector> vertices;
-  std::vector<CollisionMeshTriangle> triangles;
+  // (The nodes are declared first so that they are freed last, after the large arrays: freeing
+  // a large block while many small ones wait to be merged costs the allocator a sweep.)
   std::unique_ptr<CollisionTreeNode> root;
   std::vector<CollisionTreeNode*> leaves;  // in the order made; owned through root
+  std::vector<CollVector> vertices;
+  std::vector<CollisionMeshTriangle> triangles;
 
  private:
   // The nodes again in visiting order, with each leaf's triangles copied out in list order, so
@@ -104,28 +106,55 @@ class CollisionTree {
     float bound;
   };
 
-  // What the node rule reads of each triangle, worked out once per build.
+  // What the node rule reads, worked out once per build. An element is one entry of the list
+  // being built (the same triangle may be listed twice); element data is indexed by element.
+  struct ElementBox {
+    float lo[4], hi[4];  // min and max x, y, z (the fourth lane is unused)
+  };
   struct BuildScratch {
-    std::vector<CollVector> centres;  // centre of each triangle
-    std::vector<CollBox> boxes;       // box of each triangle
-    // Sorting room for the longest list: (ordered key, triangle) pairs and their spare copy.
-    std::vector<std::pair<uint32_t, int32_t>> keyed, spare;
+    std::vector<int32_t> list;                // the triangle of each element
+    std::unique_ptr<uint32_t[]> keys[3];      // each element's centre on each axis, ordered bits
+    std::unique_ptr<ElementBox[]> boxes;      // each element's box
+    // The elements by centre on each axis; a node owns the same range of all three.
+    std::unique_ptr<int32_t[]> sorted[3];
+    std::unique_ptr<uint8_t[]> goes_right;    // the side elements cut with equal centres take
+    std::unique_ptr<int32_t[]> spare;         // room for sorts and partitions
+  };
+  // The axes the splits above a node used, latest first, each once: how the node's list breaks
+  // ties (see BuildNode).
+  struct AxisHistory {
+    int axes[3] = {};
+    int count = 0;
+    AxisHistory After(int axis) const;  // the history below a split on the axis
   };
 
-  BuildScratch MakeScratch(size_t longest_list) const;
-  // Reorders the n indices at `list` (each half ends up where its child's list is); each leaf
-  // made is appended to *made_leaves when that is given.
-  std::unique_ptr<CollisionTreeNode> BuildNode(int32_t* list, size_t n, BuildScratch& scratch,
-                                               std::vector<CollisionTreeNode*>* made_leaves) const;
-  void Flatten(const CollisionTreeNode& node);
+  // Where the build writes the nodes again in visiting order and the leaves' triangles packed.
+  struct FlatCursor {
+    FlatNode* nodes;
+    PackedTriangle* triangles;
+    CollBox* boxes;
+    TriangleSphere* spheres;
+    size_t node_count = 0, triangle_count = 0;  // written so far
+  };
+
+  BuildScratch MakeScratch(std::vector<int32_t> list) const;
+  // The node over the n elements at `begin` of each sorted range, whose box is *known_box when
+  // that is given; each leaf made is appended to *made_leaves, and the nodes are written flat to
+  // *flat, when those are given.
+  std::unique_ptr<CollisionTreeNode> BuildNode(size_t begin, size_t n, const AxisHistory& history,
+                                               const CollBox* known_box, BuildScratch& scratch,
+                                               std::vector<CollisionTreeNode*>* made_leaves,
+                                               FlatCursor* flat) const;
+  void PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
+                FlatCursor& flat) const;
   // Collide for a ray (radius 0) in tree space: nodes nearest first, skipping those the line
   // enters only after the best hit so far.
   bool CollideRay(const CollLine& line, const CollBox& query, CollisionResult& result) const;
 
-  std::vector<FlatNode> flat_;
-  std::vector<PackedTriangle> packed_;
-  std::vector<CollBox> packed_boxes_;            // box of each packed triangle
-  std::vector<TriangleSphere> packed_spheres_;  // bounding sphere of each packed triangle
+  std::unique_ptr<FlatNode[]> flat_;
+  std::unique_ptr<PackedTriangle[]> packed_;
+  std::unique_ptr<CollBox[]> packed_boxes_;            // box of each packed triangle
+  std::unique_ptr<TriangleSphere[]> packed_spheres_;  // bounding sphere of each packed triangle
 };
 
 // ---- Building.

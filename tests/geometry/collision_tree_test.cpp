@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -238,6 +240,74 @@ void ExpectSameShape(const CollisionTreeNode& a, const CollisionTreeNode& b) {
   if (IsLeaf(a)) return;
   ExpectSameShape(*a.left, *b.left);
   ExpectSameShape(*a.right, *b.right);
+}
+
+// The build rule written plainly: box around the corners, split on the longest extent (y, then
+// z, then x on equal extents), stable sort by centre, halves to the children.
+std::unique_ptr<CollisionTreeNode> ReferenceNode(const CollisionTree& tree, std::vector<int32_t> list) {
+  auto node = std::make_unique<CollisionTreeNode>();
+  node->FitBox(tree, list);
+  if (list.size() <= 16) {
+    node->triangles = list;
+    return node;
+  }
+  const float dx = node->max_x - node->min_x, dy = node->max_y - node->min_y,
+              dz = node->max_z - node->min_z;
+  const int axis = (dy >= dx && dy >= dz) ? 1 : (dz >= dx ? 2 : 0);
+  const auto centre = [&](int32_t t) {
+    const CollisionMeshTriangle& tri = tree.triangles[t];
+    const CollVector& a = tree.vertices[tri.corner0];
+    const CollVector& b = tree.vertices[tri.corner1];
+    const CollVector& c = tree.vertices[tri.corner2];
+    const float sum[3] = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
+    return sum[axis] * 0.33333334f;
+  };
+  std::stable_sort(list.begin(), list.end(), [&](int32_t a, int32_t b) { return centre(a) < centre(b); });
+  const auto half = list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2);
+  node->left = ReferenceNode(tree, std::vector<int32_t>(list.begin(), half));
+  node->right = ReferenceNode(tree, std::vector<int32_t>(half, list.end()));
+  return node;
+}
+
+TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresTie) {
+  // Triangles on a coarse lattice, as walls and floors of a level lie: most centres equal many
+  // others on one axis or two, so every split meets runs of equal centres whose order comes
+  // from the splits above.
+  struct Case {
+    const char* name;
+    int count;
+    int lattice;  // lattice steps per axis
+  };
+  const Case cases[] = {{"dense ties", 3000, 3}, {"some ties", 2000, 12}, {"one leaf", 16, 2},
+                        {"two leaves", 33, 2}, {"floors", 1500, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshPtr mesh(NewCollisionMesh());
+    uint32_t seed = 777;
+    auto step = [&seed](int steps) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>((seed >> 12) % static_cast<uint32_t>(steps + 1));
+    };
+    for (int i = 0; i < c.count; ++i) {
+      // "floors": every centre at one of two heights, spread widely in x and z.
+      const float x = c.lattice == 1 ? step(400) : 8.0f * step(c.lattice);
+      const float y = c.lattice == 1 ? 4.0f * step(1) : 8.0f * step(c.lattice);
+      const float z = c.lattice == 1 ? step(300) : 8.0f * step(c.lattice);
+      if (i % 3 == 0)
+        AddSmallTri(mesh.get(), x, y, z, i);
+      else  // a wall piece standing in x: its centre also ties with others in x
+        AddTri(mesh.get(), {x, y - 1, z - 1}, {x, y + 2, z}, {x, y - 1, z + 1}, i);
+    }
+    TreePtr tree(NewCollisionTree(mesh.get()));
+    std::vector<int32_t> all(tree->triangles.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
+    const std::unique_ptr<CollisionTreeNode> expected = ReferenceNode(*tree, all);
+    ExpectSameShape(*tree->root, *expected);
+    // A list naming triangles twice and out of order builds by the same rule.
+    std::vector<int32_t> mixed(all.rbegin(), all.rend());
+    mixed.insert(mixed.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 3));
+    ExpectSameShape(*tree->MakeNode(mixed), *ReferenceNode(*tree, mixed));
+  }
 }
 
 TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
