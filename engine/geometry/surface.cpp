@@ -238,6 +238,7 @@ void CopySurfaceGeometry(const Surface& from, Surface& to) {
   to.vert_tex_coords1 = from.vert_tex_coords1;
   to.vert_col = from.vert_col;
   to.tris = from.tris;
+  to.TrianglesChanged();
 }
 
 void CopyBoneBindings(const Surface& from, Surface& to) {
@@ -387,6 +388,22 @@ int Surface::CountTriangles() const { return no_tris; }
 int Surface::TriangleVertex(int tri, int corner) const {
   if (tri < 0 || tri >= no_tris || corner < 0 || corner > 2) return 0;
   return static_cast<int>(At(tris, 3LL * tri + 2 - corner));
+}
+
+size_t Surface::CornerLimit() const {
+  const size_t corners = 3 * std::min<size_t>(std::max(no_tris, 0), tris.size() / 3);
+  const CornerLimitMemo& memo = corner_limit_;
+  if (memo.known && memo.data == tris.data() && memo.corners == corners && !(reset_vbo & 16))
+    return memo.limit;
+  return RefreshCornerLimit();
+}
+
+size_t Surface::RefreshCornerLimit() const {
+  const size_t corners = 3 * std::min<size_t>(std::max(no_tris, 0), tris.size() / 3);
+  const uint16_t* first = tris.data();
+  const size_t limit = corners == 0 ? 0 : size_t{*std::max_element(first, first + corners)} + 1;
+  corner_limit_ = {first, corners, limit, true};
+  return limit;
 }
 
 bool Surface::TriangleValid(int tri) const {

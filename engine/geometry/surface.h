@@ -10,6 +10,7 @@
 // them and getters return 0. Members are declared in their field-code order; keep it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -132,6 +133,26 @@ class Surface {
   // True when every corner of the triangle names an existing vertex (drawing and collision skip
   // the others).
   bool TriangleValid(int tri) const;
+
+  // One past the highest vertex that the first no_tris triangles name (0 without triangles), for
+  // drawing to check its arrays against each frame. Remembered between calls and worked out
+  // again when the triangle list has changed: when its storage or length differ, while the
+  // triangle bit (16) of reset_vbo is set, or after TrianglesChanged. Code that rewrites corners
+  // in place sets that bit, as the index buffer needs it too, or calls TrianglesChanged.
+  size_t CornerLimit() const;
+  void TrianglesChanged() { corner_limit_.known = false; }
+
+ private:
+  struct CornerLimitMemo {
+    const uint16_t* data = nullptr;  // the triangle list it was worked out from
+    size_t corners = 0;
+    size_t limit = 0;
+    bool known = false;
+  };
+  // Worked out afresh; UpdateVBO calls it as it takes the triangle bit away.
+  size_t RefreshCornerLimit() const;
+
+  mutable CornerLimitMemo corner_limit_;
 };
 
 // The smoothing of Surface::UpdateNormals over several surfaces at once, positions grouped

@@ -63,15 +63,16 @@ size_t ReadableVertices(const Surface& surf, const Surface& positions, int fx, c
 }
 
 // The triangle indices that may be drawn. Normally the surface's own list in place (the fast
-// path); when a corner names a vertex that the arrays do not hold, the triangles that would read
-// past them are left out, so drawing never reads beyond an array.
+// path, checked against the highest corner the surface remembers); when a corner names a vertex
+// that the arrays do not hold, the triangles that would read past them are left out, so drawing
+// never reads beyond an array.
 const uint16_t* DrawableIndices(const Surface& surf, size_t vertices, std::vector<uint16_t>& scratch,
                                 int& count) {
   const size_t tris = std::min<size_t>(std::max(surf.no_tris, 0), surf.tris.size() / 3);
   count = static_cast<int>(tris * 3);
   if (count == 0) return nullptr;
   const uint16_t* first = surf.tris.data();
-  if (*std::max_element(first, first + count) < vertices) return first;
+  if (surf.CornerLimit() <= vertices) return first;
   scratch.clear();
   for (size_t t = 0; t < tris; ++t) {
     const uint16_t* c = first + 3 * t;

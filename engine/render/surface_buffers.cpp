@@ -84,6 +84,7 @@ void Surface::UpdateVBO() {
     for (int& size : vbo_size) size = 0;
   }
   const int bits = reset_vbo;  // -1 refills everything
+  if (bits & 16) RefreshCornerLimit();  // the triangle bit is taken away below
   for (const BufferPlan& b : kBuffers) {
     const int bytes = BytesNeeded(*this, b);
     if (!(bits & b.bit) && bytes <= vbo_size[b.slot]) continue;

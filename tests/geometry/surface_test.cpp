@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/geometry/surface_copy.h"
 #include "engine/scene/brush.h"
 
 namespace {
@@ -181,6 +182,42 @@ TEST(Surface, ClearSurfaceClearsOnlyWhatIsAskedAndAlwaysDirties) {
   s.ClearSurface(0, 1);
   EXPECT_EQ(s.no_tris, 0);
   EXPECT_TRUE(s.tris.empty());
+}
+
+TEST(Surface, CornerLimitFollowsEveryKindOfTriangleChange) {
+  Surface s;
+  EXPECT_EQ(s.CornerLimit(), 0u);
+  for (int v = 0; v < 6; ++v) s.AddVertex(static_cast<float>(v), 0, 0);
+  s.AddTriangle(0, 1, 2);
+  EXPECT_EQ(s.CornerLimit(), 3u);
+  s.AddTriangle(2, 5, 3);  // the list grows
+  EXPECT_EQ(s.CornerLimit(), 6u);
+  s.reset_vbo = 0;  // as after a buffer upload
+  EXPECT_EQ(s.CornerLimit(), 6u);
+
+  // Corners rewritten in place (same storage, same length) count once they are marked.
+  s.tris[1] = 9;
+  s.reset_vbo |= 16;
+  EXPECT_EQ(s.CornerLimit(), 10u);
+  s.reset_vbo = 0;
+  s.tris[1] = 1;
+  s.TrianglesChanged();
+  EXPECT_EQ(s.CornerLimit(), 6u);
+  // Only the first no_tris triangles are drawn, so only they count.
+  s.no_tris = 1;
+  EXPECT_EQ(s.CornerLimit(), 3u);
+  s.no_tris = 2;
+
+  // A copy of another surface's geometry into this one, whatever its length.
+  Surface other;
+  for (int v = 0; v < 8; ++v) other.AddVertex(0, 0, 0);
+  other.AddTriangle(7, 0, 1);
+  other.AddTriangle(0, 1, 2);
+  engine::CopySurfaceGeometry(other, s);
+  s.reset_vbo = 0;
+  EXPECT_EQ(s.CornerLimit(), 8u);
+  s.ClearSurface(0, 1);
+  EXPECT_EQ(s.CornerLimit(), 0u);
 }
 
 TEST(Surface, TriangleNormalIsInTheCommandFrame) {

@@ -1,7 +1,10 @@
 // Mesh drawing, checked through pixels read back and OpenGL state queries: colours, blending and
 // its order, fog, lights, textures, the shared state caches, and surfaces with broken data.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "dds_writer.h"
 #include "engine/geometry/mesh.h"
@@ -325,6 +328,29 @@ TEST_F(MeshRenderTest, TriangleNamingAMissingVertexIsLeftOut) {
   m->EntityFX(0);
   Global::RenderWorld();
   ExpectPixel(kCx, kCy, {0, 0, 0, 255});
+}
+
+TEST_F(MeshRenderTest, TrianglesRewrittenInPlaceShowInTheNextDraw) {
+  WholeSurfaceCamera();
+  Mesh* m = FlatQuad(0, 0, 10, 4, 255, 255, 255);
+  Surface* s = m->GetSurface(1);
+  const std::vector<uint16_t> kept = s->tris;
+  for (int vbo : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "buffer objects " << vbo);
+    s->vbo_enabled = vbo;
+    Global::RenderWorld();
+    ExpectPixel(kCx, kCy, {255, 255, 255, 255});
+    // Each triangle now names a vertex the arrays do not hold; the list keeps its storage and
+    // length, so only the triangle bit tells that it changed.
+    for (size_t t = 0; t < s->tris.size(); t += 3) s->tris[t] = 60000;
+    s->reset_vbo |= 16;
+    Global::RenderWorld();
+    ExpectPixel(kCx, kCy, {0, 0, 0, 255});
+    std::copy(kept.begin(), kept.end(), s->tris.begin());
+    s->reset_vbo |= 16;
+    Global::RenderWorld();
+    ExpectPixel(kCx, kCy, {255, 255, 255, 255});
+  }
 }
 
 TEST_F(MeshRenderTest, AnimatedMeshWithoutTwinsDrawsItsOwnCoordinates) {
