@@ -609,9 +609,20 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   if (!root) return false;
   const CollVector& o = line.origin;
   const CollVector e{o.x + line.direction.x, o.y + line.direction.y, o.z + line.direction.z};
-  const CollBox query{std::min(o.x, e.x) - radius, std::min(o.y, e.y) - radius,
-                      std::min(o.z, e.z) - radius, std::max(o.x, e.x) + radius,
-                      std::max(o.y, e.y) + radius, std::max(o.z, e.z) + radius};
+  // The triangle test takes a start up to the behind tolerance past a touching plane as a
+  // contact, at a time below 0, so on the start's side the query reaches that far (and a little
+  // more for rounding) beyond the swept sphere's box.
+  const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z), std::fabs(e.x),
+                               std::fabs(e.y), std::fabs(e.z)});
+  const float behind = collision_internal::kBehindTolerance * 1.01f + size * 1e-6f;
+  const auto low = [&](float start, float end) {
+    return std::min(start, end) - radius - (start <= end ? behind : 0.0f);
+  };
+  const auto high = [&](float start, float end) {
+    return std::max(start, end) + radius + (start >= end ? behind : 0.0f);
+  };
+  const CollBox query{low(o.x, e.x), low(o.y, e.y), low(o.z, e.z),
+                      high(o.x, e.x), high(o.y, e.y), high(o.z, e.z)};
   CollTransform inverse;
   if (!Invert(transform, inverse)) return false;
   const CollBox local = CarryBox(query, inverse);

@@ -9,6 +9,10 @@
 
 namespace collision_internal {
 
+// How far behind the touching plane a segment may start and still make a contact (at a time
+// below 0): the tree's queries reach this far beyond the segment too.
+inline constexpr float kBehindTolerance = 0.001f;
+
 // ---- Vector helpers (float arithmetic throughout, as the records hold floats).
 inline CollVector Add(const CollVector& a, const CollVector& b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -69,7 +73,7 @@ inline bool Accept(CollisionResult& result, const CollLine& line, float t, const
   if (!std::isfinite(t) || !Finite(n)) return false;
   if (!(Dot(n, line.direction) < 0.0f)) return false;
   const CollVector at = Add(line.origin, Scale(line.direction, t));
-  if (Dot(n, line.origin) - Dot(n, at) < -0.001f) return false;
+  if (Dot(n, line.origin) - Dot(n, at) < -kBehindTolerance) return false;
   result.time = t;
   result.nx = n.x;
   result.ny = n.y;
@@ -120,7 +124,7 @@ bool SweepFace(const CollVector (&corners)[N], const CollVector& n, const CollLi
     inside = Dot(side, Sub(i, corners[e])) >= 0.0f;
   }
   if (inside) {
-    if (Dot(n, line.origin) - Dot(n, i) >= -0.001f) {
+    if (Dot(n, line.origin) - Dot(n, i) >= -kBehindTolerance) {
       result.time = t;
       result.nx = n.x;
       result.ny = n.y;

@@ -389,6 +389,54 @@ TEST(CollisionTreeCollide, TouchingABoxStillVisitsIt) {
   EXPECT_EQ(r.ny, 1.0f);
 }
 
+TEST(CollisionTreeCollide, StartsJustBehindAFaceHitItAsTheTriangleTestDoes) {
+  // The triangle test takes a start up to 0.001 behind the touching plane as a contact, at a
+  // time below 0. For a ray that starts 0.0005 below an upward face, the face's box lies wholly
+  // outside the segment's box; the tree must still find it.
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 20; ++i) {  // a floor of several leaves, at y = 0
+    const float x = static_cast<float>(i % 5) * 2.0f - 5.0f, z = static_cast<float>(i / 5) * 2.0f - 4.0f;
+    AddTri(mesh.get(), {x, 0, z}, {x, 0, z + 2}, {x + 2, 0, z}, i);
+  }
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  CollTransform raised;  // the floor moved up to y = 5 and turned a quarter about y
+  raised.matrix = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  raised.position = {0, 5, 0};
+  const struct {
+    const char* what;
+    CollLine line;
+    float radius;
+    CollTransform transform;
+  } cases[] = {
+      {"ray straight down", {{-4.5f, -0.0005f, -3.5f}, {0, -10, 0}}, 0.0f, CollTransform{}},
+      {"slanting ray", {{-4.5f, -0.0009f, -3.5f}, {0.3f, -1, 0.2f}}, 0.0f, CollTransform{}},
+      {"ray through a transform", {{-3.5f, 4.9995f, 4.5f}, {0, -10, 0}}, 0.0f, raised},
+      {"sphere", {{-4.5f, 0.4995f, -3.5f}, {0, -10, 0}}, 0.5f, CollTransform{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CollisionResult expected;
+    for (const CollisionMeshTriangle& tri : tree->triangles) {
+      const auto place = [&](int32_t corner) {
+        const CollVector& p = tree->vertices[corner];
+        const CollMatrix& m = c.transform.matrix;
+        return CollVector{m.i.x * p.x + m.j.x * p.y + m.k.x * p.z + c.transform.position.x,
+                          m.i.y * p.x + m.j.y * p.y + m.k.y * p.z + c.transform.position.y,
+                          m.i.z * p.x + m.j.z * p.y + m.k.z * p.z + c.transform.position.z};
+      };
+      if (SweptSphereTriangle(expected, c.line, c.radius, place(tri.corner0), place(tri.corner1),
+                              place(tri.corner2)))
+        expected.triangle = tri.index;
+    }
+    ASSERT_LT(expected.time, 0.0f) << "the triangle test itself takes the contact behind the start";
+    CollisionResult r;
+    EXPECT_TRUE(tree->Collide(c.line, c.radius, c.transform, r));
+    EXPECT_EQ(r.time, expected.time);
+    EXPECT_EQ(r.triangle, expected.triangle);
+    EXPECT_EQ(std::vector<float>({r.nx, r.ny, r.nz}), std::vector<float>({expected.nx, expected.ny, expected.nz}));
+  }
+}
+
 TEST(CollisionTreeCollide, EqualTimesGoToTheTriangleTestedLast) {
   for (int n : {3, 17, 40}) {
     MeshPtr mesh(NewCollisionMesh());
