@@ -15,26 +15,11 @@
 
 #include "engine/scene/file.h"
 #include "engine/scene/log.h"
+#include "scratch_file.h"
 
 namespace {
 
-// The file the bytes are written to, removed again when the process exits. The name is never
-// destroyed, so the exit handler can still read it.
-const std::string& ScratchPath() {
-  static const std::string* path = [] {
-    const auto* p = new std::string("/tmp/file_fuzz_" + std::to_string(getpid()) + ".bin");
-    std::atexit([] { std::remove(ScratchPath().c_str()); });
-    return p;
-  }();
-  return *path;
-}
-
-bool WriteScratch(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
+const std::string& ScratchPath() { return fuzz::ScratchPath("file_fuzz_"); }
 
 // One read operation chosen by op; arg (from the same byte) sizes seeks and block reads.
 void Step(File& f, uint8_t op, std::vector<char>& buffer) {
@@ -75,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t script_len = std::min<size_t>(data[0], size - 1);
   const uint8_t* script = data + 1;
-  if (!WriteScratch(script + script_len, size - 1 - script_len)) return 0;
+  if (!fuzz::WriteScratch(ScratchPath(), script + script_len, size - 1 - script_len)) return 0;
 
   File* f = File::ReadFile(ScratchPath());
   if (!f) return 0;

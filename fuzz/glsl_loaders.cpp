@@ -20,8 +20,11 @@
 #include "binding/glsl_loader.h"
 #include "engine/render/shader_object.h"
 #include "engine/scene/log.h"
+#include "scratch_file.h"
 
 namespace {
+
+const std::string& ScratchPath() { return fuzz::ScratchPath("glsl_fuzz_"); }
 
 // A surfaceless pbuffer context, made current for good; a machine without one cannot run this
 // target, and says so rather than passing.
@@ -53,23 +56,6 @@ void MakeContext() {
   }
 }
 
-// The file the bytes are written to, removed again when the process exits.
-const std::string& ScratchPath() {
-  static const std::string* path = [] {
-    const auto* p = new std::string("/tmp/glsl_fuzz_" + std::to_string(getpid()) + ".glsl");
-    std::atexit([] { std::remove(ScratchPath().c_str()); });
-    return p;
-  }();
-  return *path;
-}
-
-bool WriteScratch(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 // TGLShader loads the extension entry points again for every program it creates, which costs
@@ -99,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TGLShader::ParseLog(std::string(reinterpret_cast<const char*>(data), size), line, message);
   if (message.size() > size) __builtin_trap();  // the message is taken from the log
 
-  if (!WriteScratch(data, size)) return 0;
+  if (!fuzz::WriteScratch(ScratchPath(), data, size)) return 0;
   ShaderObject::FreeShaderObject(ShaderObject::LoadVertexShader(ScratchPath()));
   ShaderObject::FreeShaderObject(ShaderObject::LoadFragmentShader(ScratchPath()));
   TGLShader shader;
