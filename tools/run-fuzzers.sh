@@ -24,6 +24,8 @@ for bin in "$build"/fuzz/fuzz_*; do
   fi
   options=()
   if [ -f "fuzz/$name.dict" ]; then options=(-dict="fuzz/$name.dict"); fi
+  # fuzz/<name>.options holds further libFuzzer flags of a target, on one line.
+  if [ -f "fuzz/$name.options" ]; then read -r -a extra < "fuzz/$name.options"; options+=("${extra[@]}"); fi
   # The image readers' run-length, interlaced and progressive roads need whole files of some
   # size: their seeds are mutated at full length rather than grown from short inputs.
   case "$name" in
