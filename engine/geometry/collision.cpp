@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "engine/geometry/collision_tree.h"
 #include "engine/geometry/swept_sphere_inl.h"
 #include "engine/scene/collision_pair.h"
 
@@ -22,20 +21,31 @@ struct LastHit {
 };
 LastHit last_hit;
 
-void RecordHit(const CollLine& line, float radius, const CollisionResult& result,
-               float inv_y_scale) {
-  last_hit.nx = result.nx;
-  last_hit.ny = result.ny;
-  last_hit.nz = result.nz;
-  last_hit.time = result.time;
-  last_hit.surface = result.surface;
-  last_hit.triangle = result.triangle;
-  last_hit.x = line.origin.x + result.time * line.direction.x - radius * result.nx;
-  last_hit.y = (line.origin.y + result.time * line.direction.y - radius * result.ny) * inv_y_scale;
-  last_hit.z = line.origin.z + result.time * line.direction.z - radius * result.nz;
-}
-
 }  // namespace
+
+CollisionHit RecordCollisionHit(const CollLine& line, float radius, const CollisionResult& result,
+                                float inv_y_scale) {
+  CollisionHit hit;
+  hit.nx = result.nx;
+  hit.ny = result.ny;
+  hit.nz = result.nz;
+  hit.time = result.time;
+  hit.surface = result.surface;
+  hit.triangle = result.triangle;
+  hit.x = line.origin.x + result.time * line.direction.x - radius * result.nx;
+  hit.y = (line.origin.y + result.time * line.direction.y - radius * result.ny) * inv_y_scale;
+  hit.z = line.origin.z + result.time * line.direction.z - radius * result.nz;
+  last_hit.x = hit.x;
+  last_hit.y = hit.y;
+  last_hit.z = hit.z;
+  last_hit.nx = hit.nx;
+  last_hit.ny = hit.ny;
+  last_hit.nz = hit.nz;
+  last_hit.time = hit.time;
+  last_hit.surface = hit.surface;
+  last_hit.triangle = hit.triangle;
+  return hit;
+}
 
 // ---- Value records.
 
@@ -209,55 +219,6 @@ bool SweptSphereBox(CollisionResult& result, const CollLine& line, float radius,
 
 // ---- Driver operations.
 
-bool CollisionHitTest(const CollLine& line, float radius, const CollTransform& transform,
-                      const CollisionTree* tree, int32_t method, CollisionResult* result,
-                      const CollisionInfo* info) {
-  if (!result || !info) return false;
-  switch (method) {
-    case 1:
-      return SweptSphereSphere(*result, line, radius, transform.position, info->dest_radius);
-    case 2:
-      return tree && tree->Collide(line, radius, transform, *result);
-    case 3: {
-      // The box turns with the transform; its scale is dropped.
-      CollMatrix axes;
-      if (!Normalise(transform.matrix.i, axes.i) || !Normalise(transform.matrix.j, axes.j) ||
-          !Normalise(transform.matrix.k, axes.k))
-        return false;
-      const CollMatrix inverse{{axes.i.x, axes.j.x, axes.k.x},
-                               {axes.i.y, axes.j.y, axes.k.y},
-                               {axes.i.z, axes.j.z, axes.k.z}};
-      const CollTransform to_box{inverse, Scale(Apply(inverse, transform.position), -1.0f)};
-      CollLine local;
-      local.origin = Apply(to_box, line.origin);
-      local.direction = Sub(Apply(to_box, Add(line.origin, line.direction)), local.origin);
-      const float box[6] = {info->box_min_x, info->box_min_y, info->box_min_z,
-                            info->box_max_x, info->box_max_y, info->box_max_z};
-      if (!SweptSphereBox(*result, local, radius, box)) return false;
-      const CollVector n = Apply(axes, CollVector{result->nx, result->ny, result->nz});
-      result->nx = n.x;
-      result->ny = n.y;
-      result->nz = n.z;
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-bool CollisionCollide(CollisionInfo* info, CollisionResult* result, const CollTransform* transform,
-                      const CollisionTree* tree, int32_t method) {
-  if (!info || !result) return false;
-  CollTransform placed = transform ? *transform : CollTransform{};
-  if (info->y_scale != 1.0f) {
-    placed.matrix = Multiply(info->y_transform.matrix, placed.matrix);
-    placed.position = Apply(info->y_transform, placed.position);
-  }
-  if (!CollisionHitTest(info->line, info->radius, placed, tree, method, result, info)) return false;
-  RecordHit(info->line, info->radius, *result, info->inv_y_scale);
-  return true;
-}
-
 namespace {
 
 // The point of the line where planes a and b (unit normals, not parallel) meet that lies nearest
@@ -345,27 +306,17 @@ bool CollisionRespond(CollisionInfo* info, CollisionResult* result, int32_t resp
   return true;
 }
 
-bool CollisionFinished(CollisionInfo* info) {
+bool CollisionFinished(CollisionInfo* info, CollVector* final_position) {
   if (!info || info->hits == 0) return false;
-  if (info->hits >= 10) {
-    last_hit.final_x = info->fallback.x;
-    last_hit.final_y = info->fallback.y;
-    last_hit.final_z = info->fallback.z;
-    return true;
+  CollVector end = info->fallback;
+  if (info->hits < 10) {
+    info->destination.y *= info->inv_y_scale;
+    end = info->destination;
   }
-  info->destination.y *= info->inv_y_scale;
-  last_hit.final_x = info->destination.x;
-  last_hit.final_y = info->destination.y;
-  last_hit.final_z = info->destination.z;
-  return true;
-}
-
-bool PickHitTest(CollisionInfo* info, const CollLine& line, float radius, CollisionResult* result,
-                 const CollTransform* transform, const CollisionTree* tree, int32_t method) {
-  if (!info || !result) return false;
-  const CollTransform placed = transform ? *transform : CollTransform{};
-  if (!CollisionHitTest(line, radius, placed, tree, method, result, info)) return false;
-  RecordHit(line, radius, *result, 1.0f);
+  last_hit.final_x = end.x;
+  last_hit.final_y = end.y;
+  last_hit.final_z = end.z;
+  if (final_position) *final_position = end;
   return true;
 }
 

@@ -7,9 +7,14 @@
 // Everything here works in the command frame (x right, y up, z away from an unrotated camera).
 //
 // Calling order for one mover: NewCollisionInfo; then repeatedly NewCollisionResult, one
-// CollisionCollide per destination with that result and, when something was hit, read the
-// last-hit values and call CollisionRespond, until nothing is hit or CollisionRespond answers
-// false; then CollisionFinished and, when it answers true, read CollisionFinalX..Z.
+// CollisionCollide per destination with that result and, when something was hit, take the hit
+// (returned through the last argument, or read back from the last-hit values) and call
+// CollisionRespond, until nothing is hit or CollisionRespond answers false; then
+// CollisionFinished and, when it answers true, take the final position the same way.
+//
+// The operations that dispatch to a triangle tree (CollisionHitTest, CollisionCollide,
+// PickHitTest) are defined in collision_dispatch.cpp, above the tree; this file's own code
+// knows nothing of trees.
 //
 // Value-level tests (SweptSphere*) take records by reference; the driver operations take the
 // records the caller allocated with the New functions by pointer, and treat a missing record as
@@ -50,6 +55,15 @@ struct CollTransform {
 struct CollPlane {
   CollVector normal;
   float d = 0.0f;
+};
+
+// One hit of a sweep or pick, as the last-hit values below report it.
+struct CollisionHit {
+  float x = 0.0f, y = 0.0f, z = 0.0f;     // the touching point, y unscaled
+  float nx = 0.0f, ny = 0.0f, nz = 0.0f;  // the normal at it, in the sweep's (y scaled) frame
+  float time = 0.0f;
+  int32_t surface = 0;   // of the result: written by triangle hits only
+  int32_t triangle = 0;
 };
 
 // The earliest hit of one sweep.
@@ -148,21 +162,30 @@ bool CollisionResultUpdate(CollisionResult& result, const CollLine& line, float 
 bool CollisionHitTest(const CollLine& line, float radius, const CollTransform& transform,
                       const CollisionTree* tree, int32_t method, CollisionResult* result,
                       const CollisionInfo* info);
-// Tests the info's current segment against one destination, y scaled; records the last-hit
-// values on a hit.
+// Tests the info's current segment against one destination, y scaled. On a hit, the hit goes
+// to *hit when that is given and to the last-hit values.
 bool CollisionCollide(CollisionInfo* info, CollisionResult* result, const CollTransform* transform,
-                      const CollisionTree* tree, int32_t method);
+                      const CollisionTree* tree, int32_t method, CollisionHit* hit = nullptr);
 // Answers the hit in the result (1 stop, 2 slide, 3 slide limited in x and z, other: slide
 // without limit). True when the sweep goes on with a new segment.
 bool CollisionRespond(CollisionInfo* info, CollisionResult* result, int32_t response);
-// True when the mover has a final position, which it records (CollisionFinalX..Z).
-bool CollisionFinished(CollisionInfo* info);
-// The method dispatch with no y scaling, for picking; records the last-hit values on a hit.
+// True when the mover has a final position, which goes to *final_position when that is given
+// and to CollisionFinalX..Z.
+bool CollisionFinished(CollisionInfo* info, CollVector* final_position = nullptr);
+// The method dispatch with no y scaling, for picking. On a hit, the hit goes to *hit when that
+// is given and to the last-hit values.
 bool PickHitTest(CollisionInfo* info, const CollLine& line, float radius, CollisionResult* result,
-                 const CollTransform* transform, const CollisionTree* tree, int32_t method);
+                 const CollTransform* transform, const CollisionTree* tree, int32_t method,
+                 CollisionHit* hit = nullptr);
 
 // ---- Last-hit values: engine-wide, overwritten by every successful CollisionCollide and
-// PickHitTest and by every CollisionFinished that answers true. All start at 0.
+// PickHitTest and by every CollisionFinished that answers true. All start at 0. They mirror
+// what those calls return, for callers that read them back.
+
+// The hit, worked out from the segment and result (y unscaled by inv_y_scale), after it is
+// mirrored to the last-hit values.
+CollisionHit RecordCollisionHit(const CollLine& line, float radius, const CollisionResult& result,
+                                float inv_y_scale);
 float CollisionFinalX();
 float CollisionFinalY();
 float CollisionFinalZ();

@@ -119,30 +119,29 @@ const CollisionTree* MeshTree(Entity* e) {
   return mesh->col_tree;
 }
 
-// A record of the kernel's last hit on hit. Only a triangle hit names a surface and triangle: a
-// sphere or box hit leaves the kernel's values from whatever triangle was hit before.
-CollisionImpact* LastHitRecord(Entity* hit, bool triangle_hit) {
+// A record of the sweep's hit on `entity`. Only a triangle hit names a surface and triangle.
+CollisionImpact* HitRecord(Entity* entity, const CollisionHit& hit, bool triangle_hit) {
   CollisionImpact* impact = new CollisionImpact();
-  impact->x = CollisionHitX();
-  impact->y = CollisionHitY();
-  impact->z = CollisionHitZ();
-  impact->nx = CollisionHitNX();
-  impact->ny = CollisionHitNY();
-  impact->nz = CollisionHitNZ();
-  impact->time = CollisionHitTime();
-  impact->entity = hit;
+  impact->x = hit.x;
+  impact->y = hit.y;
+  impact->z = hit.z;
+  impact->nx = hit.nx;
+  impact->ny = hit.ny;
+  impact->nz = hit.nz;
+  impact->time = hit.time;
+  impact->entity = entity;
   if (triangle_hit) {
-    Mesh* mesh = dynamic_cast<Mesh*>(hit);
-    impact->surface = mesh != nullptr ? mesh->GetSurface(CollisionHitSurface()) : nullptr;
-    impact->triangle = CollisionHitTriangle();
+    Mesh* mesh = dynamic_cast<Mesh*>(entity);
+    impact->surface = mesh != nullptr ? mesh->GetSurface(hit.surface) : nullptr;
+    impact->triangle = hit.triangle;
   }
   return impact;
 }
 
 // One iteration of a mover's sweep: the nearest destination hit (the later in the list between
-// equally near ones), or none.
+// equally near ones) with that hit in *nearest, or none.
 Entity* NearestHit(Entity* mover, const CollisionPair& pair, CollisionInfo* info,
-                   CollisionResult* result) {
+                   CollisionResult* result, CollisionHit* nearest) {
   Entity* hit = nullptr;
   for (Entity* dest : CollisionPair::ent_lists[pair.des_type]) {
     if (dest == mover || dest->Hidden()) continue;
@@ -158,7 +157,7 @@ Entity* NearestHit(Entity* mover, const CollisionPair& pair, CollisionInfo* info
                           dest->box_x + dest->box_w, dest->box_y + dest->box_h,
                           dest->box_z + dest->box_d);
     }
-    if (CollisionCollide(info, result, &transform, tree, pair.col_method)) hit = dest;
+    if (CollisionCollide(info, result, &transform, tree, pair.col_method, nearest)) hit = dest;
   }
   return hit;
 }
@@ -169,15 +168,17 @@ void SweepMover(Entity* mover, const CollisionPair& pair) {
   CollisionInfo* info = NewCollisionInfo(GlobalPosition(mover), start, radii);
   for (;;) {
     CollisionResult result;
-    Entity* hit = NearestHit(mover, pair, info, &result);
+    CollisionHit nearest;
+    Entity* hit = NearestHit(mover, pair, info, &result, &nearest);
     if (hit == nullptr) break;
-    AddRecord(mover, LastHitRecord(hit, pair.col_method == kCollisionPolygon));
+    AddRecord(mover, HitRecord(hit, nearest, pair.col_method == kCollisionPolygon));
     if (!CollisionRespond(info, &result, pair.response)) break;
   }
-  if (CollisionFinished(info)) {
-    mover->new_x = CollisionFinalX();
-    mover->new_y = CollisionFinalY();
-    mover->new_z = CollisionFinalZ();
+  CollVector end;
+  if (CollisionFinished(info, &end)) {
+    mover->new_x = end.x;
+    mover->new_y = end.y;
+    mover->new_z = end.z;
     mover->PositionEntity(mover->new_x, mover->new_y, mover->new_z, 1);
   }
   DeleteCollisionInfo(info);
@@ -255,21 +256,22 @@ void SweepAgainstDynamic(Entity* mover, Entity* dest, const CollisionPair& pair)
   if (tree == nullptr) return;
   const CollTransform identity;
   CollisionInfo* info = NewCollisionInfo(end, start, radii);
+  CollisionHit last;
   for (;;) {
     CollisionResult result;
-    if (!CollisionCollide(info, &result, &identity, tree, 2)) break;
+    if (!CollisionCollide(info, &result, &identity, tree, 2, &last)) break;
     if (!CollisionRespond(info, &result, pair.response)) break;
   }
-  if (CollisionFinished(info)) {
-    CollisionImpact* impact = LastHitRecord(dest, true);
+  CollVector finish;
+  if (CollisionFinished(info, &finish)) {
+    CollisionImpact* impact = HitRecord(dest, last, true);
     const CollVector point =
         Add(Apply(now.matrix, {impact->x, impact->y, impact->z}), now.position);
     const CollVector normal = Apply(now.matrix, {impact->nx, impact->ny, impact->nz});
     impact->x = point.x, impact->y = point.y, impact->z = point.z;
     impact->nx = normal.x, impact->ny = normal.y, impact->nz = normal.z;
     AddRecord(mover, impact);
-    const CollVector final_pos = Add(
-        Apply(now.matrix, {CollisionFinalX(), CollisionFinalY(), CollisionFinalZ()}), now.position);
+    const CollVector final_pos = Add(Apply(now.matrix, finish), now.position);
     mover->new_x = final_pos.x;
     mover->new_y = final_pos.y;
     mover->new_z = final_pos.z;

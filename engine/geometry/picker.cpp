@@ -22,7 +22,7 @@ CollisionInfo* PickInfo() {
 }
 
 bool HitTest(Entity* e, CollisionInfo* info, const CollLine& line, float radius,
-             CollisionResult* result) {
+             CollisionResult* result, CollisionHit* hit) {
   const int mode = e->pick_mode;
   if (mode < 1 || mode > 3) return false;  // never hit
   const CollTransform transform = CommandFrame(e->mat);
@@ -41,7 +41,7 @@ bool HitTest(Entity* e, CollisionInfo* info, const CollLine& line, float radius,
     SetCollisionInfoBox(info, e->radius_x, e->box_x, e->box_y, e->box_z, e->box_x + e->box_w,
                         e->box_y + e->box_h, e->box_z + e->box_d);
   }
-  return PickHitTest(info, line, radius, result, &transform, tree, mode);
+  return PickHitTest(info, line, radius, result, &transform, tree, mode, hit);
 }
 
 }  // namespace
@@ -54,28 +54,29 @@ Entity* Picker::Pick(float x0, float y0, float z0, float x1, float y1, float z1,
   info->line = line;
   info->radius = radius;
   CollisionResult result;
+  CollisionHit hit;
   Entity* picked = nullptr;
   for (Entity* e : pick_list) {
     if (e->pick_mode == 0 || e->Hidden()) continue;
-    if (HitTest(e, info, line, radius, &result)) picked = e;
+    if (HitTest(e, info, line, radius, &result, &hit)) picked = e;
   }
   if (picked == nullptr) return nullptr;
 
   picked_ent = picked;
-  picked_x = CollisionHitX();
-  picked_y = CollisionHitY();
-  picked_z = CollisionHitZ();
-  picked_nx = CollisionHitNX();
-  picked_ny = CollisionHitNY();
-  picked_nz = CollisionHitNZ();
-  picked_time = CollisionHitTime();
+  picked_x = hit.x;
+  picked_y = hit.y;
+  picked_z = hit.z;
+  picked_nx = hit.nx;
+  picked_ny = hit.ny;
+  picked_nz = hit.nz;
+  picked_time = hit.time;
   // Only a triangle hit names a surface and triangle; a sphere or box hit would otherwise report
   // those of a farther triangle hit earlier in the same pick.
   if (picked->pick_mode == 2) {
     // Terrains' triangles belong to no surface.
     Mesh* mesh = dynamic_cast<Mesh*>(picked);
-    picked_surface = mesh != nullptr ? mesh->GetSurface(CollisionHitSurface()) : nullptr;
-    picked_triangle = CollisionHitTriangle();
+    picked_surface = mesh != nullptr ? mesh->GetSurface(hit.surface) : nullptr;
+    picked_triangle = hit.triangle;
   } else {
     picked_surface = nullptr;
     picked_triangle = 0;
