@@ -1,7 +1,12 @@
 // Collision and picking cost side by side with a peer engine's octree triangle selector (128
 // triangles per node), on the same triangles with the same inputs.
 //
-//   bench_collision_peer [PK3 MAP] [--sweeps N] [--picks N] [--builds N] [--save FILE]
+//   bench_collision_peer [PK3 MAP] [--castle BSP] [--sweeps N] [--picks N] [--builds N]
+//                        [--save FILE]
+//
+// Two levels are measured in turn: MAP from the .pk3 (by default oa_dm4 from the sample
+// packages), then the demo's castle1 from a plain .bsp file: --castle, else the CASTLE1_BSP
+// environment variable, else the level this build tree generates (when the game is built in it).
 //
 // --save writes the triangles to FILE and stops; `bench_collision_peer --child MEASURE SIDE FILE`
 // (MEASURE sweep, pick or build; SIDE ours or peer) then runs one measured loop, for profiling.
@@ -27,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,15 +61,20 @@ struct Options {
   std::string pk3 = BENCH_SAMPLES "/openarena-081-maps/usr/share/games/openarena/baseoa/pak1-maps.pk3";
   std::string map = "maps/oa_dm4.bsp";
   int sweeps = 1000, picks = 1000, builds = 3;
+  std::string castle = CASTLE1_BSP_DEFAULT;
   std::string only_measure, only_side, triangles_file;  // set in a measuring child
   std::string save;
 };
 
 // ---- Triangles (nine floats each, in the peer's y-up frame).
 
-std::vector<float> LoadMapTriangles(const Options& opt) {
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<float> LoadMapTriangles(const std::vector<uint8_t>& bytes) {
   std::vector<float> out;
-  const std::vector<uint8_t> bytes = peer::ReadArchived(opt.pk3, opt.map);
   const BspFile file = ParseBspFile(bytes);
   if (file.problem != BspFile::Problem::kNone) return out;
   auto at = [&](int32_t index) {
@@ -334,48 +345,10 @@ std::vector<float> ReadTriangles(const std::string& path) {
   return tris;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options opt;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--child" && i + 3 < argc) {
-      opt.only_measure = argv[++i];
-      opt.only_side = argv[++i];
-      opt.triangles_file = argv[++i];
-    } else if (arg == "--sweeps" && i + 1 < argc) {
-      opt.sweeps = std::atoi(argv[++i]);
-    } else if (arg == "--picks" && i + 1 < argc) {
-      opt.picks = std::atoi(argv[++i]);
-    } else if (arg == "--save" && i + 1 < argc) {
-      opt.save = argv[++i];
-    } else if (arg == "--builds" && i + 1 < argc) {
-      opt.builds = std::atoi(argv[++i]);
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() == 2) {
-    opt.pk3 = positional[0];
-    opt.map = positional[1];
-  }
-
-  if (!opt.only_side.empty()) {
-    const std::vector<float> tris = ReadTriangles(opt.triangles_file);
-    MeasureOnce(opt, tris, MakeInputs(tris, opt));
-    return 0;
-  }
-
-  const std::vector<float> tris = LoadMapTriangles(opt);
-  if (tris.empty()) {
-    std::fprintf(stderr, "no triangles from %s (%s)\n", opt.map.c_str(), opt.pk3.c_str());
-    return 1;
-  }
-  if (!opt.save.empty()) return WriteTriangles(opt.save, tris) ? 0 : 1;
+// Prints the agreement of both sides and the instruction table for one level.
+int MeasureLevel(const char* self, Options opt, const std::string& title, const std::vector<float>& tris) {
   const Inputs in = MakeInputs(tris, opt);
-  std::printf("%s: %zu triangles, %d sweeps, %d picks, %d builds (seed 12345)\n", opt.map.c_str(),
+  std::printf("%s: %zu triangles, %d sweeps, %d picks, %d builds (seed 12345)\n", title.c_str(),
               tris.size() / 9, opt.sweeps, opt.picks, opt.builds);
   {
     CollisionMesh* mesh = OurMesh(tris);
@@ -400,8 +373,8 @@ int main(int argc, char** argv) {
       {"sweep", opt.sweeps}, {"pick", opt.picks}, {"build", opt.builds}};
   int status = 0;
   for (const auto& m : measures) {
-    const double ours = CallgrindChild(argv[0], opt, m.name, "ours");
-    const double theirs = CallgrindChild(argv[0], opt, m.name, "peer");
+    const double ours = CallgrindChild(self, opt, m.name, "ours");
+    const double theirs = CallgrindChild(self, opt, m.name, "peer");
     if (ours < 0 || theirs < 0 || m.count <= 0) {
       std::printf("  %-8s callgrind run failed\n", m.name);
       status = 1;
@@ -411,5 +384,61 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::remove(opt.triangles_file.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (const char* castle = std::getenv("CASTLE1_BSP"); castle && *castle) opt.castle = castle;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--child" && i + 3 < argc) {
+      opt.only_measure = argv[++i];
+      opt.only_side = argv[++i];
+      opt.triangles_file = argv[++i];
+    } else if (arg == "--sweeps" && i + 1 < argc) {
+      opt.sweeps = std::atoi(argv[++i]);
+    } else if (arg == "--picks" && i + 1 < argc) {
+      opt.picks = std::atoi(argv[++i]);
+    } else if (arg == "--save" && i + 1 < argc) {
+      opt.save = argv[++i];
+    } else if (arg == "--builds" && i + 1 < argc) {
+      opt.builds = std::atoi(argv[++i]);
+    } else if (arg == "--castle" && i + 1 < argc) {
+      opt.castle = argv[++i];
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() == 2) {
+    opt.pk3 = positional[0];
+    opt.map = positional[1];
+  }
+
+  if (!opt.only_side.empty()) {
+    const std::vector<float> tris = ReadTriangles(opt.triangles_file);
+    MeasureOnce(opt, tris, MakeInputs(tris, opt));
+    return 0;
+  }
+
+  const std::vector<float> tris = LoadMapTriangles(peer::ReadArchived(opt.pk3, opt.map));
+  if (tris.empty()) {
+    std::fprintf(stderr, "no triangles from %s (%s)\n", opt.map.c_str(), opt.pk3.c_str());
+    return 1;
+  }
+  if (!opt.save.empty()) return WriteTriangles(opt.save, tris) ? 0 : 1;
+  int status = MeasureLevel(argv[0], opt, opt.map, tris);
+
+  const std::vector<float> castle = LoadMapTriangles(ReadFile(opt.castle));
+  if (castle.empty()) {
+    std::printf("\ncastle1: no triangles from %s (build the game in this tree, or give --castle or "
+                "CASTLE1_BSP)\n", opt.castle.c_str());
+    return status;
+  }
+  std::printf("\n");
+  status |= MeasureLevel(argv[0], opt, opt.castle, castle);
   return status;
 }
