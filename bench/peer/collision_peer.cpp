@@ -205,9 +205,45 @@ float PeerPick(peer::Side* side, const V3& o, const V3& d, float triangle[9]) {
 
 // ---- Agreement.
 
+// The distance from p to the nearest point of triangle abc (by the triangle's regions).
+float PointTriangleDistance(const V3& p, const V3& a, const V3& b, const V3& c) {
+  const V3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.Dot(ap), d2 = ac.Dot(ap);
+  if (d1 <= 0 && d2 <= 0) return p.DistanceTo(a);
+  const V3 bp = p - b;
+  const float d3 = ab.Dot(bp), d4 = ac.Dot(bp);
+  if (d3 >= 0 && d4 <= d3) return p.DistanceTo(b);
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return p.DistanceTo(a + ab * (d1 / (d1 - d3)));
+  const V3 cp = p - c;
+  const float d5 = ab.Dot(cp), d6 = ac.Dot(cp);
+  if (d6 >= 0 && d5 <= d6) return p.DistanceTo(c);
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return p.DistanceTo(a + ac * (d2 / (d2 - d6)));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+    return p.DistanceTo(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+  const float scale = 1.0f / (va + vb + vc);
+  return p.DistanceTo(a + ab * (vb * scale) + ac * (vc * scale));
+}
+
+// True when the ellipsoid (30, 50, 30) at p overlaps no triangle: in the space where it is a
+// sphere of radius 30, every triangle lies at least 30 away.
+bool StartsClear(const std::vector<float>& tris, const V3& p) {
+  constexpr float kSquash = 30.0f / 50.0f;
+  const V3 q{p.x, p.y * kSquash, p.z};
+  for (size_t t = 0; t + 9 <= tris.size(); t += 9) {
+    const V3 a{tris[t], tris[t + 1] * kSquash, tris[t + 2]};
+    const V3 b{tris[t + 3], tris[t + 4] * kSquash, tris[t + 5]};
+    const V3 c{tris[t + 6], tris[t + 7] * kSquash, tris[t + 8]};
+    if (PointTriangleDistance(q, a, b, c) < 30.0f) return false;
+  }
+  return true;
+}
+
 void CheckAgreement(const std::vector<float>& tris, const Inputs& in, const CollisionTree* tree,
                     peer::Side* side) {
-  int same_deflection = 0, close_final = 0, deflected = 0;
+  int same_deflection = 0, close_final = 0, deflected = 0, clear = 0, clear_close = 0;
   float worst = 0.0f;
   for (size_t i = 0; i < in.starts.size(); ++i) {
     const V3 ours = OurSweep(tree, in.starts[i], in.moves[i]);
@@ -220,6 +256,11 @@ void CheckAgreement(const std::vector<float>& tris, const Inputs& in, const Coll
     const float gap = ours.DistanceTo(theirs);
     close_final += gap <= 0.03f;
     worst = std::max(worst, gap);
+    // A start that already overlaps a triangle is answered by each side's own rule for it.
+    if (StartsClear(tris, in.starts[i])) {
+      ++clear;
+      clear_close += gap <= 0.03f;
+    }
   }
   int both_hit = 0, neither = 0, only_one = 0, same_triangle = 0, front = 0, front_same = 0;
   for (size_t i = 0; i < in.origins.size(); ++i) {
@@ -249,6 +290,8 @@ void CheckAgreement(const std::vector<float>& tris, const Inputs& in, const Coll
   std::printf("  sweeps: %zu, deflected (ours) %d, same deflected-or-not %d, final within 0.03 %d, "
               "largest gap %.4f\n",
               in.starts.size(), deflected, same_deflection, close_final, worst);
+  std::printf("  sweeps starting clear of every triangle: %d, final within 0.03 %d\n", clear,
+              clear_close);
   std::printf("  picks: %zu, both hit %d (same first hit %d; on front faces %d of %d), "
               "neither %d, only one side %d\n",
               in.origins.size(), both_hit, same_triangle, front_same, front, neither, only_one);
