@@ -8,5 +8,6 @@
 #include <cstddef>
 
 // False when data is a BMP, TGA, PSD or GIF file whose pixel data ends before its declared
-// pixels. Files of other formats, and files the decoder refuses by itself, pass.
+// pixels, or a PNG file with a chunk that runs past its end. Files of other formats, and files
+// the decoder refuses by itself, pass.
 bool ImageDataComplete(const unsigned char* data, size_t size);

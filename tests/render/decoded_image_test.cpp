@@ -2,6 +2,7 @@
 // or oversized files before they reach the decoding library.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -72,6 +73,44 @@ std::vector<std::byte> EncodePng(int w, int h, int channels, const std::vector<u
       },
       &out, w, h, channels, pixels.data(), w * channels);
   return out;
+}
+
+// The largest single allocation made while armed, seen through the address sanitizer's allocation
+// hook (the test command always runs under it); without the sanitizer nothing is seen.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> allocation_watch_armed{false};
+std::atomic<size_t> largest_allocation{0};
+
+bool WatchAllocations() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
+                                __sanitizer_install_malloc_and_free_hooks(
+                                    [](const volatile void*, size_t size) {
+                                      if (!allocation_watch_armed) return;
+                                      size_t seen = largest_allocation;
+                                      while (size > seen && !largest_allocation.compare_exchange_weak(seen, size)) {
+                                      }
+                                    },
+                                    [](const volatile void*) {}) != 0;
+  largest_allocation = 0;
+  return installed;
+}
+
+// A PNG whose data chunk claims more bytes than the file holds is refused before the decoder
+// sizes a buffer for the claim (2 GB for a file of a few hundred bytes).
+TEST(DecodedImage, PngChunkLongerThanTheFileIsRefusedUnread) {
+  std::vector<std::byte> png = EncodePng(4, 3, 4, std::vector<unsigned char>(48, 9));
+  ASSERT_FALSE(DecodedImage::Decode(png, 4).Empty());
+  const std::string text(reinterpret_cast<const char*>(png.data()), png.size());
+  const size_t data_chunk = text.find("IDAT");
+  ASSERT_NE(data_chunk, std::string::npos);
+  for (size_t i = 0; i < 4; ++i) png[data_chunk - 4 + i] = std::byte{i == 0 ? 0x7F : 0xF0};
+  const bool watching = WatchAllocations();
+  allocation_watch_armed = true;
+  const bool empty = DecodedImage::Decode(png, 4).Empty();
+  allocation_watch_armed = false;
+  EXPECT_TRUE(empty);
+  if (watching) EXPECT_LT(largest_allocation.load(), size_t(1) << 20);
 }
 
 TEST(DecodedImage, GivesTheChannelsAskedFor) {
