@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,11 +23,13 @@ namespace {
 
 constexpr int kChannels = 4;
 
-// Freed records stay allocated for the rest of the run so that pointers still held by brushes,
-// surfaces, batches and shader slots never dangle; their GL name is 0.
-std::vector<std::unique_ptr<Texture>>& Retired() {
-  static std::vector<std::unique_ptr<Texture>> retired;
-  return retired;
+// The records that stay allocated until the program ends, owned here: a loaded record from its
+// load (the registry's lists only name it), any other record from its FreeTexture. Pointers
+// still held by brushes, surfaces, batches and shader slots never dangle during the run, and
+// this owner deletes every kept record at exit, so none is left behind unreleased.
+std::unordered_map<const Texture*, std::unique_ptr<Texture>>& Kept() {
+  static std::unordered_map<const Texture*, std::unique_ptr<Texture>> kept;
+  return kept;
 }
 std::unordered_set<const Texture*>& RetiredSet() {
   static std::unordered_set<const Texture*> set;
@@ -57,7 +60,8 @@ Texture* Share(Texture& probe) {
 }
 
 Texture* Register(std::unique_ptr<Texture> texture) {
-  Texture* t = texture.release();
+  Texture* t = texture.get();
+  Kept().emplace(t, std::move(texture));
   Texture::tex_list_all.push_back(t);
   Texture::tex_list.push_back(t);
   return t;
@@ -244,7 +248,7 @@ void Texture::FreeTexture() {
   frames.clear();
   no_frames = 1;
   RetiredSet().insert(this);
-  Retired().emplace_back(this);
+  Kept().try_emplace(this, this);  // a loaded record is kept already
 }
 
 Texture* Texture::Copy() {

@@ -2,16 +2,17 @@
 // coordinate set, 2D transform, animation frames, cube-map settings, texture-environment triples).
 // Brushes and shader slots hold plain pointers to textures and never own them.
 //
-// Ownership. Loaded textures belong to the registry (tex_list); created textures, copies and
-// materials to whoever made them. Every holder (entity and surface brushes, sprite and particle
+// Ownership. Loaded textures belong to the registry, which keeps each record allocated until the
+// program ends and deletes it then (tex_list only names the ones not yet freed); created
+// textures, copies and materials belong to whoever made them. Every holder (entity and surface brushes, sprite and particle
 // batches, shader slots) keeps a plain pointer and never frees it. FreeTexture releases a texture
 // for every holder at once, but never deletes the record: it takes it off both lists, deletes its
 // GL names, sets `texture` to 0 and empties `frames`, and the record stays allocated for the rest
 // of the run. So a pointer that a holder keeps is always safe to read, and a holder that finds
 // `texture` == 0 draws that slot untextured (without binding any GL name it cached earlier, such
 // as a brush's `cache_frame`). Calling FreeTexture again on a freed record does nothing. Every
-// record must come from new (as the loaders and Copy make them): freed records are deleted when
-// the program ends.
+// record must come from new (as the loaders and Copy make them): freed records, like loaded
+// ones, are deleted when the program ends, so no record may be read from a static destructor.
 //
 // Member order is part of the interface: the command layer reaches members by their 1-based
 // position in this declaration, statics counted (texture 1, tex_list 2, file 3 ... tex_list_all 20).

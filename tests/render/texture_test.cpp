@@ -661,6 +661,32 @@ TEST_F(TextureTest, LoadsWithoutACurrentContextMakeRecordsOnly) {
   material->FreeTexture();
 }
 
+// A program may end with textures still loaded, or freed ones whose records stayed allocated for
+// their holders: the registry releases both as the program ends. The program runs in a child
+// process without a GL context; under the sanitized build its leak check (or a double delete)
+// turns the exit code non-zero.
+TEST(TextureRegistryDeathTest, RecordsKeptUntilExitAreReleasedThen) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs the leak check of the sanitized build";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "texture-files" / "kept-until-exit";
+  std::filesystem::create_directories(dir);
+  const Image pattern = Pattern(2, 2);
+  const std::string kept = (dir / "kept.png").string(), freed = (dir / "freed.png").string();
+  for (const std::string& path : {kept, freed})
+    stbi_write_png(path.c_str(), pattern.w, pattern.h, 4, pattern.rgba.data(), pattern.w * 4);
+  EXPECT_EXIT(
+      {
+        if (!Texture::LoadTexture(kept, 0)) std::_Exit(3);
+        Texture* t = Texture::LoadTexture(freed, 0);
+        if (!t) std::_Exit(3);
+        t->FreeTexture();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CopyPixels, ClipsTheRectangleToTheSource) {
   // A 3 x 2 source of one byte per pixel: 1 2 3 / 4 5 6.
   const unsigned char source[] = {1, 2, 3, 4, 5, 6};
