@@ -288,12 +288,26 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
 
   // The torch, off since the first frame, lights the middle of the view; lightning flashes come
   // and go, so the darker of several shots is compared.
-  double off = 1e9, on = 1e9;
+  double off = 1e9, on = 1e9, brightest = -1;
+  std::string brightest_name;
   for (int i = 0; i < 4; ++i, Pause(400)) off = std::min(off, Screenshot("4-torch-off-" + std::to_string(i)).centre);
   X("click 3");
   Pause(1500);
-  for (int i = 0; i < 4; ++i, Pause(400)) on = std::min(on, Screenshot("5-torch-on-" + std::to_string(i)).centre);
+  for (int i = 0; i < 4; ++i, Pause(400)) {
+    const std::string name = "5-torch-on-" + std::to_string(i);
+    const Shot shot = Screenshot(name);
+    on = std::min(on, shot.centre);
+    if (shot.mean > brightest) brightest = shot.mean, brightest_name = name;
+  }
   EXPECT_GT(on, off + 5) << "torch off " << off << ", on " << on;
+  // DEMO_SCREENSHOT=file keeps the brightest torch-lit shot there, at 960x540 in 256 colours (the
+  // picture the README shows).
+  if (const char* keep = std::getenv("DEMO_SCREENSHOT"); keep && *keep) {
+    const std::string from = (dir_ / (brightest_name + ".png")).string();
+    EXPECT_EQ(std::system(("convert '" + from + "' -resize 960x540 -colors 256 -define png:compression-level=9 '" +
+                           std::string(keep) + "'").c_str()),
+              0);
+  }
 
   X("key Escape");
   EXPECT_EQ(WaitExit(game_, 30), 0) << Err();
