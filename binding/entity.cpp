@@ -402,7 +402,7 @@ void TEntity::ResyncAllMirrors() {
 
 void TEntity::RetireAddress(const Entity* entity) {
   if (entity == nullptr || entity == Global::root_ent) return;  // the root outlives every free
-  for (auto& w : entity_map.TakeAll(entity)) w->Retire();
+  entity_map.RetireAll(entity, [](const std::shared_ptr<TEntity>& w) { w->Retire(); });
 }
 
 void TEntity::Retire() {

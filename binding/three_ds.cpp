@@ -92,6 +92,12 @@ bool AffineInverse(const FileMatrix& m, FileMatrix& out) {
 // a matrix turns by swapping them on both sides.
 constexpr int kTurnedAxis[4] = {0, 2, 1, 3};
 
+// The reader's own matrices are working values: once it is done with one, its wrapper leaves the
+// matrix map, so that the wrapper and the matrix it owns go when the last reference does.
+void ReleaseMatrix(const std::shared_ptr<TMatrix>& matrix) {
+  if (matrix) TMatrix::RetireAddress(matrix->instance);
+}
+
 void WriteTurned(const FileMatrix& m, TMatrix& out) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) out.grid[4 * c + r] = static_cast<float>(m[4 * kTurnedAxis[c] + kTurnedAxis[r]]);
@@ -135,6 +141,10 @@ std::shared_ptr<TMesh> T3DS::Load(const std::string& url, const std::shared_ptr<
   filepath = ExtractDirectory(url);
   ModelFolder folder(url);
   return Read(bytes, parent, true);
+}
+
+T3DS::~T3DS() {
+  for (const auto& [name, matrix] : matrixmap) ReleaseMatrix(matrix);
 }
 
 std::shared_ptr<TMesh> T3DS::Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,
@@ -199,12 +209,16 @@ void T3DS::ParseTriMesh(const std::shared_ptr<TMesh>& mesh, Cursor& trimesh) {
     if (id == three_ds::kMappingCoords) ParseMapList(surface_of(), body);
     three_ds::DiskMatrix d;
     if (id == three_ds::kTransformMatrix && body.Read(d)) {
-      matrix = TMatrix::CreateMatrix();
+      if (!matrix) matrix = TMatrix::CreateMatrix();  // a later matrix chunk overwrites all 16
       const FileMatrix m = FromDisk(d);
       std::transform(m.begin(), m.end(), matrix->grid, [](double v) { return static_cast<float>(v); });
     }
   });
-  if (matrix) matrixmap[mesh->EntityName()] = matrix;
+  if (matrix) {
+    std::shared_ptr<TMatrix>& slot = matrixmap[mesh->EntityName()];
+    ReleaseMatrix(slot);
+    slot = matrix;
+  }
 }
 
 void T3DS::ParseVertexList(TSurface& surface, Cursor& body) {
@@ -430,6 +444,7 @@ void T3DS::PlaceObjects() {
     }
     mesh->UpdateNormals();
   }
+  ReleaseMatrix(turned);
 }
 
 // The keyframer's parent links, made after the matrices so that each object keeps its world

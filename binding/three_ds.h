@@ -64,6 +64,9 @@ class T3DS : public Object {
   // A load starts at 1; a keyframer node without geometry or matrix turns it to 0 for that load.
   int Transform_Verts = 1;
 
+  // The matrices of matrixmap leave the matrix map with the reader.
+  ~T3DS() override;
+
   static inline int texture_flags = 9;
   // Largest file read: 256 MiB.
   static constexpr int64_t kMaxFileBytes = int64_t{1} << 28;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/runtime.h"
@@ -25,48 +26,111 @@ std::string AddressKey(const void* address);
 
 // One family's instance map. Besides the key map it remembers every wrapper made for an address
 // whose engine object still lives, so that all of them can be retired when the object goes.
+//
+// Lookups go through an index keyed by the address itself, which holds the key map's wrapper and
+// the wrappers made for the address, so a key's text is never formatted to find a wrapper. The
+// key map either follows every change (kKeysFollow: the entity map, which is walked while
+// wrappers come and go) or is built from the index when it is asked for after a change
+// (kKeysOnDemand: the families, whose key maps are read rarely and change by the thousand in a
+// model load).
 template <class W>
 class InstanceMap {
  public:
+  enum KeyUpkeep { kKeysFollow, kKeysOnDemand };
+  explicit InstanceMap(KeyUpkeep upkeep = kKeysFollow) : upkeep_(upkeep) {}
+
   // Files w under the address; returns the wrapper it replaced as the key's value, if any.
   std::shared_ptr<W> Insert(const void* address, const std::shared_ptr<W>& w) {
-    const std::string key = AddressKey(address);
-    std::shared_ptr<W> replaced = map_.ValueForKey(key);
-    map_.Insert(key, w);
-    auto& made = made_[address];
-    std::erase_if(made, [](const std::weak_ptr<W>& m) { return m.expired(); });
-    made.push_back(w);
+    Entry& entry = index_[address];
+    std::shared_ptr<W> replaced = std::exchange(entry.current, w);
+    if (!replaced) ++count_;
+    KeyChanged(address, &w);
+    entry.Remember(w);
     return replaced;
   }
   // The wrapper filed under the address; no object for 0 or an address without one.
   std::shared_ptr<W> Get(const void* address) const {
-    if (address == nullptr) return nullptr;
-    return map_.ValueForKey(AddressKey(address));
+    const Entry* entry = Find(address);
+    return entry != nullptr ? entry->current : nullptr;
   }
   // FreeObject: the key leaves the map; the wrapper itself stays live while its object lives.
   void Forget(const void* address) {
-    if (address != nullptr) map_.Remove(AddressKey(address));
+    auto it = address != nullptr ? index_.find(address) : index_.end();
+    if (it == index_.end() || !it->second.current) return;
+    it->second.current.reset();
+    --count_;
+    KeyChanged(address, nullptr);
   }
-  // The engine object is gone: the key leaves the map, and every wrapper ever made for it that
-  // is still referenced somewhere comes back for retirement.
-  std::vector<std::shared_ptr<W>> TakeAll(const void* address) {
-    std::vector<std::shared_ptr<W>> out;
-    if (address == nullptr) return out;
-    map_.Remove(AddressKey(address));
-    auto it = made_.find(address);
-    if (it == made_.end()) return out;
-    for (auto& weak : it->second)
-      if (auto w = weak.lock()) out.push_back(std::move(w));
-    made_.erase(it);
-    return out;
+  // The engine object is gone: the key leaves the map, and retire is called on every wrapper
+  // ever made for it that is still referenced somewhere. The address is off the index before
+  // the first call, so retire may change the map.
+  template <class Retire>
+  void RetireAll(const void* address, Retire retire) {
+    auto it = address != nullptr ? index_.find(address) : index_.end();
+    if (it == index_.end()) return;
+    auto node = index_.extract(it);
+    Entry& entry = node.mapped();
+    if (entry.current) {
+      --count_;
+      KeyChanged(address, nullptr);
+    }
+    entry.current.reset();
+    if (auto w = entry.first.lock()) retire(w);
+    for (auto& weak : entry.more)
+      if (auto w = weak.lock()) retire(w);
   }
-  bool Contains(const void* address) const { return Get(address) != nullptr; }
-  const TMap<std::string, W>& Map() const { return map_; }
-  size_t Count() const { return map_.Count(); }
+  bool Contains(const void* address) const {
+    const Entry* entry = Find(address);
+    return entry != nullptr && entry->current != nullptr;
+  }
+  const TMap<std::string, W>& Map() const {
+    if (keys_stale_) {
+      map_.Clear();
+      for (const auto& [address, entry] : index_)
+        if (entry.current) map_.Insert(AddressKey(address), entry.current);
+      keys_stale_ = false;
+    }
+    return map_;
+  }
+  size_t Count() const { return count_; }
 
  private:
-  TMap<std::string, W> map_;
-  std::unordered_map<const void*, std::vector<std::weak_ptr<W>>> made_;
+  struct Entry {
+    std::shared_ptr<W> current;  // the key map's value, null once forgotten
+    // Every wrapper made for the address: nearly always one, kept without an allocation.
+    std::weak_ptr<W> first;
+    std::vector<std::weak_ptr<W>> more;
+
+    void Remember(const std::shared_ptr<W>& w) {
+      std::erase_if(more, [](const std::weak_ptr<W>& m) { return m.expired(); });
+      if (first.expired()) {
+        first = w;
+      } else {
+        more.push_back(w);
+      }
+    }
+  };
+  const Entry* Find(const void* address) const {
+    if (address == nullptr) return nullptr;
+    auto it = index_.find(address);
+    return it == index_.end() ? nullptr : &it->second;
+  }
+  // The key of the address now maps to *w, or to nothing for null.
+  void KeyChanged(const void* address, const std::shared_ptr<W>* w) {
+    if (upkeep_ == kKeysOnDemand) {
+      keys_stale_ = true;
+    } else if (w != nullptr) {
+      map_.Insert(AddressKey(address), *w);
+    } else {
+      map_.Remove(AddressKey(address));
+    }
+  }
+
+  KeyUpkeep upkeep_;
+  size_t count_ = 0;
+  std::unordered_map<const void*, Entry> index_;
+  mutable TMap<std::string, W> map_;
+  mutable bool keys_stale_ = false;
 };
 
 // Base of the wrapper families other than entities: an engine address in `instance`, the
@@ -79,14 +143,14 @@ class FamilyWrapper : public Object, public std::enable_shared_from_this<Self> {
   using EngineType = E;
   E* instance = nullptr;
 
-  static inline InstanceMap<Self> instance_map;
+  static inline InstanceMap<Self> instance_map{InstanceMap<Self>::kKeysOnDemand};
 
   static std::shared_ptr<Self> GetObject(const E* address) { return instance_map.Get(address); }
   static void FreeObject(const E* address) { instance_map.Forget(address); }
   static E* GetInstance(const std::shared_ptr<Self>& wrapper) { return wrapper ? wrapper->instance : nullptr; }
   // Retires every wrapper made for the address (its engine object is gone or going).
   static void RetireAddress(const E* address) {
-    for (auto& w : instance_map.TakeAll(address)) w->Retire();
+    instance_map.RetireAll(address, [](const std::shared_ptr<Self>& w) { w->Retire(); });
   }
   // The map's wrapper for the address, else a new one bound to it; no object for null.
   template <class W = Self>

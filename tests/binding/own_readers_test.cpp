@@ -15,6 +15,7 @@
 #include "binding/b3d.h"
 #include "binding/brush.h"
 #include "binding/mesh_loader.h"
+#include "binding/pick_maths.h"
 #include "binding/texture.h"
 #include "binding/three_ds.h"
 #include "binding_fixture.h"
@@ -325,6 +326,21 @@ TEST_F(OwnReadersTest, ThreeDsMappingDummiesAndMatrices) {
   EXPECT_NEAR(TEntity::TFormedX(), 101, 1e-4);
   EXPECT_NEAR(TEntity::TFormedY(), 3, 1e-4);
   EXPECT_NEAR(TEntity::TFormedZ(), -2, 1e-4);
+}
+
+// The reader's working matrices (one per placed object, one for the turned copy) leave the matrix
+// map with the reader: loading and freeing a model many times leaves the map as it was.
+TEST_F(OwnReadersTest, ThreeDsLoadsLeaveNoMatrixWrappersBehind) {
+  const std::array<float, 12> turn = {0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 20, 30};
+  Put("two.3ds", File3ds({Object("a", kTriangle, {{0, 1, 2}}, {Matrix(turn)}),
+                          Object("b", kTriangle, {{0, 1, 2}}, {Matrix(turn), Matrix(turn)})}));
+  const size_t before = TMatrix::instance_map.Count();
+  for (int i = 0; i < 3; ++i) {
+    auto root = api::LoadMesh("two.3ds", nullptr, 1);
+    ASSERT_TRUE(root);
+    root->FreeEntity();
+  }
+  EXPECT_EQ(TMatrix::instance_map.Count(), before);
 }
 
 // A keyframer node without geometry or matrix but with a parent switches the file's vertices to
