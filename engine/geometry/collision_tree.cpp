@@ -137,13 +137,34 @@ inline bool MayTouch(const CollLine& line, float radius, float until, const Coll
 }
 
 // A float as an unsigned integer with the same order (-0 and 0 alike, NaN above +infinity).
-inline uint32_t OrderedBits(float f) {
+[[maybe_unused]] inline uint32_t OrderedBits(float f) {
   f += 0.0f;  // -0 becomes 0
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   if ((bits & 0x7fffffffu) > 0x7f800000u) return 0xffffffffu;  // not a number
   const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31);
   return bits ^ (negative | 0x80000000u);
+}
+
+inline bool Finite(const CollVector& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline CollVector Sub(const CollVector& a, const CollVector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// How much the transform and its inverse together can magnify a rounding error (the product of
+// their matrices' Frobenius norms, at least 1): a ray carried into the tree's space and the
+// triangles carried out of it differ by that much more than plain rounding.
+float Conditioning(const CollTransform& t, const CollTransform& inverse) {
+  const auto norm2 = [](const CollMatrix& m) {
+    const CollVector* columns[3] = {&m.i, &m.j, &m.k};
+    float sum = 0.0f;
+    for (const CollVector* c : columns) sum += c->x * c->x + c->y * c->y + c->z * c->z;
+    return sum;
+  };
+  return std::max(1.0f, std::sqrt(norm2(t.matrix) * norm2(inverse.matrix)));
 }
 
 inline bool IsIdentity(const CollTransform& t) {
@@ -629,9 +650,14 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   if (!Overlap(local, BoxOf(*root))) return false;
 
   const bool identity = IsIdentity(transform);
-  if (identity && radius == 0.0f && std::isfinite(o.x) && std::isfinite(o.y) &&
-      std::isfinite(o.z) && std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z))
-    return CollideRay(line, local, result);
+  if (radius == 0.0f && Finite(o) && Finite(e)) {
+    if (identity) return CollideRay<false>(line, line, transform, 1.0f, local, result);
+    const CollVector tree_origin = Apply(inverse, o);
+    const CollLine tree_line{tree_origin, Sub(Apply(inverse, e), tree_origin)};
+    if (Finite(tree_line.origin) && Finite(tree_line.direction))
+      return CollideRay<true>(line, tree_line, transform, Conditioning(transform, inverse), local,
+                              result);
+  }
 
   // Depth first, left before right, as CollideNodeInBox visits the nodes.
   bool hit = false;
@@ -668,10 +694,12 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   return hit;
 }
 
-bool CollisionTree::CollideRay(const CollLine& line, const CollBox& query,
-                               CollisionResult& result) const {
-  const CollVector& o = line.origin;
-  const CollVector& d = line.direction;
+template <bool kCarried>
+bool CollisionTree::CollideRay(const CollLine& line, const CollLine& tree_line,
+                               const CollTransform& transform, float stretch,
+                               const CollBox& query, CollisionResult& result) const {
+  const CollVector& o = tree_line.origin;
+  const CollVector& d = tree_line.direction;
   // A hit at time t puts o + t * d inside the triangle, so inside its box and every box above
   // it, up to rounding: boxes are grown by a margin far above it before the line's entry time
   // into them is compared with the best hit so far. Times before 0 are kept, as the contact
@@ -681,7 +709,7 @@ bool CollisionTree::CollideRay(const CollLine& line, const CollBox& query,
                                std::fabs(o.x + d.x), std::fabs(o.y + d.y), std::fabs(o.z + d.z),
                                std::fabs(all.min_x), std::fabs(all.min_y), std::fabs(all.min_z),
                                std::fabs(all.max_x), std::fabs(all.max_y), std::fabs(all.max_z)});
-  const float margin = 1e-3f + size * 1e-5f;
+  const float margin = 1e-3f + size * 1e-5f * stretch;
   const float origin[3] = {o.x, o.y, o.z};
   const float along[3] = {d.x, d.y, d.z};
   const float inverse[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
@@ -730,11 +758,20 @@ bool CollisionTree::CollideRay(const CollLine& line, const CollBox& query,
     }
     for (int32_t k = node.first; k < node.first + node.count; ++k) {
       if (!Overlap(packed_boxes_[static_cast<size_t>(k)], query)) continue;
-      const TriangleSphere& sphere = packed_spheres_[static_cast<size_t>(k)];
-      if (!MayTouchSphere(line, 0.0f, result.time, sphere.centre, sphere.bound)) continue;
       const PackedTriangle& tri = packed_[static_cast<size_t>(k)];
+      CollVector a = tri.a, b = tri.b, c = tri.c;
+      if constexpr (kCarried) {
+        // Placed and culled exactly as the depth-first walk does, so the answers are its own.
+        a = Apply(transform, tri.a);
+        b = Apply(transform, tri.b);
+        c = Apply(transform, tri.c);
+        if (!MayTouch(line, 0.0f, result.time, a, b, c)) continue;
+      } else {
+        const TriangleSphere& sphere = packed_spheres_[static_cast<size_t>(k)];
+        if (!MayTouchSphere(line, 0.0f, result.time, sphere.centre, sphere.bound)) continue;
+      }
       CollisionResult trial = result;
-      if (!collision_internal::TriangleSweep(trial, line, 0.0f, tri.a, tri.b, tri.c)) continue;
+      if (!collision_internal::TriangleSweep(trial, line, 0.0f, a, b, c)) continue;
       if (trial.time == result.time && k < best) continue;
       result = trial;
       result.surface = tri.surface;

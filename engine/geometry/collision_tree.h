@@ -147,9 +147,14 @@ class CollisionTree {
                                                FlatCursor* flat) const;
   void PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
                 FlatCursor& flat) const;
-  // Collide for a ray (radius 0) in tree space: nodes nearest first, skipping those the line
-  // enters only after the best hit so far.
-  bool CollideRay(const CollLine& line, const CollBox& query, CollisionResult& result) const;
+  // Collide for a ray (radius 0): nodes nearest first, skipping those the ray enters only after
+  // the best hit so far. The nodes are walked with tree_line, the line in tree space (the same
+  // times); with kCarried the triangles are placed by the transform and tested against `line`,
+  // else the tree's space is the line's. `stretch` widens the rounding margin for transforms
+  // that magnify errors.
+  template <bool kCarried>
+  bool CollideRay(const CollLine& line, const CollLine& tree_line, const CollTransform& transform,
+                  float stretch, const CollBox& query, CollisionResult& result) const;
 
   std::unique_ptr<FlatNode[]> flat_;
   std::unique_ptr<PackedTriangle[]> packed_;
