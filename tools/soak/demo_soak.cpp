@@ -1,14 +1,17 @@
 // Runs the demo's frame loop on castle1 for many frames with random but reproducible input (steps,
 // turns, mouse look, torch, V/T/Enter/Space, focus changes), as the window system would deliver it.
-// Every 1,000 frames it samples resident memory and drains the GL error flags. At the end it
-// prints a summary and, when memory stayed flat after the warm-up (runs of at least 6,000 frames)
-// and no GL error was seen, ends the game through Esc (exit code 0); otherwise it exits with 1.
+// After the first frame it prints the time from the launch (graphics, scene set-up) to that
+// frame. Every 1,000 frames it samples resident memory and drains the GL error flags. At the end
+// it prints a summary and, when memory stayed flat after the warm-up (runs of at least 6,000
+// frames) and no GL error was seen, ends the game through Esc (exit code 0); otherwise it exits
+// with 1.
 //
 //   demo_soak [frames=100000] [seed=12345] [width=800] [height=600]
 #include <SDL2/SDL.h>
 #include <GL/glew.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +176,9 @@ int main(int argc, char** argv) {
   GameState& g = Game();
   g.screen_width = width;
   g.screen_height = height;
+  // From here on the soak does what the launcher's Launch button starts: full-screen graphics,
+  // the scene set-up (level, props, sounds, shaders) and the first frame.
+  const auto launched = std::chrono::steady_clock::now();
   InitGraphics3D(width, height, 0, 2, 60, -1, 0);
   *TGlobal::width = GetGraphicsWidth();
   *TGlobal::height = GetGraphicsHeight();
@@ -190,6 +196,10 @@ int main(int argc, char** argv) {
     player.Act(frame);
     RunFrame();
     PresentFrame();
+    if (frame == 1) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
+      std::printf("soak: launch to first frame %lld ms\n", static_cast<long long>(ms.count()));
+    }
     if (frame % kSampleEvery != 0 && frame != frames) continue;
     last_kb = ResidentKb();
     const int errors = DrainGlErrors();
