@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
   libassimp-dev assimp-utils unzip zip locales ccache
-  libirrlicht-dev valgrind
+  libirrlicht-dev valgrind python3
 )
 
 missing=()

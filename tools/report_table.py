@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Builds the one table of tools/report.sh from the files of one run.
+
+    report_table.py RUN_DIR
+
+RUN_DIR holds bench_*.json (Google Benchmark's JSON output), collision_peer.txt (the callgrind
+comparison's printed table) and soak.txt (the soak's output). Each row is a measure, its figure,
+its baseline or peer, the baseline's figure and the ratio figure / baseline (above 1: slower than
+the baseline), both sides from the same run. Times are wall times (real_time).
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+UNIT_SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load_benchmarks(run_dir):
+    """Every benchmark entry by its name, from every JSON file of the run."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(run_dir, "bench_*.json"))):
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        for entry in data.get("benchmarks", []):
+            if entry.get("run_type", "iteration") == "iteration":
+                found[entry["name"]] = entry
+    return found
+
+
+def time_of(entry):
+    """(seconds, text) of an entry's wall time, or (None, why) when it did not run."""
+    if entry is None:
+        return None, "not run"
+    if entry.get("error_occurred") or entry.get("skipped"):
+        return None, "skipped: " + entry.get("error_message", entry.get("skip_message", "")).strip()
+    unit = entry.get("time_unit", "ns")
+    value = entry["real_time"]
+    return value * UNIT_SCALE[unit], f"{number_text(value)} {unit}"
+
+
+def number_text(value):
+    """Four significant digits, without exponents."""
+    return f"{value:,.0f}" if value >= 1000 else f"{value:.4g}"
+
+
+def label_of(benchmarks, name):
+    """The file a benchmark names in its label, or its own name."""
+    return (benchmarks.get(name) or {}).get("label") or name
+
+
+def ratio_text(a, b):
+    return f"{a / b:.2f}" if a is not None and b else "—"
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, measure, figure, baseline, baseline_figure, ratio):
+        self.rows.append((measure, figure, baseline, baseline_figure, ratio))
+
+    def pair(self, benchmarks, measure, name, baseline, baseline_name):
+        """A benchmark beside its baseline benchmark from the same run."""
+        a, a_text = time_of(benchmarks.get(name))
+        b, b_text = time_of(benchmarks.get(baseline_name))
+        self.add(measure, a_text, baseline, b_text, ratio_text(a, b))
+
+    def alone(self, benchmarks, measure, name, note=""):
+        _, text = time_of(benchmarks.get(name))
+        self.add(measure, text + note, "—", "—", "—")
+
+    def markdown(self):
+        head = ("measure", "figure", "baseline or peer", "baseline figure", "ratio")
+        lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        lines += ["| " + " | ".join(row) + " |" for row in self.rows]
+        return "\n".join(lines)
+
+
+def collision_rows(table, run_dir):
+    path = os.path.join(run_dir, "collision_peer.txt")
+    text = open(path).read() if os.path.exists(path) else ""
+    title = re.search(r"^(\S+): (\d+) triangles", text, re.M)
+    where = f" ({title.group(1)}, {title.group(2)} triangles)" if title else ""
+    what = {"sweep": "Collision: ellipsoid sweep and slide", "pick": "Picking: ray of 4,096 units",
+            "build": "Collision tree build"}
+    for measure, label in what.items():
+        m = re.search(rf"^\s+{measure}\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$", text, re.M)
+        if m:
+            table.add(f"{label}{where}", f"{float(m.group(1)):,.0f} instr", "peer engine's octree selector",
+                      f"{float(m.group(2)):,.0f} instr", f"{float(m.group(3)):.2f}")
+        else:
+            table.add(f"{label}{where}", "not run", "peer engine's octree selector", "—", "—")
+
+
+def soak_rows(table, run_dir):
+    path = os.path.join(run_dir, "soak.txt")
+    text = open(path).read() if os.path.exists(path) else ""
+    first = re.search(r"launch to first frame (\d+) ms", text)
+    table.add("Launch to the first frame (graphics, castle1 set-up, first frame; soak)",
+              f"{first.group(1)} ms" if first else "not run", "—", "—", "—")
+    rates = re.findall(r"^frame (\d+)\s+resident (\d+) KB\s+GL errors \d+\s+([\d.]+) frames/s", text, re.M)
+    summary = re.search(r"soak: (\d+) frames, seed \d+, (\d+x\d+); GL errors (\d+)", text)
+    growth = re.search(r"growth to the end (-?\d+) KB, peak growth (-?\d+) KB", text)
+    verdict = "passed" if "soak: passed" in text else "FAILED" if "soak: FAILED" in text else "not run"
+    if rates and summary:
+        frames, size, errors = summary.groups()
+        ms = 1000.0 / float(rates[-1][2])
+        memory = (f"; resident growth after 5,000 frames {growth.group(1)} KB (peak {growth.group(2)} KB)"
+                  if growth else "")
+        table.add(f"Demo frame in the soak ({frames} frames at {size}, seeded input; {verdict}, "
+                  f"GL errors {errors}{memory})", f"{ms:.3g} ms", "—", "—", "—")
+    else:
+        table.add("Demo soak", verdict, "—", "—", "—")
+
+
+def main():
+    run_dir = sys.argv[1]
+    b = load_benchmarks(run_dir)
+    t = Table()
+    collision_rows(t, run_dir)
+    t.pair(b, "Render pass: 40,960 lit triangles in 20 textured surfaces, 1280x720 (RenderWorld)",
+           "BM_RenderWorld/real_time", "bare one-call draw of the same triangles", "BM_BareSingleDraw/real_time")
+    for i in range(3):  # B3D files: two from the sample packages, the largest generated prop
+        t.pair(b, f"Model load: {label_of(b, f'BM_Ours/{i}')}", f"BM_Ours/{i}", "assimp import",
+               f"BM_Independent/{i}")
+    t.pair(b, f"Model load: {label_of(b, 'BM_Ours/3')}, every frame (one load)", "BM_Ours/3",
+           "assimp import, one per frame", "BM_IndependentMD2AllFrames")
+    for label in ("fels.3ds", "test1.3ds", "generated_50k.3ds", "Testwuson.x", "anim_test.x", "BCN_Epileptic.x",
+                  "generated_100k.x"):
+        t.pair(b, f"Model load: {label}", f"Ours/{label}", "assimp import", f"Assimp/{label}")
+    for level in ("castle1", "oa_dm4"):
+        entry = b.get(f"LoadBsp/{level}/iterations:5")
+        note = ""
+        if entry and "parse_ms" in entry:
+            note = f" (parse {entry['parse_ms']:.0f} ms, assemble {entry['assemble_ms']:.0f} ms)"
+        t.alone(b, f"BSP load: {level} (LoadBSP with its textures and shaders)", f"LoadBsp/{level}/iterations:5", note)
+    t.pair(b, "Demo frame: castle1 scene, UpdateWorld + RenderWorld, 1280x720", "Castle1Frame/min_time:2.000",
+           "bare one-call draw of the level's triangles", "BareFrame/castle1/min_time:2.000")
+    t.pair(b, "Level frame: oa_dm4, UpdateWorld + RenderWorld, 1280x720", "RealMapFrame/min_time:2.000",
+           "bare one-call draw of the level's triangles", "BareFrame/oa_dm4/min_time:2.000")
+    soak_rows(t, run_dir)
+    t.pair(b, "Binding: 10,000 pivots made, moved, freed through wrappers", "BM_PivotsWrapped/10000",
+           "the same through the engine", "BM_PivotsDirect/10000")
+    t.pair(b, "Binding: one entity call through a wrapper", "BM_ForwardWrapped", "the same call direct",
+           "BM_ForwardDirect")
+    for i in range(4):
+        t.pair(b, f"Binding's own reader: {label_of(b, f'BM_BindingReader/{i}')}", f"BM_BindingReader/{i}", "the engine's reader",
+               f"BM_EngineReader/{i}")
+    t.pair(b, "Render pass with stencil shadows", "BM_RenderWorldWithShadows/real_time", "the same without shadows",
+           "BM_RenderWorldWithoutShadows/real_time")
+    t.pair(b, "Shadow volume build", "BM_ShadowVolumeBuild", "transforming the caster's corners only",
+           "BM_CornerTransformBaseline")
+    t.pair(b, "Geosphere frame (1024, 1600)", "BM_GeosphereFrame/1024/1600", "static mesh of the same sphere",
+           "BM_GeosphereStaticMeshFrame/1024/1600")
+    table = t.markdown()
+    print(table)
+    print(f"\n{len(b)} benchmark results in this run; all of them are in {run_dir}/bench_*.json.")
+
+
+if __name__ == "__main__":
+    main()
