@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -292,13 +293,21 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   std::string brightest_name;
   for (int i = 0; i < 4; ++i, Pause(400)) off = std::min(off, Screenshot("4-torch-off-" + std::to_string(i)).centre);
   X("click 3");
-  Pause(1500);
-  for (int i = 0; i < 4; ++i, Pause(400)) {
-    const std::string name = "5-torch-on-" + std::to_string(i);
-    const Shot shot = Screenshot(name);
-    on = std::min(on, shot.centre);
-    if (shot.mean > brightest) brightest = shot.mean, brightest_name = name;
-  }
+  // The torch counts as on when three shots in a row are brighter than the darkest with it off;
+  // on a loaded machine the frame that shows it may come seconds later.
+  std::deque<double> last;
+  int taken = 0;
+  WaitFor(
+      [&] {
+        const std::string name = "5-torch-on-" + std::to_string(taken++);
+        const Shot shot = Screenshot(name);
+        if (shot.mean > brightest) brightest = shot.mean, brightest_name = name;
+        last.push_back(shot.centre);
+        if (last.size() > 3) last.pop_front();
+        on = *std::min_element(last.begin(), last.end());
+        return last.size() == 3 && on > off + 5;
+      },
+      60);
   EXPECT_GT(on, off + 5) << "torch off " << off << ", on " << on;
   // DEMO_SCREENSHOT=file keeps the brightest torch-lit shot there, at 960x540 in 256 colours (the
   // picture the README shows).
