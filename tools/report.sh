@@ -45,7 +45,8 @@ elapsed=$(($(date +%s) - started))
   echo "Commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores."
   echo "Times are wall times on this machine; each ratio compares two figures measured side by side in this run"
   echo "(figure / baseline: above 1 is slower than the baseline). Collision and picking count instructions"
-  echo "under callgrind. The soak ran $frames frames (the full soak is tools/run-soak.sh)."
+  echo "under callgrind. The bare draws send every triangle in one call without culling, so a frame that culls"
+  echo "can beat them. The soak ran $frames frames at 320x240 (the full soak is tools/run-soak.sh)."
   echo
   python3 tools/report_table.py "$run"
   echo
