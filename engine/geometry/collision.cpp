@@ -12,12 +12,8 @@ namespace {
 
 // ---- Engine-wide last-hit values.
 struct LastHit {
-  float final_x = 0.0f, final_y = 0.0f, final_z = 0.0f;
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-  float time = 0.0f;
-  int32_t surface = 0;
-  int32_t triangle = 0;
+  CollVector final_position;
+  CollisionHit hit;
 };
 LastHit last_hit;
 
@@ -35,15 +31,7 @@ CollisionHit RecordCollisionHit(const CollLine& line, float radius, const Collis
   hit.x = line.origin.x + result.time * line.direction.x - radius * result.nx;
   hit.y = (line.origin.y + result.time * line.direction.y - radius * result.ny) * inv_y_scale;
   hit.z = line.origin.z + result.time * line.direction.z - radius * result.nz;
-  last_hit.x = hit.x;
-  last_hit.y = hit.y;
-  last_hit.z = hit.z;
-  last_hit.nx = hit.nx;
-  last_hit.ny = hit.ny;
-  last_hit.nz = hit.nz;
-  last_hit.time = hit.time;
-  last_hit.surface = hit.surface;
-  last_hit.triangle = hit.triangle;
+  last_hit.hit = hit;
   return hit;
 }
 
@@ -313,24 +301,22 @@ bool CollisionFinished(CollisionInfo* info, CollVector* final_position) {
     info->destination.y *= info->inv_y_scale;
     end = info->destination;
   }
-  last_hit.final_x = end.x;
-  last_hit.final_y = end.y;
-  last_hit.final_z = end.z;
+  last_hit.final_position = end;
   if (final_position) *final_position = end;
   return true;
 }
 
 // ---- Last-hit values.
 
-float CollisionFinalX() { return last_hit.final_x; }
-float CollisionFinalY() { return last_hit.final_y; }
-float CollisionFinalZ() { return last_hit.final_z; }
-float CollisionHitX() { return last_hit.x; }
-float CollisionHitY() { return last_hit.y; }
-float CollisionHitZ() { return last_hit.z; }
-float CollisionHitNX() { return last_hit.nx; }
-float CollisionHitNY() { return last_hit.ny; }
-float CollisionHitNZ() { return last_hit.nz; }
-float CollisionHitTime() { return last_hit.time; }
-int32_t CollisionHitSurface() { return last_hit.surface; }
-int32_t CollisionHitTriangle() { return last_hit.triangle; }
+float CollisionFinalX() { return last_hit.final_position.x; }
+float CollisionFinalY() { return last_hit.final_position.y; }
+float CollisionFinalZ() { return last_hit.final_position.z; }
+float CollisionHitX() { return last_hit.hit.x; }
+float CollisionHitY() { return last_hit.hit.y; }
+float CollisionHitZ() { return last_hit.hit.z; }
+float CollisionHitNX() { return last_hit.hit.nx; }
+float CollisionHitNY() { return last_hit.hit.ny; }
+float CollisionHitNZ() { return last_hit.hit.nz; }
+float CollisionHitTime() { return last_hit.hit.time; }
+int32_t CollisionHitSurface() { return last_hit.hit.surface; }
+int32_t CollisionHitTriangle() { return last_hit.hit.triangle; }

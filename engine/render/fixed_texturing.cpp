@@ -51,6 +51,16 @@ void DisableTextureGeneration() {
   glDisable(GL_TEXTURE_GEN_R);
 }
 
+void ResetTextureUnit(int unit, GLenum target, bool texgen) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glClientActiveTexture(GL_TEXTURE0 + unit);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glDisable(target);
+  if (texgen) DisableTextureGeneration();
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
 void SetTextureEnvironment(int blend) {
   switch (blend) {
     case 0: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;

@@ -33,4 +33,9 @@ void SetTextureEnvironment(int blend);
 // reflections are taken in world space.
 void LoadTextureMatrix(const Texture& tex);
 
+// Puts a unit back to untextured after a draw: selects it (server and client side), loads the
+// identity texture matrix, switches off target and the unit's coordinate array, and with texgen
+// also the generated coordinates. The unit stays selected, the matrix mode GL_TEXTURE.
+void ResetTextureUnit(int unit, GLenum target, bool texgen);
+
 }  // namespace engine

@@ -259,15 +259,7 @@ void Mesh::Render() {
       glPopMatrix();
     }
 
-    for (int i = 0; i < units; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
-      glClientActiveTexture(GL_TEXTURE0 + i);
-      glMatrixMode(GL_TEXTURE);
-      glLoadIdentity();
-      glDisable(GL_TEXTURE_2D);
-      if (texgen) engine::DisableTextureGeneration();
-      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
+    for (int i = 0; i < units; ++i) engine::ResetTextureUnit(i, GL_TEXTURE_2D, texgen);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 
     if (depth_write_off) {

@@ -8,7 +8,6 @@
 
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
-#include "engine/scene/pivot.h"
 #include "engine/scene/random.h"
 #include "engine/scene/references.h"
 
@@ -19,12 +18,6 @@ namespace {
 std::unordered_map<const Entity*, ParticleEmitter*>& ParticleOwners() {
   static std::unordered_map<const Entity*, ParticleEmitter*> owners;
   return owners;
-}
-
-Entity* ParentOrRoot(Entity* parent) {
-  if (parent != nullptr) return parent;
-  engine::StartEngine();
-  return Global::root_ent;
 }
 
 // Frees a particle's entity after making sure the free hook will not look for it again.
@@ -52,7 +45,7 @@ RunningUpdate* running_updates = nullptr;
 // ---- Creation, copying, freeing ----------------------------------------------------------------
 
 ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* template_ent, Entity* parent) {
-  parent = ParentOrRoot(parent);
+  parent = engine::ParentOrRoot(parent);
   auto* emitter = new ParticleEmitter();
   emitter->template_ent = template_ent;
   emitter->class_name = "Emitter";
@@ -64,7 +57,7 @@ ParticleEmitter* ParticleEmitter::CreateParticleEmitter(Entity* template_ent, En
 }
 
 ParticleEmitter* ParticleEmitter::CopyEntity(Entity* parent) {
-  parent = ParentOrRoot(parent);
+  parent = engine::ParentOrRoot(parent);
   auto* copy = engine::CopyShell(*this, new ParticleEmitter(), parent, &emitter_list);
   // The copy stands exactly where its parent does until its own transform next changes.
   copy->mat = parent->mat;

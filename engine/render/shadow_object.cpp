@@ -20,6 +20,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/state_cache.h"
+#include "engine/render/viewport_fill.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
@@ -440,37 +441,13 @@ void ShadowObject::ShadowRenderWorldZFail() {
 }
 
 void ShadowObject::DrawDarkening() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-
-  const GLfloat ambient[4] = {shadow_red, shadow_green, shadow_blue, 1};
-  // Lit alpha is the diffuse alpha: it carries the darkening's opacity.
-  const GLfloat diffuse[4] = {0, 0, 0, shadow_alpha};
-  const GLfloat specular[4] = {0, 0, 0, 0.5f};
-  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT, GL_SHININESS, 0);
+  engine::SetFillMaterial(shadow_red, shadow_green, shadow_blue, 1, shadow_alpha);
   engine::CacheBlendEnabled(true);
   engine::CacheBlendMode(1);
   glDisable(GL_DEPTH_TEST);
   glColor4f(0, 0, 0, 1);
   engine::CacheFullbright(true);
   engine::CacheVertexColour(false);
-
-  // Normalised device coordinates: the quad is the whole viewport, wound front-facing.
-  static const GLfloat kCorners[8] = {-1, 1, -1, -1, 1, -1, 1, 1};
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glVertexPointer(2, GL_FLOAT, 0, kCorners);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-
+  engine::DrawViewportQuad();
   glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
 }

@@ -12,6 +12,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/render/state_cache.h"
+#include "engine/render/viewport_fill.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
@@ -131,23 +132,9 @@ void Stencil::DrawMask() {
 }
 
 void Stencil::DrawFill() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-
   engine::CacheFullbright(true);
   engine::CacheVertexColour(false);
-  const GLfloat ambient[4] = {cls_r, cls_g, cls_b, alpha};
-  // Lit alpha is the diffuse alpha: it carries the fill's opacity.
-  const GLfloat diffuse[4] = {0, 0, 0, alpha};
-  const GLfloat specular[4] = {0, 0, 0, 0.5f};
-  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
-  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT, GL_SHININESS, 0);
+  engine::SetFillMaterial(cls_r, cls_g, cls_b, alpha, alpha);
   if (alpha < 1) {
     engine::CacheBlendEnabled(true);
     engine::CacheBlendMode(1);
@@ -159,21 +146,11 @@ void Stencil::DrawFill() {
   } else {
     glDisable(GL_DEPTH_TEST);
   }
-
-  // Normalised device coordinates: the quad is the whole viewport, wound front-facing.
-  static const GLfloat kCorners[8] = {-1, 1, -1, -1, 1, -1, 1, 1};
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glVertexPointer(2, GL_FLOAT, 0, kCorners);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-
+  engine::DrawViewportQuad();
   if (cls_zbuffer == 1) {
     glDepthRange(0, 1);
     glDepthFunc(GL_LEQUAL);
   } else {
     glEnable(GL_DEPTH_TEST);
   }
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
 }

@@ -188,14 +188,7 @@ void VoxelSprite::BindMaterials(const Surface& stack) {
 
 void VoxelSprite::ReleaseMaterials() {
   const int units = std::min(no_materials, TextureUnits());
-  for (int i = 0; i < units; ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
-    glClientActiveTexture(GL_TEXTURE0 + i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_3D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
+  for (int i = 0; i < units; ++i) engine::ResetTextureUnit(i, GL_TEXTURE_3D, false);
   glActiveTexture(GL_TEXTURE0);
   glClientActiveTexture(GL_TEXTURE0);
   glMatrixMode(GL_MODELVIEW);

@@ -36,6 +36,12 @@ void StartEngine() {
   if (Global::root_ent == nullptr) Global::root_ent = new Pivot();
 }
 
+Entity* ParentOrRoot(Entity* parent) {
+  if (parent != nullptr) return parent;
+  StartEngine();
+  return Global::root_ent;
+}
+
 }  // namespace engine
 
 namespace {

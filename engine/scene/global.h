@@ -9,6 +9,7 @@
 // by the engine start-up before any dynamic initialisation of the program runs.
 #pragma once
 
+class Entity;
 class Pivot;
 class Camera;
 class Mesh;
@@ -88,5 +89,8 @@ namespace engine {
 // every initialiser of default priority, and again wherever the scene needs the root, so the
 // registries and the root are ready whatever the order in which a program's statics start.
 void StartEngine();
+
+// The parent a new entity is placed under: parent itself, or the root pivot for none.
+Entity* ParentOrRoot(Entity* parent);
 
 }  // namespace engine

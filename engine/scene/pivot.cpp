@@ -3,18 +3,8 @@
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
 
-namespace {
-
-Entity* ParentOrRoot(Entity* parent) {
-  if (parent != nullptr) return parent;
-  engine::StartEngine();
-  return Global::root_ent;
-}
-
-}  // namespace
-
 Pivot* Pivot::CreatePivot(Entity* parent) {
-  parent = ParentOrRoot(parent);
+  parent = engine::ParentOrRoot(parent);
   Pivot* pivot = new Pivot();
   pivot->class_name = "Pivot";
   pivot->AddParent(parent);
@@ -24,7 +14,7 @@ Pivot* Pivot::CreatePivot(Entity* parent) {
 }
 
 Entity* Pivot::CopyEntity(Entity* parent) {
-  parent = ParentOrRoot(parent);
+  parent = engine::ParentOrRoot(parent);
   return engine::CopyShell(*this, new Pivot(), parent);
 }
 

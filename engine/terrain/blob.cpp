@@ -5,19 +5,7 @@
 
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
-#include "engine/scene/pivot.h"
 #include "engine/terrain/fluid.h"
-
-namespace {
-
-// A blob always has a parent: the root pivot stands in for none.
-Entity* ParentOrRoot(Entity* parent) {
-  if (parent != nullptr) return parent;
-  engine::StartEngine();
-  return Global::root_ent;
-}
-
-}  // namespace
 
 void Blob::JoinFluid(Fluid* owner) {
   fluid = owner;
@@ -27,7 +15,7 @@ void Blob::JoinFluid(Fluid* owner) {
 Blob* Blob::CreateBlob(Fluid* fluid, float charge, Entity* parent) {
   Blob* blob = new Blob();
   blob->class_name = "Blob";
-  blob->AddParent(ParentOrRoot(parent));
+  blob->AddParent(engine::ParentOrRoot(parent));
   entity_list.push_back(blob);
   blob->UpdateMat();
   blob->charge = charge;
@@ -37,7 +25,7 @@ Blob* Blob::CreateBlob(Fluid* fluid, float charge, Entity* parent) {
 }
 
 Blob* Blob::CopyEntity(Entity* parent) {
-  Blob* copy = engine::CopyShell(*this, new Blob(), ParentOrRoot(parent));
+  Blob* copy = engine::CopyShell(*this, new Blob(), engine::ParentOrRoot(parent));
   copy->charge = charge;
   copy->JoinFluid(fluid);
   return copy;

@@ -64,14 +64,7 @@ void TextureUnit(const Brush& b, int i, bool& cube_used) {
 
 // Every unit below units goes back to untextured, without generated coordinates.
 void CleanUnits(int units) {
-  for (int i = 0; i < units; ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
-    glClientActiveTexture(GL_TEXTURE0 + i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    engine::DisableTextureGeneration();
-  }
+  for (int i = 0; i < units; ++i) engine::ResetTextureUnit(i, GL_TEXTURE_2D, true);
   glActiveTexture(GL_TEXTURE0);
   glClientActiveTexture(GL_TEXTURE0);
   glMatrixMode(GL_MODELVIEW);

@@ -65,15 +65,7 @@ void TextureUnit(const Brush& b, int i, const float* vertices, bool& texgen) {
 // Every slot's unit goes back to untextured, and no unit's coordinate array is left on: later
 // rebuilds move the vertex array it would point into.
 void CleanUnits(int units, bool texgen) {
-  for (int i = 0; i < units; ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
-    glClientActiveTexture(GL_TEXTURE0 + i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    if (texgen) engine::DisableTextureGeneration();
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
+  for (int i = 0; i < units; ++i) engine::ResetTextureUnit(i, GL_TEXTURE_2D, texgen);
 }
 
 }  // namespace
