@@ -22,6 +22,10 @@ for bin in "$build"/fuzz/fuzz_*; do
   if [ -f "fuzz/$name.samples" ]; then
     while read -r sample; do cp "build-samples/$sample" "$work/" 2>/dev/null || true; done < "fuzz/$name.samples"
   fi
+  # fuzz/<name>.sources lists files of this repository (the demo's own data) that join the seeds.
+  if [ -f "fuzz/$name.sources" ]; then
+    while read -r source; do cp "$source" "$work/"; done < "fuzz/$name.sources"
+  fi
   options=()
   if [ -f "fuzz/$name.dict" ]; then options=(-dict="fuzz/$name.dict"); fi
   # fuzz/<name>.options holds further libFuzzer flags of a target, on one line.
