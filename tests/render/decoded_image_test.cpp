@@ -104,13 +104,15 @@ TEST(DecodedImage, PngChunkLongerThanTheFileIsRefusedUnread) {
   const std::string text(reinterpret_cast<const char*>(png.data()), png.size());
   const size_t data_chunk = text.find("IDAT");
   ASSERT_NE(data_chunk, std::string::npos);
-  for (size_t i = 0; i < 4; ++i) png[data_chunk - 4 + i] = std::byte{i == 0 ? 0x7F : 0xF0};
+  for (size_t i = 0; i < 4; ++i) png[data_chunk - 4 + i] = static_cast<std::byte>(i == 0 ? 0x7F : 0xF0);
   const bool watching = WatchAllocations();
   allocation_watch_armed = true;
   const bool empty = DecodedImage::Decode(png, 4).Empty();
   allocation_watch_armed = false;
   EXPECT_TRUE(empty);
-  if (watching) EXPECT_LT(largest_allocation.load(), size_t(1) << 20);
+  if (watching) {
+    EXPECT_LT(largest_allocation.load(), size_t(1) << 20);
+  }
 }
 
 TEST(DecodedImage, GivesTheChannelsAskedFor) {
