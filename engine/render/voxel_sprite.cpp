@@ -1,13 +1,15 @@
-// Voxel sprites: the three stacks of slices with their level subsets, and their drawing. The
-// slices are drawn from client arrays as quads; each material unit's state is undone after the
-// draw, so mesh drawing finds texture unit 0 active, no texture-coordinate array on and the
-// normal array as its cache says.
+// Voxel sprites: the three stacks of slices with their level subsets, their vertex buffers, and
+// their drawing. The slices are drawn as quads, from the stack's buffers or its client arrays;
+// each material unit's state is undone after the draw, so mesh drawing finds texture unit 0
+// active, no texture-coordinate array on and the normal array as its cache says.
 #include "engine/render/voxel_sprite.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
@@ -33,6 +35,27 @@ void SliceCorner(int axis, float t, int corner, float p[3]) {
   p[b] = kV[corner];
 }
 
+constexpr int kVolumeCoordFloats = 3;  // set 1: s, t, r per vertex
+// The dirty bits of positions, normals and colours: UpdateVBO's share of a stack's buffers.
+constexpr int kStackVertexBits = 1 + 4 + 8;
+
+int VolumeCoordBytes(const Surface& s) { return std::max(s.no_verts, 0) * kVolumeCoordFloats * 4; }
+int IndexBytes(const Surface& s) { return static_cast<int>(s.tris.size()) * 2; }
+
+// True when indices [first, first + count) lie in the stack's index array and name vertices its
+// arrays hold, set 1 at three floats a vertex included when textured: what drawing may read,
+// from buffers filled from those arrays or from the arrays themselves.
+bool SlicesFit(const Surface& s, int first, int count, bool textured) {
+  if (first < 0 || count < 0 || static_cast<size_t>(first) + count > s.tris.size()) return false;
+  if (textured && s.vert_tex_coords1.size() < static_cast<size_t>(std::max(s.no_verts, 0)) * kVolumeCoordFloats)
+    return false;
+  const auto begin = s.tris.begin() + first;
+  return std::all_of(begin, begin + count, [&](uint16_t i) { return i < s.no_verts; });
+}
+
+// A byte offset into the bound buffer, as the pointer argument of a GL array call takes it.
+const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
 int TextureUnits() {
   GLint units = 1;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -57,6 +80,11 @@ VoxelSprite* VoxelSprite::CreateVoxelSprite(int slices, Entity* parent) {
     sprite->BuildStack(axis, n);
   }
   sprite->reset_bounds = 0;  // the cube's box stays in force
+  for (Surface* s : sprite->surf_list) {
+    if (s->vbo_enabled != 1) continue;
+    s->reset_vbo = kStackVertexBits;
+    UploadStack(*s);
+  }
   sprite->cull_radius = -1.7320508f;  // the cube's half diagonal
   return sprite;
 }
@@ -91,6 +119,38 @@ void VoxelSprite::BuildStack(int axis, int n) {
       for (int corner = 0; corner < 4; ++corner) s.tris.push_back(static_cast<uint16_t>(4 * slice + corner));
   }
   s.reset_vbo = -1;
+}
+
+// ---- Vertex buffers -----------------------------------------------------------------------------
+
+// UpdateVBO fills set 1 at two floats a vertex and only the first 3 x no_tris indices (the
+// triangle layout); the slices need three floats and every index, levels included, so those two
+// buffers are filled again here. A set 1 shorter than three floats a vertex goes up padded with
+// zeros (drawing skips such a stack).
+void VoxelSprite::UploadStack(Surface& stack) {
+  if (stack.reset_vbo != -1) stack.reset_vbo |= kStackVertexBits;  // -1 already fills everything
+  stack.UpdateVBO();
+
+  const int coord_bytes = VolumeCoordBytes(stack);
+  std::vector<float> padded;
+  const float* coords = stack.vert_tex_coords1.data();
+  if (stack.vert_tex_coords1.size() * 4 < static_cast<size_t>(coord_bytes)) {
+    padded = stack.vert_tex_coords1;
+    padded.resize(static_cast<size_t>(coord_bytes) / 4, 0.0f);
+    coords = padded.data();
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, stack.vbo_id[2]);
+  glBufferData(GL_ARRAY_BUFFER, coord_bytes, coord_bytes ? coords : nullptr, GL_STATIC_DRAW);
+  stack.vbo_size[2] = coord_bytes;
+
+  const int index_bytes = IndexBytes(stack);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stack.vbo_id[5]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_bytes, index_bytes ? stack.tris.data() : nullptr, GL_STATIC_DRAW);
+  stack.vbo_size[5] = index_bytes;
+}
+
+bool VoxelSprite::StackBuffersStale(const Surface& stack) {
+  return stack.VBOStale() || stack.vbo_size[2] != VolumeCoordBytes(stack) || stack.vbo_size[5] != IndexBytes(stack);
 }
 
 void VoxelSprite::VoxelSpriteMaterial(Texture* material) {
@@ -143,27 +203,42 @@ void VoxelSprite::Render() {
   const int level = Level(m[14], Global::camera_in_use->range_far);
   const float x = std::fabs(m[2]), y = std::fabs(m[6]), z = std::fabs(m[10]);
   const int axis = x >= y && x >= z ? 0 : (y >= z ? 1 : 2);
-  const Surface& stack = *surf_list[static_cast<size_t>(axis)];
+  Surface& stack = *surf_list[static_cast<size_t>(axis)];
   const int n = std::max((stack.no_tris - 1) / 2, 1);
   const int k = std::min(level, LastLevel(n));
   const int first = level_offsets[axis][k];
   const int count = LevelIndexCount(n, level);
+  const bool buffers = stack.vbo_enabled == 1;
+  if (buffers && StackBuffersStale(stack)) UploadStack(stack);
 
-  BindMaterials(stack);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  glVertexPointer(3, GL_FLOAT, 0, stack.vert_coords.data());
-  glNormalPointer(GL_FLOAT, 0, stack.vert_norm.data());
-  glColorPointer(4, GL_FLOAT, 0, stack.vert_col.data());
-  if (first >= 0 && static_cast<size_t>(first) + count <= stack.tris.size())
-    glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT, stack.tris.data() + first);
+  BindMaterials(stack, buffers);
+  if (buffers) {
+    glBindBuffer(GL_ARRAY_BUFFER, stack.vbo_id[0]);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, stack.vbo_id[3]);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, stack.vbo_id[4]);
+    glColorPointer(4, GL_FLOAT, 0, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stack.vbo_id[5]);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glVertexPointer(3, GL_FLOAT, 0, stack.vert_coords.data());
+    glNormalPointer(GL_FLOAT, 0, stack.vert_norm.data());
+    glColorPointer(4, GL_FLOAT, 0, stack.vert_col.data());
+  }
+  if (SlicesFit(stack, first, count, no_materials > 0)) {
+    const size_t first_byte = static_cast<size_t>(first) * 2;
+    glDrawElements(GL_QUADS, count, GL_UNSIGNED_SHORT,
+                   buffers ? BufferOffset(first_byte) : stack.tris.data() + first);
+  }
 
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   ReleaseMaterials();
 }
 
-void VoxelSprite::BindMaterials(const Surface& stack) {
+void VoxelSprite::BindMaterials(const Surface& stack, bool buffers) {
   const int units = std::min(no_materials, TextureUnits());
   for (int i = 0; i < units; ++i) {
     const Texture& t = *materials[i];
@@ -182,7 +257,13 @@ void VoxelSprite::BindMaterials(const Surface& stack) {
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, mipmapped ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     engine::SetTextureEnvironment(t.blend);
-    glTexCoordPointer(3, GL_FLOAT, 0, stack.vert_tex_coords1.data());
+    if (buffers) {
+      glBindBuffer(GL_ARRAY_BUFFER, stack.vbo_id[2]);
+      glTexCoordPointer(3, GL_FLOAT, 0, nullptr);
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glTexCoordPointer(3, GL_FLOAT, 0, stack.vert_tex_coords1.data());
+    }
   }
 }
 

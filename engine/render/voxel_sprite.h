@@ -9,6 +9,12 @@
 // slices of the full stack; after them come the level subsets, each beginning at its entry of
 // `level_offsets`. Texture-coordinate set 1 holds three floats per vertex.
 //
+// A stack whose `vbo_enabled` is 1 is drawn from its vertex buffers: positions, normals and
+// colours in buffers 0, 3 and 4, set 1 at three floats a vertex in buffer 2 and the whole index
+// array, level subsets included, in buffer 5. They are filled at creation and again before a
+// draw that finds them stale (dirty bits, freed, or refilled in the plain surface layout). A
+// stack with `vbo_enabled` 0 is drawn from its arrays; both draw the same slices.
+//
 // A copy is a plain Mesh with the same surfaces, drawn as a mesh. Materials are not owned.
 #pragma once
 
@@ -34,7 +40,10 @@ class VoxelSprite : public Mesh {
   // Appends a material; a ninth (or none) is ignored.
   void VoxelSpriteMaterial(Texture* material);
   // Draws for Global::camera_in_use. Leaves texture unit 0 active with no texture-coordinate
-  // array, 3D texturing off on every unit it used, and the modelview matrix selected.
+  // array, 3D texturing off on every unit it used, and the modelview matrix selected; a stack
+  // drawn from buffers leaves them bound, as mesh drawing does. A stack whose arrays no longer
+  // hold the slices drawn (vertices cleared, or with materials fewer than three set-1 floats a
+  // vertex) is not drawn.
   void Render() override;
 
   // The level drawn at view depth z (the modelview translation's z) for a camera range far:
@@ -50,6 +59,11 @@ class VoxelSprite : public Mesh {
  private:
   VoxelSprite() = default;
   void BuildStack(int axis, int n);
-  void BindMaterials(const Surface& stack);
+  // Fills the stack's buffers: UpdateVBO for positions, normals and colours (and whatever else is
+  // dirty), then set 1 at three floats a vertex and the whole index array.
+  static void UploadStack(Surface& stack);
+  // True when the stack's buffers do not hold its arrays as UploadStack leaves them.
+  static bool StackBuffersStale(const Surface& stack);
+  void BindMaterials(const Surface& stack, bool buffers);
   void ReleaseMaterials();
 };

@@ -1,10 +1,13 @@
 // Voxel sprites: the stacks and level subsets they are built with, the levels and counts drawn,
-// and their drawing by pixels: a volume texture with one colour per slab shows the slab of the
-// slice nearest the camera, the stack facing the camera is the one drawn, and the GL state left
-// behind is what mesh drawing expects.
+// the vertex buffers filled at creation, and their drawing by pixels: a volume texture with one
+// colour per slab shows the slab of the slice nearest the camera, the stack facing the camera is
+// the one drawn, buffers and client arrays give the same picture, and the GL state left behind
+// is what mesh drawing expects.
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/geometry/surface.h"
 #include "engine/render/state_cache.h"
@@ -60,8 +63,69 @@ class VoxelSpriteTest : public RenderTest {
   std::vector<Texture*> volumes_;
 };
 
+// Where the slices come from: 1 the stack's vertex buffers, 0 its client arrays.
+void DrawFrom(VoxelSprite* v, int vbo_enabled) {
+  for (Surface* s : v->surf_list) s->vbo_enabled = vbo_enabled;
+}
+
+const char* RoadName(int vbo_enabled) { return vbo_enabled == 1 ? "buffers" : "client arrays"; }
+
+// How many pixels of two whole-surface read-backs differ.
+int PixelsDiffering(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size()) return -1;
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); i += 4) differing += !std::equal(&a[i], &a[i] + 4, &b[i]);
+  return differing;
+}
+
+std::vector<unsigned char> WholeSurface() {
+  return testgl::ReadBlock(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
+}
+
 const testgl::Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kYellow{255, 255, 0, 255}, kBackground{0, 0, 0, 255};
+    kYellow{255, 255, 0, 255}, kBackground{0, 0, 0, 255}, kClear{0, 0, 0, 0};
+
+// The scene every level is seen in: a camera with range 1 to 160 (a level every 10 units of
+// distance) and a sprite of 5 slices a stack scaled by 4, its z stack facing the camera, whose
+// masked volume gives slice i of that stack slab i: 0 see-through, then red, green, blue,
+// yellow. The slices lie at distance d - 4, d - 2, d, d + 2, d + 4 and a slice at distance z
+// spans 4 / z x 640 pixels either side of the centre, so the nearest drawn opaque slice shows in
+// the centre and the picture's edge tells which slice it is.
+class VoxelLevelScene : public VoxelSpriteTest {
+ protected:
+  VoxelSprite* MakeScene() {
+    Camera* cam = WholeSurfaceCamera();
+    cam->CameraRange(1, 160);
+    VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+    v->ScaleEntity(4, 4, 4);
+    Texture* volume = Volume(2, {kClear, kRed, kGreen, kBlue, kYellow});
+    volume->flags = 4;  // masked: the see-through slab is not drawn
+    v->VoxelSpriteMaterial(volume);
+    return v;
+  }
+
+  struct Probe {
+    int offset;  // pixels right of the centre
+    testgl::Rgba colour;
+  };
+  struct View {
+    const char* what;
+    float distance;
+    std::vector<Probe> probes;
+  };
+  // Level 0 at 8: slice 1 (426.7 pixels) red over the see-through slice 0. Level 1 at 15: slices
+  // 0, 2, 4, so green (170.7 pixels) and nothing where slice 1 (196.9) would be. Level 2 at 25:
+  // slices 0 and 4, yellow (88.3) and nothing where slices 2 (102.4) or 3 (94.8) would be. Level 5
+  // at 55, past the last subset: the coarsest one, slice 4 (43.4) yellow.
+  static std::vector<View> Views() {
+    return {{"level 0", 8, {{0, kRed}, {400, kRed}, {500, kBackground}}},
+            {"level 1", 15, {{0, kGreen}, {160, kGreen}, {185, kBackground}}},
+            {"level 2", 25, {{0, kYellow}, {80, kYellow}, {98, kBackground}}},
+            {"level 5", 55, {{0, kYellow}, {38, kYellow}}}};
+  }
+};
+
+class VoxelSpriteRoad : public VoxelLevelScene, public ::testing::WithParamInterface<int> {};
 
 // ---- Building -----------------------------------------------------------------------------------
 
@@ -252,6 +316,220 @@ TEST_F(VoxelSpriteTest, LeavesTheStateMeshDrawingExpects) {
   glClientActiveTexture(GL_TEXTURE0);
   EXPECT_EQ(Global::fullbright_cache, glIsEnabled(GL_NORMAL_ARRAY) ? 0 : 1);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- Vertex buffers -----------------------------------------------------------------------------
+
+GLint BufferParameter(GLenum target, GLuint name, GLenum what) {
+  GLint value = 0;
+  glBindBuffer(target, name);
+  glGetBufferParameteriv(target, what, &value);
+  glBindBuffer(target, 0);
+  return value;
+}
+
+template <typename T>
+std::vector<T> BufferContents(GLenum target, GLuint name, size_t count) {
+  std::vector<T> data(count);
+  glBindBuffer(target, name);
+  glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(count * sizeof(T)), data.data());
+  glBindBuffer(target, 0);
+  return data;
+}
+
+TEST_F(VoxelSpriteTest, CreationFillsEveryStacksBuffers) {
+  // 5 slices of 4 vertices a stack; 40 indices with the two level subsets.
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  const struct {
+    int slot;
+    GLenum target;
+    int bytes;
+  } buffers[] = {{0, GL_ARRAY_BUFFER, 20 * 12},
+                 {2, GL_ARRAY_BUFFER, 20 * 12},  // set 1 at three floats a vertex
+                 {3, GL_ARRAY_BUFFER, 20 * 12},
+                 {4, GL_ARRAY_BUFFER, 20 * 16},
+                 {5, GL_ELEMENT_ARRAY_BUFFER, 40 * 2}};  // every index, not 3 x no_tris
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    const Surface& s = *v->GetSurface(axis + 1);
+    EXPECT_EQ(s.vbo_enabled, 1);
+    EXPECT_EQ(s.reset_vbo, 0);
+    for (const auto& b : buffers) {
+      SCOPED_TRACE(b.slot);
+      const GLuint name = s.vbo_id[b.slot];
+      ASSERT_TRUE(glIsBuffer(name));
+      EXPECT_EQ(BufferParameter(b.target, name, GL_BUFFER_SIZE), b.bytes);
+      EXPECT_EQ(BufferParameter(b.target, name, GL_BUFFER_USAGE), GL_STATIC_DRAW);
+    }
+    EXPECT_EQ(BufferContents<float>(GL_ARRAY_BUFFER, s.vbo_id[0], 60), s.vert_coords);
+    EXPECT_EQ(BufferContents<float>(GL_ARRAY_BUFFER, s.vbo_id[2], 60), s.vert_tex_coords1);
+    EXPECT_EQ(BufferContents<float>(GL_ARRAY_BUFFER, s.vbo_id[3], 60), s.vert_norm);
+    EXPECT_EQ(BufferContents<float>(GL_ARRAY_BUFFER, s.vbo_id[4], 80), s.vert_col);
+    EXPECT_EQ(BufferContents<uint16_t>(GL_ELEMENT_ARRAY_BUFFER, s.vbo_id[5], 40), s.tris);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(VoxelSpriteTest, EachRoadDrawsFromItsOwnSource) {
+  // The z stack faces the camera; with buffers every array and the indices come from its
+  // buffers, without them from client memory with no buffer bound.
+  WholeSurfaceCamera();
+  VoxelSprite* v = VoxelSprite::CreateVoxelSprite(2, nullptr);
+  v->PositionEntity(0, 0, 5);
+  v->VoxelSpriteMaterial(Volume(2, {kRed, kBlue}));
+  const Surface& z = *v->GetSurface(3);
+  ASSERT_TRUE(glIsBuffer(z.vbo_id[0]));
+  Global::camera_in_use = Camera::cam_list.front();
+  Global::camera_in_use->Update();
+  for (int road : {1, 0}) {
+    SCOPED_TRACE(RoadName(road));
+    DrawFrom(v, road);
+    v->Render();
+    const auto want = [&](int slot) { return road == 1 ? static_cast<GLint>(z.vbo_id[slot]) : 0; };
+    EXPECT_EQ(Integer(GL_VERTEX_ARRAY_BUFFER_BINDING), want(0));
+    EXPECT_EQ(Integer(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING), want(2));  // unit 0's, the last set
+    EXPECT_EQ(Integer(GL_NORMAL_ARRAY_BUFFER_BINDING), want(3));
+    EXPECT_EQ(Integer(GL_COLOR_ARRAY_BUFFER_BINDING), want(4));
+    EXPECT_EQ(Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), want(5));
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- The same picture from buffers and from client arrays ------------------------------------
+
+TEST_P(VoxelSpriteRoad, LevelsShowTheirSlices) {
+  VoxelSprite* v = MakeScene();
+  DrawFrom(v, GetParam());
+  for (const View& view : Views()) {
+    SCOPED_TRACE(view.what);
+    v->PositionEntity(0, 0, view.distance);
+    Global::RenderWorld();
+    for (const Probe& p : view.probes) {
+      SCOPED_TRACE(p.offset);
+      ExpectPixel(kCentreX + p.offset, kCentreY, p.colour);
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, VoxelSpriteRoad, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 1 ? "Buffers" : "ClientArrays");
+                         });
+
+TEST_F(VoxelLevelScene, BuffersAndClientArraysGiveTheSamePicture) {
+  VoxelSprite* v = MakeScene();
+  // The levels, then the other two stacks: turned 90 about y (x stack) and seen from above (y).
+  struct Pose {
+    const char* what;
+    float pitch, yaw, distance;
+  };
+  std::vector<Pose> poses;
+  for (const View& view : Views()) poses.push_back({view.what, 0, 0, view.distance});
+  poses.push_back({"turned 90 about y", 0, 90, 15});
+  poses.push_back({"from above", 90, 0, 15});
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.what);
+    v->RotateEntity(pose.pitch, pose.yaw, 0);
+    v->PositionEntity(0, 0, pose.distance);
+    std::vector<unsigned char> pictures[2];
+    for (int road : {1, 0}) {
+      DrawFrom(v, road);
+      Global::RenderWorld();
+      pictures[road] = WholeSurface();
+    }
+    EXPECT_EQ(PixelsDiffering(pictures[1], pictures[0]), 0) << Snapshot(pose.what);
+    // Something was drawn, and not everywhere.
+    EXPECT_FALSE(testgl::Near(testgl::ReadPixel(kCentreX, kCentreY), kBackground, 3));
+    ExpectPixel(10, 10, kBackground);
+  }
+}
+
+TEST_F(VoxelLevelScene, StaleBuffersAreFilledAgainBeforeTheDraw) {
+  // Each change leaves the z stack's buffers out of step with its arrays; the buffer draw must
+  // show the arrays as they are now, as the client-array draw does. At level 1 (slices 0, 2, 4)
+  // slice 2 shows green 170.7 pixels either side of the centre, slice 4 yellow behind it 134.7.
+  const struct {
+    const char* what;
+    void (*change)(Surface& z);
+    testgl::Rgba at_120;  // 120 pixels right of the centre
+  } changes[] = {
+      {"buffers freed", [](Surface& z) { z.FreeVBO(); }, kGreen},
+      // Set 1 at two floats a vertex and only 3 x no_tris indices: no level subset.
+      {"refilled in the plain surface layout",
+       [](Surface& z) {
+         z.reset_vbo = -1;
+         z.UpdateVBO();
+       },
+       kGreen},
+      // Slice 2 shrunk to half its size (85.3 pixels): slice 4 shows around it.
+      {"slice moved",
+       [](Surface& z) {
+         for (int vid = 8; vid < 12; ++vid) z.VertexCoords(vid, z.VertexX(vid) / 2, z.VertexY(vid) / 2, z.VertexZ(vid));
+       },
+       kYellow},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    VoxelSprite* v = MakeScene();
+    v->PositionEntity(0, 0, 15);
+    c.change(*v->GetSurface(3));
+    std::vector<unsigned char> pictures[2];
+    for (int road : {1, 0}) {
+      SCOPED_TRACE(RoadName(road));
+      DrawFrom(v, road);
+      Global::RenderWorld();
+      ExpectPixel(kCentreX, kCentreY, kGreen);
+      ExpectPixel(kCentreX + 120, kCentreY, c.at_120);
+      ExpectPixel(kCentreX + 185, kCentreY, kBackground);
+      pictures[road] = WholeSurface();
+    }
+    EXPECT_EQ(PixelsDiffering(pictures[1], pictures[0]), 0) << Snapshot(c.what);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ClearScene();
+  }
+}
+
+TEST_F(VoxelLevelScene, StacksNoLongerHoldingTheirSlicesAreNotDrawn) {
+  // The indices name vertices the arrays no longer hold, or a textured draw would read three
+  // floats a vertex from a set 1 of two: neither road draws (nor reads past the arrays or buffers).
+  const struct {
+    const char* what;
+    void (*change)(Surface& s);
+  } changes[] = {
+      {"vertices cleared, indices kept", [](Surface& s) { s.ClearSurface(1, 0); }},
+      {"set 1 at two floats a vertex",
+       [](Surface& s) { s.vert_tex_coords1.resize(2 * static_cast<size_t>(s.no_verts)); }},
+  };
+  for (const auto& c : changes) {
+    for (int road : {1, 0}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + RoadName(road));
+      VoxelSprite* v = MakeScene();
+      v->PositionEntity(0, 0, 8);
+      for (Surface* s : v->surf_list) c.change(*s);
+      DrawFrom(v, road);
+      Global::RenderWorld();
+      ExpectPixel(kCentreX, kCentreY, kBackground);
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+      ClearScene();
+    }
+  }
+}
+
+TEST_F(VoxelLevelScene, ClientArraysAfterAMeshDrawnFromBuffers) {
+  // The cube, drawn first (opaque meshes draw newest first), leaves its buffers bound; the
+  // sprite's volume coordinates must still come from its own array. The cube sits off to the
+  // left, clear of the probes.
+  Global::AmbientLight(255, 255, 255);  // the cube white; the sprite's replaced texels unchanged
+  VoxelSprite* v = MakeScene();
+  Mesh* cube = Mesh::CreateCube(nullptr);
+  cube->PositionEntity(-30, 0, 40);
+  DrawFrom(v, 0);
+  v->PositionEntity(0, 0, 15);
+  Global::RenderWorld();
+  ExpectPixel(kCentreX, kCentreY, kGreen);
+  ExpectPixel(kCentreX + 185, kCentreY, kBackground);
+  ExpectPixel(kCentreX - 30 * 640 / 40, kCentreY, {255, 255, 255, 255});  // the cube was drawn
 }
 
 }  // namespace
