@@ -141,7 +141,7 @@ class B3DLoad {
   void ReadKeys();
   void RegisterBone();
 
-  Mesh* MakeNodeMesh();
+  Mesh* MakeNodeMesh(bool from_mesh_chunk);
   void SetNodeTransform(Entity& e) const;
   Entity* ParentForNew() const;
   void Attach(Entity* e);
@@ -165,7 +165,7 @@ class B3DLoad {
   Entity* parent_node_ = nullptr;
   NodeValues node_;
 
-  Mesh* mesh_ = nullptr;
+  Mesh* mesh_ = nullptr;  // the current mesh: the last MESH chunk's, or the first pivot's before any
   std::unique_ptr<Surface> holder_;  // the vertices of the last VRTS chunk
   int vrts_flags_ = 0;
   int32_t mesh_brush_id_ = -1;
@@ -271,13 +271,16 @@ void B3DLoad::SetNodeTransform(Entity& e) const {
   Quaternion::QuatToMat(-r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], &e.rotmat);
 }
 
-Mesh* B3DLoad::MakeNodeMesh() {
+// A node's entity. A MESH chunk's mesh becomes the current mesh; an empty pivot's only while
+// there is none yet, so that a tag or armature node among the bones leaves them on their mesh,
+// and a file of bones under a pivot (an animation without a mesh) still has its bones held.
+Mesh* B3DLoad::MakeNodeMesh(bool from_mesh_chunk) {
   Mesh* mesh = Mesh::CreateMesh(ParentForNew());
   if (!root_) root_ = mesh;
   SetNodeTransform(*mesh);
   mesh->UpdateMat();
   last_node_ = mesh;
-  mesh_ = mesh;
+  if (from_mesh_chunk || !mesh_) mesh_ = mesh;
   return mesh;
 }
 
@@ -294,7 +297,7 @@ void B3DLoad::ReadNode() {
   // Keys after this node belong to its own bone, if it makes one.
   if (bone_pending_) RegisterBone();
   bone_ = nullptr;
-  if (!node_dropped_ && (NextIs(b3d::kNode) || NextIs(b3d::kAnim))) MakeNodeMesh();
+  if (!node_dropped_ && (NextIs(b3d::kNode) || NextIs(b3d::kAnim))) MakeNodeMesh(false);
 }
 
 // ---- Textures and brushes ----
@@ -364,7 +367,7 @@ void B3DLoad::ReadMesh() {
   if (node_dropped_)
     mesh_ = nullptr;
   else
-    MakeNodeMesh();
+    MakeNodeMesh(true);
 }
 
 void B3DLoad::ReadAnim() {

@@ -126,6 +126,50 @@ TEST_F(B3DReaderTest, StandardSkinnedFileListsItsBonesOnce) {
   EXPECT_EQ(static_cast<int>(Entity::entity_list.size()), before - 3);
 }
 
+// Empty nodes among the bones (attachment points, armature groups) stay in the hierarchy as
+// empty meshes, and the bones after them still belong to the mesh that carries their weights.
+TEST_F(B3DReaderTest, EmptyNodesAmongTheBonesLeaveTheSkinOnItsMesh) {
+  for (const SkeletonCase& c : SkeletonsWithEmptyNodes()) {
+    SCOPED_TRACE(c.what);
+    Mesh* m = Read(c.bytes);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name, "body");
+    EXPECT_EQ(CountBones(m), 2);
+    ASSERT_EQ(m->bones.size(), 2u);
+    EXPECT_EQ(m->bones[0]->name, "b1");
+    EXPECT_EQ(m->bones[1]->name, "b2");
+    EXPECT_TRUE(Listed(m->bones[0]));
+    EXPECT_TRUE(Listed(m->bones[1]));
+    ASSERT_EQ(m->anim_surf_list.size(), 1u);
+    const Surface* twin = m->anim_surf_list[0];
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_EQ(twin->vert_bone1_no[v], 1) << v;
+      EXPECT_FLOAT_EQ(twin->vert_weight1[v], 0.75f) << v;
+      EXPECT_EQ(twin->vert_bone2_no[v], 2) << v;
+      EXPECT_FLOAT_EQ(twin->vert_weight2[v], 0.25f) << v;
+    }
+    // The empty node is an empty mesh in its place, holding no bones.
+    int empty = 0;
+    for (Entity* e : Entity::entity_list)
+      if (auto* node = dynamic_cast<Mesh*>(e); node && node != m && node->CountSurfaces() == 0) {
+        ++empty;
+        EXPECT_TRUE(node->bones.empty());
+        EXPECT_TRUE(node->anim_surf_list.empty());
+      }
+    EXPECT_EQ(empty, 1);
+    m->FreeEntity();
+  }
+  // Without any mesh, the first empty node holds the bones: an animation-only file.
+  B3DWriter w;
+  w.Header().Node("root").Anim(4).Node("b1").Bone({}).Node("tag").End().Node("b2").Bone({});
+  Mesh* m = Read(w.Finish());
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->bones.size(), 2u);
+  EXPECT_EQ(m->bones[0]->name, "b1");
+  EXPECT_EQ(m->bones[1]->name, "b2");
+  EXPECT_EQ(m->anim_seqs_last.at(0), 4);
+}
+
 TEST_F(B3DReaderTest, WeightsKeepTheLargestFourLargestFirst) {
   B3DWriter w;
   w.Header().Node("m").Mesh().Vrts(0, 0, 0, QuadVertices()).Tris(-1, kQuadCorners).End().Anim(1);

@@ -1,7 +1,8 @@
 // Loaded models drawn through the engine's render pass. A skinned model is posed at two times and
 // drawn full-bright in red on black; the test projects the posed triangles itself and checks the
 // pixels well inside them are red and those well away from every triangle are black, and that the
-// limb moved between the pictures. Also: a B3D file beside its texture draws with it.
+// limb moved between the pictures, also with an empty tag node among the bones. Also: a B3D file
+// beside its texture draws with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,14 +141,19 @@ class ModelDrawTest : public RenderTest {
   }
 };
 
+// The arm as it is, and with an empty tag node inside its skeleton: both bend.
 TEST_F(ModelDrawTest, SkinnedArmDrawsWhereItsPosedTrianglesProject) {
   if (Unready()) return;
-  const std::string path = model_writer::WriteFile(TestDir("draw"), "arm.b3d", model_writer::TwoBoneArm());
-  Mesh* m = Mesh::LoadAnimMesh(path);
-  ASSERT_NE(m, nullptr);
-  m->PositionEntity(-2, -0.5f, 8);
-  m->TurnEntity(20, 30, 0);
-  CheckTwoPoses(m, 0, 10);
+  for (const bool tag : {false, true}) {
+    SCOPED_TRACE(tag ? "with a tag node" : "bones only");
+    const std::string path = model_writer::WriteFile(TestDir("draw"), "arm.b3d", model_writer::TwoBoneArm(tag));
+    Mesh* m = Mesh::LoadAnimMesh(path);
+    ASSERT_NE(m, nullptr);
+    m->PositionEntity(-2, -0.5f, 8);
+    m->TurnEntity(20, 30, 0);
+    CheckTwoPoses(m, 0, 10);
+    m->FreeEntity();
+  }
 }
 
 TEST_F(ModelDrawTest, CharacterDrawsWhereItsPosedTrianglesProject) {

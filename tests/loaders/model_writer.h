@@ -194,8 +194,9 @@ inline Bytes QuadB3D() {
 // A bar from x = 0 to x = 4 (1 thick in y, at z 0 to 1), skinned to two bones: "upper" at the
 // origin moves x 0 to 2, "lower" at x = 2 (child of "upper") moves x 2 to 4; vertices at x = 2
 // are shared half and half. The lower bone turns 90 degrees about z (towards +y) from frame 0 to
-// frame 10; the upper bone has no rotation keys and holds its bind pose.
-inline Bytes TwoBoneArm() {
+// frame 10; the upper bone has no rotation keys and holds its bind pose. With a tag, an empty
+// node (an attachment point) sits inside the upper bone before the lower one.
+inline Bytes TwoBoneArm(bool tag = false) {
   std::vector<Vertex> v;
   std::vector<std::pair<int32_t, float>> upper, lower;
   for (int i = 0; i <= 4; ++i) {  // columns at x = 0 .. 4
@@ -221,8 +222,38 @@ inline Bytes TwoBoneArm() {
   B3DWriter w;
   w.Header().Node("arm").Mesh().Vrts(b3d::kVertexColour, 0, 0, v).Tris(-1, tris).End().Anim(10);
   w.Node("upper").Bone(upper).Keys(b3d::kKeyPosition, {{0}, {10}});
+  if (tag) w.Node("tag", {1, 1, 0}).End();
   w.Node("lower", {2, 0, 0}).Bone(lower).Keys(b3d::kKeyRotation, {{0}, {10, 0, 0, 0, 1, 1, 1, s, 0, 0, s}});
   return w.Finish();
+}
+
+// Skinned quads with empty nodes (neither mesh nor bone) where exporters put them. Each file has
+// one mesh named "body" holding bones "b1" and "b2", both weighting every vertex of the quad
+// (0.75 and 0.25).
+struct SkeletonCase {
+  const char* what;
+  Bytes bytes;
+};
+inline std::vector<SkeletonCase> SkeletonsWithEmptyNodes() {
+  const std::vector<std::pair<int32_t, float>> w1 = {{0, 0.75f}, {1, 0.75f}, {2, 0.75f}, {3, 0.75f}};
+  const std::vector<std::pair<int32_t, float>> w2 = {{0, 0.25f}, {1, 0.25f}, {2, 0.25f}, {3, 0.25f}};
+  auto body = [](B3DWriter& w) -> B3DWriter& {
+    return w.Header().Node("body").Mesh().Vrts(b3d::kVertexNormal, 1, 2, QuadVertices()).Tris(-1, kQuadCorners).End().Anim(4);
+  };
+  std::vector<SkeletonCase> cases;
+  B3DWriter leaf;
+  body(leaf).Node("tag", {0, 2, 0}).End();
+  leaf.Node("b1").Bone(w1).End().Node("b2").Bone(w2).End();
+  cases.push_back({"a leaf node before the bones", leaf.Finish()});
+  B3DWriter armature;
+  body(armature).Node("armature");
+  armature.Node("b1").Bone(w1).End().Node("b2").Bone(w2).End().End();
+  cases.push_back({"bones under an armature node", armature.Finish()});
+  B3DWriter inside;
+  body(inside).Node("b1").Bone(w1).Node("tag", {0, 1, 0}).End();
+  inside.Node("b2").Bone(w2).End().End();
+  cases.push_back({"a tag node inside the skeleton", inside.Finish()});
+  return cases;
 }
 
 // An MD2 file: n_vertices per frame, the frames' packed vertices given by make(frame, vertex).
