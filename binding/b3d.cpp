@@ -101,7 +101,7 @@ class B3DLoad {
   void ReadKeys();
 
   std::shared_ptr<TEntity> ParentForNew() const;
-  void MakeNodeMesh();
+  void MakeNodeMesh(bool from_mesh_chunk);
   void SetNodeTransform(TEntity& e) const;
   std::shared_ptr<TBrush> BrushAt(int32_t id) const;
 
@@ -117,7 +117,7 @@ class B3DLoad {
   std::shared_ptr<TEntity> root_, last_, parent_;
   NodeValues node_;
 
-  std::shared_ptr<TMesh> mesh_;
+  std::shared_ptr<TMesh> mesh_;  // the last MESH chunk's, or the first empty node's before any
   int32_t mesh_brush_id_ = -1;
   VertexSet vertices_;
   bool have_vertices_ = false;
@@ -127,6 +127,7 @@ class B3DLoad {
 
   int anim_frames_ = 0;
   std::shared_ptr<TBone> bone_;
+  int bone_count_ = 0;  // bones are numbered across the file, as the engine's reader does
   int64_t key_budget_ = B3D::kMaxKeyEntries;
   std::map<const Entity*, Matrix> bind_;  // bind pose over bone parents, by engine bone
 
@@ -224,14 +225,16 @@ void B3DLoad::SetNodeTransform(TEntity& e) const {
   TQuaternion::QuatToMat(-r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], e.rotmat);
 }
 
-void B3DLoad::MakeNodeMesh() {
+// A MESH chunk's mesh becomes the current mesh; an empty node's only while there is none yet, so
+// that tag and armature nodes among the bones leave them on their mesh.
+void B3DLoad::MakeNodeMesh(bool from_mesh_chunk) {
   auto mesh = TMesh::CreateMesh(ParentForNew());
   if (!root_) root_ = mesh;
   mesh->NameClass("Mesh");
   SetNodeTransform(*mesh);
   mesh->UpdateMat(0);
   last_ = mesh;
-  mesh_ = mesh;
+  if (from_mesh_chunk || !mesh_) mesh_ = mesh;
 }
 
 void B3DLoad::ReadNode() {
@@ -244,7 +247,7 @@ void B3DLoad::ReadNode() {
   TQuaternion::QuatToEuler(r.rotation[0], r.rotation[1], r.rotation[2], -r.rotation[3], pitch, node_.yaw, node_.roll);
   node_.pitch = -pitch;
   bone_ = nullptr;  // keys after this node belong to its own bone
-  if (NextIs(b3d::kNode) || NextIs(b3d::kAnim)) MakeNodeMesh();
+  if (NextIs(b3d::kNode) || NextIs(b3d::kAnim)) MakeNodeMesh(false);
 }
 
 // ---- Textures and brushes ----
@@ -301,7 +304,7 @@ std::shared_ptr<TBrush> B3DLoad::BrushAt(int32_t id) const {
 
 void B3DLoad::ReadMesh() {
   mesh_brush_id_ = in_.Int();
-  MakeNodeMesh();
+  MakeNodeMesh(true);
 }
 
 void B3DLoad::ReadAnim() {
@@ -374,9 +377,10 @@ void B3DLoad::ReadVrts() {
       in_.Skip((sets - used - 1) * comps * 4);
       read_set();
     }
-    // Sets the file does not hold keep the last values read.
-    if (sets < 1) vertices_.uvw0.insert(vertices_.uvw0.end(), uvw_, uvw_ + 3);
-    if (sets < 2) vertices_.uvw1.insert(vertices_.uvw1.end(), uvw_, uvw_ + 3);
+    // A set the file does not hold stays 0, as a new vertex has it.
+    const float none[3] = {0, 0, 0};
+    if (sets < 1) vertices_.uvw0.insert(vertices_.uvw0.end(), none, none + 3);
+    if (sets < 2) vertices_.uvw1.insert(vertices_.uvw1.end(), none, none + 3);
   }
 }
 
@@ -474,7 +478,12 @@ void B3DLoad::ReadBone() {
   key_budget_ -= entries;
   auto bone = mesh_->CreateBone(parent);
   if (!bone) return;
-  const int n = static_cast<int>(EngineOf<Mesh>(mesh_)->bones.size());  // the bone's number in its mesh
+  // The bone's number counts every bone of the file: it stands at that entry of its mesh's list.
+  const int n = ++bone_count_;
+  Mesh* m = EngineOf<Mesh>(mesh_);
+  m->bones.pop_back();
+  commands::MeshSetBone(m, static_cast<Bone*>(TEntity::GetInstance(bone)), n);
+  mesh_->CopyList(mesh_->bones);
   for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
 
   SetNodeTransform(*bone);

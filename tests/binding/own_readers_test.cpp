@@ -447,8 +447,52 @@ void Flatten(const Entity* e, std::vector<const Entity*>& out) {
   for (const Entity* c : e->child_list) Flatten(c, out);
 }
 
-// The two trees hold the same entities, surfaces, triangles, bones and world matrices, and pose
-// their animated meshes alike at a few frames.
+// Two arrays of a surface are equal; a difference names its first entry, not the whole arrays.
+template <class T>
+void ExpectSameArray(const std::vector<T>& a, const std::vector<T>& b, const char* what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  const auto diff = std::mismatch(a.begin(), a.end(), b.begin());
+  if (diff.first != a.end())
+    ADD_FAILURE() << what << " differ at entry " << (diff.first - a.begin()) << ": " << *diff.first << " against "
+                  << *diff.second;
+}
+
+// Vertices as drawn: positions, normals, colours and both coordinate sets.
+void ExpectSameVertices(const Surface& a, const Surface& b) {
+  ExpectSameArray(a.vert_coords, b.vert_coords, "positions");
+  ExpectSameArray(a.vert_norm, b.vert_norm, "normals");
+  ExpectSameArray(a.vert_col, b.vert_col, "colours");
+  ExpectSameArray(a.vert_tex_coords0, b.vert_tex_coords0, "coordinate set 0");
+  ExpectSameArray(a.vert_tex_coords1, b.vert_tex_coords1, "coordinate set 1");
+}
+
+// The same bone at each number (none where neither has one), and the same four (bone, weight)
+// slots on every vertex of every animation surface.
+void ExpectSameSkin(const Mesh& a, const Mesh& b) {
+  ASSERT_EQ(a.bones.size(), b.bones.size());
+  for (size_t i = 0; i < b.bones.size(); ++i) {
+    ASSERT_EQ(!a.bones[i], !b.bones[i]) << "bone " << i + 1;
+    if (b.bones[i]) {
+      EXPECT_EQ(a.bones[i]->name, b.bones[i]->name) << "bone " << i + 1;
+    }
+  }
+  ASSERT_EQ(a.anim_surf_list.size(), b.anim_surf_list.size());
+  for (size_t s = 0; s < b.anim_surf_list.size(); ++s) {
+    const Surface& x = *a.anim_surf_list[s];
+    const Surface& y = *b.anim_surf_list[s];
+    ExpectSameArray(x.vert_bone1_no, y.vert_bone1_no, "first bones");
+    ExpectSameArray(x.vert_bone2_no, y.vert_bone2_no, "second bones");
+    ExpectSameArray(x.vert_bone3_no, y.vert_bone3_no, "third bones");
+    ExpectSameArray(x.vert_bone4_no, y.vert_bone4_no, "fourth bones");
+    ExpectSameArray(x.vert_weight1, y.vert_weight1, "first weights");
+    ExpectSameArray(x.vert_weight2, y.vert_weight2, "second weights");
+    ExpectSameArray(x.vert_weight3, y.vert_weight3, "third weights");
+    ExpectSameArray(x.vert_weight4, y.vert_weight4, "fourth weights");
+  }
+}
+
+// The two trees hold the same entities, surfaces, vertices, triangles, bones, weights and world
+// matrices, and pose their animated meshes alike at a few frames.
 void ExpectSameModel(Mesh* ours, Mesh* engine) {
   std::vector<const Entity*> a, b;
   Flatten(ours, a);
@@ -468,8 +512,9 @@ void ExpectSameModel(Mesh* ours, Mesh* engine) {
       EXPECT_EQ(ma->surf_list[s]->no_tris, mb->surf_list[s]->no_tris);
       EXPECT_EQ(ma->surf_list[s]->no_verts, mb->surf_list[s]->no_verts);
       EXPECT_EQ(ma->surf_list[s]->tris, mb->surf_list[s]->tris);
+      ExpectSameVertices(*ma->surf_list[s], *mb->surf_list[s]);
     }
-    EXPECT_EQ(ma->bones.size(), mb->bones.size());
+    ExpectSameSkin(*ma, *mb);
     EXPECT_EQ(ma->anim, mb->anim);
     if (!mb->anim || mb->anim_seqs_last.empty()) continue;
     const int last = mb->anim_seqs_last[0];
@@ -518,6 +563,25 @@ TEST_F(OwnReadersTest, RealB3DFilesMatchTheEngineReader) {
     commands::FreeEntity(engine);
     api::FreeEntity(ours);
     ExpectMirrorsHold(f.file);
+  }
+}
+
+// Small files with what the real ones vary in: coordinate sets, several skinned meshes, empty
+// nodes among the bones.
+std::vector<std::pair<std::string, model_writer::Bytes>> GeneratedB3DFiles();
+
+TEST_F(OwnReadersTest, GeneratedB3DFilesMatchTheEngineReader) {
+  for (const auto& [what, bytes] : GeneratedB3DFiles()) {
+    SCOPED_TRACE(what);
+    Put("g.b3d", bytes);
+    auto ours = api::LoadMesh("g.b3d", nullptr, 1);
+    ASSERT_TRUE(ours);
+    Mesh* engine = B3D::ReadB3D(bytes, nullptr, nullptr);
+    ASSERT_NE(engine, nullptr);
+    ExpectSameModel(EngineOf<Mesh>(ours), engine);
+    commands::FreeEntity(engine);
+    api::FreeEntity(ours);
+    ExpectMirrorsHold(what);
   }
 }
 
@@ -624,6 +688,111 @@ TEST_F(OwnReadersTest, B3DWeightsKeysAndAnimation) {
   EXPECT_EQ(twin->vert_bone1_no[2], 4);
   EXPECT_EQ(twin->vert_bone4_no[2], 5);
   EXPECT_EQ(m->bones[0]->keys->flags.at(1), 5);
+}
+
+// Quads of two, none and one coordinate sets, in that order: each vertex has only the sets its
+// own chunk gives, the others 0.
+model_writer::Bytes CoordinateSetsB3D() {
+  std::vector<Vertex> two = model_writer::QuadVertices(), none = two, one = two;
+  for (Vertex& v : two) v.tc = {v.x + 0.5f, v.y + 0.25f, 7, 8};
+  B3DWriter w;
+  w.Header().Node("two").Mesh().Vrts(0, 2, 2, two).Tris(-1, model_writer::kQuadCorners).End();
+  w.Node("none").Mesh().Vrts(0, 0, 0, none).Tris(-1, model_writer::kQuadCorners).End().End();
+  w.Node("one").Mesh().Vrts(0, 1, 2, one).Tris(-1, model_writer::kQuadCorners);
+  return w.Finish();
+}
+
+// Two skinned quads, the second a child of the first, each with one bone of its own.
+model_writer::Bytes TwoSkinnedMeshesB3D() {
+  B3DWriter w;
+  const auto quad = model_writer::QuadVertices();
+  w.Header().Node("first").Mesh().Vrts(0, 0, 0, quad).Tris(-1, model_writer::kQuadCorners).End().Anim(2);
+  w.Node("first bone").Bone({{0, 1.0f}, {1, 1.0f}}).End();
+  w.Node("second").Mesh().Vrts(0, 0, 0, quad).Tris(-1, model_writer::kQuadCorners).End().Anim(2);
+  w.Node("second bone").Bone({{2, 1.0f}, {3, 1.0f}});
+  return w.Finish();
+}
+
+std::vector<std::pair<std::string, model_writer::Bytes>> GeneratedB3DFiles() {
+  std::vector<std::pair<std::string, model_writer::Bytes>> files = {
+      {"quad", model_writer::QuadB3D()},
+      {"coordinate sets", CoordinateSetsB3D()},
+      {"two skinned meshes", TwoSkinnedMeshesB3D()},
+      {"arm", model_writer::TwoBoneArm()},
+      {"arm with a tag node", model_writer::TwoBoneArm(true)},
+  };
+  for (auto& c : model_writer::SkeletonsWithEmptyNodes()) files.emplace_back(c.what, std::move(c.bytes));
+  return files;
+}
+
+TEST_F(OwnReadersTest, B3DVerticesHaveOnlyTheCoordinateSetsOfTheirChunk) {
+  Put("sets.b3d", CoordinateSetsB3D());
+  auto mesh = api::LoadMesh("sets.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  Mesh* two = EngineOf<Mesh>(mesh);
+  auto* none = dynamic_cast<Mesh*>(two->GetChild(1));
+  auto* one = dynamic_cast<Mesh*>(two->GetChild(2));
+  ASSERT_TRUE(none && one);
+  const Surface& s2 = *two->GetSurface(1);
+  const Surface& s0 = *none->GetSurface(1);
+  const Surface& s1 = *one->GetSurface(1);
+  EXPECT_FLOAT_EQ(s2.VertexU(2, 0), 1.5f);
+  EXPECT_FLOAT_EQ(s2.VertexV(2, 0), 1.25f);
+  EXPECT_FLOAT_EQ(s2.VertexU(2, 1), 7);
+  EXPECT_FLOAT_EQ(s2.VertexV(2, 1), 8);
+  for (int v = 0; v < 4; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(s0.VertexU(v, 0), 0);  // not the last coordinates of the first mesh
+    EXPECT_EQ(s0.VertexV(v, 0), 0);
+    EXPECT_EQ(s0.VertexU(v, 1), 0);
+    EXPECT_EQ(s0.VertexV(v, 1), 0);
+    EXPECT_EQ(s1.VertexU(v, 0), one->GetSurface(1)->VertexX(v));
+    EXPECT_EQ(s1.VertexU(v, 1), 0);  // not a copy of set 0
+    EXPECT_EQ(s1.VertexV(v, 1), 0);
+  }
+}
+
+TEST_F(OwnReadersTest, B3DBonesAreNumberedAcrossTheFile) {
+  Put("two.b3d", TwoSkinnedMeshesB3D());
+  auto mesh = api::LoadMesh("two.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  Mesh* first = EngineOf<Mesh>(mesh);
+  auto* second = dynamic_cast<Mesh*>(first->GetChild(2));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(first->bones.size(), 1u);
+  EXPECT_EQ(first->bones[0]->name, "first bone");
+  ASSERT_EQ(second->bones.size(), 2u);
+  EXPECT_EQ(second->bones[0], nullptr);
+  EXPECT_EQ(second->bones[1]->name, "second bone");
+  EXPECT_EQ(second->anim_surf_list.at(0)->vert_bone1_no[3], 2);
+  EXPECT_EQ(first->anim_surf_list.at(0)->vert_bone1_no[0], 1);
+  api::FreeEntity(mesh);
+  ExpectMirrorsHold();
+}
+
+// Empty nodes among the bones stay in the hierarchy, and the bones after them still belong to
+// the mesh that carries their weights.
+TEST_F(OwnReadersTest, B3DEmptyNodesAmongTheBonesLeaveTheSkinOnItsMesh) {
+  for (const auto& c : model_writer::SkeletonsWithEmptyNodes()) {
+    SCOPED_TRACE(c.what);
+    Put("e.b3d", c.bytes);
+    auto mesh = api::LoadMesh("e.b3d", nullptr, 1);
+    ASSERT_TRUE(mesh);
+    Mesh* m = EngineOf<Mesh>(mesh);
+    EXPECT_EQ(m->name, "body");
+    ASSERT_EQ(m->bones.size(), 2u);
+    EXPECT_EQ(m->bones[0]->name, "b1");
+    EXPECT_EQ(m->bones[1]->name, "b2");
+    EXPECT_EQ(mesh->bones->Count(), 2u);
+    const Surface* twin = m->anim_surf_list.at(0);
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_EQ(twin->vert_bone1_no[v], 1) << v;
+      EXPECT_EQ(twin->vert_bone2_no[v], 2) << v;
+      EXPECT_FLOAT_EQ(twin->vert_weight2[v], 0.25f) << v;
+    }
+    api::FreeEntity(mesh);
+    ExpectMirrorsHold(c.what);
+  }
 }
 
 // Faults of hostile files: each is read without harm, and what follows the bad record still reads.
