@@ -58,7 +58,6 @@ void BM_EngineReader(benchmark::State& state) {
     Mesh* m = IsB3D(state) ? B3D::ReadB3D(bytes, nullptr, nullptr) : Read3DS(std::as_bytes(std::span(bytes)), nullptr, false);
     benchmark::DoNotOptimize(m);
     m->FreeEntity();
-    if (!IsB3D(state)) Clear3DSMaterials();
   }
 }
 

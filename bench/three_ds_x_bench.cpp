@@ -138,7 +138,6 @@ void BM_Ours(benchmark::State& state, const std::string& path, bool x) {
     faces = 0;
     for (int i = 1; i <= m->CountSurfaces(); ++i) faces += m->GetSurface(i)->CountTriangles();
     m->FreeEntity();
-    Clear3DSMaterials();
   }
   state.counters["faces"] = faces;
 }

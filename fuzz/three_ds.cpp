@@ -20,6 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sink;
     mesh->FreeEntity();
   }
-  Clear3DSMaterials();
   return 0;
 }

@@ -31,19 +31,14 @@ struct BrushDeleter {
   void operator()(Brush* b) const { Brush::FreeBrush(b); }
 };
 
-// Every material brush read in this run, in order of making. Later loads find materials of
-// earlier ones by name, so the list is never emptied.
-std::vector<std::unique_ptr<Brush, BrushDeleter>>& MaterialList() {
-  static std::vector<std::unique_ptr<Brush, BrushDeleter>> list;
-  return list;
-}
-
 // The working state of one load.
 struct Load {
   Mesh* mesh = nullptr;
   bool load_textures = true;
   Surface* object = nullptr;   // the current object surface, listed in the mesh
   std::vector<bool> claimed;   // per triangle of the object: taken by a face-material list
+  // The file's material brushes in order of making; painted surfaces keep copies of their own.
+  std::vector<std::unique_ptr<Brush, BrushDeleter>> materials;
   Brush* material = nullptr;   // the current material, in the material list
   Texture* texture = nullptr;  // the current map's texture; none before its file loads
   uint16_t map = 0;            // the current map chunk id, 0 before any
@@ -113,8 +108,9 @@ void ReadMapping(Load& l, Cursor& c) {
 
 // ---- Face-material lists ----
 
-Brush* FindMaterial(const std::string& name) {
-  for (const auto& b : MaterialList())
+// The file's first material of that name, or none.
+Brush* FindMaterial(const Load& l, const std::string& name) {
+  for (const auto& b : l.materials)
     if (b->name == name) return b.get();
   return nullptr;
 }
@@ -135,7 +131,7 @@ void CopyFace(const Surface& object, int t, Surface& s) {
 // removed once.
 void ReadFaceMaterials(Load& l, Cursor& c) {
   if (!l.object) return;
-  Brush* brush = FindMaterial(c.ReadString());
+  Brush* brush = FindMaterial(l, c.ReadString());
   uint16_t count = 0;
   if (!brush || !c.Read(count)) return;
   Surface* s = l.mesh->CreateSurface();
@@ -154,8 +150,8 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
 // ---- Materials ----
 
 void StartMaterial(Load& l, Cursor&) {
-  MaterialList().emplace_back(Brush::CreateBrush(255, 255, 255));
-  l.material = MaterialList().back().get();
+  l.materials.emplace_back(Brush::CreateBrush(255, 255, 255));
+  l.material = l.materials.back().get();
 }
 
 void ReadMaterialName(Load& l, Cursor& c) {
@@ -315,5 +311,3 @@ Mesh* Load3DS(const std::string& file, Entity* parent) {
   if (!whole) return nullptr;
   return Read3DS(std::as_bytes(std::span(bytes)), parent);
 }
-
-void Clear3DSMaterials() { MaterialList().clear(); }

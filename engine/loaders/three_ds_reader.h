@@ -3,9 +3,8 @@
 // materials' first two texture maps textures (loaded with flag 4). No hierarchy, no transform,
 // no animation.
 //
-// Materials outlive a load: every material brush ever read stays in one run-long list, and a
-// face-material list takes the first material of its name from that list, so a later file may
-// paint with an earlier file's material. Everything else starts fresh with each load.
+// Materials belong to their file: a face-material list takes the first material of its name
+// read before it in the same file, and nothing of a load reaches into the next.
 //
 // Files are hostile input: counts, face numbers and corner indices are checked against their
 // chunk and their lists, a chunk shorter than its header ends the walk, and a material surface
@@ -26,9 +25,5 @@ Mesh* Load3DS(const std::string& file, Entity* parent);
 
 // Reads a 3DS file held in memory into a new mesh under parent (listed under the root with
 // none), or none when the main chunk is missing or its length is not the data's size. Maps are
-// loaded only when load_textures is set. Not reentrant.
+// loaded only when load_textures is set.
 Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_textures = true);
-
-// Empties the run-long material list, for programs that read many unrelated files (a fuzzer)
-// and must not let it grow without end. Meshes already loaded keep their own brush copies.
-void Clear3DSMaterials();

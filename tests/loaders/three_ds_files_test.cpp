@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,18 +143,21 @@ TEST_F(ThreeDsFilesTest, MapsLoadBesideTheModelWithTheirParameters) {
 }
 
 // The real files, loaded with their maps; the independent reader's counts when it is installed.
-// Two of them name a material "01 - Default" and the first loaded paints both, so the textured
-// one comes first.
+// Two of them name a material "01 - Default", each its own: the files load alike in either order.
 TEST_F(ThreeDsFilesTest, RealFilesLoadEveryFaceTheIndependentReaderFinds) {
   const struct { const char* file; std::vector<int> tris; int textured; } cases[] = {
       {"3DS/fels.3ds", {768}, 0},
       {"3DS/test1.3ds", std::vector<int>(9, 12), 9},        // upper-case map names
       {"3DS/cube_with_diffuse_texture.3DS", {12}, 1},       // TEST.PNG beside test.png
-      {"3DS/cubes_with_alpha.3DS", std::vector<int>(5, 12), 1},  // its own first material's map is absent
+      {"3DS/cubes_with_alpha.3DS", std::vector<int>(5, 12), 0},  // the map of its "01 - Default" is absent
       {"3DS/RotatingCube.3DS", {12}, 0},                    // no material list
   };
   if (!fs::exists(SamplesPath("3DS/fels.3ds"))) GTEST_SKIP() << "assimp-testmodels not unpacked under " << SAMPLES_DIR;
-  for (const auto& c : cases) {
+  std::vector<size_t> order(std::size(cases));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  for (size_t i = 0; i < std::size(cases); ++i) order.push_back(i);
+  for (const size_t i : order) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.file);
     LogCapture log;
     Mesh* m = Load3DS(SamplesPath(c.file), nullptr);

@@ -1,9 +1,6 @@
 // The 3DS reader on files built in code: objects, face-material lists and the surfaces they
-// make, mapping coordinates, materials and their colours, the run-long material list, big
+// make, mapping coordinates, materials and their colours, materials kept to their own file, big
 // objects, and damaged files (a table of them at the end).
-//
-// Materials outlive a load and the first of a name wins, so every test names its materials
-// apart from the others'.
 #include "engine/loaders/three_ds_reader.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +76,7 @@ TEST_F(ThreeDsReaderTest, FaceMaterialListsTakeTheirFacesIntoSurfacesOfTheirOwn)
   EXPECT_FLOAT_EQ(all->GetSurface(2)->brush->blue, 1);
   EXPECT_EQ(all->no_surfs, 2);
   // Half claimed: the object surface keeps the other face, with the default brush.
-  Mesh* half = Read(SquareFile({FaceMaterials("split_b", {1})}));
+  Mesh* half = Read(SquareFile({FaceMaterials("split_b", {1})}, {mats[1]}));
   ASSERT_EQ(TriangleCounts(*half), (std::vector<int>{1, 1}));
   const Surface& object = *half->GetSurface(1);
   EXPECT_FLOAT_EQ(object.brush->red, 1);
@@ -123,14 +120,20 @@ TEST_F(ThreeDsReaderTest, MaterialSurfacesCopyCoordinatesAsTheyStandWhenTheListI
   EXPECT_FLOAT_EQ(late->GetSurface(2)->VertexV(1, 0), 0);
 }
 
-// The list of materials lasts for the run and the first of a name wins.
-TEST_F(ThreeDsReaderTest, ALaterFilePaintsWithAnEarlierFilesMaterialOfTheSameName) {
-  Read(SquareFile({}, {Material("shared_name", {Diffuse({ColourBytes(0, 255, 0)})})}));
-  Mesh* second = Read(SquareFile({FaceMaterials("shared_name", {0, 1})},
-                                 {Material("shared_name", {Diffuse({ColourBytes(255, 0, 0)})})}));
+// Files of one exporter name their materials alike: each file paints with its own, and within a
+// file the first material of a name wins.
+TEST_F(ThreeDsReaderTest, EachFilePaintsWithItsOwnMaterialOfAName) {
+  Mesh* first = Read(SquareFile({FaceMaterials("01 - Default", {0, 1})},
+                                {Material("01 - Default", {Diffuse({ColourBytes(0, 255, 0)})}),
+                                 Material("01 - Default", {Diffuse({ColourBytes(0, 0, 255)})})}));
+  Mesh* second = Read(SquareFile({FaceMaterials("01 - Default", {0, 1})},
+                                 {Material("01 - Default", {Diffuse({ColourBytes(255, 0, 0)})})}));
+  ASSERT_EQ(TriangleCounts(*first), (std::vector<int>{2}));
+  EXPECT_FLOAT_EQ(first->GetSurface(1)->brush->green, 1);
+  EXPECT_FLOAT_EQ(first->GetSurface(1)->brush->blue, 0);
   ASSERT_EQ(TriangleCounts(*second), (std::vector<int>{2}));
-  EXPECT_FLOAT_EQ(second->GetSurface(1)->brush->green, 1);
-  EXPECT_FLOAT_EQ(second->GetSurface(1)->brush->red, 0);
+  EXPECT_FLOAT_EQ(second->GetSurface(1)->brush->red, 1);
+  EXPECT_FLOAT_EQ(second->GetSurface(1)->brush->green, 0);
 }
 
 // ---- Colours ----
@@ -204,7 +207,7 @@ TEST_F(ThreeDsReaderTest, BigObjectsLoadEveryFaceInSurfacesOf16BitCorners) {
 
 // ---- State between loads ----
 
-TEST_F(ThreeDsReaderTest, NothingButMaterialsReachesIntoTheNextLoad) {
+TEST_F(ThreeDsReaderTest, NothingOfALoadReachesIntoTheNext) {
   Mesh* first = Read(SquareFile({FaceMaterials("kept_name", {0})}, {Material("kept_name", {Diffuse({ColourBytes(0, 0, 0)})})}));
   ASSERT_EQ(TriangleCounts(*first), (std::vector<int>{1, 1}));
   // Lists and a material name with no object or material of this load go nowhere.
@@ -215,10 +218,11 @@ TEST_F(ThreeDsReaderTest, NothingButMaterialsReachesIntoTheNextLoad) {
   EXPECT_EQ(second->CountSurfaces(), 0);
   EXPECT_EQ(TriangleCounts(*first), (std::vector<int>{1, 1}));
   EXPECT_EQ(first->GetSurface(1)->CountVertices(), 4);
-  // The earlier material keeps its name and colour.
+  // A file without the material keeps the faces its list names in the object, unpainted.
   Mesh* third = Read(SquareFile({FaceMaterials("kept_name", {0, 1})}));
   ASSERT_EQ(TriangleCounts(*third), (std::vector<int>{2}));
-  EXPECT_FLOAT_EQ(third->GetSurface(1)->brush->red, 0);
+  EXPECT_FLOAT_EQ(third->GetSurface(1)->brush->red, 1);
+  EXPECT_EQ(third->GetSurface(1)->brush->name, "");
 }
 
 // ---- Damaged files ----
