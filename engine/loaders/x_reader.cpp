@@ -4,8 +4,12 @@
 #include "engine/loaders/x_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -345,7 +349,14 @@ struct XGeometry {
   std::vector<int> tris;        // three vertex numbers per triangle
   std::vector<int> face_first;  // per face, its first triangle
   std::vector<int> face_tris;   // per face, 0, 1 or 2 triangles
+  // The normals block: its normals (turned with the vertices) and, per triangle corner, the one
+  // its face names (-1 where the face names none).
+  std::vector<float> normal_list;
+  std::vector<int> corner_normals;
 };
+
+// The corners of the triangles of a face of three or four corners, in the order they are added.
+constexpr int kFaceCorners[2][3] = {{0, 1, 2}, {2, 3, 0}};
 
 void ReadVertices(XGeometry& g, const CountedList& list, const XMatrix& m) {
   const std::vector<double> v = ReadNumbers(list.items, static_cast<size_t>(std::min(list.count, 1LL << 32) * 3));
@@ -356,41 +367,68 @@ void ReadVertices(XGeometry& g, const CountedList& list, const XMatrix& m) {
       g.positions[i + a] = static_cast<float>(v[i] * m.f[a] + v[i + 1] * m.f[4 + a] + v[i + 2] * m.f[8 + a] + m.f[12 + a]);
 }
 
-// A face of three corners gives one triangle, of four two; a face of any other size or with a
-// corner past the vertices gives none but keeps its number.
-void ReadFaces(XGeometry& g, const CountedList& list) {
-  long long index = 0;
+// Calls f(corners, n) on each face of a face list ("n;i,j,k;, ..."), as many as its count says
+// and its text holds; n is the number of indices the face gives, of which at most 5 are read.
+template <class F>
+void ForEachFace(const CountedList& list, F&& f) {
+  long long index = 0, faces = 0;
   ForEachPiece(list.items, ';', [&](std::string_view piece) {
-    if (static_cast<long long>(g.face_first.size()) >= list.count) return false;
+    if (faces >= list.count) return false;
     if (index++ % 2 == 0) return true;  // the corner count, not needed
     if (!piece.empty() && piece.front() == ',') piece.remove_prefix(1);
     long long c[5];
     int n = 0;
-    bool inside = true;
     ForEachPiece(piece, ',', [&](std::string_view corner) {
       c[n] = ParseInt(corner);
-      inside = inside && c[n] >= 0 && c[n] < g.vertex_count;
       return ++n < 5;
     });
-    g.face_first.push_back(static_cast<int>(g.tris.size() / 3));
-    const int tris = inside && (n == 3 || n == 4) ? n - 2 : 0;
-    g.face_tris.push_back(tris);
-    const int order[2][3] = {{0, 1, 2}, {2, 3, 0}};
-    for (int t = 0; t < tris; ++t)
-      for (int k : order[t]) g.tris.push_back(static_cast<int>(c[k]));
+    ++faces;
+    f(c, n);
     return true;
   });
 }
 
-// Normal i goes to vertex i, turned by the inverse transpose of the placement and renormalised.
+// A face of three corners gives one triangle, of four two; a face of any other size or with a
+// corner past the vertices gives none but keeps its number.
+void ReadFaces(XGeometry& g, const CountedList& list) {
+  ForEachFace(list, [&](const long long* c, int n) {
+    const bool inside = std::all_of(c, c + n, [&](long long v) { return v >= 0 && v < g.vertex_count; });
+    g.face_first.push_back(static_cast<int>(g.tris.size() / 3));
+    const int tris = inside && (n == 3 || n == 4) ? n - 2 : 0;
+    g.face_tris.push_back(tris);
+    for (int t = 0; t < tris; ++t)
+      for (int k : kFaceCorners[t]) g.tris.push_back(static_cast<int>(c[k]));
+  });
+}
+
+// The face list after the normals: face i's corners name their normals in the order its
+// vertex indices stand. A face whose corner count differs from its own, or that names a normal
+// past the list, gives its corners none.
+void ReadFaceNormals(XGeometry& g, const CountedList& list) {
+  g.corner_normals.assign(g.tris.size(), -1);
+  const long long normals = static_cast<long long>(g.normal_list.size() / 3);
+  size_t face = 0;
+  ForEachFace(list, [&](const long long* c, int n) {
+    if (face >= g.face_first.size()) return;
+    const int tris = g.face_tris[face];
+    const int first = g.face_first[face++];
+    const bool fits = n == tris + 2 && std::all_of(c, c + n, [&](long long i) { return i >= 0 && i < normals; });
+    if (tris == 0 || !fits) return;
+    for (int t = 0; t < tris; ++t)
+      for (int k = 0; k < 3; ++k)
+        g.corner_normals[3 * static_cast<size_t>(first + t) + k] = static_cast<int>(c[kFaceCorners[t][k]]);
+  });
+}
+
+// The normals, turned by the inverse transpose of the placement and renormalised, and the face
+// list that gives each corner its normal.
 void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
-  const std::string text = CompactFirstList(block.text);
+  const std::string text = Compact(block.text);
   const CountedList list = ReadCountedList(text);
-  const long long count = std::min<long long>(list.count, g.vertex_count);
-  const std::vector<double> n = ReadNumbers(list.items, static_cast<size_t>(count * 3));
+  const std::vector<double> n = ReadNumbers(list.items, static_cast<size_t>(list.count * 3));
   g.has_normals = true;
-  g.normal_count = static_cast<int>(n.size() / 3);
-  g.normals.assign(n.begin(), n.begin() + 3 * g.normal_count);
+  g.normal_list.assign(n.begin(), n.begin() + static_cast<ptrdiff_t>(n.size() / 3 * 3));
+  ReadFaceNormals(g, ReadCountedList(list.rest));
   if (m.LinearIsIdentity()) return;
   const double* r[3] = {m.f, m.f + 4, m.f + 8};
   const auto cross = [](const double* a, const double* b, double* out) {
@@ -404,13 +442,59 @@ void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
   cross(r[0], r[1], cof[2]);
   const double det = r[0][0] * cof[0][0] + r[0][1] * cof[0][1] + r[0][2] * cof[0][2];
   const double sign = det < 0 ? -1 : 1;
-  for (size_t i = 0; i < g.normals.size(); i += 3) {
+  for (size_t i = 0; i < g.normal_list.size(); i += 3) {
     double out[3];
     for (int a = 0; a < 3; ++a)
       out[a] = sign * (n[i] * cof[0][a] + n[i + 1] * cof[1][a] + n[i + 2] * cof[2][a]);
     const double len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-    for (int a = 0; a < 3; ++a) g.normals[i + a] = static_cast<float>(len > 0 ? out[a] / len : out[a]);
+    for (int a = 0; a < 3; ++a) g.normal_list[i + a] = static_cast<float>(len > 0 ? out[a] / len : out[a]);
   }
+}
+
+// A normal of the list as bits, with -0 taken as 0, so that equal normals compare equal (and a
+// NaN compares like itself).
+std::array<uint32_t, 3> NormalBits(const XGeometry& g, int n) {
+  std::array<uint32_t, 3> bits;
+  for (int a = 0; a < 3; ++a) {
+    const float f = g.normal_list[3 * static_cast<size_t>(n) + a];
+    bits[a] = std::bit_cast<uint32_t>(f == 0 ? 0.0f : f);
+  }
+  return bits;
+}
+
+// Gives every vertex its normal through the corners that use it. A vertex keeps the first normal
+// its corners name; a corner naming another one moves to a copy of the vertex that holds it (one
+// copy per vertex and normal), so hard edges stay hard. A vertex no corner names a normal for
+// keeps normal i of the list when there is one, as files without face normals give it.
+void SplitVerticesByNormals(XGeometry& g) {
+  const int listed = static_cast<int>(g.normal_list.size() / 3);
+  const int original = g.vertex_count;
+  g.uvs.resize(2 * static_cast<size_t>(original), 0.0f);  // copies take their vertex's coordinates
+  g.uv_count = original;
+  std::vector<int> normal_of(original, -1);
+  std::map<std::pair<int, std::array<uint32_t, 3>>, int> copies;
+  for (size_t i = 0; i < g.tris.size() && i < g.corner_normals.size(); ++i) {
+    const int n = g.corner_normals[i];
+    const int v = g.tris[i];
+    if (n < 0) continue;
+    if (normal_of[v] < 0) normal_of[v] = n;
+    if (NormalBits(g, normal_of[v]) == NormalBits(g, n)) continue;
+    auto [it, fresh] = copies.try_emplace({v, NormalBits(g, n)}, g.vertex_count);
+    if (fresh) {
+      for (int a = 0; a < 3; ++a) g.positions.push_back(g.positions[3 * static_cast<size_t>(v) + a]);
+      for (int a = 0; a < 2; ++a) g.uvs.push_back(g.uvs[2 * static_cast<size_t>(v) + a]);
+      normal_of.push_back(n);
+      ++g.vertex_count;
+      ++g.uv_count;
+    }
+    g.tris[i] = it->second;
+  }
+  g.normals.assign(3 * static_cast<size_t>(g.vertex_count), 0.0f);
+  for (int v = 0; v < g.vertex_count; ++v) {
+    const int n = normal_of[v] >= 0 ? normal_of[v] : v < original && v < listed ? v : -1;
+    if (n >= 0) std::copy_n(&g.normal_list[3 * static_cast<size_t>(n)], 3, &g.normals[3 * static_cast<size_t>(v)]);
+  }
+  g.normal_count = g.vertex_count;
 }
 
 void ReadTexCoords(XGeometry& g, const XNode& block) {
@@ -587,6 +671,7 @@ void BuildMeshBlock(Mesh& mesh, const XNode& block, const XMatrix& placement, co
   ReadFaces(g, ReadCountedList(vertices.rest));
   if (const XNode* n = FirstChild(block, "meshnormals")) ReadNormals(g, *n, placement);
   if (const XNode* uv = FirstChild(block, "meshtexturecoords")) ReadTexCoords(g, *uv);
+  if (g.has_normals) SplitVerticesByNormals(g);
   const ObjectParts parts = BuildObjectParts(mesh, g);
   if (!g.has_normals) SmoothNormalsTogether(parts.parts);
   std::vector<bool> claimed(g.tris.size() / 3, false);

@@ -2,8 +2,9 @@
 // The text is cut into a tree of blocks (XNode); every Mesh block becomes a surface, moved by the
 // FrameTransformMatrix of each frame around it (innermost first; frames named World are passed
 // over, and a mesh whose every frame is named World is left out), with its own normals (turned
-// with the matrix), first texture coordinates and one further surface per material of its
-// material list. No hierarchy, no animation. A file whose header is not that of a text .x file
+// with the matrix; each face corner takes the normal its face names, and a vertex whose corners
+// name different normals is split into one vertex per normal), first texture coordinates and one
+// further surface per material of its material list. No hierarchy, no animation. A file whose header is not that of a text .x file
 // of version 0302 gives a unit cube with no parent.
 //
 // Numbers are read in the C locale whatever the process's locale is. Files are hostile input:

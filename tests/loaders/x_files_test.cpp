@@ -78,15 +78,33 @@ TEST_F(XFilesTest, MaterialTexturesLoadBesideTheModelInAnyCase) {
   EXPECT_EQ(log.lines(), Lines{"Error: Can't Find Document File 'textures//WALL.BMP'"});
 }
 
-// The real files say 0303 and give the cube; copies patched to 0302 load every face.
+// The angle between a triangle's corner normal and the normal of its plane, as a cosine.
+float CornerAgreement(const Surface& s, int t, int k) {
+  float p[3][3];
+  for (int c = 0; c < 3; ++c) {
+    const int v = s.TriangleVertex(t, c);
+    p[c][0] = s.VertexX(v), p[c][1] = s.VertexY(v), p[c][2] = s.VertexZ(v);
+  }
+  const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+  const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+  const float f[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  const int v = s.TriangleVertex(t, k);
+  const float n[3] = {s.VertexNX(v), s.VertexNY(v), s.VertexNZ(v)};
+  const float len = std::hypot(f[0], f[1], f[2]) * std::hypot(n[0], n[1], n[2]);
+  return len > 0 ? (f[0] * n[0] + f[1] * n[1] + f[2] * n[2]) / len : 0;
+}
+
+// The real files say 0303 and give the cube; copies patched to 0302 load every face. Every
+// vertex has a unit normal from the file, and on the hard-edged cubes every corner's normal
+// stands square on its triangle.
 TEST_F(XFilesTest, RealFilesLoadEveryFaceTheIndependentReaderFinds) {
-  const struct { const char* file; std::vector<int> tris; } cases[] = {
-      {"test.x", {12}},
-      {"test_cube_text.x", {12}},  // one mesh under two frames: built once
-      {"kwxport_test_cubewithvcolors.x", {2, 2, 8}},
-      {"anim_test.x", {840}},
-      {"Testwuson.X", {3732}},    // its frame turns the mesh 90 degrees about x
-      {"BCN_Epileptic.X", {1966, 2036, 1124}},
+  const struct { const char* file; std::vector<int> tris; bool hard; } cases[] = {
+      {"test.x", {12}, true},
+      {"test_cube_text.x", {12}, true},  // one mesh under two frames: built once
+      {"kwxport_test_cubewithvcolors.x", {2, 2, 8}, true},
+      {"anim_test.x", {840}, false},
+      {"Testwuson.X", {3732}, false},    // its frame turns the mesh 90 degrees about x
+      {"BCN_Epileptic.X", {1966, 2036, 1124}, false},
   };
   if (!fs::exists(SamplesPath("X/test.x"))) GTEST_SKIP() << "assimp-testmodels not unpacked under " << SAMPLES_DIR;
   for (const auto& c : cases) {
@@ -108,11 +126,14 @@ TEST_F(XFilesTest, RealFilesLoadEveryFaceTheIndependentReaderFinds) {
     ASSERT_NE(m, nullptr);
     std::vector<int> got = TriangleCounts(*m);
     EXPECT_EQ(got, c.tris);
-    for (const Surface* s : m->surf_list)
-      for (int v = 0; v < s->CountVertices(); v += 17) {
+    for (const Surface* s : m->surf_list) {
+      for (int v = 0; v < s->CountVertices(); ++v) {
         const float len = std::hypot(s->VertexNX(v), s->VertexNY(v), s->VertexNZ(v));
-        EXPECT_NEAR(len, 1.0f, 1e-3f) << "vertex " << v;
+        ASSERT_NEAR(len, 1.0f, 1e-3f) << "vertex " << v;
       }
+      for (int t = 0; c.hard && t < s->CountTriangles(); ++t)
+        for (int k = 0; k < 3; ++k) ASSERT_GT(std::fabs(CornerAgreement(*s, t, k)), 0.999f) << "triangle " << t;
+    }
     if (const auto oracle = AssimpCounts(name)) {
       EXPECT_EQ(Sum(got), oracle->faces);
       std::vector<int> want = oracle->mesh_faces;

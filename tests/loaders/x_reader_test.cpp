@@ -152,17 +152,60 @@ TEST_F(XReaderTest, FaceNormalsAndCoordinatesAsWrittenOrWorkedOut) {
   EXPECT_EQ(s.TriangleVertex(1, 1), 3);
   EXPECT_EQ(s.TriangleVertex(1, 2), 0);
   EXPECT_NEAR(std::fabs(s.VertexNZ(3)), 1, 1e-5);
-  // One normal given: vertex 0 gets it, the others none.
+  // One normal, named by every corner: every vertex gets it.
   Mesh* n = Read(kHeader + MeshBlock(kSquareVertices, kSquareQuad,
                                      "MeshNormals { 1; 0.0;1.0;0.0;; 1; 4;0,0,0,0;; }\n"
                                      "MeshTextureCoords { 2; 0.5;0.25;, 1.0;2.0;; }"));
   const Surface& t = *n->GetSurface(1);
-  ExpectNear(Normal(t, 0), {0, 1, 0});
-  ExpectNear(Normal(t, 1), {0, 0, 0});
+  ASSERT_EQ(t.CountVertices(), 4);
+  for (int v = 0; v < 4; ++v) ExpectNear(Normal(t, v), {0, 1, 0});
   EXPECT_FLOAT_EQ(t.VertexU(0, 0), 0.5f);
   EXPECT_FLOAT_EQ(t.VertexV(0, 0), 0.25f);  // v as written
   EXPECT_FLOAT_EQ(t.VertexV(1, 0), 2);
   EXPECT_FLOAT_EQ(t.VertexU(2, 0), 0);
+}
+
+// Each corner takes the normal its face names: the hard-edged cube's 8 corners become 24
+// vertices, each face's four with the face's normal; equal normals under different numbers
+// leave a vertex whole.
+TEST_F(XReaderTest, CornersTakeTheNormalTheirFaceNames) {
+  for (const bool material : {false, true}) {
+    SCOPED_TRACE(material ? "through a material list" : "the mesh's own surface");
+    const std::string list = material ? "MeshMaterialList { 1; 6; 0,0,0,0,0,0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }" : "";
+    std::string cube = kHardCube;
+    cube.insert(cube.rfind('}'), list);
+    Mesh* m = Read(kHeader + cube);
+    ASSERT_EQ(TriangleCounts(*m), std::vector<int>{12});
+    const Surface& s = *m->GetSurface(1);
+    EXPECT_EQ(s.CountVertices(), material ? 36 : 24);
+    for (int t = 0; t < 12; ++t) {
+      const int face = t / 2;
+      const int axis = kCubeFaceAxis[face];
+      for (int k = 0; k < 3; ++k) {
+        const int v = s.TriangleVertex(t, k);
+        const float p[3] = {s.VertexX(v), s.VertexY(v), s.VertexZ(v)};
+        const float n[3] = {s.VertexNX(v), s.VertexNY(v), s.VertexNZ(v)};
+        EXPECT_EQ(p[axis], kCubeFaceSide[face]) << "triangle " << t << " corner " << k;
+        for (int a = 0; a < 3; ++a)
+          EXPECT_EQ(n[a], a != axis ? 0.0f : kCubeFaceSide[face] ? 1.0f : -1.0f) << "triangle " << t << " corner " << k;
+      }
+    }
+    m->FreeEntity();
+  }
+  // One normal per corner, all alike: the square keeps its four vertices.
+  Mesh* smooth = Read(kHeader + MeshBlock(kSquareVertices, "2; 3;0,1,2;, 3;2,3,0;;",
+                                          "MeshNormals { 6; 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;;"
+                                          " 2; 3;0,1,2;, 3;3,4,5;; }"));
+  ASSERT_EQ(smooth->GetSurface(1)->CountVertices(), 4);
+  for (int v = 0; v < 4; ++v) ExpectNear(Normal(*smooth->GetSurface(1), v), {0, 0, 1});
+  // A face whose normal list does not fit it (three corners named for a quad, a number past the
+  // normals) leaves its vertices the normal of their own number.
+  Mesh* unfit = Read(kHeader + MeshBlock(kSquareVertices, "2; 3;0,1,2;, 3;2,3,0;;",
+                                         "MeshNormals { 4; 1;0;0;, 0;1;0;, 0;0;1;, 0;0;-1;; 2; 4;0,1,2,3;, 3;1,1,9;; }"));
+  const Surface& u = *unfit->GetSurface(1);
+  ASSERT_EQ(u.CountVertices(), 4);
+  ExpectNear(Normal(u, 0), {1, 0, 0});
+  ExpectNear(Normal(u, 3), {0, 0, -1});
 }
 
 // Working out the normals of a mesh block without its own leaves the blocks before it alone.

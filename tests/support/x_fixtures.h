@@ -34,6 +34,17 @@ inline std::string Material(const std::string& name, const std::string& rgba, co
 inline const std::string kSquareVertices = "4;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 1.0;1.0;0.0;,\n 0.0;1.0;0.0;;";
 inline const std::string kSquareQuad = "1;\n 4;0,1,2,3;;";
 
+// A unit cube with hard edges as exporters write it: 8 corners, 6 normals and 6 quads, each quad
+// naming its own normal at all four corners. Face f lies in the plane where coordinate
+// kCubeFaceAxis[f] is kCubeFaceSide[f] and faces outward.
+inline const int kCubeFaceAxis[6] = {2, 2, 1, 1, 0, 0};
+inline const int kCubeFaceSide[6] = {0, 1, 0, 1, 0, 1};
+inline const std::string kHardCube =
+    "Mesh cube {\n 8;\n 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 0;0;1;, 1;0;1;, 1;1;1;, 0;1;1;;\n"
+    " 6;\n 4;0,3,2,1;, 4;4,5,6,7;, 4;0,1,5,4;, 4;3,7,6,2;, 4;0,4,7,3;, 4;1,2,6,5;;\n"
+    " MeshNormals {\n  6;\n  0;0;-1;, 0;0;1;, 0;-1;0;, 0;1;0;, -1;0;0;, 1;0;0;;\n"
+    "  6;\n  4;0,0,0,0;, 4;1,1,1,1;, 4;2,2,2,2;, 4;3,3,3,3;, 4;4,4,4,4;, 4;5,5,5,5;;\n }\n}\n";
+
 // A file with most of what the reader reads: templates, comments, top-level materials, nested
 // frames with matrices, quads and triangles, normals, coordinates, a material list with
 // references and a material of its own, and a number with an exponent.
