@@ -476,11 +476,16 @@ void B3DLoad::ReadBone() {
   }
   if (!usable) return;
   key_budget_ -= entries;
+  // A mesh with no ANIM chunk before its bones stays static, as the engine's reader leaves it:
+  // the bone is made as for an animated mesh, so that it brings no animated twins along.
+  Mesh* m = EngineOf<Mesh>(mesh_);
+  const int anim = m->anim;
+  if (anim == 0) m->anim = 1;
   auto bone = mesh_->CreateBone(parent);
+  m->anim = anim;
   if (!bone) return;
   // The bone's number counts every bone of the file: it stands at that entry of its mesh's list.
   const int n = ++bone_count_;
-  Mesh* m = EngineOf<Mesh>(mesh_);
   m->bones.pop_back();
   commands::MeshSetBone(m, static_cast<Bone*>(TEntity::GetInstance(bone)), n);
   mesh_->CopyList(mesh_->bones);

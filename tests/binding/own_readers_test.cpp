@@ -3,6 +3,7 @@
 // readers of the same formats; hand-made files for the edge cases, the refusals and hostile data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -585,6 +586,27 @@ TEST_F(OwnReadersTest, GeneratedB3DFilesMatchTheEngineReader) {
   }
 }
 
+// The demo's props, as the asset builder writes them.
+TEST_F(OwnReadersTest, GameModelsMatchTheEngineReader) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(GAME_DATA_DIR) / "models", ec))
+    if (e.path().extension() == ".b3d") files.push_back(e.path().string());
+  ASSERT_FALSE(files.empty()) << "no models under " << GAME_DATA_DIR;
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    auto ours = api::LoadMesh(file, nullptr, 1);
+    ASSERT_TRUE(ours);
+    Mesh* engine = B3D::LoadAnimB3D(file, nullptr);
+    ASSERT_NE(engine, nullptr);
+    ExpectSameModel(EngineOf<Mesh>(ours), engine);
+    commands::FreeEntity(engine);
+    api::FreeEntity(ours);
+  }
+  ExpectMirrorsHold();
+}
+
 TEST_F(OwnReadersTest, B3DHeaderChecksPrintTheirLines) {
   const struct {
     const char* what;
@@ -713,11 +735,20 @@ model_writer::Bytes TwoSkinnedMeshesB3D() {
   return w.Finish();
 }
 
+// A quad with a bone (an attachment point) and no ANIM chunk: it stays a static mesh.
+model_writer::Bytes StillMeshWithABoneB3D() {
+  B3DWriter w;
+  w.Header().Node("still").Mesh().Vrts(0, 0, 0, model_writer::QuadVertices()).Tris(-1, model_writer::kQuadCorners).End();
+  w.Node("bone").Bone({{0, 1.0f}});
+  return w.Finish();
+}
+
 std::vector<std::pair<std::string, model_writer::Bytes>> GeneratedB3DFiles() {
   std::vector<std::pair<std::string, model_writer::Bytes>> files = {
       {"quad", model_writer::QuadB3D()},
       {"coordinate sets", CoordinateSetsB3D()},
       {"two skinned meshes", TwoSkinnedMeshesB3D()},
+      {"a bone without an animation", StillMeshWithABoneB3D()},
       {"arm", model_writer::TwoBoneArm()},
       {"arm with a tag node", model_writer::TwoBoneArm(true)},
   };
