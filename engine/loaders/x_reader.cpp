@@ -401,9 +401,9 @@ void ReadFaces(XGeometry& g, const CountedList& list) {
   });
 }
 
-// The face list after the normals: face i's corners name their normals in the order its
-// vertex indices stand. A face whose corner count differs from its own, or that names a normal
-// past the list, gives its corners none.
+// The face list after the normals: entry i names the normals of face i's corners, in the order
+// of the face's vertex indices. An entry with another number of corners than its face, or that
+// names a normal past the list, gives that face's corners none.
 void ReadFaceNormals(XGeometry& g, const CountedList& list) {
   g.corner_normals.assign(g.tris.size(), -1);
   const long long normals = static_cast<long long>(g.normal_list.size() / 3);
