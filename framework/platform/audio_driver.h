@@ -26,6 +26,7 @@ class AudioVoice {
   virtual void Pause() = 0;
   virtual void Stop() = 0;
   virtual void SetVolume(float volume) = 0;
+  virtual float Volume() = 0;  // the volume last set (1 until then)
   virtual bool Playing() = 0;
   virtual bool Looping() const = 0;
 };

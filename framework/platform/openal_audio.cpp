@@ -41,6 +41,11 @@ class AlVoice : public AudioVoice {
     stopped_ = true;
   }
   void SetVolume(float volume) override { alSourcef(source_, AL_GAIN, volume); }
+  float Volume() override {
+    ALfloat gain = 1;
+    alGetSourcef(source_, AL_GAIN, &gain);
+    return gain;
+  }
   bool Playing() override { return State() == AL_PLAYING; }
   bool Looping() const override { return loop_; }
 

@@ -25,13 +25,15 @@ class SilentVoice : public AudioVoice {
     running_ = false;
     stopped_ = true;
   }
-  void SetVolume(float) override {}
+  void SetVolume(float volume) override { volume_ = volume; }
+  float Volume() override { return volume_; }
   bool Playing() override { return running_ && (loop_ || played_ + Elapsed() < length_); }
   bool Looping() const override { return loop_; }
 
  private:
   double Elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
   double length_, played_ = 0;
+  float volume_ = 1;
   bool loop_, running_ = false, stopped_ = false;
   Clock::time_point started_;
 };

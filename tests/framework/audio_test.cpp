@@ -138,7 +138,11 @@ int SilentScenario(const std::string& path) {
   check(c && !ChannelPlaying(c), "cued channel waits");
   ResumeChannel(c);
   check(ChannelPlaying(c), "resumed channel plays");
+  check(c->voice->Volume() == 1, "full volume until set");
+  SetChannelVolume(c, -1);
+  check(c->voice->Volume() == 0, "a negative volume is silence");
   SetChannelVolume(c, 0.5f);
+  check(c->voice->Volume() == 0.5f, "the volume set is read back");
   PauseChannel(c);
   check(!ChannelPlaying(c), "paused");
   ResumeChannel(c);
@@ -202,6 +206,7 @@ int WaveScenario(const std::string& conf, const std::string& ogg) {
   failures += !ChannelPlaying(c);
   Delay(1000);
   SetChannelVolume(c, 0.5f);
+  failures += c->voice->Volume() != 0.5f;
   Delay(1000);
   PauseChannel(c);
   failures += ChannelPlaying(c);
