@@ -1,6 +1,6 @@
 // The level reader on written files, the generated castle1 and a real map: statistics, textures
-// and lightmaps, shaders by (texture, lightmap) pair, long surfaces, damaged faces and the fatal
-// errors.
+// (skipped, alpha and plain) and lightmaps, shaders by (texture, lightmap) pair, long surfaces,
+// damaged faces and the fatal errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/sprite.h"
+#include "engine/render/texture.h"
 #include "bsp_writer.h"
 #include "game/scene_setup.h"
 #include "game_fixture.h"
@@ -107,6 +108,66 @@ TEST_F(Level, FacesBecomeSurfacesByTextureAndLightmap) {
   EXPECT_FLOAT_EQ(api::EntityZ(mesh, 0), 256);
   EXPECT_FLOAT_EQ(api::VertexX(api::GetSurface(mesh, 1), 0), -256);
   EXPECT_FLOAT_EQ(api::VertexY(api::GetSurface(mesh, 1), 0), -32);
+}
+
+// Caulk and "noshader" textures make no level texture (only caulk says so); the others load their
+// maps by name: "/alpha/" ones the ".tga" files with the alpha flag, any other the ".jpg" files,
+// with the alpha flag whenever the name contains "alpha". A face of a skipped texture keeps the
+// shader of the face before it.
+TEST_F(Level, TexturesLoadOrAreSkippedByName) {
+  TinyBsp b;
+  const int stone = b.AddTexture("textures/castle/stone_wall");
+  const int caulk = b.AddTexture("textures/common/caulk");
+  b.AddTexture("textures/common/noshader");
+  b.AddTexture("textures/castle/alpha/window_grate");
+  b.AddTexture("own/alphabet");  // "alpha", but not an "/alpha/" folder
+  b.AddQuad(stone, 0, 0, 0, 128);
+  b.AddQuad(caulk, 0, 128, 0, 128);
+  b.AddModel(0, 2, kMins, kMaxs);
+  Prepare(b, {0});
+  fs::create_directory(root_ / "own");
+  for (const char* suffix : {".jpg", "_NRM.jpg"}) {
+    fs::copy_file(fs::path(GAME_DATA_DIR) / (std::string("textures/castle/stone_wall") + suffix),
+                  root_ / (std::string("own/alphabet") + suffix));
+  }
+  auto level = Load();
+
+  const struct {
+    const char* name;
+    const char* color_file;
+    const char* normal_file;
+    int alpha_flag;
+  } loaded[] = {
+      {"textures/castle/stone_wall", "stone_wall.jpg", "stone_wall_NRM.jpg", 0},
+      {"textures/castle/alpha/window_grate", "window_grate.tga", "window_grate_NRM.tga", kTextureAlpha},
+      {"own/alphabet", "alphabet.jpg", "alphabet_NRM.jpg", kTextureAlpha},
+  };
+  ASSERT_EQ(TBSPTexture::list.Count(), std::size(loaded));
+  auto texture = TBSPTexture::list.begin();
+  for (const auto& want : loaded) {
+    SCOPED_TRACE(want.name);
+    const auto got = *texture;
+    ++texture;
+    EXPECT_EQ(got->Name, want.name);
+    for (const auto& [map, file] : {std::pair{got->id, want.color_file}, std::pair{got->nm, want.normal_file}}) {
+      ASSERT_NE(map, nullptr);
+      EXPECT_TRUE(std::string(map->file()).ends_with(file)) << map->file();
+      EXPECT_EQ(*map->flags & (kTextureAlpha | kTextureMipmap), want.alpha_flag | kTextureMipmap);
+    }
+  }
+  EXPECT_EQ(level->BSP_TextureCount, 3);
+  EXPECT_NE(output_.find("Found textures/castle/stone_wall\r\nSkipping Caulk\r\nFound textures/castle/alpha/"),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("noshader"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("Found 3 Textures.\r\n"), std::string::npos) << output_;
+
+  const api::MeshP& mesh = level->ModelMesh[0];
+  ASSERT_EQ(api::CountSurfaces(mesh), 2);
+  ASSERT_EQ(TBSPshadercache::list.Count(), 1u);
+  const auto* shader = TBSPshadercache::list.First()->shader->instance;
+  EXPECT_EQ(api::GetSurface(mesh, 1)->instance->ShaderMat, shader);
+  EXPECT_EQ(api::GetSurface(mesh, 2)->instance->ShaderMat, shader);  // the caulk face
 }
 
 TEST_F(Level, MissingTexturesKeepTheDefaultMaps) {
@@ -310,6 +371,61 @@ TEST_F(Level, Castle1SceneAsTheGameBuildsIt) {
   EXPECT_EQ(GridEntity(36, 0), nullptr);
   SetGridEntity(99, -4, TBSPentity::list.First());  // cells outside the grid hold nothing
   EXPECT_EQ(GridEntity(99, -4), nullptr);
+}
+
+// Model entities of one key load its file once: the later ones are copies whose surfaces take
+// the shaders made for the first, and the statistics count them as reused models, and each of
+// their surfaces as a reused model shader.
+TEST_F(Level, RepeatedModelsAreCopiesWithTheFirstOnesShaders) {
+  TinyBsp b;
+  b.AddQuad(b.AddTexture("textures/castle/stone_wall"), 0, 0, 0, 128);
+  b.AddModel(0, 1, kMins, kMaxs);
+  const auto model = [](const char* path, int x) {
+    return "{\n\"classname\" \"misc_gamemodel\"\n\"model\" \"" + std::string(path) + "\"\n\"origin\" \"" +
+           std::to_string(x) + " 200 0\"\n}\n";
+  };
+  b.entities += model("models/castle/knight.md3", 100) + model("models/castle/chair.md3", 200) +
+                model("models/castle/knight.md3", 300) + model("models/castle/knight.md3", 400);
+  Prepare(b, {0});
+  for (const char* dir : {"models", "sounds"}) fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / dir, root_ / dir);
+  ::testing::internal::CaptureStdout();
+  auto level = SetUpScene("test");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  levels_.push_back(level);
+
+  ASSERT_EQ(TGameModel::list.Count(), 2u);
+  const auto knight = TGameModel::list.First(), chair = TGameModel::list.Last();
+  EXPECT_EQ(knight->model, "knight");
+  EXPECT_EQ(chair->model, "chair");
+  const int knight_surfaces = api::CountSurfaces(knight->mesh), chair_surfaces = api::CountSurfaces(chair->mesh);
+  ASSERT_GT(knight_surfaces, 0);
+  ASSERT_GT(chair_surfaces, 0);
+  EXPECT_EQ(PrintedStatistic(out, "Ingame Models (unique): "), 2);
+  EXPECT_EQ(PrintedStatistic(out, "Ingame Models (reused): "), 2);
+  EXPECT_EQ(PrintedStatistic(out, "Model Shaders (unique): "), knight_surfaces + chair_surfaces);
+  EXPECT_EQ(PrintedStatistic(out, "Model Shaders (reused): "), 2 * knight_surfaces);
+  const size_t first_load = out.find("New Model: knight\r\n");
+  EXPECT_NE(first_load, std::string::npos) << out;
+  EXPECT_EQ(out.find("New Model: knight", first_load + 1), std::string::npos) << out;
+
+  // The placements in entity order: knight, chair, and two copies of the knight.
+  std::vector<api::MeshP> placed;
+  for (const auto& p : TGameModelPlacement::list) placed.push_back(std::dynamic_pointer_cast<TMesh>(p->ent));
+  ASSERT_EQ(placed.size(), 4u);
+  EXPECT_EQ(placed[0], knight->mesh);
+  EXPECT_EQ(placed[1], chair->mesh);
+  for (size_t copy : {2u, 3u}) {
+    SCOPED_TRACE(copy);
+    ASSERT_NE(placed[copy], nullptr);
+    EXPECT_NE(placed[copy], knight->mesh);
+    EXPECT_FLOAT_EQ(api::EntityX(placed[copy], 1), copy == 2 ? 300 : 400);
+    ASSERT_EQ(api::CountSurfaces(placed[copy]), knight_surfaces);
+    for (int i = 1; i <= knight_surfaces; ++i) {
+      const api::ShaderP& made = knight->shader[static_cast<size_t>(i)];
+      ASSERT_NE(made, nullptr) << i;
+      EXPECT_EQ(api::GetSurface(placed[copy], i)->instance->ShaderMat, made->instance) << i;
+    }
+  }
 }
 
 TEST_F(Level, RealMapWithoutLightmapFiles) {
