@@ -12,6 +12,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "framework/platform/audio_driver.h"
 #include "bsp_writer.h"
 #include "game/scene_setup.h"
 #include "game_fixture.h"
@@ -359,6 +360,27 @@ TEST_F(Level, Castle1SceneAsTheGameBuildsIt) {
     EXPECT_EQ(TreeTriangles(model->mesh->instance), expected->second);
     ASSERT_GE(model->texlist.size(), 2u);
     EXPECT_EQ(model->texlist[1].rfind("models/castle/", 0), 0u);
+  }
+  // The nine channels: the storm, the wind and the two silent proximity loops run; the others
+  // wait stopped at their volumes.
+  const GameState& g = Game();
+  const struct {
+    const char* what;
+    const TChannelPtr& channel;
+    float volume;
+    bool playing;
+  } channels[] = {
+      {"storm", g.storm_channel, 0.0625f, true},          {"wind", g.wind_channel, 0.0625f, true},
+      {"thunder", g.thunder_channel, 1, false},           {"walk", g.walk_channel, 0.4f, false},
+      {"door", g.door_channel, 0.6f, false},              {"torch loop", g.torch_loop_channel, 0.4f, false},
+      {"torch switch", g.torch_switch_channel, 0.5f, false}, {"fireplace", g.fireplace_channel, 0, true},
+      {"torch proximity", g.torch_proximity_channel, 0, true},
+  };
+  for (const auto& c : channels) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.channel, nullptr);
+    EXPECT_FLOAT_EQ(c.channel->voice->Volume(), c.volume);
+    EXPECT_EQ(ChannelPlaying(c.channel), c.playing);
   }
   // The player stands at the start, facing east down the corridor; the entity grid holds doors.
   EXPECT_EQ(Game().facing, 1);
