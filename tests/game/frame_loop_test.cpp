@@ -364,36 +364,54 @@ TEST_F(FrameLoop, StatusLinesDescribeTheFrame) {
   g.flash_type = 4;
   constexpr int kBandWidth = 640, kBandHeight = 100;
   const int band_y = testgl::kSurfaceHeight - kBandHeight;
-  for (const char* door_word : {"NO", "YES"}) {
-    SCOPED_TRACE(door_word);
-    g.next_flash_time = Clock() + 12900;
-    RunFrame();
-    const auto drawn = testgl::ReadBlock(0, band_y, kBandWidth, kBandHeight);
+  // The six lines as they must read, drawn over a fresh picture of the same scene.
+  const auto expected_band = [&](int seconds, const char* door_word) {
     const std::string lines[] = {
         "FPS [average FPS].: 60 [0]",
         "Position on map...: 3x5 (448,-704)",
         "Player Orientation: S",
         "Torchlight Status.: OFF",
-        "Next Lighting in..: 12 Seconds [Intensity: 17, Type: 4]",
+        "Next Lighting in..: " + std::to_string(seconds) + " Seconds [Intensity: 17, Type: 4]",
         std::string("Door Collision?...: ") + door_word,
     };
     api::RenderWorld();
     for (int i = 0; i < 6; ++i) DrawOverlayText(0, 15 * i, lines[i]);
-    const auto expected = testgl::ReadBlock(0, band_y, kBandWidth, kBandHeight);
+    const auto band = testgl::ReadBlock(0, band_y, kBandWidth, kBandHeight);
     // Each line's rows hold text at all, so two empty bands cannot pass for a match.
     for (int i = 0; i < 6; ++i) {
       int lit = 0;
       for (int row = kBandHeight - 15 * (i + 1); row < kBandHeight - 15 * i; ++row)
-        for (int x = 0; x < kBandWidth; ++x) lit += expected[static_cast<size_t>((row * kBandWidth + x) * 4)] > 128;
+        for (int x = 0; x < kBandWidth; ++x) lit += band[static_cast<size_t>((row * kBandWidth + x) * 4)] > 128;
       EXPECT_GT(lit, 20) << "line " << i << " drew nothing";
     }
+    return band;
+  };
+  // The first line of the status that differs, or -1.
+  const auto first_difference = [&](const std::vector<unsigned char>& drawn, const std::vector<unsigned char>& want) {
     for (int row = kBandHeight - 1; row >= 0; --row) {
       const auto from = static_cast<size_t>(row * kBandWidth * 4), to = from + kBandWidth * 4;
-      if (!std::equal(drawn.begin() + from, drawn.begin() + to, expected.begin() + from)) {
-        ADD_FAILURE() << "line " << (kBandHeight - 1 - row) / 15 << " differs; expected text in "
-                      << Snapshot(std::string("expected_") + door_word);
-        break;
+      if (!std::equal(drawn.begin() + from, drawn.begin() + to, want.begin() + from)) {
+        return (kBandHeight - 1 - row) / 15;
       }
+    }
+    return -1;
+  };
+  for (const char* door_word : {"NO", "YES"}) {
+    SCOPED_TRACE(door_word);
+    const int start = Clock();
+    g.next_flash_time = start + 12999;
+    RunFrame();
+    const int end = Clock();
+    const auto drawn = testgl::ReadBlock(0, band_y, kBandWidth, kBandHeight);
+    // 12 seconds unless the frame took a whole second, which may show 11.
+    int differs = -1;
+    for (int seconds = (g.next_flash_time - start) / 1000; seconds >= (g.next_flash_time - end) / 1000; --seconds) {
+      differs = first_difference(drawn, expected_band(seconds, door_word));
+      if (differs < 0) break;
+    }
+    if (differs >= 0) {
+      ADD_FAILURE() << "line " << differs << " differs; the expected text is in "
+                    << Snapshot(std::string("expected_") + door_word);
     }
   }
   SetCurrentGraphics(before);

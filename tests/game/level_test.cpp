@@ -417,8 +417,11 @@ TEST_F(Level, RepeatedModelsAreCopiesWithTheFirstOnesShaders) {
 
   ASSERT_EQ(TGameModel::list.Count(), 2u);
   const auto knight = TGameModel::list.First(), chair = TGameModel::list.Last();
-  EXPECT_EQ(knight->model, "knight");
+  EXPECT_EQ(knight->model, "knight");  // the key: no folder, no ".md3"
+  EXPECT_EQ(knight->path, "models/castle/knight");
   EXPECT_EQ(chair->model, "chair");
+  EXPECT_EQ(knight->shadercolor, (std::array<float, 3>{0.1f, 0.1f, 0.1f}));
+  EXPECT_EQ(chair->shadercolor, (std::array<float, 3>{0.1f, 0.05f, 0}));
   const int knight_surfaces = api::CountSurfaces(knight->mesh), chair_surfaces = api::CountSurfaces(chair->mesh);
   ASSERT_GT(knight_surfaces, 0);
   ASSERT_GT(chair_surfaces, 0);
