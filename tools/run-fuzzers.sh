@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang and libFuzzer and runs each for a fixed time on its seeds.
+# Builds every fuzz target with clang and libFuzzer and runs each for a fixed time on its seeds,
+# as many targets at once as there are cores (JOBS=n sets it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-15}
+jobs=${JOBS:-$(nproc)}
 build=build-fuzz
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON \
-  -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_GAME=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+  -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_GAME=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
-for bin in "$build"/fuzz/fuzz_*; do
-  [ -x "$bin" ] || continue
+mkdir -p "$build/artifacts"
+
+# Runs one target on its seeds; prints the end of its log and fails when it finds something.
+run_target() {
+  local bin=$1 name work
   name=$(basename "$bin")
   name=${name#fuzz_}
   work=$(mktemp -d)
-  mkdir -p "$build/artifacts"
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
   # fuzz/<name>.samples lists sample files (under build-samples/) that join the seeds when present.
   if [ -f "fuzz/$name.samples" ]; then
@@ -26,19 +35,47 @@ for bin in "$build"/fuzz/fuzz_*; do
   if [ -f "fuzz/$name.sources" ]; then
     while read -r source; do cp "$source" "$work/"; done < "fuzz/$name.sources"
   fi
-  options=()
+  local options=()
   if [ -f "fuzz/$name.dict" ]; then options=(-dict="fuzz/$name.dict"); fi
   # fuzz/<name>.options holds further libFuzzer flags of a target, on one line.
-  if [ -f "fuzz/$name.options" ]; then read -r -a extra < "fuzz/$name.options"; options+=("${extra[@]}"); fi
+  if [ -f "fuzz/$name.options" ]; then
+    local extra
+    read -r -a extra < "fuzz/$name.options"
+    options+=("${extra[@]}")
+  fi
   # The image readers' run-length, interlaced and progressive roads need whole files of some
   # size: their seeds are mutated at full length rather than grown from short inputs.
   case "$name" in
     image_fuzz | pixmap_loaders) options+=(-len_control=0 -max_len=8192) ;;
   esac
   echo "fuzz: $name for ${seconds}s"
-  "$bin" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${options[@]}" \
-    -artifact_prefix="$build/artifacts/$name-" "$work" 2>"$work.log" \
-    || { tail -n 60 "$work.log"; echo "fuzz: $name FAILED"; exit 1; }
+  if ! "$bin" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      "${options[@]}" -artifact_prefix="$build/artifacts/$name-" "$work" 2>"$work.log"; then
+    tail -n 60 "$work.log"
+    echo "fuzz: $name FAILED"
+    rm -rf "$work"
+    return 1
+  fi
   rm -rf "$work" "$work.log"
+}
+
+failed=0
+running=0
+for bin in "$build"/fuzz/fuzz_*; do
+  [ -x "$bin" ] || continue
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_target "$bin" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+if [ "$failed" != 0 ]; then
+  echo "fuzz: a target FAILED (inputs in $build/artifacts/)"
+  exit 1
+fi
 echo "fuzz: all targets ran clean"

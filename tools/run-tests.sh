@@ -4,13 +4,31 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+started=$(date +%s)
+last=$started
+# Prints how long the stage that just ended took.
+stage() {
+  local now
+  now=$(date +%s)
+  echo "run-tests: $1 took $((now - last)) s ($((now - started)) s in all)"
+  last=$now
+}
 bash tools/setup.sh
+stage "set-up"
 
 jobs=$(nproc)
 build=build-asan
+# A compiler cache, where installed, serves objects built before from the same sources (paths are
+# taken relative to the checkout, so another clone of the tree hits it too); CCACHE_DISABLE=1 turns it off.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON -DBUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+  -DCMAKE_CXX_FLAGS="-O1" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
+stage "sanitizer build"
 
 # intercept_tls_get_addr=0: the software GL driver loads its code generator (libLLVM) with dlopen,
 # so that library's thread-locals live in a dynamic TLS block that glibc allocates on first use
@@ -31,11 +49,35 @@ export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A test that cannot make its GL context or window fails here; only a developer may opt into skips.
 unset ALLOW_MISSING_GRAPHICS
-# Windowed tests need an X display; everything else ignores it.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# Each test binary runs in a few shards (tests/CMakeLists.txt); a shard's output is shown when it
+# fails, and the cases that skipped (sample packages not available) are listed after each pass.
+results=$build/test-output/results
+run_suite() {
+  rm -rf "$results"
+  local status=0
+  # Windowed tests need an X display; everything else ignores it.
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+  python3 - "$results" <<'PY'
+import glob, sys, xml.etree.ElementTree as ET
+ran = skipped = 0
+names = []
+for path in sorted(glob.glob(sys.argv[1] + "/*.xml")):
+    for case in ET.parse(path).iter("testcase"):
+        ran += 1
+        if case.get("result") == "skipped" or case.find("skipped") is not None:
+            skipped += 1
+            names.append(case.get("classname") + "." + case.get("name"))
+print(f"test cases: {ran} run, {skipped} skipped" + "".join("\n  skipped: " + n for n in names))
+PY
+  return $status
+}
+run_suite
+stage "tests"
 # Once more with the software renderer on two threads, as a two-core machine runs it.
-LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure
+LP_NUM_THREADS=2 run_suite
+stage "tests, renderer on two threads"
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   bash tools/run-fuzzers.sh "${FUZZ_SECONDS:-15}"
+  stage "fuzz targets, built and run"
 fi
