@@ -1,32 +1,96 @@
-// Model loading beside an independent reader: the same file, the same run, no textures on either
-// side, no post-processing on the other side. Ours includes the whole engine-side work (surfaces
-// cut by brush, normals after vertices without them, key arrays, animation twins) and freeing the
-// result; the other side's importer frees its scene at the next import.
+// Model loads as a user pays for them, beside an independent importer, side by side in one run.
 //
-// The MD2 comparison loads every frame on both sides: ours in one load, the other reader one
-// import per frame through one importer. Its single-frame import is reported too.
+// Each file is copied alone into a folder of its own, so that neither side finds a texture to
+// decode. Ours is the public entry point a program calls: Mesh::LoadAnimMesh for B3D and MD2,
+// Mesh::LoadMesh for 3DS and .x, from the path to the freed result (file read, every reader step,
+// normals, world matrices, FreeEntity). The other side is one importer kept for the whole run,
+// ReadFile without post-processing, then FreeScene. The two loads alternate, one of each per
+// round after a warm-up round, and each side's figure is the median of its rounds, so that a
+// busy machine slows both sides alike and a stray slow round moves neither figure. The time a
+// benchmark reports is our median.
+//
+// Files: every B3D, 3DS and text .x model of the importer's test-model package, the minetest
+// models the tests read, the largest of the game's generated props, and two generated grids
+// (3DS of about 50,000 faces, .x of about 100,000). The copies get lower-case endings (the
+// entry points choose the reader by the ending) and the .x copies the version 0302 in their
+// header (the one version our reader takes; the other side reads either). MD2 loads every frame
+// on both sides: ours in one load, the other side one import per frame through the one importer.
+//
+// Our side looks for the textures a file names and prints a line for each one it does not find,
+// as a program's load does; the lines go to /dev/null here, one write each as to a console.
+//
+// Counters of each benchmark: ours_us and peer_us (the medians), ratio (ours / peer), rounds, and
+// lines (engine lines printed per load).
 #include <assimp/config.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <assimp/Importer.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/geometry/mesh.h"
-#include "engine/loaders/b3d_reader.h"
-#include "engine/loaders/md2_reader.h"
+#include "engine/geometry/surface.h"
+#include "engine/scene/log.h"
+#include "tests/support/three_ds_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kMinetest = std::string(MODEL_BENCH_SAMPLES) + "/minetest-data/usr/share/games/minetest/games/minetest_game/mods/";
-const std::string kAssimpModels = std::string(MODEL_BENCH_SAMPLES) + "/assimp-testmodels/usr/share/assimp/models/";
+const std::string kSamples = MODEL_BENCH_SAMPLES;
+const std::string kModels = kSamples + "/assimp-testmodels/usr/share/assimp/models/";
+const std::string kMinetest = kSamples + "/minetest-data/usr/share/games/minetest/games/minetest_game/mods/";
+
+// The folder of the copies and generated files, removed when the program ends.
+struct WorkFolder {
+  fs::path dir = fs::temp_directory_path() / ("model_loaders_bench_" + std::to_string(getpid()));
+  WorkFolder() { fs::create_directories(dir); }
+  ~WorkFolder() { fs::remove_all(dir); }
+};
+
+fs::path WorkDir() {
+  static const WorkFolder folder;
+  return folder.dir;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string LowerEnding(std::string name) {
+  for (size_t i = name.rfind('.'); i != std::string::npos && i < name.size(); ++i)
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  return name;
+}
+
+// Writes bytes as `name` into a folder of its own; returns the path.
+std::string Place(const std::string& name, const std::string& bytes) {
+  static int folders = 0;
+  const fs::path dir = WorkDir() / std::to_string(folders++);
+  fs::create_directories(dir);
+  const fs::path path = dir / LowerEnding(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// A copy of a sample file alone in a folder (a text .x one patched to version 0302); empty when
+// the sample is absent.
+std::string Copy(const std::string& sample) {
+  std::string bytes = ReadAll(sample);
+  if (bytes.empty()) return {};
+  if (LowerEnding(fs::path(sample).extension().string()) == ".x" && bytes.size() >= 16) bytes.replace(4, 4, "0302");
+  return Place(fs::path(sample).filename().string(), bytes);
+}
 
 std::string LargestProp() {
   std::string best;
@@ -37,78 +101,184 @@ std::string LargestProp() {
   return best;
 }
 
-// The importer's test models ship one file of this kind in the folder; it is found by its folder.
-std::string FirstFile(const std::string& dir, const std::string& extension) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().extension() == extension) found.push_back(e.path().string());
-  std::sort(found.begin(), found.end());
-  return found.empty() ? std::string() : found.front();
-}
-
-std::string FileFor(int which) {
-  switch (which) {
-    case 0: return kMinetest + "player_api/models/character.b3d";
-    case 1: return FirstFile(kAssimpModels + "B3D", ".b3d");
-    case 2: return LargestProp();
-    default: return kAssimpModels + "MD2/faerie.md2";
-  }
-}
-
-bool Present(benchmark::State& state, const std::string& file) {
-  if (!file.empty() && fs::exists(file)) {
-    state.SetLabel(fs::path(file).filename().string());
-    return true;
-  }
-  state.SkipWithError("sample file absent: run tools/setup.sh and build the game's data");
-  return false;
-}
-
-std::vector<uint8_t> Slurp(const std::string& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-void BM_Ours(benchmark::State& state) {
-  const std::string file = FileFor(static_cast<int>(state.range(0)));
-  if (!Present(state, file)) return;
-  const bool md2 = fs::path(file).extension() == ".md2";
-  for (auto _ : state) {
-    const std::vector<uint8_t> bytes = Slurp(file);
-    Mesh* m = md2 ? ReadMD2(bytes, nullptr) : B3D::ReadB3D(bytes, nullptr, nullptr);
-    benchmark::DoNotOptimize(m);
-    if (m) m->FreeEntity();
-  }
-}
-BENCHMARK(BM_Ours)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-
-void BM_Independent(benchmark::State& state) {
-  const std::string file = FileFor(static_cast<int>(state.range(0)));
-  if (!Present(state, file)) return;
-  Assimp::Importer importer;
-  for (auto _ : state) benchmark::DoNotOptimize(importer.ReadFile(file, 0));
-}
-BENCHMARK(BM_Independent)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-
-// Every frame of the MD2 file, one import per frame.
-void BM_IndependentMD2AllFrames(benchmark::State& state) {
-  const std::string file = FileFor(3);
-  if (!Present(state, file)) return;
-  Assimp::Importer importer;
-  const std::vector<uint8_t> bytes = Slurp(file);
-  int frames = 0;
-  std::memcpy(&frames, bytes.data() + 40, 4);
-  for (auto _ : state)
-    for (int f = 0; f < frames; ++f) {
-      importer.SetPropertyInteger(AI_CONFIG_IMPORT_MD2_KEYFRAME, f);
-      benchmark::DoNotOptimize(importer.ReadFile(file, 0));
+// A 3DS grid object of 2 n^2 faces, every face claimed by one material.
+std::string Generated3ds(int n) {
+  using namespace three_ds_writer;
+  std::vector<Vec3> v;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) v.push_back({float(x), float(y), float((x * y) % 7)});
+  std::vector<Face> f;
+  std::vector<uint16_t> all;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 1), d = uint16_t(c + 1);
+      f.push_back({a, b, d});
+      f.push_back({d, c, a});
     }
-  state.counters["frames"] = frames;
+  for (size_t i = 0; i < f.size(); ++i) all.push_back(uint16_t(i));
+  const Bytes bytes = Main({Editor({Material("bench_grid", {Diffuse({ColourBytes(200, 180, 160)})}),
+                                    Object("grid", {TriMesh({Vertices(v), Faces(f, {FaceMaterials("bench_grid", all)})})})})})
+                          .ToBytes();
+  return Place("generated_50k.3ds", std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
-BENCHMARK(BM_IndependentMD2AllFrames)->Unit(benchmark::kMicrosecond);
+
+// A .x grid mesh of 2 n^2 triangles with normals, coordinates and two materials.
+std::string GeneratedX(int n) {
+  std::string s = "xof 0302txt 0032\nMaterial A {\n 1.000000;0.500000;0.500000;1.000000;;\n 10.000000;\n 0.000000;0.000000;0.000000;;\n"
+                  " 0.000000;0.000000;0.000000;;\n}\nMaterial B {\n 0.500000;0.500000;1.000000;1.000000;;\n 10.000000;\n"
+                  " 0.000000;0.000000;0.000000;;\n 0.000000;0.000000;0.000000;;\n}\nFrame Grid {\n"
+                  " FrameTransformMatrix {\n  1.000000,0.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,"
+                  "0.000000,-1.000000,0.000000,0.000000,0.000000,0.000000,0.000000,1.000000;;\n }\n Mesh grid {\n";
+  const int verts = (n + 1) * (n + 1), faces = 2 * n * n;
+  s += std::to_string(verts) + ";\n";
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x)
+      s += std::to_string(x) + ".000000;" + std::to_string(y) + ".000000;" + std::to_string((x * y) % 7) + ".500000;" +
+           (y == n && x == n ? ";\n" : ",\n");
+  std::string face_list = std::to_string(faces) + ";\n";
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      const bool last = y == n - 1 && x == n - 1;
+      face_list += "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(d) + ";,\n";
+      face_list += "3;" + std::to_string(d) + "," + std::to_string(c) + "," + std::to_string(a) + (last ? ";;\n" : ";,\n");
+    }
+  s += face_list;
+  s += "MeshNormals {\n" + std::to_string(verts) + ";\n";
+  for (int i = 0; i < verts; ++i) s += std::string("0.000000;0.000000;1.000000;") + (i + 1 == verts ? ";\n" : ",\n");
+  s += face_list + "}\nMeshTextureCoords {\n" + std::to_string(verts) + ";\n";
+  for (int i = 0; i < verts; ++i)
+    s += std::to_string((i % (n + 1)) / float(n)) + ";" + std::to_string((i / (n + 1)) / float(n)) + (i + 1 == verts ? ";;\n" : ";,\n");
+  s += "}\nMeshMaterialList {\n2;\n" + std::to_string(faces) + ";\n";
+  for (int i = 0; i < faces; ++i) s += std::string((i / 2) % 2 ? "1" : "0") + (i + 1 == faces ? ";;\n" : ",\n");
+  s += "{A}\n{B}\n}\n }\n}\n";
+  return Place("generated_100k.x", s);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Ours as a program calls it: the mesh from the path, then freed. Faces counted before freeing.
+int LoadOurs(const std::string& path) {
+  const bool static_mesh = EndsWith(path, ".3ds") || EndsWith(path, ".x");
+  Mesh* m = static_mesh ? Mesh::LoadMesh(path) : Mesh::LoadAnimMesh(path);
+  if (!m) return -1;
+  int faces = 0;
+  for (int i = 1; i <= m->CountSurfaces(); ++i) faces += m->GetSurface(i)->CountTriangles();
+  m->FreeEntity();
+  return faces;
+}
+
+// The other side: one import per file (per frame for MD2), each scene freed.
+int LoadPeer(Assimp::Importer& importer, const std::string& path, int md2_frames) {
+  int faces = 0;
+  for (int f = 0; f < std::max(md2_frames, 1); ++f) {
+    if (md2_frames > 0) importer.SetPropertyInteger(AI_CONFIG_IMPORT_MD2_KEYFRAME, f);
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene) return -1;
+    faces = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += static_cast<int>(scene->mMeshes[i]->mNumFaces);
+    importer.FreeScene();
+  }
+  return faces;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Micros(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// Engine lines go to /dev/null, written and flushed one by one as the default sink does.
+struct QuietLog {
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  int lines = 0;
+  engine::LogSink previous;
+  QuietLog() {
+    previous = engine::SetLogSink([this](std::string_view line) {
+      ++lines;
+      std::fwrite(line.data(), 1, line.size(), sink);
+      std::fputc('\n', sink);
+      std::fflush(sink);
+    });
+  }
+  ~QuietLog() {
+    engine::SetLogSink(previous);
+    std::fclose(sink);
+  }
+};
+
+void BM_Load(benchmark::State& state, const std::string& path, int md2_frames) {
+  if (path.empty()) return state.SkipWithError("sample file absent: run tools/setup.sh and build the game's data");
+  QuietLog log;
+  Assimp::Importer importer;
+  // The warm-up round, which also checks that both sides read the file.
+  const int our_faces = LoadOurs(path), peer_faces = LoadPeer(importer, path, md2_frames);
+  const int lines = log.lines;
+  if (our_faces < 0) return state.SkipWithError("our load gave no mesh");
+  if (peer_faces < 0) return state.SkipWithError(std::string(importer.GetErrorString()).substr(0, 160).c_str());
+  // Rounds until both a second has passed and 15 rounds are done (at most 4,000 rounds).
+  std::vector<double> ours, peer;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    while (ours.size() < 4000 && (ours.size() < 15 || std::chrono::steady_clock::now() - start < std::chrono::seconds(1))) {
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(LoadOurs(path));
+      const auto t1 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(LoadPeer(importer, path, md2_frames));
+      const auto t2 = std::chrono::steady_clock::now();
+      ours.push_back(Micros(t1 - t0));
+      peer.push_back(Micros(t2 - t1));
+    }
+    state.SetIterationTime(Median(ours) * 1e-6);
+  }
+  const double o = Median(ours), p = Median(peer);
+  state.counters["ours_us"] = o;
+  state.counters["peer_us"] = p;
+  state.counters["ratio"] = p > 0 ? o / p : 0;
+  state.counters["rounds"] = static_cast<double>(ours.size());
+  state.counters["lines"] = lines;
+  state.counters["faces"] = our_faces;
+  state.counters["peer_faces"] = peer_faces;
+  if (md2_frames > 0) state.counters["frames"] = md2_frames;
+}
+
+int Md2Frames(const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  int frames = 0;
+  if (bytes.size() >= 44) std::memcpy(&frames, bytes.data() + 40, 4);
+  return frames;
+}
+
+void Register(const std::string& label, const std::string& path, int md2_frames = 0) {
+  benchmark::RegisterBenchmark(("ModelLoad/" + label).c_str(), BM_Load, path, md2_frames)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+void RegisterSample(const std::string& sample) { Register(LowerEnding(fs::path(sample).filename().string()), Copy(sample)); }
+
+const bool registered = [] {
+  RegisterSample(kModels + "B3D/WusonBlitz.b3d");
+  for (const char* m : {"player_api/models/character.b3d", "carts/models/carts_cart.b3d", "doors/models/door_a.b3d"})
+    RegisterSample(kMinetest + m);
+  const std::string prop = LargestProp();
+  Register("prop:" + fs::path(prop).filename().string(), prop.empty() ? prop : Copy(prop));
+  for (const char* m : {"CameraRollAnim.3ds", "CameraRollAnimWithChildObject.3ds", "RotatingCube.3DS", "TargetCameraAnim.3ds",
+                        "cube_with_diffuse_texture.3DS", "cube_with_specular_texture.3DS", "cubes_with_alpha.3DS", "fels.3ds",
+                        "test1.3ds"})
+    RegisterSample(kModels + "3DS/" + m);
+  Register("generated_50k.3ds", Generated3ds(158));
+  for (const char* m : {"Testwuson.X", "anim_test.x", "BCN_Epileptic.X", "kwxport_test_cubewithvcolors.x", "test.x", "test_cube_text.x"})
+    RegisterSample(kModels + "X/" + m);
+  Register("generated_100k.x", GeneratedX(224));
+  const std::string md2 = Copy(kModels + "MD2/faerie.md2");
+  Register("faerie.md2, every frame", md2, md2.empty() ? 0 : Md2Frames(md2));
+  return true;
+}();
 
 }  // namespace

@@ -81,6 +81,24 @@ class Table:
         return "\n".join(lines)
 
 
+def model_load_rows(table, benchmarks):
+    """bench_model_loaders: per file, the medians of alternating loads (ours, the importer's)."""
+    for name, entry in benchmarks.items():
+        m = re.match(r"ModelLoad/(.+?)/iterations:", name)
+        if not m:
+            continue
+        label = m.group(1)
+        how = "LoadMesh" if re.search(r"\.(3ds|x)$", label) else "LoadAnimMesh"
+        peer = "assimp ReadFile, one per frame" if "every frame" in label else "assimp ReadFile"
+        measure = f"Model load: {label} ({how}, median)"
+        ours, text = time_of(entry)
+        if ours is None:
+            table.add(measure, text, peer, "—", "—")
+            continue
+        table.add(measure, f"{number_text(entry['ours_us'])} us", peer, f"{number_text(entry['peer_us'])} us",
+                  ratio_text(entry["ours_us"], entry["peer_us"]))
+
+
 def collision_rows(table, run_dir):
     path = os.path.join(run_dir, "collision_peer.txt")
     text = open(path).read() if os.path.exists(path) else ""
@@ -125,14 +143,7 @@ def main():
     collision_rows(t, run_dir)
     t.pair(b, "Render pass: 40,960 lit triangles in 20 textured surfaces, 1280x720 (RenderWorld)",
            "BM_RenderWorld/real_time", "bare one-call draw of the same triangles", "BM_BareSingleDraw/real_time")
-    for i in range(3):  # B3D files: two from the sample packages, the largest generated prop
-        t.pair(b, f"Model load: {label_of(b, f'BM_Ours/{i}')}", f"BM_Ours/{i}", "assimp import",
-               f"BM_Independent/{i}")
-    t.pair(b, f"Model load: {label_of(b, 'BM_Ours/3')}, every frame (one load)", "BM_Ours/3",
-           "assimp import, one per frame", "BM_IndependentMD2AllFrames")
-    for label in ("fels.3ds", "test1.3ds", "generated_50k.3ds", "Testwuson.x", "anim_test.x", "BCN_Epileptic.x",
-                  "generated_100k.x"):
-        t.pair(b, f"Model load: {label}", f"Ours/{label}", "assimp import", f"Assimp/{label}")
+    model_load_rows(t, b)
     for level in ("castle1", "oa_dm4"):
         entry = b.get(f"LoadBsp/{level}/iterations:5")
         note = ""
