@@ -655,6 +655,7 @@ Mesh* B3D::LoadAnimB3D(const std::string& file, Entity* parent) {
   const bool whole = f->ReadAll(bytes);
   f->CloseFile();
   if (!whole) return nullptr;
+  File::ListingScope listings;  // the maps named inside are looked for in the same folders
   return ReadB3D(bytes, parent, &Texture::LoadTexture);
 }
 

@@ -309,5 +309,6 @@ Mesh* Load3DS(const std::string& file, Entity* parent) {
   const bool whole = f->ReadAll(bytes);
   f->CloseFile();
   if (!whole) return nullptr;
+  File::ListingScope listings;  // the maps named inside are looked for in the same folders
   return Read3DS(std::as_bytes(std::span(bytes)), parent);
 }

@@ -776,5 +776,6 @@ Mesh* LoadX(const std::string& file, Entity* parent) {
   const bool whole = f->ReadAll(bytes);
   f->CloseFile();
   if (!whole) return nullptr;
-  return ReadX(std::string(bytes.begin(), bytes.end()), parent);
+  File::ListingScope listings;  // the maps named inside are looked for in the same folders
+  return ReadX(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), parent);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/scene/log.h"
@@ -44,24 +45,62 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
+// The names in a folder, read once while a File::ListingScope lives; none when it could not be
+// read (the search then goes to the file system as without a scope).
+struct FolderListing {
+  bool read = false;
+  std::vector<std::string> names;
+};
+
+struct ListingCache {
+  int scopes = 0;
+  std::unordered_map<std::string, FolderListing> folders;
+};
+
+ListingCache& Listings() {
+  static ListingCache cache;
+  return cache;
+}
+
+// The folder's names, or none when no scope is open or the folder does not list.
+const FolderListing* KeptListing(const std::string& folder) {
+  ListingCache& cache = Listings();
+  if (cache.scopes == 0) return nullptr;
+  auto [it, fresh] = cache.folders.try_emplace(folder);
+  if (fresh) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
+      it->second.names.push_back(entries->path().filename().string());
+    it->second.read = !error;
+  }
+  return it->second.read ? &it->second : nullptr;
+}
+
 // Models made where file names ignore case name their maps in any case ("IMAGE1.JPG" for
 // "IMAGE1.jpg"). The name as given, else a regular file in the same folder whose name differs
 // only in case (the first in byte order when several do), else "". Nothing is printed.
 std::string FindIgnoringCase(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string leaf = name.substr(folder.size());
   if (std::FILE* f = OpenForReading(name)) {
     std::fclose(f);
     return name;
   }
-  const size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  const std::string leaf = name.substr(folder.size());
   if (leaf.empty()) return {};
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
+  const FolderListing* kept = KeptListing(folder);
   std::string best;
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string entry = it->path().filename().string();
-    if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
+  if (kept) {
+    for (const std::string& entry : kept->names)
+      if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
+  } else {
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+      const std::string entry = it->path().filename().string();
+      if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
+    }
   }
   if (best.empty()) return {};
   std::FILE* f = OpenForReading(folder + best);
@@ -119,6 +158,13 @@ std::string File::ResourceFilePath(std::string name) {
   if (slash != std::string::npos) name.erase(0, slash + 1);
   if (!resource_dir.empty()) name = resource_dir + "/" + name;
   return TryResourceName(name);
+}
+
+File::ListingScope::ListingScope() { ++Listings().scopes; }
+
+File::ListingScope::~ListingScope() {
+  ListingCache& cache = Listings();
+  if (--cache.scopes == 0) cache.folders.clear();
 }
 
 void File::CloseFile() {

@@ -39,6 +39,19 @@ class File {
   // component under the resource directory, else "". A try also succeeds, silently, on a file of
   // its folder whose name differs only in letter case. Each failed try prints ReadFile's line.
   static std::string ResourceFilePath(std::string name);
+  // While one lives, the case-blind part of the path search reads each folder's listing once and
+  // keeps it, instead of at every try: one model load looks for several maps in the same one or
+  // two folders. A file added to a folder after its listing was kept is found only by its exact
+  // name. Scopes nest; the listings are dropped when the outermost one ends. The model loaders
+  // hold one for the length of one load.
+  class ListingScope {
+   public:
+    ListingScope();
+    ~ListingScope();
+    ListingScope(const ListingScope&) = delete;
+    ListingScope& operator=(const ListingScope&) = delete;
+  };
+
   // Closes the stream and deletes this File.
   void CloseFile();
 

@@ -166,6 +166,49 @@ TEST_F(FileTest, ResourceFilePathFindsNamesInAnotherCase) {
   }
 }
 
+// Inside a listing scope the search gives the same answers and lines, each folder listed once:
+// a file added to a folder already listed is seen only after the scope ends.
+TEST_F(FileTest, ListingScopeKeepsTheAnswersAndListsEachFolderOnce) {
+  Put("models/IMAGE1.jpg", "x");
+  Put("models/Test.png", "x");
+  Put("models/test.PNG", "x");
+  Put("skin.png", "x");
+  fs::create_directories("models/sub");
+  const struct { const char* what; const char* dir; const char* name; const char* want; Lines lines; } cases[] = {
+      {"as named", "models", "models/Test.png", "models/Test.png", {}},
+      {"leaf in another case", "", "models/image1.JPG", "models/IMAGE1.jpg", {}},
+      {"several matches: first in byte order", "", "models/TEST.png", "models/Test.png", {}},
+      {"in the resource directory", "models", "IMAGE1.JPG", "models/IMAGE1.jpg",
+       {"Error: Can't Find Document File 'IMAGE1.JPG'"}},
+      {"last component in the current folder", "", "tex/skin.png", "skin.png",
+       {"Error: Can't Find Document File 'tex/skin.png'"}},
+      {"a folder is no match", "", "models/SUB", "",
+       {"Error: Can't Find Document File 'models/SUB'", "Error: Can't Find Document File 'SUB'"}},
+      {"a folder's name with a slash", "", "models/", "",
+       {"Error: Can't Find Document File 'models/'", "Error: Can't Find Document File ''"}},
+      {"found nowhere", "models", "none.png", "",
+       {"Error: Can't Find Document File 'none.png'", "Error: Can't Find Document File 'models/none.png'"}},
+  };
+  {
+    File::ListingScope outer;
+    for (int pass = 0; pass < 2; ++pass)  // the second pass answers from the kept listings
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (pass ? ", listed before" : ""));
+        File::resource_dir = c.dir;
+        LogCapture log;
+        EXPECT_EQ(File::ResourceFilePath(c.name), c.want);
+        EXPECT_EQ(log.lines(), c.lines);
+      }
+    File::ListingScope inner;
+    Put("models/late.png", "x");
+    File::resource_dir.clear();
+    LogCapture log;
+    EXPECT_EQ(File::ResourceFilePath("models/LATE.png"), "");
+  }
+  File::ListingScope next;
+  EXPECT_EQ(File::ResourceFilePath("models/LATE.png"), "models/late.png");
+}
+
 TEST_F(FileTest, FixedWidthValuesRoundTripLittleEndian) {
   File* w = File::WriteFile("values.bin");
   ASSERT_NE(w, nullptr);
