@@ -115,26 +115,54 @@ inline size_t Mix(unsigned long long h) {
 
 // Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
 // the earliest-made group whose first position is within the tolerance, looked up through a
-// grid of cells, so the grouping depends only on the vertex order. A position met before (bit
-// for bit) joins the group it joined then: later groups are all younger, so the answer cannot
-// change, and models repeat positions often (every corner copied per face).
+// grid of cells, so the grouping depends only on the vertex order. A position met again (bit for
+// bit) finds the group it joined then: later groups are all younger, so the answer cannot
+// change. A position with a far or non-finite coordinate groups only with bit-identical ones.
 class PositionGroups {
  public:
-  static constexpr double kCellsPerUnit = 250000.0;
+  // Cells 1/65536 wide: a float times a power of two is exact in double, so a position's cell
+  // and its place in the cell are exact. A position within the tolerance of another lies in the
+  // same cell on an axis, or in the neighbour on that axis when it is nearer the wall than
+  // kWallReach (the tolerance, a little widened for the float rounding of the test, in cells).
+  static constexpr double kCellsPerUnit = 65536.0;
+  static constexpr double kWallReach = 0.0656;
 
   int GroupOf(float x, float y, float z) {
     const float p[3] = {x, y, z};
-    Bits bits;
-    std::memcpy(bits.v, p, sizeof p);
+    long long cell[3];
+    int side[3];  // -1 or 1: the neighbour to look in on that axis; 0: none
+    for (int a = 0; a < 3; ++a) {
+      // Far or non-finite positions only group with bit-identical ones.
+      if (!(std::fabs(p[a]) <= 1e12f)) return FarGroup(p);
+      const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
+      long long c = static_cast<long long>(scaled);  // toward zero, then down: the floor
+      c -= static_cast<double>(c) > scaled;
+      cell[a] = c;
+      const double within = scaled - static_cast<double>(c);
+      side[a] = within < kWallReach ? -1 : within > 1.0 - kWallReach ? 1 : 0;
+    }
+    int best = -1;
+    for (int dz = 0; dz <= (side[2] != 0); ++dz)
+      for (int dy = 0; dy <= (side[1] != 0); ++dy)
+        for (int dx = 0; dx <= (side[0] != 0); ++dx) {
+          const int* head = cells_.Find(Key(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2]));
+          if (!head) continue;
+          for (int g = *head; g >= 0; g = next_in_cell_[g])
+            if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
+        }
+    if (best >= 0) return best;
+    const int g = NewGroup(p);
     bool fresh;
-    int& group = seen_.At(bits, fresh);
-    if (fresh) group = Search(p);
-    return group;
+    int& head = cells_.At(Key(cell[0], cell[1], cell[2]), fresh);
+    next_in_cell_[g] = head;  // -1 for a new cell
+    head = g;
+    return g;
   }
   int size() const { return static_cast<int>(firsts_.size()); }
   void Reserve(size_t positions) {
-    seen_.Reserve(positions);
     cells_.Reserve(positions);
+    firsts_.reserve(positions);
+    next_in_cell_.reserve(positions);
   }
 
  private:
@@ -152,35 +180,13 @@ class PositionGroups {
     size_t operator()(unsigned long long key) const { return Mix(key); }
   };
 
-  // The earliest group near a position not met before, or a new one.
-  int Search(const float (&p)[3]) {
-    long long cell[3];
-    int side[3];
-    for (int a = 0; a < 3; ++a) {
-      // Far or non-finite positions only group with bit-identical ones, and those were met.
-      if (!std::isfinite(p[a]) || std::fabs(p[a]) > 1e12f) return NewGroup(p);
-      // Cells of 4e-6: a position within the tolerance lies in this cell or in the neighbour
-      // on the side of the nearer cell wall.
-      const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
-      cell[a] = static_cast<long long>(std::floor(scaled));
-      side[a] = scaled - static_cast<double>(cell[a]) < 0.5 ? -1 : 1;
-    }
-    int best = -1;
-    for (int corner = 0; corner < 8; ++corner) {
-      const int* head = cells_.Find(Key(cell[0] + (corner & 1 ? side[0] : 0),
-                                        cell[1] + (corner & 2 ? side[1] : 0),
-                                        cell[2] + (corner & 4 ? side[2] : 0)));
-      if (!head) continue;
-      for (int g = *head; g >= 0; g = next_in_cell_[g])
-        if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
-    }
-    if (best >= 0) return best;
-    const int g = NewGroup(p);
+  int FarGroup(const float (&p)[3]) {
+    Bits bits;
+    std::memcpy(bits.v, p, sizeof p);
     bool fresh;
-    int& head = cells_.At(Key(cell[0], cell[1], cell[2]), fresh);
-    next_in_cell_[g] = head;  // -1 for a new cell
-    head = g;
-    return g;
+    int& group = far_.At(bits, fresh);
+    if (fresh) group = NewGroup(p);
+    return group;
   }
   int NewGroup(const float (&p)[3]) {
     firsts_.push_back({p[0], p[1], p[2]});
@@ -202,7 +208,7 @@ class PositionGroups {
   std::vector<Pos> firsts_;
   std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
   FlatIndex<unsigned long long, CellHash> cells_;  // per cell, its newest group
-  FlatIndex<Bits, BitsHash> seen_;
+  FlatIndex<Bits, BitsHash> far_;                  // groups of far or non-finite positions
 };
 
 }  // namespace
@@ -513,15 +519,24 @@ void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
   std::vector<float> sum(3 * static_cast<size_t>(groups.size()), 0.0f);
   for (size_t i = 0; i < surfaces.size(); ++i) {
     const Surface& s = *surfaces[i];
-    for (int t = 0; t < s.no_tris; ++t) {
-      if (!s.TriangleValid(t)) continue;
-      float n[3];
-      StoredFaceNormal(s, t, n);
+    // The valid triangles (TriangleValid) and their face normals (StoredFaceNormal), inline.
+    const size_t verts = group_of[i].size();
+    const size_t tris = std::min(static_cast<size_t>(std::max(s.no_tris, 0)), s.tris.size() / 3);
+    const float* coords = s.vert_coords.data();
+    for (size_t t = 0; t < tris; ++t) {
+      const uint16_t* corner = &s.tris[3 * t];
+      if (corner[0] >= verts || corner[1] >= verts || corner[2] >= verts) continue;
+      const float* c0 = coords + 3 * corner[0];
+      const float* c1 = coords + 3 * corner[1];
+      const float* c2 = coords + 3 * corner[2];
+      const float e1[3] = {c1[0] - c0[0], c1[1] - c0[1], c1[2] - c0[2]};
+      const float e2[3] = {c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]};
+      const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
       const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
       for (int k = 0; k < 3; ++k) {
-        const int g = group_of[i][s.tris[3 * t + k]];
-        for (int a = 0; a < 3; ++a) sum[3 * g + a] += n[a] / len;
+        float* g = &sum[3 * static_cast<size_t>(group_of[i][corner[k]])];
+        for (int a = 0; a < 3; ++a) g[a] += n[a] / len;
       }
     }
   }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/geometry/surface_copy.h"
@@ -375,6 +378,81 @@ TEST(Surface, SmoothNormalsToleranceHoldsAcrossAnyGridWall) {
       s.UpdateNormals();
       EXPECT_EQ(s.VertexNZ(3), shared ? -1.0f : 0.0f);
     }
+}
+
+// The grouping rule worked out the slow way: each vertex joins the earliest group whose first
+// position is within 1e-6 on every axis; a position with a far or non-finite coordinate joins
+// only a group first made by the same bits. Normals are summed and scaled as UpdateNormals does.
+std::vector<float> ReferenceNormals(const Surface& s) {
+  const auto far = [&](int v) {
+    for (int a = 0; a < 3; ++a)
+      if (!std::isfinite(s.vert_coords[3 * v + a]) || std::fabs(s.vert_coords[3 * v + a]) > 1e12f) return true;
+    return false;
+  };
+  std::vector<int> firsts, group(s.no_verts);
+  for (int v = 0; v < s.no_verts; ++v) {
+    group[v] = -1;
+    for (size_t g = 0; g < firsts.size() && group[v] < 0; ++g) {
+      const int f = firsts[g];
+      bool match = true;
+      for (int a = 0; a < 3; ++a) {
+        const float p = s.vert_coords[3 * v + a], q = s.vert_coords[3 * f + a];
+        match = match && (far(v) || far(f) ? std::memcmp(&p, &q, sizeof p) == 0 && far(v) && far(f)
+                                           : std::fabs(q - p) <= 0.000001f);
+      }
+      if (match) group[v] = static_cast<int>(g);
+    }
+    if (group[v] < 0) {
+      group[v] = static_cast<int>(firsts.size());
+      firsts.push_back(v);
+    }
+  }
+  std::vector<float> sum(3 * firsts.size(), 0.0f);
+  for (int t = 0; t < s.no_tris; ++t) {
+    if (!s.TriangleValid(t)) continue;
+    const float n[3] = {s.TriangleNX(t), s.TriangleNY(t), -s.TriangleNZ(t)};  // stored frame
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0.0f) || !std::isfinite(len)) continue;
+    for (int k = 0; k < 3; ++k)
+      for (int a = 0; a < 3; ++a) sum[3 * group[s.tris[3 * t + k]] + a] += n[a] / len;
+  }
+  std::vector<float> out;
+  for (int v = 0; v < s.no_verts; ++v) {
+    const float* g = &sum[3 * group[v]];
+    const float len = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    for (int a = 0; a < 3; ++a) out.push_back(len > 0.0f && std::isfinite(len) ? g[a] / len : 0.0f);
+  }
+  return out;
+}
+
+TEST(Surface, SmoothNormalsFollowTheEarliestGroupRuleEverywhere) {
+  // Clusters of positions around places that sit on or near cell walls of any likely grid (powers
+  // of two and of ten, their small fractions, zero of both signs), scattered within and just past
+  // the tolerance; far and non-finite coordinates; every vertex in some triangles.
+  const float places[] = {0.0f, -0.0f, 1.0f, -1.0f, 1.0f / 65536, 3.0f / 65536, -5.0f / 65536, 4e-6f, 1e-5f,
+                          0.1f, 7.5f, -12.25f, 1000.0f / 65536, 3.0e7f, 2e12f, INFINITY, NAN};
+  const float steps[] = {0.0f, 2.5e-7f, 5e-7f, 9.9e-7f, 1e-6f, 1.01e-6f, 1.6e-6f, 3e-6f};
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  Surface s;
+  for (int i = 0; i < 3000; ++i) {
+    float p[3];
+    for (float& c : p) {
+      const float base = places[next() % std::size(places)];
+      const float step = steps[next() % std::size(steps)];
+      c = base + ((next() & 1) ? step : -step);
+    }
+    s.AddVertex(p[0], p[1], -p[2]);
+  }
+  for (int t = 0; t < 4000; ++t) s.AddTriangle(next() % 3000, next() % 3000, next() % 3000);
+  s.AddTriangle(0, 1, 70000 % 65536 + 3000);  // a corner past the vertices: left out
+  s.UpdateNormals();
+  const std::vector<float> want = ReferenceNormals(s);
+  ASSERT_EQ(s.vert_norm.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(std::memcmp(&s.vert_norm[i], &want[i], sizeof(float)), 0) << s.vert_norm[i] << " want " << want[i];
+  }
 }
 
 TEST(Surface, BoxMappedCoordinatesUseZeroOnAFlatAxis) {
