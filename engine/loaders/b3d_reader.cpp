@@ -35,6 +35,8 @@ constexpr int64_t kSurfaceVertexReach = 65536;
 // Radians to degrees as the format's texture rotation has always been converted (a little below
 // 180 / pi, so that pi / 2 in single precision gives exactly 90).
 constexpr double kRadiansToDegrees = 57.29577791868205;
+// Colours are stored as given (0 to 255) times this, as Surface::VertexColor stores them.
+constexpr double kInv255 = 0.00392156862745098;
 // A tag that is no known tag: the current tag after skipped bytes.
 constexpr int kNoTag = -1;
 
@@ -433,10 +435,14 @@ void B3DLoad::ReadVertex(const b3d::VertexChunkHeader& h) {
     for (int i = 0; i < 3; ++i) colour_[i] = in_.Float() * 255;
     colour_[3] = in_.Float();
   }
+  // Appended as AddVertex, VertexColor, VertexNormal and VertexTexCoords would store them, without
+  // a call and a range check per value.
   Surface& s = *holder_;
-  const int v = s.AddVertex(x, y, z, 0, 0, 0);
-  s.VertexColor(v, colour_[0], colour_[1], colour_[2], colour_[3]);
-  s.VertexNormal(v, normal_[0], normal_[1], normal_[2]);
+  s.vert_coords.insert(s.vert_coords.end(), {x, y, -z});
+  s.vert_norm.insert(s.vert_norm.end(), {normal_[0], normal_[1], -normal_[2]});
+  s.vert_col.insert(s.vert_col.end(), {static_cast<float>(colour_[0] * kInv255), static_cast<float>(colour_[1] * kInv255),
+                                       static_cast<float>(colour_[2] * kInv255), colour_[3]});
+  ++s.no_verts;
   const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
   const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
   const size_t kept = std::min<size_t>(comps, 3);
@@ -445,9 +451,14 @@ void B3DLoad::ReadVertex(const b3d::VertexChunkHeader& h) {
     in_.Skip((comps - kept) * 4);  // components past w are consumed and not kept
   };
   const size_t used = std::min<size_t>(sets, 2);
-  for (size_t set = 0; set < used; ++set) {
-    read_set();
-    s.VertexTexCoords(v, uvw_[0], uvw_[1], uvw_[2], static_cast<int>(set));
+  for (size_t set = 0; set < 2; ++set) {
+    std::vector<float>& uv = set == 0 ? s.vert_tex_coords0 : s.vert_tex_coords1;
+    if (set < used) {
+      read_set();
+      uv.insert(uv.end(), {uvw_[0], uvw_[1]});
+    } else {
+      uv.insert(uv.end(), {0.0f, 0.0f});
+    }
   }
   // Later sets are not stored; only the last one's values carry over to the next vertex.
   if (sets > used) {
@@ -514,6 +525,7 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi) {
   CopyVertexRange(*holder_, lo, hi, *s);
   s->vmin = lo;
   s->vmax = hi;
+  s->tris.reserve(3 * (end_tri - first_tri));
   for (size_t t = first_tri; t < end_tri; ++t) {
     const int32_t* c = &run_.corners[t * 3];
     s->AddTriangle(c[0] - lo, c[1] - lo, c[2] - lo);

@@ -78,9 +78,21 @@ void StartObject(Load& l, Cursor&) {
 
 void ReadObjectName(Load&, Cursor& c) { c.ReadString(); }
 
+// Room for n more vertices in every array of s (the arrays AddVertex appends to).
+void ReserveVertices(Surface& s, size_t n) {
+  const size_t total = static_cast<size_t>(s.no_verts) + n;
+  s.vert_coords.reserve(3 * total);
+  s.vert_norm.reserve(3 * total);
+  s.vert_col.reserve(4 * total);
+  s.vert_tex_coords0.reserve(2 * total);
+  s.vert_tex_coords1.reserve(2 * total);
+}
+
 void ReadVertices(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
+  // The count as far as the chunk holds its records.
+  ReserveVertices(*l.object, std::min<size_t>(count, c.remaining() / DiskVertex::kSize));
   DiskVertex v;
   for (int i = 0; i < count && c.Read(v); ++i)
     if (l.object->no_verts < kMaxSurfaceVertices) l.object->AddVertex(v.x, v.y, v.z);
@@ -91,6 +103,7 @@ void ReadVertices(Load& l, Cursor& c) {
 void ReadFaces(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
+  l.object->tris.reserve(l.object->tris.size() + 3 * std::min<size_t>(count, c.remaining() / DiskFace::kSize));
   DiskFace f;
   for (int i = 0; i < count && c.Read(f); ++i) l.object->AddTriangle(f.a, f.b, f.c);
   l.claimed.resize(l.object->no_tris, false);
@@ -116,15 +129,23 @@ Brush* FindMaterial(const Load& l, const std::string& name) {
 }
 
 // Copies the three corners of object triangle t (position and first coordinate set) into new
-// vertices of s and adds their triangle.
+// vertices of s and adds their triangle: what AddVertex with the object's getters and AddTriangle
+// store, appended without a call per value. The triangle is valid (TriangleValid).
 void CopyFace(const Surface& object, int t, Surface& s) {
-  int v[3];
+  const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
   for (int k = 0; k < 3; ++k) {
-    const int src = object.TriangleVertex(t, k);
-    v[k] = s.AddVertex(object.VertexX(src), object.VertexY(src), object.VertexZ(src), object.VertexU(src, 0),
-                       object.VertexV(src, 0), object.VertexW(src, 0));
+    const size_t src = object.tris[3 * static_cast<size_t>(t) + 2 - k];  // corners are stored reversed
+    s.vert_coords.insert(s.vert_coords.end(), {object.vert_coords[3 * src], object.vert_coords[3 * src + 1],
+                                               object.vert_coords[3 * src + 2]});
+    s.vert_norm.insert(s.vert_norm.end(), {0.0f, 0.0f, 0.0f});
+    s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(),
+                              {at(object.vert_tex_coords0, 2 * src), at(object.vert_tex_coords0, 2 * src + 1)});
+    s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
   }
-  s.AddTriangle(v[0], v[1], v[2]);
+  const int first = s.no_verts;
+  s.no_verts += 3;
+  s.AddTriangle(first, first + 1, first + 2);
 }
 
 // Face numbers past the object's triangles are ignored; a face listed twice is copied twice and
@@ -136,6 +157,10 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   if (!brush || !c.Read(count)) return;
   Surface* s = l.mesh->CreateSurface();
   std::vector<Surface*> made{s};
+  // Room for the faces the list names, as far as the chunk holds them and a surface takes them.
+  const size_t faces = std::min<size_t>({count, c.remaining() / 2, static_cast<size_t>(kMaxMaterialFaces)});
+  ReserveVertices(*s, 3 * faces);
+  s->tris.reserve(3 * faces);
   uint16_t face = 0;
   for (int i = 0; i < count && c.Read(face); ++i) {
     if (face >= l.object->no_tris) continue;

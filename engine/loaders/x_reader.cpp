@@ -522,10 +522,32 @@ Surface* NewPart(Mesh& mesh, ObjectParts& o) {
   return s;
 }
 
+// Room for n more vertices in every array of s (the arrays AddVertex appends to).
+void ReserveVertices(Surface& s, size_t n) {
+  const size_t total = static_cast<size_t>(s.no_verts) + n;
+  s.vert_coords.reserve(3 * total);
+  s.vert_norm.reserve(3 * total);
+  s.vert_col.reserve(4 * total);
+  s.vert_tex_coords0.reserve(2 * total);
+  s.vert_tex_coords1.reserve(2 * total);
+}
+
+// Vertex v of the geometry as a new vertex of s: what AddVertex, VertexNormal and
+// VertexTexCoords store, appended without a call per value.
 void AddPartVertex(Surface& s, const XGeometry& g, int v) {
-  const int id = s.AddVertex(g.positions[3 * v], g.positions[3 * v + 1], g.positions[3 * v + 2]);
-  if (v < g.normal_count) s.VertexNormal(id, g.normals[3 * v], g.normals[3 * v + 1], g.normals[3 * v + 2]);
-  if (v < g.uv_count) s.VertexTexCoords(id, g.uvs[2 * v], g.uvs[2 * v + 1], 0, 0);
+  const size_t i = static_cast<size_t>(v);
+  s.vert_coords.insert(s.vert_coords.end(), {g.positions[3 * i], g.positions[3 * i + 1], -g.positions[3 * i + 2]});
+  if (v < g.normal_count)
+    s.vert_norm.insert(s.vert_norm.end(), {g.normals[3 * i], g.normals[3 * i + 1], -g.normals[3 * i + 2]});
+  else
+    s.vert_norm.insert(s.vert_norm.end(), {0.0f, 0.0f, 0.0f});
+  s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+  if (v < g.uv_count)
+    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {g.uvs[2 * i], g.uvs[2 * i + 1]});
+  else
+    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {0.0f, 0.0f});
+  s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
+  ++s.no_verts;
 }
 
 ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
@@ -535,6 +557,8 @@ ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
   o.local_of.resize(tri_count);
   if (g.vertex_count <= kMaxSurfaceVertices) {
     Surface* s = NewPart(mesh, o);
+    ReserveVertices(*s, static_cast<size_t>(g.vertex_count));
+    s->tris.reserve(3 * static_cast<size_t>(tri_count));
     for (int v = 0; v < g.vertex_count; ++v) AddPartVertex(*s, g, v);
     for (int t = 0; t < tri_count; ++t) {
       o.part_of[t] = 0;
@@ -564,17 +588,23 @@ ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
 }
 
 // Copies triangle t of the object parts (positions, first coordinates, normals) into new
-// vertices of s.
+// vertices of s: what AddVertex and VertexNormal with the part's getters store, appended without
+// a call per value.
 void CopyTriangle(const ObjectParts& o, int t, Surface& s) {
   const Surface& from = *o.parts[o.part_of[t]];
-  int v[3];
+  const auto at = [](const std::vector<float>& v, long long i) { return i >= 0 && i < static_cast<long long>(v.size()) ? v[i] : 0.0f; };
   for (int k = 0; k < 3; ++k) {
-    const int src = from.TriangleVertex(o.local_of[t], k);
-    v[k] = s.AddVertex(from.VertexX(src), from.VertexY(src), from.VertexZ(src), from.VertexU(src, 0),
-                       from.VertexV(src, 0), from.VertexW(src, 0));
-    s.VertexNormal(v[k], from.VertexNX(src), from.VertexNY(src), from.VertexNZ(src));
+    const long long src = from.TriangleVertex(o.local_of[t], k);
+    s.vert_coords.insert(s.vert_coords.end(),
+                         {at(from.vert_coords, 3 * src), at(from.vert_coords, 3 * src + 1), at(from.vert_coords, 3 * src + 2)});
+    s.vert_norm.insert(s.vert_norm.end(), {at(from.vert_norm, 3 * src), at(from.vert_norm, 3 * src + 1), at(from.vert_norm, 3 * src + 2)});
+    s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {at(from.vert_tex_coords0, 2 * src), at(from.vert_tex_coords0, 2 * src + 1)});
+    s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
   }
-  s.AddTriangle(v[0], v[1], v[2]);
+  const int first = s.no_verts;
+  s.no_verts += 3;
+  s.AddTriangle(first, first + 1, first + 2);
 }
 
 // The brushes of a material list, in order: its own materials and references to the load's
@@ -627,6 +657,11 @@ std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const Object
   for (size_t m = 0; m < faces_of.size(); ++m) {
     if (faces_of[m].empty()) continue;
     std::vector<Surface*> made{mesh.CreateSurface()};
+    size_t tris = 0;  // room for the material's triangles, as far as one surface takes them
+    for (int f : faces_of[m]) tris += static_cast<size_t>(g.face_tris[f]);
+    tris = std::min<size_t>(tris, kMaxMaterialTriangles);
+    ReserveVertices(*made.back(), 3 * tris);
+    made.back()->tris.reserve(3 * tris);
     for (int f : faces_of[m])
       for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
         if (made.back()->no_tris >= kMaxMaterialTriangles) made.push_back(mesh.CreateSurface());
