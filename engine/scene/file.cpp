@@ -1,12 +1,12 @@
 // File handles over stdio streams, and the resource-path search.
 #include "engine/scene/file.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
@@ -45,6 +45,19 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
+// The names of the entries of a folder ("" for the current one), "." and ".." left out; false
+// when it does not list.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
 // The names in a folder, read once while a File::ListingScope lives; none when it could not be
 // read (the search then goes to the file system as without a scope).
 struct FolderListing {
@@ -67,13 +80,7 @@ const FolderListing* KeptListing(const std::string& folder) {
   ListingCache& cache = Listings();
   if (cache.scopes == 0) return nullptr;
   auto [it, fresh] = cache.folders.try_emplace(folder);
-  if (fresh) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
-      it->second.names.push_back(entries->path().filename().string());
-    it->second.read = !error;
-  }
+  if (fresh) it->second.read = ListFolder(folder, it->second.names);
   return it->second.read ? &it->second : nullptr;
 }
 
@@ -90,18 +97,11 @@ std::string FindIgnoringCase(const std::string& name) {
   }
   if (leaf.empty()) return {};
   const FolderListing* kept = KeptListing(folder);
+  std::vector<std::string> listed;
+  if (!kept) ListFolder(folder, listed);
   std::string best;
-  if (kept) {
-    for (const std::string& entry : kept->names)
-      if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
-  } else {
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-      const std::string entry = it->path().filename().string();
-      if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
-    }
-  }
+  for (const std::string& entry : kept ? kept->names : listed)
+    if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
   if (best.empty()) return {};
   std::FILE* f = OpenForReading(folder + best);
   if (!f) return {};
@@ -296,7 +296,10 @@ int64_t File::FileSize() {
 
 bool File::ReadAll(std::vector<uint8_t>& bytes, int64_t max_bytes) {
   bytes.clear();
-  const int64_t size = FileSize();
+  // Every File opened for reading is a regular file, whose size fstat gives without the seeks
+  // (and the read of the last block) that FileSize makes.
+  struct stat st;
+  const int64_t size = fstat(fileno(stream_), &st) == 0 && IsRegularFile(st) ? static_cast<int64_t>(st.st_size) : FileSize();
   if (size < 0 || size > max_bytes || size > std::numeric_limits<int>::max()) return false;
   bytes.resize(static_cast<size_t>(size));
   if (fseeko(stream_, 0, SEEK_SET) != 0) return false;
