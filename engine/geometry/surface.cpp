@@ -159,8 +159,9 @@ class PositionGroups {
     return g;
   }
   int size() const { return static_cast<int>(firsts_.size()); }
+  // Room for the groups of this many positions. The cell index grows as cells are met instead:
+  // copied corners repeat positions, so a model has often far fewer cells than vertices.
   void Reserve(size_t positions) {
-    cells_.Reserve(positions);
     firsts_.reserve(positions);
     next_in_cell_.reserve(positions);
   }
