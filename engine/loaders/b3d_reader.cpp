@@ -525,11 +525,15 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi) {
   CopyVertexRange(*holder_, lo, hi, *s);
   s->vmin = lo;
   s->vmax = hi;
-  s->tris.reserve(3 * (end_tri - first_tri));
-  for (size_t t = first_tri; t < end_tri; ++t) {
+  // The triangles as AddTriangle stores them (corners reversed), written in one pass.
+  s->tris.resize(3 * (end_tri - first_tri));
+  uint16_t* out = s->tris.data();
+  for (size_t t = first_tri; t < end_tri; ++t, out += 3) {
     const int32_t* c = &run_.corners[t * 3];
-    s->AddTriangle(c[0] - lo, c[1] - lo, c[2] - lo);
+    out[0] = static_cast<uint16_t>(c[2] - lo), out[1] = static_cast<uint16_t>(c[1] - lo), out[2] = static_cast<uint16_t>(c[0] - lo);
   }
+  s->no_tris = static_cast<int>(end_tri - first_tri);
+  s->reset_vbo |= 19;
   if (const Brush* b = BrushAt(run_.brush_id)) s->PaintSurface(b);
 }
 

@@ -100,8 +100,11 @@ std::vector<double> ReadNumbers(std::string_view s, size_t max) {
   std::vector<double> out;
   if (max == 0) return out;
   std::string scratch;
+  out.reserve(std::min(max, s.size() / 2 + 1));  // room for a list of numbers of one digit and more
   ForEachPiece(s, ';', [&](std::string_view piece) {
-    if (piece.find(',') != std::string_view::npos) {
+    // Commas that lead the piece (the list's separators) are dropped in place; others need a copy.
+    while (!piece.empty() && piece.front() == ',') piece.remove_prefix(1);
+    if (std::find(piece.begin(), piece.end(), ',') != piece.end()) {
       scratch.assign(piece);
       std::erase(scratch, ',');
       piece = scratch;
@@ -154,7 +157,12 @@ CountedList ReadCountedList(std::string_view text) {
   const size_t semi = text.find(';');
   if (semi == std::string_view::npos) return list;
   list.count = std::max(ParseInt(text.substr(0, semi)), 0LL);
-  const size_t end = text.find(";;", semi + 1);
+  size_t end = std::string_view::npos;  // the first ";;" after the count's ";"
+  for (size_t i = semi + 1; i + 1 < text.size(); ++i)
+    if (text[i] == ';' && text[i + 1] == ';') {
+      end = i;
+      break;
+    }
   list.items = text.substr(semi + 1, end == std::string_view::npos ? std::string_view::npos : end - semi - 1);
   if (end != std::string_view::npos) list.rest = text.substr(end + 2);
   return list;
