@@ -30,6 +30,8 @@ namespace {
 // A surface's triangles reach at most this many vertices (16-bit corners).
 constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr int kNoTag = -1;
+// Colours are stored as given (0 to 255) times this, as Surface::VertexColor stores them.
+constexpr double kInv255 = 0.00392156862745098;
 
 // The format's tags as the 32-bit words their bytes make in memory, in tag number order.
 constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
@@ -438,22 +440,37 @@ void B3DLoad::FinishRun() {
 
 void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi) {
   auto s = mesh_->CreateSurface(nullptr);
+  Surface* e = s->instance;
+  if (!e) return;
+  // The vertices and triangles as AddVertex, VertexColor, VertexNormal, VertexTexCoords (set 1)
+  // and AddTriangle would store them, written straight into the surface's arrays.
   const VertexSet& v = vertices_;
+  const size_t count = static_cast<size_t>(hi - lo) + 1;
+  e->vert_coords.reserve(3 * count), e->vert_norm.reserve(3 * count), e->vert_col.reserve(4 * count);
+  e->vert_tex_coords0.reserve(2 * count), e->vert_tex_coords1.reserve(2 * count);
   for (int32_t i = lo; i <= hi; ++i) {
     const size_t k = static_cast<size_t>(i);
-    const float* uvw0 = &v.uvw0[3 * k];
-    const float* uvw1 = &v.uvw1[3 * k];
-    const int n = s->AddVertex(v.coords[3 * k], v.coords[3 * k + 1], v.coords[3 * k + 2], uvw0[0], uvw0[1], uvw0[2]);
-    s->VertexColor(n, v.colours[4 * k], v.colours[4 * k + 1], v.colours[4 * k + 2], v.colours[4 * k + 3]);
-    s->VertexNormal(n, v.normals[3 * k], v.normals[3 * k + 1], v.normals[3 * k + 2]);
-    s->VertexTexCoords(n, uvw1[0], uvw1[1], uvw1[2], 1);
+    const float* p = &v.coords[3 * k];
+    const float* n = &v.normals[3 * k];
+    const float* c = &v.colours[4 * k];
+    e->vert_coords.insert(e->vert_coords.end(), {p[0], p[1], -p[2]});
+    e->vert_norm.insert(e->vert_norm.end(), {n[0], n[1], -n[2]});
+    e->vert_col.insert(e->vert_col.end(), {static_cast<float>(c[0] * kInv255), static_cast<float>(c[1] * kInv255),
+                                           static_cast<float>(c[2] * kInv255), c[3]});
+    e->vert_tex_coords0.insert(e->vert_tex_coords0.end(), {v.uvw0[3 * k], v.uvw0[3 * k + 1]});
+    e->vert_tex_coords1.insert(e->vert_tex_coords1.end(), {v.uvw1[3 * k], v.uvw1[3 * k + 1]});
   }
+  e->no_verts += static_cast<int>(count);
+  e->reset_vbo |= 14;  // texture coordinates, normals, colours
   *s->vmin = lo;
   *s->vmax = hi;
+  e->tris.reserve(3 * (end_tri - first_tri));
   for (size_t t = first_tri; t < end_tri; ++t) {
     const int32_t* c = &run_.corners[t * 3];
-    s->AddTriangle(c[0] - lo, c[1] - lo, c[2] - lo);
+    e->tris.insert(e->tris.end(), {static_cast<uint16_t>(c[2] - lo), static_cast<uint16_t>(c[1] - lo), static_cast<uint16_t>(c[0] - lo)});
   }
+  e->no_tris += static_cast<int>(end_tri - first_tri);
+  if (end_tri > first_tri) e->reset_vbo |= 19;
   if (auto brush = BrushAt(run_.brush_id)) s->PaintSurface(brush);
 }
 
