@@ -2,11 +2,16 @@
 // triangles per node), on the same triangles with the same inputs.
 //
 //   bench_collision_peer [PK3 MAP] [--castle BSP] [--sweeps N] [--picks N] [--builds N]
-//                        [--save FILE]
+//                        [--build-maps MAP,MAP,...] [--save FILE]
 //
 // Two levels are measured in turn: MAP from the .pk3 (by default oa_dm4 from the sample
 // packages), then the demo's castle1 from a plain .bsp file: --castle, else the CASTLE1_BSP
 // environment variable, else the level this build tree generates (when the game is built in it).
+// Then the tree build alone on more maps of the same .pk3, of different sizes (--build-maps, by
+// default oa_ctf2, oa_minia, oa_dm1, oa_dm2, czest1dm and ctf_inyard; "" for none).
+//
+// Besides instructions, the build is timed in wall time: five runs of each side, alternating
+// (ours, peer, ours, ...), each run building the tree ten times; the median run per build.
 //
 // --save writes the triangles to FILE and stops; `bench_collision_peer --child MEASURE SIDE FILE`
 // (MEASURE sweep, pick or build; SIDE ours or peer) then runs one measured loop, for profiling.
@@ -26,6 +31,7 @@
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +68,7 @@ struct Options {
   std::string map = "maps/oa_dm4.bsp";
   int sweeps = 1000, picks = 1000, builds = 3;
   std::string castle = CASTLE1_BSP_DEFAULT;
+  std::string build_maps = "oa_ctf2,oa_minia,oa_dm1,oa_dm2,czest1dm,ctf_inyard";
   std::string only_measure, only_side, triangles_file;  // set in a measuring child
   std::string save;
 };
@@ -388,6 +395,67 @@ std::vector<float> ReadTriangles(const std::string& path) {
   return tris;
 }
 
+// Milliseconds per build of each side, the median of five runs taken in turn.
+void MeasureBuildWallTime(const std::vector<float>& tris) {
+  constexpr int kRuns = 5, kBuildsPerRun = 10;
+  CollisionMesh* mesh = OurMesh(tris);
+  peer::Side* side = peer::Make(tris);
+  const auto run = [](auto&& build) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBuildsPerRun; ++i) build();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count() / kBuildsPerRun;
+  };
+  // One untimed build each first, so neither side pays for first touches.
+  DeleteCollisionTree(NewCollisionTree(mesh));
+  peer::BuildAndDrop(side);
+  std::vector<double> ours, theirs;
+  for (int r = 0; r < kRuns; ++r) {
+    ours.push_back(run([&] { DeleteCollisionTree(NewCollisionTree(mesh)); }));
+    theirs.push_back(run([&] { peer::BuildAndDrop(side); }));
+  }
+  peer::Destroy(side);
+  DeleteCollisionMesh(mesh);
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  const double a = ours[kRuns / 2], b = theirs[kRuns / 2];
+  std::printf("build wall time per build (ms, median of %d alternating runs of %d builds):\n", kRuns,
+              kBuildsPerRun);
+  std::printf("  %-8s %14.4f %14.4f %8.2f\n", "wall", a, b, a / b);
+  std::fflush(stdout);
+}
+
+// The build alone: instructions under callgrind and wall time, for one level.
+int MeasureBuildOnly(const char* self, Options opt, const std::string& title,
+                     const std::vector<float>& tris) {
+  std::printf("%s: %zu triangles, %d builds\n", title.c_str(), tris.size() / 9, opt.builds);
+  char scratch[] = "/tmp/collision_peer_XXXXXX";
+  const int fd = mkstemp(scratch);
+  if (fd < 0) return 1;
+  close(fd);
+  opt.triangles_file = scratch;
+  opt.sweeps = opt.picks = 0;
+  int status = 0;
+  if (!WriteTriangles(opt.triangles_file, tris)) {
+    status = 1;
+  } else {
+    std::printf("instructions per operation (callgrind, collection on only around the measured loop):\n");
+    std::printf("  %-8s %14s %14s %8s\n", "measure", "ours", "peer", "ratio");
+    const double ours = CallgrindChild(self, opt, "build", "ours");
+    const double theirs = CallgrindChild(self, opt, "build", "peer");
+    if (ours < 0 || theirs < 0 || opt.builds <= 0) {
+      std::printf("  %-8s callgrind run failed\n", "build");
+      status = 1;
+    } else {
+      std::printf("  %-8s %14.0f %14.0f %8.2f\n", "build", ours / opt.builds, theirs / opt.builds,
+                  ours / theirs);
+    }
+  }
+  std::remove(opt.triangles_file.c_str());
+  MeasureBuildWallTime(tris);
+  return status;
+}
+
 // Prints the agreement of both sides and the instruction table for one level.
 int MeasureLevel(const char* self, Options opt, const std::string& title, const std::vector<float>& tris) {
   const Inputs in = MakeInputs(tris, opt);
@@ -427,6 +495,7 @@ int MeasureLevel(const char* self, Options opt, const std::string& title, const 
     std::fflush(stdout);
   }
   std::remove(opt.triangles_file.c_str());
+  MeasureBuildWallTime(tris);
   return status;
 }
 
@@ -452,6 +521,8 @@ int main(int argc, char** argv) {
       opt.builds = std::atoi(argv[++i]);
     } else if (arg == "--castle" && i + 1 < argc) {
       opt.castle = argv[++i];
+    } else if (arg == "--build-maps" && i + 1 < argc) {
+      opt.build_maps = argv[++i];
     } else {
       positional.push_back(arg);
     }
@@ -479,9 +550,24 @@ int main(int argc, char** argv) {
   if (castle.empty()) {
     std::printf("\ncastle1: no triangles from %s (build the game in this tree, or give --castle or "
                 "CASTLE1_BSP)\n", opt.castle.c_str());
-    return status;
+  } else {
+    std::printf("\n");
+    status |= MeasureLevel(argv[0], opt, opt.castle, castle);
   }
-  std::printf("\n");
-  status |= MeasureLevel(argv[0], opt, opt.castle, castle);
+
+  for (size_t at = 0; at < opt.build_maps.size();) {
+    size_t comma = opt.build_maps.find(',', at);
+    if (comma == std::string::npos) comma = opt.build_maps.size();
+    const std::string map = "maps/" + opt.build_maps.substr(at, comma - at) + ".bsp";
+    at = comma + 1;
+    const std::vector<float> tris = LoadMapTriangles(peer::ReadArchived(opt.pk3, map));
+    std::printf("\n");
+    if (tris.empty()) {
+      std::printf("%s: no triangles (%s)\n", map.c_str(), opt.pk3.c_str());
+      status = 1;
+      continue;
+    }
+    status |= MeasureBuildOnly(argv[0], opt, map, tris);
+  }
   return status;
 }

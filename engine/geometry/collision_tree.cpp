@@ -179,48 +179,53 @@ struct KeyedElement {
   int32_t element;
 };
 
-// One pass of a least-significant-digit radix sort on the byte at `shift`, counted in `counts`.
+// The sort below takes two 11-bit digits of each key, from bit kRadixLow and from bit kRadixHigh.
+constexpr uint32_t kRadixDigits = 2048;
+constexpr int kRadixLow = 10, kRadixHigh = 21;
+
+// One pass of a least-significant-digit radix sort on the digit at `shift`, counted in `counts`.
 template <int kShift>
 void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* counts) {
   uint32_t offset = 0;
-  for (int d = 0; d < 256; ++d) {
+  for (uint32_t d = 0; d < kRadixDigits; ++d) {
     const uint32_t here = counts[d];
     counts[d] = offset;
     offset += here;
   }
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    to[counts[(from[i].key >> kShift) & 255u]++] = from[i];
-    to[counts[(from[i + 1].key >> kShift) & 255u]++] = from[i + 1];
-    to[counts[(from[i + 2].key >> kShift) & 255u]++] = from[i + 2];
-    to[counts[(from[i + 3].key >> kShift) & 255u]++] = from[i + 3];
+    to[counts[(from[i].key >> kShift) & (kRadixDigits - 1)]++] = from[i];
+    to[counts[(from[i + 1].key >> kShift) & (kRadixDigits - 1)]++] = from[i + 1];
+    to[counts[(from[i + 2].key >> kShift) & (kRadixDigits - 1)]++] = from[i + 2];
+    to[counts[(from[i + 3].key >> kShift) & (kRadixDigits - 1)]++] = from[i + 3];
   }
-  for (; i < n; ++i) to[counts[(from[i].key >> kShift) & 255u]++] = from[i];
+  for (; i < n; ++i) to[counts[(from[i].key >> kShift) & (kRadixDigits - 1)]++] = from[i];
 }
 
 // Writes elements 0 to n-1 to `out` in key order (equal keys in any order), using `keyed` and
-// `spare` (n places each) as room. A radix sort on the upper two bytes of the keys (a float's
-// sign, exponent and leading fraction bits) leaves each element among those that share them,
-// a few in a level's coordinates; an insertion sort on whole keys then finishes the order, and a
-// full sort takes over should it meet long disordered runs.
+// `spare` (n places each) as room. A radix sort on the upper 22 bits of the keys (a float's
+// sign, exponent and 13 leading fraction bits) leaves each element among the few that share them;
+// an insertion sort on whole keys then finishes the order, and a full sort takes over should it
+// meet long disordered runs.
 void SortElements(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
                   KeyedElement* spare) {
-  uint32_t counts[2][256] = {};
+  uint32_t counts[2][kRadixDigits] = {};
   for (size_t e = 0; e < n; ++e) {
     const uint32_t k = keys[e];
     keyed[e] = {k, static_cast<int32_t>(e)};
-    ++counts[0][(k >> 16) & 255u];
-    ++counts[1][k >> 24];
+    ++counts[0][(k >> kRadixLow) & (kRadixDigits - 1)];
+    ++counts[1][k >> kRadixHigh];
   }
   KeyedElement* from = keyed;
   KeyedElement* to = spare;
   const auto pass = [&](uint32_t* counted, int shift, auto run) {
-    if (n == 0 || counted[(keys[0] >> shift) & 255u] == n) return;  // a byte every key shares
+    // (a digit every key shares needs no pass)
+    if (n == 0 || counted[(keys[0] >> shift) & (kRadixDigits - 1)] == n) return;
     run(from, to, n, counted);
     std::swap(from, to);
   };
-  pass(counts[0], 16, RadixPass<16>);
-  pass(counts[1], 24, RadixPass<24>);
+  pass(counts[0], kRadixLow, RadixPass<kRadixLow>);
+  pass(counts[1], kRadixHigh, RadixPass<kRadixHigh>);
   size_t moves = 0;
   const size_t most_moves = 8 * n;
   for (size_t i = 1; i < n; ++i) {
