@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -47,12 +48,6 @@ inline void Extend(CollBox& box, const CollVector& p) {
 }
 
 constexpr CollBox kEmptyBox{kInf, kInf, kInf, -kInf, -kInf, -kInf};
-
-// Room for n values, left uninitialised.
-template <typename T>
-std::unique_ptr<T[]> Room(size_t n) {
-  return std::unique_ptr<T[]>(new T[n]);
-}
 
 // The box around the 8 corners of `box` carried by the transform.
 CollBox CarryBox(const CollBox& box, const CollTransform& t) {
@@ -179,53 +174,54 @@ struct KeyedElement {
   int32_t element;
 };
 
-// The sort below takes two 11-bit digits of each key, from bit kRadixLow and from bit kRadixHigh.
-constexpr uint32_t kRadixDigits = 2048;
-constexpr int kRadixLow = 10, kRadixHigh = 21;
-
-// One pass of a least-significant-digit radix sort on the digit at `shift`, counted in `counts`.
-template <int kShift>
+// One pass of a least-significant-digit radix sort on the kBits-bit digit at kShift, counted in
+// `counts`.
+template <int kBits, int kShift>
 void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* counts) {
+  constexpr uint32_t kMask = (1u << kBits) - 1;
   uint32_t offset = 0;
-  for (uint32_t d = 0; d < kRadixDigits; ++d) {
+  for (uint32_t d = 0; d <= kMask; ++d) {
     const uint32_t here = counts[d];
     counts[d] = offset;
     offset += here;
   }
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    to[counts[(from[i].key >> kShift) & (kRadixDigits - 1)]++] = from[i];
-    to[counts[(from[i + 1].key >> kShift) & (kRadixDigits - 1)]++] = from[i + 1];
-    to[counts[(from[i + 2].key >> kShift) & (kRadixDigits - 1)]++] = from[i + 2];
-    to[counts[(from[i + 3].key >> kShift) & (kRadixDigits - 1)]++] = from[i + 3];
+    to[counts[(from[i].key >> kShift) & kMask]++] = from[i];
+    to[counts[(from[i + 1].key >> kShift) & kMask]++] = from[i + 1];
+    to[counts[(from[i + 2].key >> kShift) & kMask]++] = from[i + 2];
+    to[counts[(from[i + 3].key >> kShift) & kMask]++] = from[i + 3];
   }
-  for (; i < n; ++i) to[counts[(from[i].key >> kShift) & (kRadixDigits - 1)]++] = from[i];
+  for (; i < n; ++i) to[counts[(from[i].key >> kShift) & kMask]++] = from[i];
 }
 
 // Writes elements 0 to n-1 to `out` in key order (equal keys in any order), using `keyed` and
-// `spare` (n places each) as room. A radix sort on the upper 22 bits of the keys (a float's
-// sign, exponent and 13 leading fraction bits) leaves each element among the few that share them;
-// an insertion sort on whole keys then finishes the order, and a full sort takes over should it
-// meet long disordered runs.
-void SortElements(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
-                  KeyedElement* spare) {
-  uint32_t counts[2][kRadixDigits] = {};
+// `spare` (n places each) as room. A radix sort on two kBits-bit digits at the top of the keys
+// (a float's sign, exponent and leading fraction bits) leaves each element among the few that
+// share them; an insertion sort on whole keys then finishes the order, and a full sort takes
+// over should it meet long disordered runs.
+template <int kBits>
+void SortElementsBy(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
+                    KeyedElement* spare) {
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  constexpr int kLow = 32 - 2 * kBits, kHigh = 32 - kBits;
+  uint32_t counts[2][kMask + 1] = {};
   for (size_t e = 0; e < n; ++e) {
     const uint32_t k = keys[e];
     keyed[e] = {k, static_cast<int32_t>(e)};
-    ++counts[0][(k >> kRadixLow) & (kRadixDigits - 1)];
-    ++counts[1][k >> kRadixHigh];
+    ++counts[0][(k >> kLow) & kMask];
+    ++counts[1][k >> kHigh];
   }
   KeyedElement* from = keyed;
   KeyedElement* to = spare;
   const auto pass = [&](uint32_t* counted, int shift, auto run) {
     // (a digit every key shares needs no pass)
-    if (n == 0 || counted[(keys[0] >> shift) & (kRadixDigits - 1)] == n) return;
+    if (n == 0 || counted[(keys[0] >> shift) & kMask] == n) return;
     run(from, to, n, counted);
     std::swap(from, to);
   };
-  pass(counts[0], kRadixLow, RadixPass<kRadixLow>);
-  pass(counts[1], kRadixHigh, RadixPass<kRadixHigh>);
+  pass(counts[0], kLow, RadixPass<kBits, kLow>);
+  pass(counts[1], kHigh, RadixPass<kBits, kHigh>);
   size_t moves = 0;
   const size_t most_moves = 8 * n;
   for (size_t i = 1; i < n; ++i) {
@@ -243,6 +239,58 @@ void SortElements(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* ke
   }
   for (size_t i = 0; i < n; ++i) out[i] = from[i].element;
 }
+
+// Short lists take 8-bit digits (the top 16 bits), whose counting costs little; longer ones
+// 11-bit digits (the top 22 bits), which leave far fewer keys to the insertion sort.
+void SortElements(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
+                  KeyedElement* spare) {
+  if (n <= 2048) {
+    SortElementsBy<8>(keys, n, out, keyed, spare);
+  } else {
+    SortElementsBy<11>(keys, n, out, keyed, spare);
+  }
+}
+
+// Room for the arrays of a build, carved from one block. The scratch block is kept for the
+// thread's next build (up to kKeptScratchBytes): a build that took fresh pages from the system
+// every time would spend more on them than on building.
+class Room16 {
+ public:
+  static size_t Rounded(size_t bytes) { return (bytes + 15) & ~size_t{15}; }
+  template <typename T>
+  static size_t Bytes(size_t n) {
+    return Rounded(n * sizeof(T));
+  }
+  // Room for `size` bytes; what Take handed out before is no longer valid.
+  void Reset(size_t size) {
+    if (size > size_) {
+      bytes_.reset();
+      bytes_.reset(new std::byte[size]);
+      size_ = size;
+    }
+    used_ = 0;
+  }
+  template <typename T>
+  T* Take(size_t n) {
+    T* p = reinterpret_cast<T*>(bytes_.get() + used_);
+    used_ += Bytes<T>(n);
+    return p;
+  }
+  // Frees a block above the size worth keeping.
+  void Trim(size_t keep) {
+    if (size_ > keep) {
+      bytes_.reset();
+      size_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<std::byte[]> bytes_;
+  size_t size_ = 0, used_ = 0;
+};
+
+constexpr size_t kKeptScratchBytes = size_t{16} << 20;
+thread_local Room16 scratch_room;
 
 // True when the corner names one of `count` vertices, `count` at most 2^31.
 bool ValidCorner(int32_t corner, uint32_t count) {
@@ -295,19 +343,27 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
     for (const CollisionMeshTriangle& tri : mesh.triangles)
       if (usable(tri)) triangles.push_back(tri);
   }
-  std::vector<int32_t> list(triangles.size());
-  for (size_t i = 0; i < triangles.size(); ++i) list[i] = static_cast<int32_t>(i);
-  BuildScratch scratch = MakeScratch(std::move(list));
+  const size_t n = triangles.size();
+  BuildScratch scratch = MakeScratch(nullptr, n);
   // Leaves hold at least 8 triangles unless the root is the only one, and the tree is a full
   // binary tree: one split node fewer than leaves.
-  const size_t most_leaves = triangles.size() / 8 + 1;
-  flat_ = Room<FlatNode>(2 * most_leaves - 1);
-  packed_ = Room<PackedTriangle>(triangles.size());
-  packed_boxes_ = Room<CollBox>(triangles.size());
-  packed_spheres_ = Room<TriangleSphere>(triangles.size());
+  const size_t most_leaves = n / 8 + 1;
+  const size_t nodes = 2 * most_leaves - 1;
+  flat_storage_.reset(new std::byte[Room16::Bytes<FlatNode>(nodes) + Room16::Bytes<PackedTriangle>(n) +
+                                    Room16::Bytes<CollBox>(n) + Room16::Bytes<TriangleSphere>(n)]);
+  std::byte* at = flat_storage_.get();
+  const auto take = [&at](auto*& out, size_t count) {
+    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
+    at += Room16::Bytes<std::remove_pointer_t<std::remove_reference_t<decltype(out)>>>(count);
+  };
+  take(flat_, nodes);
+  take(packed_, n);
+  take(packed_boxes_, n);
+  take(packed_spheres_, n);
   leaves.reserve(most_leaves);
-  FlatCursor flat{flat_.get(), packed_.get(), packed_boxes_.get(), packed_spheres_.get()};
-  root = BuildNode(0, triangles.size(), AxisHistory{}, nullptr, scratch, &leaves, &flat);
+  FlatCursor flat{flat_, packed_, packed_boxes_, packed_spheres_};
+  root = BuildNode(0, n, AxisHistory{}, nullptr, scratch, &leaves, &flat);
+  scratch_room.Trim(kKeptScratchBytes);
 }
 
 CollisionTree::~CollisionTree() = default;
@@ -435,40 +491,30 @@ void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, u
 #endif
 }
 
-// Moves the elements that go right after the others, each side keeping its order. An element
-// goes right when its key on the split axis is above the cut key, or equal to it and flagged.
-// With kGrowBoxes, each side's box is grown on the way into *left_box and *right_box.
-template <bool kGrowBoxes, typename Box>
-void SplitSorted(int32_t* s, size_t n, const uint32_t* split_key, uint32_t cut_key,
-                 const uint8_t* goes_right, int32_t* spare, const Box* boxes,
-                 CollBox* left_box, CollBox* right_box) {
+// Moves the elements that go right after the others, each side keeping its order: those whose
+// place (in the order that splits the node) is `half` or later.
+void SplitByPlace(int32_t* s, size_t n, const int32_t* place, int32_t half, int32_t* spare) {
   size_t left = 0, right = 0;
-  BoxGrower left_grower, right_grower;
-  const auto place = [&](int32_t e) {
-    const uint32_t k = split_key[e];
-    if (k > cut_key || (k == cut_key && goes_right[e])) {
-      spare[right++] = e;
-      if constexpr (kGrowBoxes) right_grower.Add(boxes[e]);
-    } else {
-      s[left++] = e;
-      if constexpr (kGrowBoxes) left_grower.Add(boxes[e]);
-    }
+  // Without branches: the side an element takes follows no pattern a processor could predict.
+  // Each element is written to both sides' next places, and only its own side's count grows.
+  const auto put = [&](int32_t e) {
+    const size_t goes = place[e] >= half;
+    s[left] = e;
+    spare[right] = e;
+    left += 1 - goes;
+    right += goes;
   };
   // Four at a time: the left side is written behind the reading place, never ahead of it.
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const int32_t e0 = s[i], e1 = s[i + 1], e2 = s[i + 2], e3 = s[i + 3];
-    place(e0);
-    place(e1);
-    place(e2);
-    place(e3);
+    put(e0);
+    put(e1);
+    put(e2);
+    put(e3);
   }
-  for (; i < n; ++i) place(s[i]);
+  for (; i < n; ++i) put(s[i]);
   std::copy(spare, spare + right, s + left);
-  if constexpr (kGrowBoxes) {
-    *left_box = left_grower.Get();
-    *right_box = right_grower.Get();
-  }
 }
 
 // The box around the listed elements' boxes.
@@ -481,12 +527,20 @@ CollBox ElementsBox(const int32_t* order, size_t n, const Box* boxes) {
 
 }  // namespace
 
-CollisionTree::BuildScratch CollisionTree::MakeScratch(std::vector<int32_t> list) const {
-  BuildScratch scratch;
-  const size_t n = list.size();
-  scratch.list = std::move(list);
-  for (auto& keys : scratch.keys) keys = Room<uint32_t>(n);
-  scratch.boxes = Room<ElementBox>(n);
+CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size_t n) const {
+  const bool sorting = n > static_cast<size_t>(kMaxLeafTriangles);
+  scratch_room.Reset(Room16::Bytes<int32_t>(n) * (sorting ? 6 : 3) + Room16::Bytes<uint32_t>(n) * 3 +
+                     Room16::Bytes<ElementBox>(n) +
+                     (sorting ? Room16::Bytes<KeyedElement>(n) * 2 : 0));
+  BuildScratch scratch{};
+  scratch.list = scratch_room.Take<int32_t>(n);
+  if (list) {
+    std::copy(list, list + n, scratch.list);
+  } else {
+    for (size_t i = 0; i < n; ++i) scratch.list[i] = static_cast<int32_t>(i);
+  }
+  for (auto& keys : scratch.keys) keys = scratch_room.Take<uint32_t>(n);
+  scratch.boxes = scratch_room.Take<ElementBox>(n);
   for (size_t e = 0; e < n; ++e) {
     const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
     const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
@@ -501,18 +555,19 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(std::vector<int32_t> list
     scratch.keys[2][e] = keys[2];
   }
   // A single leaf lists its elements in list order; anything more sorts on every axis.
-  scratch.spare = Room<int32_t>(n);
-  if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
-    scratch.sorted[0] = Room<int32_t>(n);
+  scratch.spare = scratch_room.Take<int32_t>(n);
+  if (!sorting) {
+    scratch.sorted[0] = scratch_room.Take<int32_t>(n);
     for (size_t e = 0; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
     return scratch;
   }
-  const std::unique_ptr<KeyedElement[]> keyed = Room<KeyedElement>(n), spare = Room<KeyedElement>(n);
+  KeyedElement* keyed = scratch_room.Take<KeyedElement>(n);
+  KeyedElement* spare = scratch_room.Take<KeyedElement>(n);
   for (int axis = 0; axis < 3; ++axis) {
-    scratch.sorted[axis] = Room<int32_t>(n);
-    SortElements(scratch.keys[axis].get(), n, scratch.sorted[axis].get(), keyed.get(), spare.get());
+    scratch.sorted[axis] = scratch_room.Take<int32_t>(n);
+    SortElements(scratch.keys[axis], n, scratch.sorted[axis], keyed, spare);
   }
-  scratch.goes_right = Room<uint8_t>(n);
+  scratch.place = scratch_room.Take<int32_t>(n);
   return scratch;
 }
 
@@ -521,9 +576,11 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(const std::vector<int
   valid.reserve(list.size());
   for (int32_t index : list)
     if (index >= 0 && static_cast<size_t>(index) < triangles.size()) valid.push_back(index);
-  const size_t n = valid.size();
-  BuildScratch scratch = MakeScratch(std::move(valid));
-  return BuildNode(0, n, AxisHistory{}, nullptr, scratch, nullptr, nullptr);
+  BuildScratch scratch = MakeScratch(valid.data(), valid.size());
+  std::unique_ptr<CollisionTreeNode> node =
+      BuildNode(0, valid.size(), AxisHistory{}, nullptr, scratch, nullptr, nullptr);
+  scratch_room.Trim(kKeptScratchBytes);
+  return node;
 }
 
 std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t n,
@@ -535,8 +592,8 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
   auto node = std::make_unique<CollisionTreeNode>();
   FlatNode* flat_node = flat ? flat->nodes + flat->node_count++ : nullptr;
   // The array of the parent's split axis is always divided for this node (the root has one).
-  int32_t* elements = scratch.sorted[history.count > 0 ? history.axes[0] : 0].get() + begin;
-  const CollBox box = known_box ? *known_box : ElementsBox(elements, n, scratch.boxes.get());
+  int32_t* elements = scratch.sorted[history.count > 0 ? history.axes[0] : 0] + begin;
+  const CollBox box = known_box ? *known_box : ElementsBox(elements, n, scratch.boxes);
   node->min_x = box.min_x;
   node->min_y = box.min_y;
   node->min_z = box.min_z;
@@ -548,8 +605,8 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
   if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
     // In key order on the parent's axis already; equal keys go by the axes before it.
     if (history.count > 0) {
-      for (int i = 1; i < history.count; ++i) order.keys[order.count++] = scratch.keys[history.axes[i]].get();
-      SortTies(elements, n, scratch.keys[history.axes[0]].get(), order);
+      for (int i = 1; i < history.count; ++i) order.keys[order.count++] = scratch.keys[history.axes[i]];
+      SortTies(elements, n, scratch.keys[history.axes[0]], order);
     }
     node->triangles.resize(n);
     for (size_t i = 0; i < n; ++i) node->triangles[i] = scratch.list[static_cast<size_t>(elements[i])];
@@ -569,8 +626,8 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
   // centre equals the one at `half`, those that come before the cut in that order are moved
   // before it; every other element is on its side by centre alone. (The order on each side is
   // worked out again where it matters: at the next cut and in the leaves.)
-  int32_t* split = scratch.sorted[axis].get() + begin;
-  const uint32_t* key = scratch.keys[axis].get();
+  int32_t* split = scratch.sorted[axis] + begin;
+  const uint32_t* key = scratch.keys[axis];
   const size_t half = n / 2;
   const uint32_t cut_key = key[split[half]];
   size_t run_begin = half, run_end = half + 1;
@@ -578,36 +635,24 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
   while (run_end < n && key[split[run_end]] == cut_key) ++run_end;
   if (run_begin < half) {
     for (int i = 0; i < history.count; ++i)
-      if (history.axes[i] != axis) order.keys[order.count++] = scratch.keys[history.axes[i]].get();
+      if (history.axes[i] != axis) order.keys[order.count++] = scratch.keys[history.axes[i]];
     std::nth_element(split + run_begin, split + half, split + run_end, order);
   }
 
-  // The children need the other two arrays divided only when one of them splits again; their
-  // boxes are grown while the first is.
-  CollBox child_boxes[2];
-  bool boxed = false;
+  // The children need the other two arrays divided only when one of them splits again. An
+  // element goes right when its place in the split order is `half` or later.
   if (n - half > static_cast<size_t>(kMaxLeafTriangles)) {
-    uint8_t* goes_right = scratch.goes_right.get();
-    for (size_t i = run_begin; i < run_end; ++i) goes_right[split[i]] = i >= half;
+    int32_t* place = scratch.place;
+    for (size_t i = 0; i < n; ++i) place[split[i]] = static_cast<int32_t>(i);
     for (int other = 0; other < 3; ++other) {
       if (other == axis) continue;
-      int32_t* s = scratch.sorted[other].get() + begin;
-      if (boxed) {
-        SplitSorted<false>(s, n, key, cut_key, goes_right, scratch.spare.get(), scratch.boxes.get(),
-                           nullptr, nullptr);
-      } else {
-        SplitSorted<true>(s, n, key, cut_key, goes_right, scratch.spare.get(), scratch.boxes.get(),
-                          &child_boxes[0], &child_boxes[1]);
-        boxed = true;
-      }
+      SplitByPlace(scratch.sorted[other] + begin, n, place, static_cast<int32_t>(half), scratch.spare);
     }
   }
   const AxisHistory below = history.After(axis);
-  node->left = BuildNode(begin, half, below, boxed ? &child_boxes[0] : nullptr, scratch, made_leaves,
-                         flat);
+  node->left = BuildNode(begin, half, below, nullptr, scratch, made_leaves, flat);
   if (flat_node) flat_node->right = static_cast<int32_t>(flat->node_count);
-  node->right = BuildNode(begin + half, n - half, below, boxed ? &child_boxes[1] : nullptr, scratch,
-                          made_leaves, flat);
+  node->right = BuildNode(begin + half, n - half, below, nullptr, scratch, made_leaves, flat);
   return node;
 }
 
@@ -674,11 +719,11 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
     if (!Overlap(local, node.box)) continue;
     if (node.right >= 0) {
       stack[depth++] = node.right;
-      stack[depth++] = static_cast<int32_t>(&node - flat_.get()) + 1;
+      stack[depth++] = static_cast<int32_t>(&node - flat_) + 1;
       continue;
     }
-    const PackedTriangle* tri = packed_.get() + node.first;
-    const CollBox* tri_box = packed_boxes_.get() + node.first;
+    const PackedTriangle* tri = packed_ + node.first;
+    const CollBox* tri_box = packed_boxes_ + node.first;
     for (int32_t k = 0; k < node.count; ++k, ++tri, ++tri_box) {
       if (!Overlap(*tri_box, local)) continue;
       if (identity) {

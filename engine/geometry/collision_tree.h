@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -111,14 +112,15 @@ class CollisionTree {
   struct ElementBox {
     float lo[4], hi[4];  // min and max x, y, z (the fourth lane is unused)
   };
+  // (The arrays lie in room the build keeps for the thread's next build; see MakeScratch.)
   struct BuildScratch {
-    std::vector<int32_t> list;                // the triangle of each element
-    std::unique_ptr<uint32_t[]> keys[3];      // each element's centre on each axis, ordered bits
-    std::unique_ptr<ElementBox[]> boxes;      // each element's box
+    int32_t* list;         // the triangle of each element
+    uint32_t* keys[3];     // each element's centre on each axis, ordered bits
+    ElementBox* boxes;     // each element's box
     // The elements by centre on each axis; a node owns the same range of all three.
-    std::unique_ptr<int32_t[]> sorted[3];
-    std::unique_ptr<uint8_t[]> goes_right;    // the side elements cut with equal centres take
-    std::unique_ptr<int32_t[]> spare;         // room for sorts and partitions
+    int32_t* sorted[3];
+    int32_t* place;        // each element's place in the order of the node being split
+    int32_t* spare;        // room for sorts and partitions
   };
   // The axes the splits above a node used, latest first, each once: how the node's list breaks
   // ties (see BuildNode).
@@ -137,7 +139,9 @@ class CollisionTree {
     size_t node_count = 0, triangle_count = 0;  // written so far
   };
 
-  BuildScratch MakeScratch(std::vector<int32_t> list) const;
+  // The scratch for the n triangles listed (no list: triangles 0 to n-1), valid until the next
+  // call on the same thread.
+  BuildScratch MakeScratch(const int32_t* list, size_t n) const;
   // The node over the n elements at `begin` of each sorted range, whose box is *known_box when
   // that is given; each leaf made is appended to *made_leaves, and the nodes are written flat to
   // *flat, when those are given.
@@ -156,10 +160,12 @@ class CollisionTree {
   bool CollideRay(const CollLine& line, const CollLine& tree_line, const CollTransform& transform,
                   float stretch, const CollBox& query, CollisionResult& result) const;
 
-  std::unique_ptr<FlatNode[]> flat_;
-  std::unique_ptr<PackedTriangle[]> packed_;
-  std::unique_ptr<CollBox[]> packed_boxes_;            // box of each packed triangle
-  std::unique_ptr<TriangleSphere[]> packed_spheres_;  // bounding sphere of each packed triangle
+  // The flat nodes and packed triangles share one block of memory.
+  std::unique_ptr<std::byte[]> flat_storage_;
+  FlatNode* flat_ = nullptr;
+  PackedTriangle* packed_ = nullptr;
+  CollBox* packed_boxes_ = nullptr;            // box of each packed triangle
+  TriangleSphere* packed_spheres_ = nullptr;  // bounding sphere of each packed triangle
 };
 
 // ---- Building.
