@@ -152,14 +152,15 @@ inline CollVector Sub(const CollVector& a, const CollVector& b) {
 // How much the transform and its inverse together can magnify a rounding error (the product of
 // their matrices' Frobenius norms, at least 1): a ray carried into the tree's space and the
 // triangles carried out of it differ by that much more than plain rounding.
+float SquaredNorm(const CollMatrix& m) {
+  const CollVector* columns[3] = {&m.i, &m.j, &m.k};
+  float sum = 0.0f;
+  for (const CollVector* c : columns) sum += c->x * c->x + c->y * c->y + c->z * c->z;
+  return sum;
+}
+
 float Conditioning(const CollTransform& t, const CollTransform& inverse) {
-  const auto norm2 = [](const CollMatrix& m) {
-    const CollVector* columns[3] = {&m.i, &m.j, &m.k};
-    float sum = 0.0f;
-    for (const CollVector* c : columns) sum += c->x * c->x + c->y * c->y + c->z * c->z;
-    return sum;
-  };
-  return std::max(1.0f, std::sqrt(norm2(t.matrix) * norm2(inverse.matrix)));
+  return std::max(1.0f, std::sqrt(SquaredNorm(t.matrix) * SquaredNorm(inverse.matrix)));
 }
 
 inline bool IsIdentity(const CollTransform& t) {
@@ -700,13 +701,18 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   if (!Overlap(local, BoxOf(*root))) return false;
 
   const bool identity = IsIdentity(transform);
-  if (radius == 0.0f && Finite(o) && Finite(e)) {
-    if (identity) return CollideRay<false>(line, line, transform, 1.0f, local, result);
+  // Rays, and spheres through a transform, walk the nodes nearest first.
+  if ((radius == 0.0f || (!identity && radius > 0.0f && std::isfinite(radius))) && Finite(o) &&
+      Finite(e)) {
+    if (identity) return CollideNearest<false>(line, line, transform, 1.0f, 0.0f, 0.0f, local, result);
     const CollVector tree_origin = Apply(inverse, o);
     const CollLine tree_line{tree_origin, Sub(Apply(inverse, e), tree_origin)};
-    if (Finite(tree_line.origin) && Finite(tree_line.direction))
-      return CollideRay<true>(line, tree_line, transform, Conditioning(transform, inverse), local,
-                              result);
+    // A point within the radius of the line's space lies within the radius times the inverse's
+    // largest stretch (at most its matrix's Frobenius norm) in the tree's space.
+    const float tree_radius = radius * std::sqrt(SquaredNorm(inverse.matrix));
+    if (Finite(tree_line.origin) && Finite(tree_line.direction) && std::isfinite(tree_radius))
+      return CollideNearest<true>(line, tree_line, transform, Conditioning(transform, inverse),
+                                  radius, tree_radius, local, result);
   }
 
   // Depth first, left before right, as CollideNodeInBox visits the nodes.
@@ -745,21 +751,23 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
 }
 
 template <bool kCarried>
-bool CollisionTree::CollideRay(const CollLine& line, const CollLine& tree_line,
-                               const CollTransform& transform, float stretch,
-                               const CollBox& query, CollisionResult& result) const {
+bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_line,
+                                   const CollTransform& transform, float stretch, float radius,
+                                   float tree_radius, const CollBox& query,
+                                   CollisionResult& result) const {
   const CollVector& o = tree_line.origin;
   const CollVector& d = tree_line.direction;
-  // A hit at time t puts o + t * d inside the triangle, so inside its box and every box above
-  // it, up to rounding: boxes are grown by a margin far above it before the line's entry time
-  // into them is compared with the best hit so far. Times before 0 are kept, as the contact
-  // tolerance accepts hits slightly behind the origin.
+  // A hit at time t puts o + t * d within the radius of the triangle (inside it for a ray), so
+  // inside its box and every box above it grown by the radius in the tree's space, up to
+  // rounding: boxes are grown by that and a margin far above the rounding before the line's
+  // entry time into them is compared with the best hit so far. Times before 0 are kept, as the
+  // contact tolerance accepts hits slightly behind the origin.
   const CollBox& all = flat_[0].box;
   const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z),
                                std::fabs(o.x + d.x), std::fabs(o.y + d.y), std::fabs(o.z + d.z),
                                std::fabs(all.min_x), std::fabs(all.min_y), std::fabs(all.min_z),
                                std::fabs(all.max_x), std::fabs(all.max_y), std::fabs(all.max_z)});
-  const float margin = 1e-3f + size * 1e-5f * stretch;
+  const float margin = 1e-3f + (size + tree_radius) * 1e-5f * stretch + tree_radius * 1.001f;
   const float origin[3] = {o.x, o.y, o.z};
   const float along[3] = {d.x, d.y, d.z};
   const float inverse[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
@@ -815,13 +823,13 @@ bool CollisionTree::CollideRay(const CollLine& line, const CollLine& tree_line,
         a = Apply(transform, tri.a);
         b = Apply(transform, tri.b);
         c = Apply(transform, tri.c);
-        if (!MayTouch(line, 0.0f, result.time, a, b, c)) continue;
+        if (!MayTouch(line, radius, result.time, a, b, c)) continue;
       } else {
         const TriangleSphere& sphere = packed_spheres_[static_cast<size_t>(k)];
         if (!MayTouchSphere(line, 0.0f, result.time, sphere.centre, sphere.bound)) continue;
       }
       CollisionResult trial = result;
-      if (!collision_internal::TriangleSweep(trial, line, 0.0f, a, b, c)) continue;
+      if (!collision_internal::TriangleSweep(trial, line, radius, a, b, c)) continue;
       if (trial.time == result.time && k < best) continue;
       result = trial;
       result.surface = tri.surface;

@@ -63,7 +63,8 @@ class CollisionTree {
   // in the line's space by the transform (any invertible affine transform). True when some
   // triangle was hit not later than the time already in the result, which then holds the
   // earliest hit with the triangle's surface tag and number; among hits at the same time the one
-  // tested last wins (left subtree before right, list order within a leaf).
+  // tested last wins (left subtree before right, list order within a leaf), whatever order the
+  // walk takes.
   bool Collide(const CollLine& line, float radius, const CollTransform& transform,
                CollisionResult& result) const;
 
@@ -151,14 +152,16 @@ class CollisionTree {
                                                FlatCursor* flat) const;
   void PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
                 FlatCursor& flat) const;
-  // Collide for a ray (radius 0): nodes nearest first, skipping those the ray enters only after
-  // the best hit so far. The nodes are walked with tree_line, the line in tree space (the same
-  // times); with kCarried the triangles are placed by the transform and tested against `line`,
-  // else the tree's space is the line's. `stretch` widens the rounding margin for transforms
-  // that magnify errors.
+  // Collide for a ray, or a sphere through a transform: nodes nearest first, skipping those the
+  // swept sphere reaches only after the best hit so far. The nodes are walked with tree_line,
+  // the line in tree space (the same times), their boxes grown by tree_radius, a bound on the
+  // radius seen in tree space; with kCarried the triangles are placed by the transform and
+  // tested against `line` with `radius`, else the tree's space is the line's (rays only).
+  // `stretch` widens the rounding margin for transforms that magnify errors.
   template <bool kCarried>
-  bool CollideRay(const CollLine& line, const CollLine& tree_line, const CollTransform& transform,
-                  float stretch, const CollBox& query, CollisionResult& result) const;
+  bool CollideNearest(const CollLine& line, const CollLine& tree_line,
+                      const CollTransform& transform, float stretch, float radius,
+                      float tree_radius, const CollBox& query, CollisionResult& result) const;
 
   // The flat nodes and packed triangles share one block of memory.
   std::unique_ptr<std::byte[]> flat_storage_;

@@ -262,6 +262,48 @@ TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrderExactly) {
   EXPECT_GT(hits, cases / 10);  // the cases are not all misses
 }
 
+// Spheres (and rays) through a transform also walk nearest first: the answer, triangle
+// included, must be the one of the plain walk over every leaf in order.
+TEST(CollisionOracle, TransformedSweepsMatchTheLeafOrderExactly) {
+  Rng rng(20261216);
+  int hits = 0, cases = 0;
+  for (int soup = 0; soup < 8; ++soup) {
+    const TreePtr tree = soup % 2 ? DoubledSoup(rng, 80 + soup * 40, 60.0f, 5.0f)
+                                  : RandomSoup(rng, 100 + soup * 60, 60.0f, 5.0f);
+    const CollisionTreeNode& root = *tree->root;
+    const CollBox everything{root.min_x, root.min_y, root.min_z, root.max_x, root.max_y, root.max_z};
+    for (int k = 0; k < 3; ++k) {
+      CollTransform tf = RandomAffine(rng);
+      // One placement far from the origin, where float rounding is coarser.
+      const CollVector far = k == 2 ? CollVector{40000, 3000, -60000} : CollVector{0, 0, 0};
+      tf.position = {tf.position.x + far.x, tf.position.y + far.y, tf.position.z + far.z};
+      for (int q = 0; q < 150; ++q) {
+        const float radius = (q % 5 == 0) ? 0.0f : rng.F(0.1, 6.0);
+        CollLine line = RandomLine(rng, 40.0f, 30.0f);
+        if (q % 4 == 1) {  // long sweeps through the whole soup
+          line.direction = {line.direction.x * 8, line.direction.y * 8, line.direction.z * 8};
+        }
+        line.origin = {line.origin.x + far.x, line.origin.y + far.y, line.origin.z + far.z};
+        if (q % 3 == 0) line = SkimmingLine(rng, *tree, tf, radius);
+        CollisionResult by_tree, by_order;
+        if (q % 7 == 0) by_tree.time = by_order.time = rng.F(0.2, 1.0);  // an earlier hit elsewhere
+        const bool tree_hit = tree->Collide(line, radius, tf, by_tree);
+        const bool order_hit = tree->CollideNodeInBox(everything, line, radius, tf, by_order, &root);
+        ++cases;
+        ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
+        EXPECT_EQ(by_tree.time, by_order.time) << "soup " << soup << " case " << q;
+        EXPECT_EQ(by_tree.nx, by_order.nx);
+        EXPECT_EQ(by_tree.ny, by_order.ny);
+        EXPECT_EQ(by_tree.nz, by_order.nz);
+        EXPECT_EQ(by_tree.triangle, by_order.triangle) << "soup " << soup << " case " << q;
+        EXPECT_EQ(by_tree.surface, by_order.surface);
+        hits += tree_hit;
+      }
+    }
+  }
+  EXPECT_GT(hits, cases / 10);  // the cases are not all misses
+}
+
 // ---- Independent reference: double precision closest point and bisection.
 
 struct V3 {
