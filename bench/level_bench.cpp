@@ -1,5 +1,6 @@
 // The level reader and the demo's frame at 1280 x 720 in the headless context: LoadBSP's parse,
-// assemble and total times for castle1 and a real map, the frame (UpdateWorld and RenderWorld
+// assemble and total times for castle1 and a real map (castle1 beside the peer engine's load of
+// the same level packed as a .pk3, with its textures and lightmaps), the frame (UpdateWorld and RenderWorld
 // from the player start) of the full castle1 scene as the game builds it (sound silent) and of
 // the real map's level, and beside each a bare program that draws the same triangles in one call
 // with the level's own map shader and one texture set, changing no state between frames.
@@ -28,6 +29,9 @@
 #include "game/props.h"
 #include "game/scene_setup.h"
 #include "tools/sample/headless_gl.h"
+#if defined(LEVEL_BENCH_PEER)
+#include "peer/level_peer.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -113,6 +117,34 @@ void LoadBsp(benchmark::State& state, const std::string& root, const std::string
   state.counters["assemble_ms"] = assemble / n;
   state.counters["total_ms"] = total / n;
 }
+
+#if defined(LEVEL_BENCH_PEER)
+// castle1 packed as a .pk3 (deflated, as level packs are) from the generated data tree: the level
+// file, its lightmaps and every texture; empty when it cannot be made.
+std::string Castle1Pk3() {
+  const fs::path pk3 = fs::temp_directory_path() / "quellmoor-bench-castle1.pk3";
+  std::error_code ignored;
+  fs::remove(pk3, ignored);
+  const std::string command = "cd '" + std::string(GAME_DATA_DIR) + "' && zip -q -r -X '" + pk3.string() +
+                              "' maps/castle1/castle1.bsp maps/castle1 textures";
+  if (std::system(command.c_str()) != 0 || !fs::exists(pk3)) return "";
+  return pk3.string();
+}
+
+// The peer engine loads the level from the .pk3, textures and lightmaps included (its null
+// driver still decodes every image), and drops it all again after each load.
+void PeerLoadBsp(benchmark::State& state) {
+  const std::string pk3 = Castle1Pk3();
+  if (pk3.empty()) return state.SkipWithError("could not pack castle1 (zip missing?)");
+  peer::LevelLoader* loader = peer::OpenLevelArchive(pk3);
+  if (!loader) return state.SkipWithError("the peer could not open the .pk3");
+  int textures = 0;
+  for (auto _ : state) textures = peer::LoadAndDropLevel(loader, "maps/castle1/castle1.bsp");
+  peer::CloseLevelArchive(loader);
+  if (textures < 0) return state.SkipWithError("the peer could not load the level");
+  state.counters["textures"] = textures;
+}
+#endif
 
 void Frame(benchmark::State& state) {
   for (auto _ : state) {
@@ -281,6 +313,9 @@ void BareFrame(benchmark::State& state, const std::string& root, const std::stri
 }
 
 BENCHMARK_CAPTURE(LoadBsp, castle1, GAME_DATA_DIR, "castle1")->Unit(benchmark::kMillisecond)->Iterations(5);
+#if defined(LEVEL_BENCH_PEER)
+BENCHMARK(PeerLoadBsp)->Name("PeerLoadBsp/castle1")->Unit(benchmark::kMillisecond)->Iterations(5);
+#endif
 BENCHMARK_CAPTURE(LoadBsp, oa_dm4, RealMapRoot(), "oa_dm4")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Castle1Frame)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BareFrame, castle1, GAME_DATA_DIR, "castle1")->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -100,19 +100,34 @@ def model_load_rows(table, benchmarks):
 
 
 def collision_rows(table, run_dir):
+    """Instructions per sweep, pick and build, and build wall time, for each level measured."""
     path = os.path.join(run_dir, "collision_peer.txt")
     text = open(path).read() if os.path.exists(path) else ""
-    title = re.search(r"^(\S+): (\d+) triangles", text, re.M)
-    where = f" ({title.group(1)}, {title.group(2)} triangles)" if title else ""
     what = {"sweep": "Collision: ellipsoid sweep and slide", "pick": "Picking: ray of 4,096 units",
             "build": "Collision tree build"}
-    for measure, label in what.items():
-        m = re.search(rf"^\s+{measure}\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$", text, re.M)
+    peer = "peer engine's octree selector"
+    # One block per level, from its title line ("<file>: <n> triangles, ...") to the next.
+    titles = list(re.finditer(r"^(\S+): (\d+) triangles", text, re.M))
+    if not titles:
+        for label in what.values():
+            table.add(label, "not run", peer, "—", "—")
+        return
+    for i, title in enumerate(titles):
+        block = text[title.start():titles[i + 1].start() if i + 1 < len(titles) else len(text)]
+        level = os.path.splitext(os.path.basename(title.group(1)))[0]
+        where = f" ({level}, {int(title.group(2)):,} triangles)"
+        for measure, label in what.items():
+            m = re.search(rf"^\s+{measure}\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$", block, re.M)
+            if m:
+                table.add(f"{label}{where}", f"{float(m.group(1)):,.0f} instr", peer,
+                          f"{float(m.group(2)):,.0f} instr", f"{float(m.group(3)):.2f}")
+            elif re.search(rf"^\s+{measure}\s+callgrind run failed", block, re.M):
+                table.add(f"{label}{where}", "callgrind run failed", peer, "—", "—")
+        m = re.search(r"^\s+wall\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$", block, re.M)
         if m:
-            table.add(f"{label}{where}", f"{float(m.group(1)):,.0f} instr", "peer engine's octree selector",
-                      f"{float(m.group(2)):,.0f} instr", f"{float(m.group(3)):.2f}")
-        else:
-            table.add(f"{label}{where}", "not run", "peer engine's octree selector", "—", "—")
+            table.add(f"Collision tree build, wall time (median of 5 alternating runs){where}",
+                      f"{float(m.group(1)):.3g} ms", peer, f"{float(m.group(2)):.3g} ms",
+                      f"{float(m.group(3)):.2f}")
 
 
 def soak_rows(table, run_dir):
@@ -149,6 +164,14 @@ def main():
         note = ""
         if entry and "parse_ms" in entry:
             note = f" (parse {entry['parse_ms']:.0f} ms, assemble {entry['assemble_ms']:.0f} ms)"
+        if level == "castle1":  # beside the peer engine's load of the same level from a .pk3
+            peer_entry = b.get("PeerLoadBsp/castle1/iterations:5")
+            peer_note = f", {peer_entry['textures']:.0f} textures" if peer_entry and "textures" in peer_entry else ""
+            t.pair(b, f"BSP load: castle1 (LoadBSP with its textures, normal maps, lightmaps and shaders{note})",
+                   "LoadBsp/castle1/iterations:5",
+                   f"peer engine's load of castle1 packed as a .pk3 (textures and lightmaps{peer_note})",
+                   "PeerLoadBsp/castle1/iterations:5")
+            continue
         t.alone(b, f"BSP load: {level} (LoadBSP with its textures and shaders)", f"LoadBsp/{level}/iterations:5", note)
     t.pair(b, "Demo frame: castle1 scene, UpdateWorld + RenderWorld, 1280x720", "Castle1Frame/min_time:2.000",
            "bare one-call draw of the level's triangles", "BareFrame/castle1/min_time:2.000")
