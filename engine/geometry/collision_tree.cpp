@@ -196,20 +196,21 @@ void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* c
   for (; i < n; ++i) to[counts[(from[i].key >> kShift) & kMask]++] = from[i];
 }
 
-// Writes elements 0 to n-1 to `out` in key order (equal keys in any order), using `keyed` and
-// `spare` (n places each) as room. A radix sort on two kBits-bit digits at the top of the keys
+// Puts the n elements listed in key order (equal keys in any order), using `keyed` and `spare`
+// (n places each) as room. A radix sort on two kBits-bit digits at the top of the keys
 // (a float's sign, exponent and leading fraction bits) leaves each element among the few that
 // share them; an insertion sort on whole keys then finishes the order, and a full sort takes
 // over should it meet long disordered runs.
 template <int kBits>
-void SortElementsBy(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
+void SortElementsBy(const uint32_t* keys, int32_t* elements, size_t n, KeyedElement* keyed,
                     KeyedElement* spare) {
   constexpr uint32_t kMask = (1u << kBits) - 1;
   constexpr int kLow = 32 - 2 * kBits, kHigh = 32 - kBits;
   uint32_t counts[2][kMask + 1] = {};
-  for (size_t e = 0; e < n; ++e) {
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t e = elements[i];
     const uint32_t k = keys[e];
-    keyed[e] = {k, static_cast<int32_t>(e)};
+    keyed[i] = {k, e};
     ++counts[0][(k >> kLow) & kMask];
     ++counts[1][k >> kHigh];
   }
@@ -217,7 +218,7 @@ void SortElementsBy(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* 
   KeyedElement* to = spare;
   const auto pass = [&](uint32_t* counted, int shift, auto run) {
     // (a digit every key shares needs no pass)
-    if (n == 0 || counted[(keys[0] >> shift) & kMask] == n) return;
+    if (n == 0 || counted[(from[0].key >> shift) & kMask] == n) return;
     run(from, to, n, counted);
     std::swap(from, to);
   };
@@ -238,17 +239,18 @@ void SortElementsBy(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* 
     std::sort(from, from + n,
               [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
   }
-  for (size_t i = 0; i < n; ++i) out[i] = from[i].element;
+  for (size_t i = 0; i < n; ++i) elements[i] = from[i].element;
 }
 
-// Short lists take 8-bit digits (the top 16 bits), whose counting costs little; longer ones
-// 11-bit digits (the top 22 bits), which leave far fewer keys to the insertion sort.
-void SortElements(const uint32_t* keys, size_t n, int32_t* out, KeyedElement* keyed,
+// Orders the n elements listed by key. Short lists take 8-bit digits (the top 16 bits), whose
+// counting costs little; longer ones 11-bit digits (the top 22 bits), which leave far fewer
+// keys to the insertion sort.
+void SortElements(const uint32_t* keys, int32_t* elements, size_t n, KeyedElement* keyed,
                   KeyedElement* spare) {
   if (n <= 2048) {
-    SortElementsBy<8>(keys, n, out, keyed, spare);
+    SortElementsBy<8>(keys, elements, n, keyed, spare);
   } else {
-    SortElementsBy<11>(keys, n, out, keyed, spare);
+    SortElementsBy<11>(keys, elements, n, keyed, spare);
   }
 }
 
@@ -363,7 +365,7 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
   take(packed_spheres_, n);
   leaves.reserve(most_leaves);
   FlatCursor flat{flat_, packed_, packed_boxes_, packed_spheres_};
-  root = BuildNode(0, n, AxisHistory{}, nullptr, scratch, &leaves, &flat);
+  root = BuildNode(0, n, AxisHistory{}, 0, nullptr, scratch, &leaves, &flat);
   scratch_room.Trim(kKeptScratchBytes);
 }
 
@@ -532,7 +534,7 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
   const bool sorting = n > static_cast<size_t>(kMaxLeafTriangles);
   scratch_room.Reset(Room16::Bytes<int32_t>(n) * (sorting ? 6 : 3) + Room16::Bytes<uint32_t>(n) * 3 +
                      Room16::Bytes<ElementBox>(n) +
-                     (sorting ? Room16::Bytes<KeyedElement>(n) * 2 : 0));
+                     (sorting ? Room16::Bytes<KeyedElement>(2 * n) : 0));
   BuildScratch scratch{};
   scratch.list = scratch_room.Take<int32_t>(n);
   if (list) {
@@ -555,19 +557,15 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
     scratch.keys[1][e] = keys[1];
     scratch.keys[2][e] = keys[2];
   }
-  // A single leaf lists its elements in list order; anything more sorts on every axis.
+  // The elements start in list order in the first array, sorted on no axis yet (a single leaf
+  // keeps that order); each axis is sorted where a split first needs it.
   scratch.spare = scratch_room.Take<int32_t>(n);
-  if (!sorting) {
-    scratch.sorted[0] = scratch_room.Take<int32_t>(n);
-    for (size_t e = 0; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
-    return scratch;
-  }
-  KeyedElement* keyed = scratch_room.Take<KeyedElement>(n);
-  KeyedElement* spare = scratch_room.Take<KeyedElement>(n);
-  for (int axis = 0; axis < 3; ++axis) {
-    scratch.sorted[axis] = scratch_room.Take<int32_t>(n);
-    SortElements(scratch.keys[axis], n, scratch.sorted[axis], keyed, spare);
-  }
+  scratch.sorted[0] = scratch_room.Take<int32_t>(n);
+  for (size_t e = 0; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
+  if (!sorting) return scratch;
+  scratch.sorted[1] = scratch_room.Take<int32_t>(n);
+  scratch.sorted[2] = scratch_room.Take<int32_t>(n);
+  scratch.sort_room = reinterpret_cast<std::byte*>(scratch_room.Take<KeyedElement>(2 * n));
   scratch.place = scratch_room.Take<int32_t>(n);
   return scratch;
 }
@@ -579,21 +577,24 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(const std::vector<int
     if (index >= 0 && static_cast<size_t>(index) < triangles.size()) valid.push_back(index);
   BuildScratch scratch = MakeScratch(valid.data(), valid.size());
   std::unique_ptr<CollisionTreeNode> node =
-      BuildNode(0, valid.size(), AxisHistory{}, nullptr, scratch, nullptr, nullptr);
+      BuildNode(0, valid.size(), AxisHistory{}, 0, nullptr, scratch, nullptr, nullptr);
   scratch_room.Trim(kKeptScratchBytes);
   return node;
 }
 
 std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t n,
                                                             const AxisHistory& history,
+                                                            unsigned sorted_axes,
                                                             const CollBox* known_box,
                                                             BuildScratch& scratch,
                                                             std::vector<CollisionTreeNode*>* made_leaves,
                                                             FlatCursor* flat) const {
   auto node = std::make_unique<CollisionTreeNode>();
   FlatNode* flat_node = flat ? flat->nodes + flat->node_count++ : nullptr;
-  // The array of the parent's split axis is always divided for this node (the root has one).
-  int32_t* elements = scratch.sorted[history.count > 0 ? history.axes[0] : 0] + begin;
+  // The array of the parent's split axis is always divided for this node; the root's elements
+  // are in the first array.
+  const int holder = history.count > 0 ? history.axes[0] : 0;
+  int32_t* elements = scratch.sorted[holder] + begin;
   const CollBox box = known_box ? *known_box : ElementsBox(elements, n, scratch.boxes);
   node->min_x = box.min_x;
   node->min_y = box.min_y;
@@ -629,6 +630,13 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
   // worked out again where it matters: at the next cut and in the leaves.)
   int32_t* split = scratch.sorted[axis] + begin;
   const uint32_t* key = scratch.keys[axis];
+  if (!(sorted_axes & (1u << axis))) {
+    // The first split on this axis in this subtree: its array is sorted for the node's range.
+    if (holder != axis) std::copy(elements, elements + n, split);
+    KeyedElement* keyed = reinterpret_cast<KeyedElement*>(scratch.sort_room);
+    SortElements(key, split, n, keyed, keyed + n);
+    sorted_axes |= 1u << axis;
+  }
   const size_t half = n / 2;
   const uint32_t cut_key = key[split[half]];
   size_t run_begin = half, run_end = half + 1;
@@ -640,20 +648,39 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
     std::nth_element(split + run_begin, split + half, split + run_end, order);
   }
 
-  // The children need the other two arrays divided only when one of them splits again. An
-  // element goes right when its place in the split order is `half` or later.
-  if (n - half > static_cast<size_t>(kMaxLeafTriangles)) {
-    int32_t* place = scratch.place;
-    for (size_t i = 0; i < n; ++i) place[split[i]] = static_cast<int32_t>(i);
+  // The children's boxes, grown in the split order; the children need the other sorted arrays
+  // divided only when one of them splits again, an element going right when its place in the
+  // split order is `half` or later.
+  const unsigned others = sorted_axes & ~(1u << axis);
+  const bool divide = n - half > static_cast<size_t>(kMaxLeafTriangles) && others != 0;
+  CollBox child_boxes[2];
+  for (int side = 0; side < 2; ++side) {
+    const size_t from = side ? half : 0, to = side ? n : half;
+    BoxGrower grower;
+    if (divide) {
+      int32_t* place = scratch.place;
+      for (size_t i = from; i < to; ++i) {
+        const int32_t e = split[i];
+        place[e] = static_cast<int32_t>(i);
+        grower.Add(scratch.boxes[e]);
+      }
+    } else {
+      for (size_t i = from; i < to; ++i) grower.Add(scratch.boxes[split[i]]);
+    }
+    child_boxes[side] = grower.Get();
+  }
+  if (divide) {
     for (int other = 0; other < 3; ++other) {
-      if (other == axis) continue;
-      SplitByPlace(scratch.sorted[other] + begin, n, place, static_cast<int32_t>(half), scratch.spare);
+      if (!(others & (1u << other))) continue;
+      SplitByPlace(scratch.sorted[other] + begin, n, scratch.place, static_cast<int32_t>(half),
+                   scratch.spare);
     }
   }
   const AxisHistory below = history.After(axis);
-  node->left = BuildNode(begin, half, below, nullptr, scratch, made_leaves, flat);
+  node->left = BuildNode(begin, half, below, sorted_axes, &child_boxes[0], scratch, made_leaves, flat);
   if (flat_node) flat_node->right = static_cast<int32_t>(flat->node_count);
-  node->right = BuildNode(begin + half, n - half, below, nullptr, scratch, made_leaves, flat);
+  node->right = BuildNode(begin + half, n - half, below, sorted_axes, &child_boxes[1], scratch,
+                          made_leaves, flat);
   return node;
 }
 

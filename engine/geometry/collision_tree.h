@@ -118,8 +118,10 @@ class CollisionTree {
     int32_t* list;         // the triangle of each element
     uint32_t* keys[3];     // each element's centre on each axis, ordered bits
     ElementBox* boxes;     // each element's box
-    // The elements by centre on each axis; a node owns the same range of all three.
+    // The elements by centre on each axis; a node owns the same range of all three. An axis is
+    // sorted for a subtree where a split on it first comes (see BuildNode).
     int32_t* sorted[3];
+    std::byte* sort_room;  // room for sorts: two arrays of (key, element) pairs
     int32_t* place;        // each element's place in the order of the node being split
     int32_t* spare;        // room for sorts and partitions
   };
@@ -143,11 +145,12 @@ class CollisionTree {
   // The scratch for the n triangles listed (no list: triangles 0 to n-1), valid until the next
   // call on the same thread.
   BuildScratch MakeScratch(const int32_t* list, size_t n) const;
-  // The node over the n elements at `begin` of each sorted range, whose box is *known_box when
-  // that is given; each leaf made is appended to *made_leaves, and the nodes are written flat to
+  // The node over the n elements at `begin` of each sorted range (sorted_axes: the axes whose
+  // arrays are sorted for it), whose box is *known_box when that is given; each leaf made is appended to *made_leaves, and the nodes are written flat to
   // *flat, when those are given.
   std::unique_ptr<CollisionTreeNode> BuildNode(size_t begin, size_t n, const AxisHistory& history,
-                                               const CollBox* known_box, BuildScratch& scratch,
+                                               unsigned sorted_axes, const CollBox* known_box,
+                                               BuildScratch& scratch,
                                                std::vector<CollisionTreeNode*>* made_leaves,
                                                FlatCursor* flat) const;
   void PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
