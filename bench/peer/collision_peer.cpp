@@ -11,7 +11,8 @@
 // default oa_ctf2, oa_minia, oa_dm1, oa_dm2, czest1dm and ctf_inyard; "" for none).
 //
 // Besides instructions, the build is timed in wall time: five runs of each side, alternating
-// (ours, peer, ours, ...), each run building the tree ten times; the median run per build.
+// (ours, peer, ours, ...), each run building the tree as often as fills about 40 ms of ours;
+// the median run per build.
 //
 // --save writes the triangles to FILE and stops; `bench_collision_peer --child MEASURE SIDE FILE`
 // (MEASURE sweep, pick or build; SIDE ours or peer) then runs one measured loop, for profiling.
@@ -395,24 +396,29 @@ std::vector<float> ReadTriangles(const std::string& path) {
   return tris;
 }
 
-// Milliseconds per build of each side, the median of five runs taken in turn.
+// Milliseconds per build of each side, the median of five runs taken in turn, each run building
+// the tree as many times as fill about 40 ms of ours (at least ten).
 void MeasureBuildWallTime(const std::vector<float>& tris) {
-  constexpr int kRuns = 5, kBuildsPerRun = 10;
+  constexpr int kRuns = 5;
   CollisionMesh* mesh = OurMesh(tris);
   peer::Side* side = peer::Make(tris);
-  const auto run = [](auto&& build) {
+  const auto time = [](int builds, auto&& build) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBuildsPerRun; ++i) build();
+    for (int i = 0; i < builds; ++i) build();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    return took.count() / kBuildsPerRun;
+    return took.count() / builds;
   };
-  // One untimed build each first, so neither side pays for first touches.
-  DeleteCollisionTree(NewCollisionTree(mesh));
-  peer::BuildAndDrop(side);
+  const auto ours_build = [&] { DeleteCollisionTree(NewCollisionTree(mesh)); };
+  const auto peer_build = [&] { peer::BuildAndDrop(side); };
+  // A few untimed builds each first, so neither side pays for first touches; they also size the
+  // runs.
+  const double guess = time(3, ours_build);
+  time(3, peer_build);
+  const int builds = std::max(10, static_cast<int>(40.0 / std::max(guess, 1e-3)));
   std::vector<double> ours, theirs;
   for (int r = 0; r < kRuns; ++r) {
-    ours.push_back(run([&] { DeleteCollisionTree(NewCollisionTree(mesh)); }));
-    theirs.push_back(run([&] { peer::BuildAndDrop(side); }));
+    ours.push_back(time(builds, ours_build));
+    theirs.push_back(time(builds, peer_build));
   }
   peer::Destroy(side);
   DeleteCollisionMesh(mesh);
@@ -420,7 +426,7 @@ void MeasureBuildWallTime(const std::vector<float>& tris) {
   std::sort(theirs.begin(), theirs.end());
   const double a = ours[kRuns / 2], b = theirs[kRuns / 2];
   std::printf("build wall time per build (ms, median of %d alternating runs of %d builds):\n", kRuns,
-              kBuildsPerRun);
+              builds);
   std::printf("  %-8s %14.4f %14.4f %8.2f\n", "wall", a, b, a / b);
   std::fflush(stdout);
 }
