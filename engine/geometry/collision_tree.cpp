@@ -242,12 +242,17 @@ void SortElementsBy(const uint32_t* keys, int32_t* elements, size_t n, KeyedElem
   for (size_t i = 0; i < n; ++i) elements[i] = from[i].element;
 }
 
-// Orders the n elements listed by key. Short lists take 8-bit digits (the top 16 bits), whose
-// counting costs little; longer ones 11-bit digits (the top 22 bits), which leave far fewer
-// keys to the insertion sort.
+// Orders the n elements listed by key. Short lists sort by comparison; longer ones take 8-bit
+// digits (the top 16 bits), whose counting costs little, and the longest 11-bit digits (the top
+// 22 bits), which leave far fewer keys to the insertion sort.
 void SortElements(const uint32_t* keys, int32_t* elements, size_t n, KeyedElement* keyed,
                   KeyedElement* spare) {
-  if (n <= 2048) {
+  if (n <= 256) {
+    for (size_t i = 0; i < n; ++i) keyed[i] = {keys[elements[i]], elements[i]};
+    std::sort(keyed, keyed + n,
+              [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
+    for (size_t i = 0; i < n; ++i) elements[i] = keyed[i].element;
+  } else if (n <= 2048) {
     SortElementsBy<8>(keys, elements, n, keyed, spare);
   } else {
     SortElementsBy<11>(keys, elements, n, keyed, spare);
