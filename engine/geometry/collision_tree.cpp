@@ -262,7 +262,7 @@ void SortElements(const uint32_t* keys, int32_t* elements, size_t n, KeyedElemen
 // Room for the arrays of a build, carved from one block. The scratch block is kept for the
 // thread's next build (up to kKeptScratchBytes): a build that took fresh pages from the system
 // every time would spend more on them than on building.
-class Room16 {
+class ArrayRoom {
  public:
   static size_t Rounded(size_t bytes) { return (bytes + 15) & ~size_t{15}; }
   template <typename T>
@@ -298,7 +298,7 @@ class Room16 {
 };
 
 constexpr size_t kKeptScratchBytes = size_t{16} << 20;
-thread_local Room16 scratch_room;
+thread_local ArrayRoom scratch_room;
 
 // True when the corner names one of `count` vertices, `count` at most 2^31.
 bool ValidCorner(int32_t corner, uint32_t count) {
@@ -331,10 +331,11 @@ void CollisionTreeNode::FitBox(const CollisionTree& tree, const std::vector<int3
 // and hands each half to a child in that order. Unfolded, a node's order is by centre on its
 // own axis, then on the axes the splits above it used (latest first, each axis once; an axis
 // seen again decides nothing new), then by place in the list given to the tree. The build sorts
-// the elements once per axis and divides the three sorted arrays between the children at each
-// split, keeping their order, so only two things need that full order: the run of equal centres
-// where a node is cut in half, and the leaves' lists. The nodes come out as a sort per node
-// would make them.
+// the elements on an axis where a split on it first comes (once for the whole tree, or once per
+// subtree for an axis first used below the root) and divides each sorted array between the
+// children at every split, keeping their order, so only two things need that full order: the
+// run of equal centres where a node is cut in half, and the leaves' lists. The nodes come out
+// as a sort per node would make them.
 
 CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices) {
   // A triangle whose corners name no vertex cannot be placed: leave it out.
@@ -357,12 +358,13 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
   // binary tree: one split node fewer than leaves.
   const size_t most_leaves = n / 8 + 1;
   const size_t nodes = 2 * most_leaves - 1;
-  flat_storage_.reset(new std::byte[Room16::Bytes<FlatNode>(nodes) + Room16::Bytes<PackedTriangle>(n) +
-                                    Room16::Bytes<CollBox>(n) + Room16::Bytes<TriangleSphere>(n)]);
+  flat_storage_.reset(new std::byte[ArrayRoom::Bytes<FlatNode>(nodes) +
+                                    ArrayRoom::Bytes<PackedTriangle>(n) + ArrayRoom::Bytes<CollBox>(n) +
+                                    ArrayRoom::Bytes<TriangleSphere>(n)]);
   std::byte* at = flat_storage_.get();
   const auto take = [&at](auto*& out, size_t count) {
     out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
-    at += Room16::Bytes<std::remove_pointer_t<std::remove_reference_t<decltype(out)>>>(count);
+    at += ArrayRoom::Bytes<std::remove_pointer_t<std::remove_reference_t<decltype(out)>>>(count);
   };
   take(flat_, nodes);
   take(packed_, n);
@@ -537,9 +539,10 @@ CollBox ElementsBox(const int32_t* order, size_t n, const Box* boxes) {
 
 CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size_t n) const {
   const bool sorting = n > static_cast<size_t>(kMaxLeafTriangles);
-  scratch_room.Reset(Room16::Bytes<int32_t>(n) * (sorting ? 6 : 3) + Room16::Bytes<uint32_t>(n) * 3 +
-                     Room16::Bytes<ElementBox>(n) +
-                     (sorting ? Room16::Bytes<KeyedElement>(2 * n) : 0));
+  scratch_room.Reset(ArrayRoom::Bytes<int32_t>(n) * (sorting ? 6 : 3) +
+                     ArrayRoom::Bytes<uint32_t>(n) * 3 +
+                     ArrayRoom::Bytes<ElementBox>(n) +
+                     (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) : 0));
   BuildScratch scratch{};
   scratch.list = scratch_room.Take<int32_t>(n);
   if (list) {

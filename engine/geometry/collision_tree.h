@@ -123,7 +123,7 @@ class CollisionTree {
     int32_t* sorted[3];
     std::byte* sort_room;  // room for sorts: two arrays of (key, element) pairs
     int32_t* place;        // each element's place in the order of the node being split
-    int32_t* spare;        // room for sorts and partitions
+    int32_t* spare;        // room for partitions
   };
   // The axes the splits above a node used, latest first, each once: how the node's list breaks
   // ties (see BuildNode).
@@ -146,8 +146,8 @@ class CollisionTree {
   // call on the same thread.
   BuildScratch MakeScratch(const int32_t* list, size_t n) const;
   // The node over the n elements at `begin` of each sorted range (sorted_axes: the axes whose
-  // arrays are sorted for it), whose box is *known_box when that is given; each leaf made is appended to *made_leaves, and the nodes are written flat to
-  // *flat, when those are given.
+  // arrays are sorted for it), whose box is *known_box when that is given; each leaf made is
+  // appended to *made_leaves, and the nodes are written flat to *flat, when those are given.
   std::unique_ptr<CollisionTreeNode> BuildNode(size_t begin, size_t n, const AxisHistory& history,
                                                unsigned sorted_axes, const CollBox* known_box,
                                                BuildScratch& scratch,
