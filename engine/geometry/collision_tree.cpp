@@ -739,15 +739,24 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
   // Rays, and spheres through a transform, walk the nodes nearest first.
   if ((radius == 0.0f || (!identity && radius > 0.0f && std::isfinite(radius))) && Finite(o) &&
       Finite(e)) {
-    if (identity) return CollideNearest<false>(line, line, transform, 1.0f, 0.0f, 0.0f, local, result);
+    if (identity) return CollideNearest<false>(line, line, transform, 1.0f, 0.0f, {}, local, result);
     const CollVector tree_origin = Apply(inverse, o);
     const CollLine tree_line{tree_origin, Sub(Apply(inverse, e), tree_origin)};
-    // A point within the radius of the line's space lies within the radius times the inverse's
-    // largest stretch (at most its matrix's Frobenius norm) in the tree's space.
-    const float tree_radius = radius * std::sqrt(SquaredNorm(inverse.matrix));
-    if (Finite(tree_line.origin) && Finite(tree_line.direction) && std::isfinite(tree_radius))
+    // The ball of the radius in the line's space is an ellipsoid in the tree's space, reaching
+    // along each axis the radius times the length of the inverse matrix's row for that axis.
+    const CollMatrix& m = inverse.matrix;
+    const auto row = [](float a, float b, float c) { return std::sqrt(a * a + b * b + c * c); };
+    const CollVector reach{radius * row(m.i.x, m.j.x, m.k.x), radius * row(m.i.y, m.j.y, m.k.y),
+                           radius * row(m.i.z, m.j.z, m.k.z)};
+    // A sphere whose path is short beside its reach (a step of a walking mover) meets few nodes
+    // beyond those around its start: ordering them costs more than it saves, so it takes the
+    // depth-first walk below, which answers the same.
+    const CollVector& d = tree_line.direction;
+    const float path = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const bool long_path = radius == 0.0f || path > 2.0f * std::max({reach.x, reach.y, reach.z});
+    if (Finite(tree_line.origin) && Finite(tree_line.direction) && Finite(reach) && long_path)
       return CollideNearest<true>(line, tree_line, transform, Conditioning(transform, inverse),
-                                  radius, tree_radius, local, result);
+                                  radius, reach, local, result);
   }
 
   // Depth first, left before right, as CollideNodeInBox visits the nodes.
@@ -788,12 +797,12 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
 template <bool kCarried>
 bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_line,
                                    const CollTransform& transform, float stretch, float radius,
-                                   float tree_radius, const CollBox& query,
+                                   const CollVector& reach, const CollBox& query,
                                    CollisionResult& result) const {
   const CollVector& o = tree_line.origin;
   const CollVector& d = tree_line.direction;
   // A hit at time t puts o + t * d within the radius of the triangle (inside it for a ray), so
-  // inside its box and every box above it grown by the radius in the tree's space, up to
+  // inside its box and every box above it grown by the radius's reach in the tree's space, up to
   // rounding: boxes are grown by that and a margin far above the rounding before the line's
   // entry time into them is compared with the best hit so far. Times before 0 are kept, as the
   // contact tolerance accepts hits slightly behind the origin.
@@ -802,15 +811,18 @@ bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_li
                                std::fabs(o.x + d.x), std::fabs(o.y + d.y), std::fabs(o.z + d.z),
                                std::fabs(all.min_x), std::fabs(all.min_y), std::fabs(all.min_z),
                                std::fabs(all.max_x), std::fabs(all.max_y), std::fabs(all.max_z)});
-  const float margin = 1e-3f + (size + tree_radius) * 1e-5f * stretch + tree_radius * 1.001f;
+  const float rounding =
+      1e-3f + (size + std::max({reach.x, reach.y, reach.z})) * 1e-5f * stretch;
+  const float grow[3] = {rounding + reach.x * 1.001f, rounding + reach.y * 1.001f,
+                         rounding + reach.z * 1.001f};
   const float origin[3] = {o.x, o.y, o.z};
   const float along[3] = {d.x, d.y, d.z};
   const float inverse[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
   // The time the line enters the grown box (+infinity when it misses it or the query box).
   const auto enter = [&](const CollBox& box) {
     if (!Overlap(query, box)) return kInf;
-    const float lo[3] = {box.min_x - margin, box.min_y - margin, box.min_z - margin};
-    const float hi[3] = {box.max_x + margin, box.max_y + margin, box.max_z + margin};
+    const float lo[3] = {box.min_x - grow[0], box.min_y - grow[1], box.min_z - grow[2]};
+    const float hi[3] = {box.max_x + grow[0], box.max_y + grow[1], box.max_z + grow[2]};
     float first = -kInf, last = kInf;
     for (int k = 0; k < 3; ++k) {
       if (along[k] == 0.0f) {

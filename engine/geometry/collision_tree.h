@@ -155,16 +155,17 @@ class CollisionTree {
                                                FlatCursor* flat) const;
   void PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
                 FlatCursor& flat) const;
-  // Collide for a ray, or a sphere through a transform: nodes nearest first, skipping those the
-  // swept sphere reaches only after the best hit so far. The nodes are walked with tree_line,
-  // the line in tree space (the same times), their boxes grown by tree_radius, a bound on the
-  // radius seen in tree space; with kCarried the triangles are placed by the transform and
-  // tested against `line` with `radius`, else the tree's space is the line's (rays only).
-  // `stretch` widens the rounding margin for transforms that magnify errors.
+  // Collide for a ray, or a sphere through a transform on a path long beside its reach: nodes
+  // nearest first, skipping those the swept sphere reaches only after the best hit so far. The
+  // nodes are walked with tree_line, the line in tree space (the same times), their boxes grown
+  // by `reach`, how far the sphere reaches along each axis of the tree's space; with kCarried
+  // the triangles are placed by the transform and tested against `line` with `radius`, else the
+  // tree's space is the line's (rays only). `stretch` widens the rounding margin for transforms
+  // that magnify errors.
   template <bool kCarried>
   bool CollideNearest(const CollLine& line, const CollLine& tree_line,
                       const CollTransform& transform, float stretch, float radius,
-                      float tree_radius, const CollBox& query, CollisionResult& result) const;
+                      const CollVector& reach, const CollBox& query, CollisionResult& result) const;
 
   // The flat nodes and packed triangles share one block of memory.
   std::unique_ptr<std::byte[]> flat_storage_;
