@@ -68,7 +68,8 @@ class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent, bool load_textures)
       : in_(bytes), caller_parent_(parent), load_textures_(load_textures),
-        vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte) {}
+        vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte),
+        key_budget_(B3D::KeyBudget(bytes.size())) {}
 
   std::shared_ptr<TMesh> Run();
 
@@ -130,7 +131,7 @@ class B3DLoad {
   int anim_frames_ = 0;
   std::shared_ptr<TBone> bone_;
   int bone_count_ = 0;  // bones are numbered across the file, as the engine's reader does
-  int64_t key_budget_ = B3D::kMaxKeyEntries;
+  int64_t key_budget_;
   std::map<const Entity*, Matrix> bind_;  // bind pose over bone parents, by engine bone
 
   float normal_[3] = {0, 0, 0};

@@ -106,7 +106,8 @@ class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, Entity* parent, B3D::TextureLoader load_texture)
       : in_(bytes), caller_parent_(parent), load_texture_(load_texture),
-        vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte) {}
+        vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte),
+        key_budget_(B3D::KeyBudget(bytes.size())) {}
 
   Mesh* Run();
 
@@ -179,7 +180,7 @@ class B3DLoad {
   Bone* bone_ = nullptr;        // the current bone: made by this node's BONE chunk
   Mesh* bone_mesh_ = nullptr;   // the mesh whose bone list takes it
   bool bone_pending_ = false;   // made but not yet registered
-  int64_t key_budget_ = B3D::kMaxKeyEntries;
+  int64_t key_budget_;
   std::unordered_map<Bone*, Matrix> bind_;  // bind pose over bone parents, by bone
 
   float normal_[3] = {0, 0, 0};

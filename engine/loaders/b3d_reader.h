@@ -4,11 +4,12 @@
 // The reader treats the file as hostile. Out-of-range indices, counts and frame numbers drop the
 // record that holds them; nesting past the format's 100 levels drops the deeper nodes; every
 // record list stops at the end of the file. Caps: key arrays of one load hold at most
-// kMaxKeyEntries entries per array in all (bones past it are dropped), an animation at most
+// KeyBudget(file size) entries per array in all (bones past it are dropped), an animation at most
 // kMaxAnimFrames frames, and the surfaces of one load at most kVerticesPerFileByte vertices per
 // byte of the file (triangle runs past it are dropped).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,7 +25,14 @@ class B3D {
   using TextureLoader = Texture* (*)(std::string file, int flags);
 
   static constexpr int kMaxAnimFrames = 100000;
-  static constexpr int64_t kMaxKeyEntries = 1 << 21;
+  // Key entries (per key array, over all bones of one load) that a file may ask for: one bone of
+  // the longest animation, and kKeyEntriesPerFileByte more for each byte of the file. A bone's
+  // arrays hold a slot per frame however few keys its file gives, so a short file naming a long
+  // animation for many bones would otherwise ask for far more memory than it holds.
+  static constexpr int64_t kKeyEntriesPerFileByte = 64;
+  static constexpr int64_t KeyBudget(size_t file_bytes) {
+    return kMaxAnimFrames + 1 + static_cast<int64_t>(file_bytes) * kKeyEntriesPerFileByte;
+  }
   static constexpr int64_t kVerticesPerFileByte = 4;
 
   // Opens file with File::ReadResourceFile (its folder becomes the resource directory, where the

@@ -885,6 +885,21 @@ TEST_F(OwnReadersTest, B3DHostileRecordsAreDroppedNotWrittenOutside) {
   ASSERT_TRUE(mesh);
   EXPECT_EQ(mesh->CountTriangles(), 2);
   EXPECT_EQ(mesh->GetSurface(1)->VertexX(3), 1.0f);
+  api::FreeEntity(mesh);
+
+  // A short file naming the longest animation for many bones: the key arrays stay within what its
+  // size allows, one full bone and kKeyEntriesPerFileByte entries per byte, the rest dropped.
+  B3DWriter long_bones;
+  long_bones.Header().Node("m").Mesh().Vrts(0, 0, 0, model_writer::QuadVertices()).Tris(-1, model_writer::kQuadCorners);
+  long_bones.End().Anim(B3D::kMaxAnimFrames);
+  for (int i = 0; i < 25; ++i) long_bones.Node("b").Bone({{0, 1}}).End();
+  const std::vector<uint8_t> bytes = long_bones.Finish();
+  Put("long-bones.b3d", bytes);
+  mesh = api::LoadMesh("long-bones.b3d", nullptr, 1);
+  ASSERT_TRUE(mesh);
+  const int64_t per_bone = B3D::kMaxAnimFrames + 1;
+  EXPECT_EQ(static_cast<int64_t>(EngineOf<Mesh>(mesh)->bones.size()), B3D::KeyBudget(bytes.size()) / per_bone);
+  EXPECT_LT(EngineOf<Mesh>(mesh)->bones.size(), 25u);
 }
 
 }  // namespace

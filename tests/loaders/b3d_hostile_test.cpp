@@ -305,11 +305,12 @@ const Row kRows[] = {
        EXPECT_GT(m->CountSurfaces(), 100);
        EXPECT_LT(m->CountSurfaces(), 3000);
      }},
-    {"key arrays of one load stay under their cap", ManyLongBones,
+    {"key arrays of one load stay within what the file's size allows", ManyLongBones,
      [](Mesh* m) {
        ASSERT_NE(m, nullptr);
        const int64_t per_bone = B3D::kMaxAnimFrames + 1;
-       EXPECT_EQ(static_cast<int64_t>(m->bones.size()), B3D::kMaxKeyEntries / per_bone);
+       EXPECT_EQ(static_cast<int64_t>(m->bones.size()), B3D::KeyBudget(ManyLongBones().size()) / per_bone);
+       EXPECT_LT(m->bones.size(), 25u);
      }},
     {"counts near 2^31 stop at the end of the file", HugeCounts,
      [](Mesh* m) {
