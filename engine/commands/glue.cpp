@@ -96,7 +96,7 @@ void MQ_GetScaleXYZ(Entity* entity, float* x, float* y, float* z) {
   entity->MQ_GetScaleXYZ(x, y, z);
 }
 void MQ_Turn(Entity* entity, float angle, float ax, float ay, float az, int global) {
-  entity->MQ_Turn(angle, ax, ay, az, global);
+  entity->MQ_Turn(angle, ax, ay, az, static_cast<uint8_t>(global));
 }
 void SetMatrix(Entity* entity, Matrix* matrix) { entity->SetMatrix(matrix); }
 void UpdateEntityAnim(Mesh* mesh) { Global::UpdateEntityAnim(mesh); }

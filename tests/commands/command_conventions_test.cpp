@@ -2,8 +2,10 @@
 // setters leave children alone, copies and frees go through the entity's own kind, text results
 // hand back the engine's text, and the surface builders number as the engine does.
 #include <cstring>
+#include <vector>
 
 #include "command_fixture.h"
+#include "engine/commands/glue.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
@@ -50,6 +52,19 @@ TEST_F(CommandConventionsTest, BooleansCountByTheirLowByte) {
   EXPECT_EQ(GetEntityType(typed_alone), 3);
   EXPECT_EQ(GetEntityType(below_alone), 0);
   EXPECT_EQ(GetEntityType(below_all), 3);
+
+  // The glue's MQ_Turn: 256 turns in the parent's frame like 0, 257 in the world's like 1.
+  const auto turned = [](int global) {
+    Pivot* p = CreatePivot(nullptr);
+    RotateEntity(p, 10, 20, 30, 0);
+    MQ_Turn(p, 25, 1, 2, 3, global);
+    std::vector<float> grid(p->rotmat.grid, p->rotmat.grid + 16);
+    FreeEntity(p);
+    return grid;
+  };
+  ASSERT_NE(turned(0), turned(1));  // the two frames differ for this turn
+  EXPECT_EQ(turned(256), turned(0));
+  EXPECT_EQ(turned(257), turned(1));
 }
 
 TEST_F(CommandConventionsTest, CameraClsModePassesWholeInts) {

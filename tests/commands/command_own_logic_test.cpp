@@ -4,6 +4,9 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 #include "command_fixture.h"
 #include "engine/geometry/mesh.h"
@@ -229,6 +232,14 @@ TEST_F(CommandOwnLogicTest, EntityInViewTruncatesTheCamerasAnswer) {
   EXPECT_GT(tiny_answer, 0);  // in view ...
   EXPECT_LT(tiny_answer, 1);
   EXPECT_EQ(EntityInView(tiny, cam), 0);  // ... and still 0
+
+  // An answer past the int range is held to it; one that is no number gives 0.
+  MeshCullRadius(ahead, 1e10f);
+  ASSERT_GT(cam->EntityInView(ahead), 2147483648.0f);
+  EXPECT_EQ(EntityInView(ahead, cam), INT_MAX);
+  MeshCullRadius(ahead, std::numeric_limits<float>::quiet_NaN());
+  ASSERT_TRUE(std::isnan(cam->EntityInView(ahead)));
+  EXPECT_EQ(EntityInView(ahead, cam), 0);
 }
 
 TEST_F(CommandOwnLogicTest, VectorAngles) {
