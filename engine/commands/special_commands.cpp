@@ -144,6 +144,8 @@ void ParticleVector(Sprite* sprite, float x, float y, float z) {
 
 // ---- Height-map terrains ----
 
+// Sizes past Terrain::kMaxSize (4096 cells a side), and height maps wider than that, make no
+// terrain: an error line and null.
 Terrain* CreateTerrain(int size, Entity* parent) { return Terrain::CreateTerrain(size, parent); }
 Terrain* LoadTerrain(const char* file, Entity* parent) {
   return Terrain::LoadTerrain(file, parent);
@@ -158,6 +160,8 @@ float TerrainZ(Terrain* terrain, float x, float y, float z) { return terrain->Te
 
 // ---- Geospheres ----
 
+// Sizes past Geosphere::kMaxSize (4096), and height maps wider than that, make no geosphere: an
+// error line and null.
 Geosphere* CreateGeosphere(int size, Entity* parent) {
   return Geosphere::CreateGeosphere(size, parent);
 }

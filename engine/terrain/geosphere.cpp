@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 
 #include "engine/geometry/collision.h"
 #include "engine/geometry/collision_tree.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/file.h"
 #include "engine/scene/global.h"
+#include "engine/scene/log.h"
 
 constinit std::vector<float> Geosphere::geo_vertices{};
 
@@ -30,9 +32,6 @@ constexpr float kLevelValues[kTableLevels] = {
     0.005f,  0.001f, 0.0005f, 0.0002f, 0.0001f, 0.00005f, 0.00002f, 0.00001f, 0.000005f, 0.000002f};
 // The creation size of a geosphere whose image does not load.
 constexpr int kFallbackSize = 256;
-// Widest image that loads: the grid takes 24 bytes per point of a (w + 1)^2 grid, so this keeps
-// a small hostile file from asking for gigabytes.
-constexpr int kMaxLoadSide = 4096;
 constexpr float kThird = 0.33333334f;
 
 using Corner = Geosphere::Corner;
@@ -81,6 +80,11 @@ int FloorLog2(int n) {
 // ---- Creation, copying ---------------------------------------------------------------------------
 
 Geosphere* Geosphere::CreateGeosphere(int size, Entity* parent) {
+  if (size > kMaxSize) {
+    engine::EngineLog("Error: Geosphere Size Too Large: " + std::to_string(size) + ", at most " +
+                      std::to_string(kMaxSize));
+    return nullptr;
+  }
   engine::StartEngine();
   auto* g = new Geosphere();
   g->FillLevels(size);
@@ -259,22 +263,25 @@ void Geosphere::ModifyGeosphere(int x, int z, float value) {
 Geosphere* Geosphere::LoadGeosphere(const std::string& file, Entity* parent) {
   const std::string path = File::ResourceFilePath(file);
   const DecodedImage image = path.empty() ? DecodedImage{} : DecodedImage::DecodeFile(path, 1);
-  if (image.Empty() || image.width <= 0 || image.height <= 0 || image.width > kMaxLoadSide) {
+  if (image.Empty() || image.width <= 0 || image.height <= 0) {
     Geosphere* g = CreateGeosphere(kFallbackSize, parent);
     g->TurnNormals();
     return g;
   }
+  if (image.width > kMaxSize) {
+    engine::EngineLog("Error: Height Map Too Wide: " + file + " is " + std::to_string(image.width) +
+                      " pixels wide, at most " + std::to_string(kMaxSize));
+    return nullptr;
+  }
   const long w = image.width, hgt = image.height, pixels_total = w * hgt;
   const unsigned char* pixel = image.Pixels();
-  // Gradient pairs by linear pixel index, where all four neighbours lie in the image.
-  std::vector<int16_t> gradient(static_cast<size_t>((w + 1) * (hgt + 1)) * 2, 0);
-  for (long row = 1; row <= hgt - 2; ++row)
-    for (long col = 1; col <= w; ++col) {
-      const long p = row * w + col;
-      if (p + w >= pixels_total) continue;
-      gradient[2 * p] = static_cast<int16_t>(pixel[p - 1] - pixel[p + 1]);
-      gradient[2 * p + 1] = static_cast<int16_t>(pixel[p - w] - pixel[p + w]);
-    }
+  // The gradient pair of a pixel whose four neighbours lie in the image (rows 1 to hgt - 2, the
+  // pixel after a row's last counting as its column w), else (0, 0). Worked out for the pixels
+  // the grid reads, not stored for the whole image.
+  auto gradient = [&](long p, int axis) -> int16_t {
+    if (p < w + 1 || p + w >= pixels_total) return 0;
+    return static_cast<int16_t>(axis == 0 ? pixel[p - 1] - pixel[p + 1] : pixel[p - w] - pixel[p + w]);
+  };
   Geosphere* g = CreateGeosphere(static_cast<int>(w), parent);
   const long s = static_cast<long>(g->size);
   for (long k = 0; k < s; ++k)
@@ -285,9 +292,9 @@ Geosphere* Geosphere::LoadGeosphere(const std::string& file, Entity* parent) {
                                   0L, pixels_total - 1);
       g->height[idx] = static_cast<float>(pixel[pix]) / 255;
       if (r < s) {
-        record[0] = gradient[2 * pix];
+        record[0] = gradient(pix, 0);
         record[1] = 256;
-        record[2] = gradient[2 * pix + 1];
+        record[2] = gradient(pix, 1);
       }
     }
   g->TurnNormals();

@@ -27,6 +27,9 @@ class Geosphere : public Terrain {
  public:
   // Floats per grid record: normal x, y, z, texture u, v.
   static constexpr int kRecordFloats = 5;
+  // Largest creation size (and widest height map): the grid takes 24 bytes per point of a
+  // (size + 1)^2 grid, about 400 MB at this size.
+  static constexpr int kMaxSize = 4096;
 
   Entity* CopyEntity(Entity* parent) override;
   // Rebuilds the level-of-detail triangles for eyepoint and draws them (nothing without an
@@ -49,11 +52,12 @@ class Geosphere : public Terrain {
   // ---- Creation and heights --------------------------------------------------------------------
   // A geosphere of base radius size / 2, every height and normal 0, its texture coordinates laid
   // out. A size of 0 or below makes one without a grid, which draws and collides with nothing.
+  // A size past kMaxSize makes none: an error line, and null.
   static Geosphere* CreateGeosphere(int size, Entity* parent = nullptr);
   // A geosphere from a grey image of width w: creation size w, each grid point's height the
   // pixel its texture coordinates pick (clamped to the image) / 255, its normal from the image's
-  // gradient there. A file that does not open or decode gives a flat geosphere of size 256.
-  // Never null.
+  // gradient there. A file that does not open or decode gives a flat geosphere of size 256; an
+  // image wider than kMaxSize gives an error line and null.
   static Geosphere* LoadGeosphere(const std::string& file, Entity* parent = nullptr);
   // Stores one height: x runs around the sphere from 0 to 4q, z from the top pole (0) to the
   // bottom pole (2q). Positions outside those ranges, or a geosphere with q of 0, are ignored.

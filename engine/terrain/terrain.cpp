@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/geometry/collision_tree.h"
 #include "engine/render/camera.h"
@@ -13,6 +14,7 @@
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/file.h"
 #include "engine/scene/global.h"
+#include "engine/scene/log.h"
 
 constinit std::vector<Terrain*> Terrain::terrain_list{};
 constinit int Terrain::tri_count = 0;
@@ -24,9 +26,6 @@ namespace {
 
 // The size of the flat terrain a failed load gives.
 constexpr int kFallbackSize = 128;
-// Widest image that loads as a terrain: its arrays take 16 bytes per grid point (a sample and a
-// normal), so this keeps a small hostile file from asking for gigabytes.
-constexpr int kMaxLoadSide = 4096;
 
 // Terrains keep the camera of their last draw and their shader without owning either; freeing
 // one must leave no terrain naming it.
@@ -80,6 +79,11 @@ void Terrain::Register(Entity* parent) {
 }
 
 Terrain* Terrain::CreateTerrain(int size, Entity* parent) {
+  if (size > kMaxSize) {
+    engine::EngineLog("Error: Terrain Size Too Large: " + std::to_string(size) + ", at most " +
+                      std::to_string(kMaxSize));
+    return nullptr;
+  }
   engine::StartEngine();
   auto* t = new Terrain();
   FillLevels(t->level2dzsize, size);
@@ -97,10 +101,15 @@ Terrain* Terrain::CreateTerrain(int size, Entity* parent) {
 Terrain* Terrain::LoadTerrain(const std::string& file, Entity* parent) {
   const std::string path = File::ResourceFilePath(file);
   const DecodedImage image = path.empty() ? DecodedImage{} : DecodedImage::DecodeFile(path, 1);
-  if (image.Empty() || image.width <= 0 || image.width > kMaxLoadSide) {
+  if (image.Empty() || image.width <= 0) {
     Terrain* t = CreateTerrain(kFallbackSize, parent);
     t->UpdateNormals();
     return t;
+  }
+  if (image.width > kMaxSize) {
+    engine::EngineLog("Error: Height Map Too Wide: " + file + " is " + std::to_string(image.width) +
+                      " pixels wide, at most " + std::to_string(kMaxSize));
+    return nullptr;
   }
   const int w = image.width;
   Terrain* t = CreateTerrain(w, parent);

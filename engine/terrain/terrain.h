@@ -69,12 +69,17 @@ class Terrain : public Entity {
   Shader* ShaderMat = nullptr;        // drawn with when set; borrowed
 
   // ---- Creation and samples -----------------------------------------------------------------
+  // Largest size (and widest height map): the samples and normals take 16 bytes per point of a
+  // (size + 1)^2 grid, about 270 MB at this size.
+  static constexpr int kMaxSize = 4096;
   // A new terrain of size cells per side, every sample and normal 0. A size of 0 or below makes
-  // a terrain without samples, which draws and collides with nothing.
+  // a terrain without samples, which draws and collides with nothing. A size past kMaxSize makes
+  // none: an error line, and null.
   static Terrain* CreateTerrain(int size, Entity* parent = nullptr);
   // A terrain from a grey image: width w gives size w, image row i grid row x = i, each sample
   // the pixel / 255; rows the image lacks (a height below w) read as 0. A file that does not
-  // open or decode gives a flat terrain of size 128. Never null.
+  // open or decode gives a flat terrain of size 128; an image wider than kMaxSize gives an error
+  // line and null.
   static Terrain* LoadTerrain(const std::string& file, Entity* parent = nullptr);
   // Stores the raw sample of grid point (x, z); points outside 0 to s are ignored. The normals
   // are not updated (UpdateNormals does that).

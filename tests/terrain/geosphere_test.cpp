@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -22,6 +24,12 @@
 #include "terrain/terrain_fixture.h"
 
 using terrain_test::OpenCamera;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (this compiler ships no header that declares them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 namespace {
 
@@ -75,6 +83,15 @@ void ExpectHeightsFromPixels(const Geosphere& g, const TPixmapPtr& grey) {
 
 const std::filesystem::path kCourses =
     std::filesystem::path(SAMPLES_DIR) / "extremetuxracer-data/usr/share/games/etr/courses";
+
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<size_t> largest_allocation{0};
+void NoteAllocation(const volatile void*, size_t size) {
+  size_t seen = largest_allocation.load();
+  while (size > seen && !largest_allocation.compare_exchange_weak(seen, size)) {
+  }
+}
+#endif
 
 class GeosphereTest : public RenderTest {
  protected:
@@ -392,6 +409,46 @@ TEST_F(GeosphereTest, LoadsGeneratedImagesAndBoundsTheirPixels) {
                             [](float f) { return std::isfinite(f); }));
     g->FreeEntity();
   }
+}
+
+// A tall image: the normals come from the gradient at the pixels the grid reads, with no array
+// over every row of the image. No single allocation of the load reaches the size of the grey
+// image three times over (a gradient pair per pixel took four).
+TEST_F(GeosphereTest, TallImageAllocatesNoArrayOverEveryRow) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int w = 32, h = 8192;
+  std::vector<unsigned char> grey(size_t(w) * h);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<unsigned char>((i * 37) % 251);
+  const std::string file = terrain_test::WriteGreyPng("geo_tall.png", w, h, grey);
+  largest_allocation = 0;
+  __sanitizer_install_malloc_and_free_hooks(NoteAllocation, nullptr);
+  Geosphere* g = Geosphere::LoadGeosphere(file);
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_LT(largest_allocation.load(), 3 * grey.size());
+  ExpectHeightsFromPixels(*g, LoadGrey(file));
+  g->FreeEntity();
+#else
+  GTEST_SKIP() << "needs the sanitizer build's allocation hooks";
+#endif
+}
+
+// Past the cap a geosphere would take gigabytes: none is made, and a line says why; a height map
+// wider than the cap is refused the same way, never replaced in silence by a flat one.
+TEST_F(GeosphereTest, SizesPastTheCapMakeNoGeosphere) {
+  for (int size : {Geosphere::kMaxSize + 1, 50000, INT_MAX}) {
+    SCOPED_TRACE(size);
+    LogCapture log;
+    EXPECT_EQ(Geosphere::CreateGeosphere(size), nullptr);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Geosphere Size Too Large: " + std::to_string(size) +
+                                                    ", at most 4096"});
+  }
+  const std::string wide = terrain_test::WriteGreyPng("geo_wide.png", 4097, 2, std::vector<unsigned char>(2 * 4097, 9));
+  LogCapture log;
+  EXPECT_EQ(Geosphere::LoadGeosphere(wide), nullptr);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Height Map Too Wide: " + wide +
+                                                  " is 4097 pixels wide, at most 4096"});
+  EXPECT_TRUE(Terrain::terrain_list.empty());
 }
 
 TEST_F(GeosphereTest, MissingImageGivesAFlatGeosphereOfSize256) {

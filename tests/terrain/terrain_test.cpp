@@ -3,7 +3,9 @@
 // copies, frees and the lists, and the render rebuild's triangle counts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -166,11 +168,28 @@ TEST_F(TerrainTest, ShortImageReadsItsRowsAndZeroBeyond) {
   EXPECT_EQ(t->TerrainHeight(63, 63), 0.0f);
 }
 
+// Past the cap a terrain would take gigabytes (or overflow its sizes): none is made, and a line
+// says why. A height map wider than the cap is refused the same way, never replaced in silence.
+TEST_F(TerrainTest, SizesPastTheCapMakeNoTerrain) {
+  for (int size : {Terrain::kMaxSize + 1, 50000, INT_MAX}) {
+    SCOPED_TRACE(size);
+    LogCapture log;
+    EXPECT_EQ(Terrain::CreateTerrain(size), nullptr);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Terrain Size Too Large: " + std::to_string(size) +
+                                                    ", at most 4096"});
+  }
+  const std::string wide = WriteGreyPng("too_wide.png", 4097, 1, std::vector<unsigned char>(4097, 9));
+  LogCapture log;
+  EXPECT_EQ(Terrain::LoadTerrain(wide), nullptr);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Height Map Too Wide: " + wide +
+                                                  " is 4097 pixels wide, at most 4096"});
+  EXPECT_TRUE(Terrain::terrain_list.empty());
+}
+
 TEST_F(TerrainTest, MissingOrBrokenFileGivesAFlatTerrainOf128) {
   const std::string broken = WriteGreyPng("broken.png", 4, 4, std::vector<unsigned char>(16, 9));
   std::filesystem::resize_file(broken, 20);
-  const std::string wide = WriteGreyPng("too_wide.png", 5000, 1, std::vector<unsigned char>(5000, 9));
-  for (const std::string& file : {std::string("no/such/elev.png"), std::string(), broken, wide}) {
+  for (const std::string& file : {std::string("no/such/elev.png"), std::string(), broken}) {
     LogCapture log;
     Terrain* t = Terrain::LoadTerrain(file);
     ASSERT_NE(t, nullptr);
