@@ -1,8 +1,10 @@
 // The level loader TBSP: reads a Quake-3 level file ("maps/<name>/<name>.bsp"), its textures,
 // normal maps and lightmaps, parses its entities into TBSPentity records, and builds one mesh per
 // level model with a GLSL shader per (colour texture, lightmap) pair. Progress goes to standard
-// output; the four fatal conditions ("Couldn't find BSP file!", "This is not a valid Q3BSP file!",
-// the wrong version and "Maximum Vertices reached! Stopping Program!") are runtime errors, which
+// output; the fatal conditions ("Couldn't find BSP file!", "This is not a valid Q3BSP file!", the
+// wrong version, "Maximum Vertices reached! Stopping Program!" for more than BSP_MAX_VERTS vertex
+// records or models whose faces name more mesh vertices than that, and "Maximum Faces reached!
+// Stopping Program!" for models visiting more than BSP_MAX_FACES faces) are runtime errors, which
 // end the program with the message on standard error and exit code -1.
 //
 // The records TBSPTexture, TBSPentity, TBSPentityclass and TBSPshadercache join their class list
@@ -77,7 +79,9 @@ class TBSP : public Object {
   // Entity parsing (bsp_entities.cpp).
   // Scans the entities lump for blocks and prints the per-class counts and the total.
   void ParseEntityLump(const std::string& lump);
-  int ParseEntity(const TBankPtr& bank, int64_t position);
+  // Parses the block whose text starts at position and ends at its closing brace, or at `end`
+  // (the lump's end when not given) when no brace comes first.
+  int ParseEntity(const TBankPtr& bank, int64_t position, int64_t end = INT64_MAX);
   static std::string PatchUTF(const std::string& text);
   static std::string GetSingleValue(const std::string& key, const std::string& text);
   static std::string SearchBetween(const std::string& text, const std::string& start, const std::string& end,

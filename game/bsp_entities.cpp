@@ -1,6 +1,7 @@
 // The entity parser and text helpers of TBSP: finds the entity blocks of the entities lump, rewrites each into
 // key=value lines and fills a TBSPentity from the keys the game knows. Needs only the framework's banks and
 // string functions.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -19,20 +20,27 @@ void TBSP::ParseEntityLump(const std::string& lump) {
   // The last two bytes of the lump (a line feed and the closing zero) stay out of the bank.
   TBankPtr bank = CreateBank(length);
   for (int64_t i = 0; i < length - 2; ++i) PokeBankByte(bank, i, static_cast<uint8_t>(lump[static_cast<size_t>(i)]));
+  std::vector<int64_t> blocks;  // where each block opens
   for (int64_t i = 0; i + 2 < length; ++i) {
     if (PeekBankByte(bank, i) == '{' && PeekBankByte(bank, i + 1) == '\n' && PeekBankByte(bank, i + 2) == '"') {
-      ParseEntity(bank, i + 2);
+      blocks.push_back(i);
     }
+  }
+  // A block without its closing brace ends where the next one opens, so no byte is read for
+  // more than one block and the parse stays linear in the lump.
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    ParseEntity(bank, blocks[k] + 2, k + 1 < blocks.size() ? blocks[k + 1] : BankSize(bank));
   }
   for (const auto& c : TBSPentityclass::list) PrintLine(FormatText(std::to_string(c->cnt), 4) + " " + c->ClassName);
   PrintLine(FormatText(std::to_string(BSP_EntityCount), 4) + " Entities found.");
 }
 
-int TBSP::ParseEntity(const TBankPtr& bank, int64_t position) {
+int TBSP::ParseEntity(const TBankPtr& bank, int64_t position, int64_t end) {
   auto entity = TBSPentity::Create();
-  // A block without its closing brace ends with the lump.
+  // A block without its closing brace ends at `end` (the lump's end at most).
   std::string text;
-  for (int64_t p = position; p < BankSize(bank); ++p) {
+  end = std::min(end, BankSize(bank));
+  for (int64_t p = position; p < end; ++p) {
     const int c = PeekBankByte(bank, p);
     if (c == '}') break;
     text += StringFromChar(c);

@@ -1,7 +1,9 @@
 // Parsing of the level file from memory; see bsp_file.h.
 #include "game/bsp_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -56,6 +58,41 @@ bool FaceInRange(const BspFile& file, const bsp::DiskFace& face) {
     if (v < 0 || v >= static_cast<int64_t>(file.vertices.size())) return false;
   }
   return true;
+}
+
+namespace {
+
+// The faces of a model's range that lie in the lump: [first, end), empty when none do.
+std::pair<int64_t, int64_t> ModelFaces(const bsp::DiskModel& m, size_t faces) {
+  const auto count = static_cast<int64_t>(faces);
+  const int64_t first = std::clamp<int64_t>(m.first_face, 0, count);
+  return {first, std::clamp<int64_t>(int64_t{m.first_face} + m.face_count, first, count)};
+}
+
+}  // namespace
+
+int64_t BspBuildFaces(const BspFile& file, int64_t limit) {
+  int64_t total = 0;
+  for (const auto& m : file.models) {
+    const auto [first, end] = ModelFaces(m, file.faces.size());
+    total += end - first;
+    if (total > limit) return limit + 1;
+  }
+  return total;
+}
+
+int64_t BspBuildVertices(const BspFile& file, int64_t limit) {
+  // Runs of faces by prefix sums, so that many models over many faces cost no more than one pass.
+  const size_t faces = file.faces.size();
+  std::vector<int64_t> before(faces + 1, 0);
+  for (size_t f = 0; f < faces; ++f) before[f + 1] = before[f] + std::max(file.faces[f].mesh_vertex_count, 0);
+  int64_t total = 0;
+  for (const auto& m : file.models) {
+    const auto [first, end] = ModelFaces(m, faces);
+    total += before[static_cast<size_t>(end)] - before[static_cast<size_t>(first)];
+    if (total > limit) return limit + 1;
+  }
+  return total;
 }
 
 BspFile ParseBspFile(std::span<const uint8_t> bytes) {

@@ -47,5 +47,18 @@ constexpr int kBspLightmapRows = 1023;
 int BspFaceLightmap(const bsp::DiskFace& face);
 
 // True when every number the face names lies inside its table: the texture, its mesh-vertex run,
-// the vertex each of those names, and a lightmap page below kBspLightmapRows.
+// the vertex each of those names, and a lightmap page below kBspLightmapRows. Its cost is the
+// length of the face's mesh-vertex run.
 bool FaceInRange(const BspFile& file, const bsp::DiskFace& face);
+
+// The work of building the level's meshes, bounded before anything is built. An honest file
+// gives each face to one model and each mesh-vertex entry to one face; a hostile one whose models
+// name the same faces, or whose faces name the same long runs, again and again would make far
+// more than its bytes hold. Counting stops past `limit`, so each answer is at most limit + 1.
+//
+// BspBuildFaces: the faces the models visit, summed over the models (a face named by two models
+// counts twice), their ranges cut to the faces lump.
+// BspBuildVertices: the mesh-vertex entries those faces name, summed the same way; each becomes a
+// vertex of its own.
+int64_t BspBuildFaces(const BspFile& file, int64_t limit);
+int64_t BspBuildVertices(const BspFile& file, int64_t limit);

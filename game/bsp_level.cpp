@@ -147,6 +147,11 @@ void TBSP::ReadFaceRecords() {
   PrintLine("Parsing BSP Faces...");
   BSP_FaceCount = static_cast<int>(file_.faces.size());
   PrintLine("Found " + std::to_string(BSP_FaceCount) + " Faces.");
+  // Checked before anything is built: the models may visit no more faces than a level holds, and
+  // since every triangle gets vertices of its own, those faces may name no more mesh-vertex
+  // entries than a level holds vertices.
+  if (BspBuildFaces(file_, BSP_MAX_FACES) > BSP_MAX_FACES) ThrowRuntimeError("Maximum Faces reached! Stopping Program!");
+  if (BspBuildVertices(file_, BSP_MAX_VERTS) > BSP_MAX_VERTS) ThrowRuntimeError("Maximum Vertices reached! Stopping Program!");
 }
 
 // Lightmaps ------------------------------------------------------------------------------------

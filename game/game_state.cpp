@@ -1,6 +1,8 @@
 // The game's program-wide state; see game_state.h.
 #include "game/game_state.h"
 
+#include <cmath>
+
 #include "framework/stream.h"
 #include "game/bsp.h"
 
@@ -14,6 +16,11 @@ int Clock() { return static_cast<int>(timeGetTime()); }
 namespace {
 bool InGrid(int column, int row) { return column >= 0 && row >= 0 && column < kGridCells && row < kGridCells; }
 }  // namespace
+
+int GridCell(float coordinate) {
+  const float cell = std::trunc(std::fabs(coordinate) / kCellSize);
+  return cell < kGridCells ? static_cast<int>(cell) : -1;  // NaN compares false
+}
 
 std::shared_ptr<TBSPentity> GridEntity(int column, int row) {
   if (!InGrid(column, row)) return nullptr;

@@ -89,6 +89,10 @@ GameState& Game();
 int Clock();
 
 // The entity stored at grid cell (column, row); none outside the grid.
+// The column or row of the cell a level coordinate lies in, trunc(|coordinate| / kCellSize), or
+// -1 when that is no cell of the grid (past its last cell, infinite or not a number).
+int GridCell(float coordinate);
+
 std::shared_ptr<TBSPentity> GridEntity(int column, int row);
 // Stores the entity at (column, row); cells outside the grid hold nothing, so nothing is stored.
 void SetGridEntity(int column, int row, const std::shared_ptr<TBSPentity>& entity);

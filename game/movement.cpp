@@ -188,7 +188,10 @@ void RecenterMouse() {
 }
 
 const std::string& CompassWord(float angle) {
-  const auto index = static_cast<size_t>(std::trunc(std::fabs(angle / 90))) % 4;
+  // The quarter count modulo 4 is taken on the float, so no angle overflows an integer; an angle
+  // that is no number reads as north.
+  const double quarters = std::fmod(std::trunc(std::fabs(angle / 90)), 4.0);
+  const auto index = quarters >= 0 && quarters < 4 ? static_cast<size_t>(quarters) : 0;
   return Game().compass[index];
 }
 

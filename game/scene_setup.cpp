@@ -155,12 +155,11 @@ void PlaceEntities(SceneCounts& counts) {
   const ModelSources sources{ReadWholeFile("scripts/model.vert.glsl"), ReadWholeFile("scripts/model.frag.glsl")};
   for (const auto& e : TBSPentity::list) {
     const std::string& cls = e->ClassName;
-    if (cls == "info_player_start") {
-      PlacePlayer(static_cast<int>(std::fabs(e->x) / kCellSize), static_cast<int>(std::fabs(e->z) / kCellSize),
-                  CompassWord(e->angle));
-    }
+    // A start or a special cell outside the grid is refused: it would stand outside the level.
+    const int column = GridCell(e->x), row = GridCell(e->z);
+    if (cls == "info_player_start" && column >= 0 && row >= 0) PlacePlayer(column, row, CompassWord(e->angle));
     if (cls == "info_event" || cls == "info_stair" || cls == "func_door" || cls == "info_trap") {
-      SetGridEntity(static_cast<int>(std::fabs(e->x / kCellSize)), static_cast<int>(std::fabs(e->z / kCellSize)), e);
+      SetGridEntity(column, row, e);
     }
     if (cls == "fireplace") {
       auto f = TFireplace::Create();

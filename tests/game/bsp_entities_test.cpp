@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "framework/bank.h"
 #include "game/bsp.h"
@@ -166,6 +167,29 @@ TEST_F(EntityParser, DamagedBlocks) {
     for (const auto& e : TBSPentity::list) classes.push_back(e->ClassName);
     EXPECT_EQ(classes, c.classes);
   }
+}
+
+// A block without its closing brace ends where the next block opens: it takes none of the next
+// block's keys, and no byte of the lump is read for more than one block.
+TEST_F(EntityParser, ABlockWithoutItsBraceEndsWhereTheNextOpens) {
+  const std::string lump = std::string("{\n\"classname\" \"a\"\n{\n\"classname\" \"b\"\n\"origin\" \"128 256 0\"\n}\n") +
+                           "{\n\"classname\" \"c\"\n\"_color\" \"1 1 1\"\n{\n\"classname\" \"d\"\n" + '\0';
+  ::testing::internal::CaptureStdout();
+  bsp_.ParseEntityLump(lump);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(TBSPentity::list.Count(), 4u);
+  std::vector<std::shared_ptr<TBSPentity>> e;
+  for (const auto& entity : TBSPentity::list) e.push_back(entity);
+  EXPECT_EQ(e[0]->ClassName, "a");
+  EXPECT_EQ(e[0]->x, 0);
+  EXPECT_EQ(e[0]->z, 0);
+  EXPECT_EQ(e[1]->ClassName, "b");
+  EXPECT_EQ(e[1]->x, 128);
+  EXPECT_EQ(e[1]->z, 256);
+  EXPECT_EQ(e[2]->ClassName, "c");
+  EXPECT_EQ(e[2]->r, 255);
+  EXPECT_EQ(e[3]->ClassName, "d");
+  EXPECT_EQ(e[3]->r, 0);
 }
 
 TEST_F(EntityParser, TextHelpers) {

@@ -2,6 +2,8 @@
 // lumps, face cross-references, and the counts of the generated castle1 and a real map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/bsp_file.h"
 #include "bsp_writer.h"
 #include "sample_maps.h"
@@ -144,6 +146,43 @@ TEST(BspFile, FacesNamingNumbersOutsideTheirLumpsAreOutOfRange) {
   bsp::DiskFace none = good;
   none.lightmap = -1;
   EXPECT_EQ(BspFaceLightmap(none), 0);
+}
+
+// The build's work is what the models visit, counted per model, and counting stops past the limit.
+TEST(BspFile, BuildWorkSumsTheFacesOfEveryModel) {
+  const struct {
+    const char* what;
+    void (*change)(BspFile&);
+    int64_t limit, faces, vertices;
+  } cases[] = {
+      {"two faces of six", [](BspFile&) {}, 1000, 2, 12},
+      {"a face named by two models counts twice", [](BspFile& f) { f.models.push_back(f.models[0]); }, 1000, 4, 24},
+      {"a range running out of the lump at both ends",
+       [](BspFile& f) { f.models[0].first_face = -5, f.models[0].face_count = 100; }, 1000, 2, 12},
+      {"a range wholly outside", [](BspFile& f) { f.models[0].first_face = 7; }, 1000, 0, 0},
+      {"a negative face count", [](BspFile& f) { f.models[0].face_count = -7; }, 1000, 0, 0},
+      {"a negative mesh-vertex count names nothing", [](BspFile& f) { f.faces[0].mesh_vertex_count = -100; }, 1000, 2,
+       6},
+      {"at the limit", [](BspFile&) {}, 12, 2, 12},
+      {"past the limit", [](BspFile&) {}, 11, 2, 12},
+      // 10,000 models over a face naming 2^31 - 1 entries: counting stops at the first model past.
+      {"stops past the limit",
+       [](BspFile& f) {
+         f.faces[0].mesh_vertex_count = 0x7FFFFFFF;
+         f.models.assign(10000, f.models[0]);
+       },
+       262140, 20000, 262141},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BspFile f = ParseBspFile(TwoFaceLevel().Bytes());
+    c.change(f);
+    EXPECT_EQ(BspBuildFaces(f, std::max<int64_t>(c.limit, 100000)), c.faces);
+    EXPECT_EQ(BspBuildVertices(f, c.limit), c.vertices);
+  }
+  BspFile many = ParseBspFile(TwoFaceLevel().Bytes());
+  many.models.assign(200000, many.models[0]);
+  EXPECT_EQ(BspBuildFaces(many, 262140), 262141);
 }
 
 // Triangles of all faces, or of the faces whose texture is no sky, as the level reader counts them.

@@ -273,10 +273,23 @@ TEST_F(Level, TranslucentModelsButNeverTheWorld) {
 }
 
 TEST_F(Level, FatalErrors) {
-  TinyBsp wrong_magic, wrong_version, too_many;
+  TinyBsp wrong_magic, wrong_version, too_many, amplified;
   wrong_magic.magic = "RBSP";
   wrong_version.version = 47;
   too_many.vertices.resize(262141);
+  // Five faces naming one run of 30,000 mesh vertices, each face in two models: 300,000 vertices
+  // to build from four vertex records.
+  amplified.AddQuad(amplified.AddTexture("textures/castle/stone_wall"), 0, 0, 0, 128);
+  amplified.mesh_vertices.assign(30000, 0);
+  amplified.faces[0].mesh_vertex_count = 30000;
+  amplified.faces.resize(5, amplified.faces[0]);
+  amplified.AddModel(0, 5, kMins, kMaxs);
+  amplified.AddModel(0, 5, kMins, kMaxs);
+  // 65,536 models over the same four faces: 262,144 faces to visit.
+  TinyBsp revisited;
+  for (int i = 0; i < 4; ++i) revisited.AddQuad(revisited.AddTexture("textures/castle/stone_wall"), 0, 0, 0, 128);
+  for (auto& face : revisited.faces) face.mesh_vertex_count = 0;
+  for (int i = 0; i < 65536; ++i) revisited.AddModel(0, 4, kMins, kMaxs);
   const struct {
     const char* what;
     const TinyBsp* bsp;
@@ -286,6 +299,8 @@ TEST_F(Level, FatalErrors) {
       {"wrong magic", &wrong_magic, "This is not a valid Q3BSP file!"},
       {"wrong version", &wrong_version, "BSP has wrong version number (should be 46, but is 47)"},
       {"too many vertices", &too_many, "Maximum Vertices reached! Stopping Program!"},
+      {"faces naming more vertices than a level holds", &amplified, "Maximum Vertices reached! Stopping Program!"},
+      {"models visiting more faces than a level holds", &revisited, "Maximum Faces reached! Stopping Program!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,6 +311,8 @@ TEST_F(Level, FatalErrors) {
       ADD_FAILURE() << "no error";
     } catch (const RuntimeError& e) {
       EXPECT_STREQ(e.what(), c.message);
+      // Raised before any level mesh is built.
+      EXPECT_EQ(output_.find("Assembling"), std::string::npos);
     }
   }
   TinyBsp most;
@@ -451,6 +468,37 @@ TEST_F(Level, RepeatedModelsAreCopiesWithTheFirstOnesShaders) {
       EXPECT_EQ(api::GetSurface(placed[copy], i)->instance->ShaderMat, made->instance) << i;
     }
   }
+}
+
+// Entity numbers past the grid of cells: a start there is refused (the player keeps the start
+// before it), a special cell there is not stored, and angles of any size give a compass word.
+TEST_F(Level, EntitiesOutsideTheGridAreRefused) {
+  TinyBsp b;
+  b.entities =
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"448 704 72\"\n\"angle\" \"90\"\n}\n"
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"1e30 704 72\"\n\"angle\" \"1e999\"\n}\n"
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"448 -1e999 72\"\n\"angle\" \"1e30\"\n}\n"
+      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"4608 0 72\"\n}\n"
+      "{\n\"classname\" \"func_door\"\n\"origin\" \"1e30 -1e30 0\"\n}\n"
+      "{\n\"classname\" \"func_door\"\n\"origin\" \"4480 4480 0\"\n}\n";
+  b.AddQuad(b.AddTexture("textures/castle/stone_wall"), 0, 0, 0, 128);
+  b.AddModel(0, 1, kMins, kMaxs);
+  Prepare(b, {0});
+  for (const char* dir : {"sounds", "models"}) fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / dir, root_ / dir);
+  ::testing::internal::CaptureStdout();
+  auto level = SetUpScene("test");
+  ::testing::internal::GetCapturedStdout();
+  levels_.push_back(level);
+  // The first start: column 3, row 5, angle 90 ("E").
+  EXPECT_FLOAT_EQ(api::EntityX(Game().game_camera, 1), 3 * 128 + 64);
+  EXPECT_FLOAT_EQ(api::EntityZ(Game().game_camera, 1), -(5 * 128 + 64));
+  EXPECT_EQ(Game().facing, 1);
+  int doors = 0;
+  for (int c = 0; c < kGridCells; ++c) {
+    for (int r = 0; r < kGridCells; ++r) doors += GridEntity(c, r) != nullptr;
+  }
+  EXPECT_EQ(doors, 1);
+  EXPECT_NE(GridEntity(35, 35), nullptr);
 }
 
 TEST_F(Level, RealMapWithoutLightmapFiles) {

@@ -1,6 +1,7 @@
 // Grid movement, mouse look and the angle helpers, driven by framework key and mouse events.
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "game/movement.h"
 #include "game/bsp_file.h"
@@ -176,6 +177,10 @@ TEST(Angles, CompassWordsComeRound) {
   EXPECT_EQ(CompassWord(450), "E");
   EXPECT_EQ(CompassWord(36000), "N");
   EXPECT_EQ(CompassWord(1e6f), "W");  // 11,111 quarters
+  // Past any integer's range (the quarter count is then a multiple of 4), and no number at all.
+  EXPECT_EQ(CompassWord(1e30f), "N");
+  EXPECT_EQ(CompassWord(-std::numeric_limits<float>::infinity()), "N");
+  EXPECT_EQ(CompassWord(std::numeric_limits<float>::quiet_NaN()), "N");
 }
 
 TEST(Angles, Helpers) {
