@@ -1,9 +1,12 @@
 // Drives the game's readers of level and model files over hostile bytes: the level file's parser
-// with every face's cross-reference check, the entity parser over the entities text, and the
-// B3D texture-list walk over the same bytes.
+// with the bounds of the build's work and the cross-reference check of every face a model visits,
+// the entity parser over the entities text, and the B3D texture-list walk over the same bytes.
+// fuzz/level_files.options lets inputs grow to where amplified levels and long entity texts
+// show, and gives each input a time budget that a parse slower than linear would overrun.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,7 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   const BspFile file = ParseBspFile(bytes);
   size_t in_range = 0;
-  for (const auto& face : file.faces) in_range += FaceInRange(file, face) ? 1 : 0;
+  // The faces as the level reader visits them, by model, once the work that asks stays within
+  // what a level holds (the reader stops with its error otherwise).
+  if (BspBuildFaces(file, TBSP::BSP_MAX_FACES) <= TBSP::BSP_MAX_FACES &&
+      BspBuildVertices(file, TBSP::BSP_MAX_VERTS) <= TBSP::BSP_MAX_VERTS) {
+    for (const auto& m : file.models) {
+      const int64_t first = std::max<int64_t>(m.first_face, 0);
+      const int64_t end = std::min<int64_t>(int64_t{m.first_face} + m.face_count, static_cast<int64_t>(file.faces.size()));
+      for (int64_t f = first; f < end; ++f) in_range += FaceInRange(file, file.faces[static_cast<size_t>(f)]) ? 1 : 0;
+    }
+  }
   for (const auto& texture : file.textures) in_range += BspTextureName(texture).size();
   // The entity parser reads the entities lump, or the whole input when it is no level file.
   TBSP level;
