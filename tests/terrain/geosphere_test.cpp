@@ -85,11 +85,20 @@ const std::filesystem::path kCourses =
     std::filesystem::path(SAMPLES_DIR) / "extremetuxracer-data/usr/share/games/etr/courses";
 
 #if defined(__SANITIZE_ADDRESS__)
+// The largest single allocation made while `watching` is set. The runtime keeps hooks for the
+// rest of the process (it takes them in pairs, and none can be removed), so they are installed once.
+std::atomic<bool> watching{false};
 std::atomic<size_t> largest_allocation{0};
 void NoteAllocation(const volatile void*, size_t size) {
+  if (!watching.load()) return;
   size_t seen = largest_allocation.load();
   while (size > seen && !largest_allocation.compare_exchange_weak(seen, size)) {
   }
+}
+void NoteFree(const volatile void*) {}
+bool WatchAllocations() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree) != 0;
+  return installed;
 }
 #endif
 
@@ -420,11 +429,13 @@ TEST_F(GeosphereTest, TallImageAllocatesNoArrayOverEveryRow) {
   std::vector<unsigned char> grey(size_t(w) * h);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<unsigned char>((i * 37) % 251);
   const std::string file = terrain_test::WriteGreyPng("geo_tall.png", w, h, grey);
+  ASSERT_TRUE(WatchAllocations());
   largest_allocation = 0;
-  __sanitizer_install_malloc_and_free_hooks(NoteAllocation, nullptr);
+  watching = true;
   Geosphere* g = Geosphere::LoadGeosphere(file);
-  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  watching = false;
   ASSERT_NE(g, nullptr);
+  EXPECT_GE(largest_allocation.load(), grey.size());  // the decoded image itself was seen
   EXPECT_LT(largest_allocation.load(), 3 * grey.size());
   ExpectHeightsFromPixels(*g, LoadGrey(file));
   g->FreeEntity();
