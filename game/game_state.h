@@ -74,6 +74,8 @@ struct GameState {
   float grid_yaw = 0, grid_x = 0, grid_y = 0, grid_z = 0;
   float mouse_yaw = 0, mouse_pitch = 0;
   int mouse_x = 0, mouse_y = 0, previous_mouse_x = 0, previous_mouse_y = 0, mouse_dx = 0, mouse_dy = 0;
+  // 0 until the mouse-move hook has seen its first event, which gives a position but no movement.
+  int mouse_position_known = 0;
   float flicker_phase1 = 0, flicker_phase2 = 0, flicker_value = 0, range_phase = 0;
   int last_flicker_time = 0;
 

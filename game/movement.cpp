@@ -148,6 +148,13 @@ ObjectPtr MouseMoveHook(int, const ObjectPtr& data) {
   auto event = std::dynamic_pointer_cast<TEvent>(data);
   if (event && event->id == EVENT_MOUSEMOVE) {
     GameState& g = Game();
+    // Until the first event the hook knows no position: measuring that event from 0, 0 would
+    // take the pointer's whole distance from the corner for a movement.
+    if (g.mouse_position_known == 0) {
+      g.mouse_x = event->x;
+      g.mouse_y = event->y;
+      g.mouse_position_known = 1;
+    }
     g.previous_mouse_x = g.mouse_x;
     g.previous_mouse_y = g.mouse_y;
     g.mouse_x = event->x;

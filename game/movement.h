@@ -17,7 +17,8 @@ void UpdateMouseLook(const api::CameraP& camera, float divisor, float factor);
 // Mouse look from the framework's mouse speeds, clamped in pitch (nothing in the game calls it).
 void UpdateMouseLookClamped(const api::CameraP& camera, float divisor);
 // The emit-event hook that feeds mouse look: keeps the pointer position and its last movement.
-// Returns no object for every event.
+// The first mouse-move event only gives the position (its movement is 0). Returns no object for
+// every event.
 ObjectPtr MouseMoveHook(int id, const ObjectPtr& data);
 // Changes the light's colour by a flicker every 5 to 10 ms.
 void FlickerLight(const api::LightP& light, int base, float amount, int red, int green, int blue);

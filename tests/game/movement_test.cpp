@@ -117,6 +117,7 @@ TEST_F(Movement, MouseLookTurnsByTwiceTheAngles) {
   UpdateMouseLook(Camera(), 16, 2);  // no movement yet: mouse yaw -90 faces yaw -180
   EXPECT_NEAR(std::fabs(api::EntityYaw(Camera(), 0)), 180, 1e-3);
   // The hook measures moves from where the pointer was; it swallows every event.
+  EXPECT_EQ(MouseMoveHook(0, std::make_shared<TEvent>(EVENT_MOUSEMOVE, nullptr, 0, 0, 640, 360)), nullptr);
   EXPECT_EQ(MouseMoveHook(0, std::make_shared<TEvent>(EVENT_MOUSEMOVE, nullptr, 0, 0, 640 + 16, 360)), nullptr);
   EXPECT_EQ(g.mouse_dx, 16);
   EXPECT_EQ(g.mouse_dy, 0);
@@ -125,6 +126,35 @@ TEST_F(Movement, MouseLookTurnsByTwiceTheAngles) {
   EXPECT_EQ(g.mouse_x, 640);
   EXPECT_EQ(MouseMoveHook(0, std::make_shared<TEvent>(EVENT_KEYDOWN, nullptr, 'W')), nullptr);
   EXPECT_EQ(g.mouse_dx, 16);  // other events leave the deltas
+}
+
+// The pointer's first event after the game starts gives where it is, wherever that is, not a
+// movement from the corner: the first mouse-look frame (which runs it twice) keeps pitch 0 and
+// faces yaw -180, and the next event is measured from the screen centre.
+TEST_F(Movement, TheFirstPointerEventIsNoMovement) {
+  const struct {
+    int x, y;
+  } kLaunchPointers[] = {{579, 510}, {0, 0}, {1279, 719}, {640, 360}, {2, 700}};
+  for (const auto& p : kLaunchPointers) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    Reset();
+    GameState& g = Game();
+    g.game_camera = api::CreateCamera();
+    g.screen_width = 1280, g.screen_height = 720;
+    PlacePlayer(3, 5, "N");
+    MouseMoveHook(0, std::make_shared<TEvent>(EVENT_MOUSEMOVE, nullptr, 0, 0, p.x, p.y));
+    EXPECT_EQ(g.mouse_dx, 0);
+    EXPECT_EQ(g.mouse_dy, 0);
+    UpdateMouseLook(Camera(), 16, 2);
+    UpdateMouseLook(Camera(), 16, 2);
+    EXPECT_NEAR(api::EntityPitch(Camera(), 0), 0, 1e-3);
+    EXPECT_NEAR(std::fabs(api::EntityYaw(Camera(), 0)), 180, 1e-3);
+    MouseMoveHook(0, std::make_shared<TEvent>(EVENT_MOUSEMOVE, nullptr, 0, 0, 640 - 8, 360 + 4));
+    EXPECT_EQ(g.mouse_dx, -8);
+    EXPECT_EQ(g.mouse_dy, 4);
+    UpdateMouseLook(Camera(), 16, 2);
+    EXPECT_NEAR(api::EntityPitch(Camera(), 0), 2 * 4 * 0.1125, 1e-3);
+  }
 }
 
 // The cells of castle1's source: one character per cell, '#', 'W' and 'G' solid.
