@@ -2,6 +2,7 @@
 #include "framework/event.h"
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <vector>
 
@@ -34,6 +35,19 @@ struct Queue {
 Queue& TheQueue() {
   static auto* q = new Queue;
   return *q;
+}
+
+// A terminate request (SIGTERM, or SIGINT from the terminal) waits here for the next poll. The
+// video library turns these signals into its own quit message only while it has a window open
+// and its messages are polled; the launcher's widgets have neither, so the request would be lost.
+volatile std::sig_atomic_t g_terminate_signal = 0;
+
+void OnTerminateSignal(int) { g_terminate_signal = 1; }
+
+void EmitTerminateRequest() {
+  if (g_terminate_signal == 0) return;
+  g_terminate_signal = 0;
+  EmitEvent(std::make_shared<TEvent>(EVENT_APPTERMINATE));
 }
 
 std::vector<SystemDriver*>& Drivers() {
@@ -157,6 +171,7 @@ void PollSystem() {
   const std::vector<SystemDriver*> drivers = Drivers();  // a driver may go away while polling
   for (SystemDriver* d : drivers) d->Poll();
   DrainTimerMessages();
+  EmitTerminateRequest();
 }
 
 void WaitSystem(int timeout_ms) {
@@ -178,4 +193,6 @@ void InitEventQueueModule() {
   done = true;
   InitRuntimeModule();
   AddHook(EmitEventHook(), QueueHook, nullptr, -10000);
+  std::signal(SIGTERM, OnTerminateSignal);
+  std::signal(SIGINT, OnTerminateSignal);
 }

@@ -68,7 +68,7 @@ void InitRuntimeModule();      // runtime errors become fatal with exit code -1
 void InitStringModule();
 void InitMapModule();
 void InitListModule();
-void InitEventQueueModule();
+void InitEventQueueModule();  // also: SIGTERM and SIGINT become terminate requests
 void InitTimerModule();
 void InitOggLoaderModule();    // Ogg Vorbis sound loader
 void InitDirectSoundModule();  // the audio output driver

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "framework/event.h"
@@ -192,6 +193,19 @@ TEST_F(EventTest, TerminateRequestsAreReportedOnce) {
   EXPECT_FALSE(AppTerminateRequested());
   EmitEvent(Make(EVENT_WINDOWCLOSE));
   EXPECT_TRUE(AppTerminateRequested());
+}
+
+// A terminate signal is a terminate request on the next poll, with no window open: the queue
+// gets one event and the polled state reports it once.
+TEST_F(EventTest, TerminateSignalsBecomeTerminateRequests) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ASSERT_EQ(std::raise(sig), 0);
+    EXPECT_EQ(PollEvent(), EVENT_APPTERMINATE);
+    EXPECT_EQ(PollEvent(), 0);
+    EXPECT_TRUE(AppTerminateRequested());
+    EXPECT_FALSE(AppTerminateRequested());
+  }
 }
 
 TEST_F(EventTest, TimersTickIntoTheQueueWithThemselvesAsSource) {
