@@ -133,6 +133,11 @@ void UpdateMouseLook(const api::CameraP& camera, float divisor, float factor) {
   api::RotateEntity(camera, 2 * g.mouse_pitch, 2 * g.mouse_yaw, 0, 0);
   g.mouse_x = g.screen_width / 2;
   g.mouse_y = g.screen_height / 2;
+  // The pointer is back in the middle. The framework reports the recentring move while it
+  // recentres, so the hook has just measured it as a move back by as much: left standing, that
+  // delta would turn the view back next frame.
+  g.mouse_dx = 0;
+  g.mouse_dy = 0;
 }
 
 void UpdateMouseLookClamped(const api::CameraP& camera, float divisor) {

@@ -121,11 +121,17 @@ TEST_F(Movement, MouseLookTurnsByTwiceTheAngles) {
   EXPECT_EQ(MouseMoveHook(0, std::make_shared<TEvent>(EVENT_MOUSEMOVE, nullptr, 0, 0, 640 + 16, 360)), nullptr);
   EXPECT_EQ(g.mouse_dx, 16);
   EXPECT_EQ(g.mouse_dy, 0);
+  EXPECT_EQ(MouseMoveHook(0, std::make_shared<TEvent>(EVENT_KEYDOWN, nullptr, 'W')), nullptr);
+  EXPECT_EQ(g.mouse_dx, 16);  // other events leave the deltas
   UpdateMouseLook(Camera(), 16, 2);
   EXPECT_FLOAT_EQ(g.mouse_yaw, -90 - 16 * 2 * 0.9f / 16);
   EXPECT_EQ(g.mouse_x, 640);
-  EXPECT_EQ(MouseMoveHook(0, std::make_shared<TEvent>(EVENT_KEYDOWN, nullptr, 'W')), nullptr);
-  EXPECT_EQ(g.mouse_dx, 16);  // other events leave the deltas
+  // The pointer went back to the middle: the turn is not made again next frame, even when the
+  // recentring move reached the hook before the frame ended (as the framework reports it).
+  EXPECT_EQ(g.mouse_dx, 0);
+  EXPECT_EQ(g.mouse_dy, 0);
+  UpdateMouseLook(Camera(), 16, 2);
+  EXPECT_FLOAT_EQ(g.mouse_yaw, -90 - 16 * 2 * 0.9f / 16);
 }
 
 // The pointer's first event after the game starts gives where it is, wherever that is, not a
