@@ -1,7 +1,12 @@
 // The built demo from end to end, under an X server of its own (1280 x 720, 24-bit, so the
 // launcher lists that mode) with real input from xdotool: the launcher's list and Launch button,
-// the level's statistics, screenshots around mouse look, a step, a turn and the torch, and the
-// two ways out (Esc, Alt-F4). Every wait is bounded and waits on something the program shows.
+// the level's statistics, the first view, mouse look measured against the status lines and
+// against the views the keys give, a turn, the torch and a step, and the ways out (Esc, Alt-F4,
+// and from the launcher Cancel, its close box and a terminate request).
+//
+// Nothing here waits a fixed time before acting: every action waits for what the program shows
+// (a window mapped, gadgets drawn, a list open, a status word, a picture that changed or came
+// back), each wait has a generous deadline, and a wait that runs out says what it saw last.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,7 +20,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,18 +30,41 @@
 
 #include "framework/pixmap.h"
 #include "framework/runtime.h"
+#include "x_close_request.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Deadlines: a sanitized build on two loaded cores may take this long for what takes a second
+// on a quiet machine.
+constexpr int kWindowSeconds = 120;
+constexpr int kShowSeconds = 90;
+constexpr int kLoadSeconds = 400;
+
+// The game's screen, its middle (where mouse look keeps the pointer), and its mouse-look rate:
+// 0.1125 degrees of look angle a pixel, and the camera turns by twice the look angle.
+constexpr int kScreenW = 1280, kScreenH = 720;
+constexpr int kMidX = kScreenW / 2, kMidY = kScreenH / 2;
+constexpr double kCameraDegreesPerPixel = 2 * 0.1125;
+
 std::string ReadText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// Waits until cond() holds; false after the timeout.
+// The last n lines of a text.
+std::string LastLines(const std::string& text, int n) {
+  size_t at = text.size();
+  while (n-- > 0 && at > 0) {
+    const size_t nl = text.rfind('\n', at - 1);
+    at = nl == std::string::npos ? 0 : nl;
+  }
+  return text.substr(at);
+}
+
+// Checks cond() every 50 ms until it holds; false when the deadline passes first.
 template <class Cond>
 bool WaitFor(Cond cond, int seconds) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -44,8 +74,6 @@ bool WaitFor(Cond cond, int seconds) {
   }
   return true;
 }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Starts a program with its output in files; returns its process id.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& display,
@@ -81,50 +109,110 @@ int WaitExit(pid_t pid, int seconds) {
   return -2000 - WTERMSIG(status);
 }
 
-// A screenshot's brightness: the mean over the picture and its centre, and the mean difference
-// between pixels four apart in a row (textured pictures have edges everywhere).
+// A screenshot: grey levels, which pixels are pure white (the status text), and the brightness
+// of the picture below the status lines and of its centre.
 struct Shot {
-  double mean = 0, centre = 0, contrast = 0;
-  std::vector<uint8_t> grey;
+  std::string path;
   int w = 0, h = 0;
+  std::vector<uint8_t> grey, white;
+  double mean = 0, centre = 0;
+  uint32_t At(int x, int y) const { return grey[static_cast<size_t>(y) * w + x]; }
+  bool White(int x, int y) const { return white[static_cast<size_t>(y) * w + x] != 0; }
 };
+
+constexpr int kStatusBottom = 100;  // the six status lines end above this row
 
 Shot Analyse(const std::string& png) {
   Shot s;
+  s.path = png;
   InitPngLoaderModule();
   TPixmapPtr p = LoadPixmap(png);
   if (!p) return s;
   s.w = p->width, s.h = p->height;
   s.grey.resize(static_cast<size_t>(s.w) * s.h);
+  s.white.resize(s.grey.size());
+  double sum = 0, centre = 0;
+  int centre_n = 0;
   for (int y = 0; y < s.h; ++y) {
     for (int x = 0; x < s.w; ++x) {
-      const uint32_t c = ReadPixel(p, x, y);
-      s.grey[static_cast<size_t>(y) * s.w + x] = static_cast<uint8_t>((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+      const uint32_t c = ReadPixel(p, x, y) & 0xFFFFFF;
+      const size_t i = static_cast<size_t>(y) * s.w + x;
+      s.grey[i] = static_cast<uint8_t>((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+      s.white[i] = c == 0xFFFFFF;
+      if (y < kStatusBottom) continue;
+      sum += s.grey[i];
+      if (std::abs(x - s.w / 2) < s.w / 6 && std::abs(y - s.h / 2) < s.h / 6) centre += s.grey[i], ++centre_n;
     }
   }
-  double sum = 0, centre = 0, contrast = 0;
-  int centre_n = 0, contrast_n = 0;
-  for (int y = 100; y < s.h; ++y) {  // below the status lines
-    for (int x = 0; x < s.w; ++x) {
-      const int v = s.grey[static_cast<size_t>(y) * s.w + x];
-      sum += v;
-      if (std::abs(x - s.w / 2) < s.w / 6 && std::abs(y - s.h / 2) < s.h / 6) centre += v, ++centre_n;
-      // Brick joints and flagstone edges a few pixels apart; a flat colour has none.
-      if (x + 4 < s.w) contrast += std::abs(v - s.grey[static_cast<size_t>(y) * s.w + x + 4]), ++contrast_n;
-    }
-  }
-  s.mean = sum / (static_cast<double>(s.w) * (s.h - 100));
+  if (s.h > kStatusBottom) s.mean = sum / (static_cast<double>(s.w) * (s.h - kStatusBottom));
   s.centre = centre / std::max(centre_n, 1);
-  s.contrast = contrast / std::max(contrast_n, 1);
   return s;
 }
 
-// Mean absolute difference between two screenshots of the same size.
-double Difference(const Shot& a, const Shot& b) {
+// How alike two views are: the normalised correlation of their edge strengths below the status
+// lines: near 1 for the same view, above 0.6 when a lightning flash lights one of them and not
+// the other, near 0 for views 45 degrees or more apart.
+std::vector<float> Edges(const Shot& s) {
+  std::vector<float> e;
+  for (int y = kStatusBottom; y + 2 < s.h; y += 2)
+    for (int x = 0; x + 4 < s.w; x += 2)
+      e.push_back(static_cast<float>(std::abs(static_cast<int>(s.At(x + 4, y)) - static_cast<int>(s.At(x, y))) +
+                                     std::abs(static_cast<int>(s.At(x, y + 2)) - static_cast<int>(s.At(x, y)))));
+  return e;
+}
+double Likeness(const Shot& a, const Shot& b) {
   if (a.grey.size() != b.grey.size() || a.grey.empty()) return 0;
-  double d = 0;
-  for (size_t i = 0; i < a.grey.size(); ++i) d += std::abs(a.grey[i] - b.grey[i]);
-  return d / static_cast<double>(a.grey.size());
+  const std::vector<float> u = Edges(a), v = Edges(b);
+  double su = 0, sv = 0, suu = 0, svv = 0, suv = 0;
+  const double n = static_cast<double>(u.size());
+  for (size_t i = 0; i < u.size(); ++i) su += u[i], sv += v[i], suu += u[i] * u[i], svv += v[i] * v[i], suv += u[i] * v[i];
+  const double cov = suv / n - su / n * sv / n;
+  const double vu = suu / n - su / n * su / n, vv = svv / n - sv / n * sv / n;
+  return vu > 0 && vv > 0 ? cov / std::sqrt(vu * vv) : 0;
+}
+
+constexpr double kSameView = 0.4, kOtherView = 0.2;
+
+// The status text's character cells: 8 pixels wide, a line every 15 pixels.
+struct Cell {
+  int column, line;
+};
+// What a status character cell shows: its pure-white pixels.
+std::vector<uint8_t> Glyph(const Shot& s, Cell c) {
+  std::vector<uint8_t> g;
+  if (s.white.empty()) return g;
+  for (int y = c.line * 15; y < c.line * 15 + 15; ++y)
+    for (int x = c.column * 8; x < c.column * 8 + 8; ++x) g.push_back(s.White(x, y));
+  return g;
+}
+bool SameGlyph(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || std::count(a.begin(), a.end(), 1) < 6) return false;
+  int differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  return differ <= 2;
+}
+// Known letters in the status lines: "FPS [...", "Next Lighting in..: ".
+constexpr Cell kLetterF{0, 0}, kLetterS{2, 0}, kLetterN{0, 4};
+// The compass word after "Player Orientation: ", and the torch word after "Torchlight Status.: ".
+constexpr Cell kCompass{20, 2}, kTorchWord{21, 3};
+bool CompassIs(const Shot& s, Cell letter) { return SameGlyph(Glyph(s, kCompass), Glyph(s, letter)); }
+// "OFF" or "ON": the second letter tells.
+bool TorchOn(const Shot& s) { return SameGlyph(Glyph(s, kTorchWord), Glyph(s, kLetterN)); }
+bool TorchOff(const Shot& s) { return SameGlyph(Glyph(s, kTorchWord), Glyph(s, kLetterF)); }
+// The white pixels of one status line.
+std::vector<uint8_t> StatusLine(const Shot& s, int line) {
+  std::vector<uint8_t> g;
+  for (int c = 0; c < 50 && !s.white.empty(); ++c) {
+    const auto part = Glyph(s, {c, line});
+    g.insert(g.end(), part.begin(), part.end());
+  }
+  return g;
+}
+// The six status lines are drawn: the first letter and the compass word lit, and text enough.
+bool StatusShown(const Shot& s) {
+  const auto lit = [](const std::vector<uint8_t>& g) { return std::count(g.begin(), g.end(), 1) >= 6; };
+  return s.h > kStatusBottom && lit(Glyph(s, {0, 0})) && lit(Glyph(s, kCompass)) &&
+         std::count(s.white.begin(), s.white.begin() + static_cast<long>(s.w) * 90, 1) > 500;
 }
 
 std::map<std::string, long> Manifest() {
@@ -152,6 +240,16 @@ pid_t LockHolder(int display) {
   return static_cast<pid_t>(std::atol(ReadText("/tmp/.X" + std::to_string(display) + "-lock").c_str()));
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream s(text);
+  for (std::string line; std::getline(s, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+const char* const kTitle = "Quellmoor Remake Demo";
+
 class DemoRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,7 +261,7 @@ class DemoRun : public ::testing::Test {
       xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, "", d, "/dev/null", "/dev/null");
       // Two tests may start a server on one number at once; the display is ours only when the
       // server that answers is the one we started, as its lock file says.
-      if (WaitFor([&] { return Xdo(d, "getdisplaygeometry"); }, 10) && LockHolder(n) == xvfb_) {
+      if (WaitFor([&] { return Xdo(d, "getdisplaygeometry"); }, 30) && LockHolder(n) == xvfb_) {
         display_ = d;
       } else {
         StopXvfb();
@@ -172,8 +270,12 @@ class DemoRun : public ::testing::Test {
     if (display_.empty()) FAIL() << "no X server could be started (Xvfb)";
   }
   void TearDown() override {
-    if (game_ > 0 && WaitExit(game_, 0) == -1000) kill(-game_, SIGKILL), WaitExit(game_, 10);
+    StopGame();
     StopXvfb();
+  }
+  void StopGame() {
+    if (game_ > 0 && WaitExit(game_, 0) == -1000) kill(-game_, SIGKILL), WaitExit(game_, 10);
+    game_ = 0;
   }
   void StopXvfb() {
     if (xvfb_ <= 0) return;
@@ -197,14 +299,160 @@ class DemoRun : public ::testing::Test {
   }
   std::string Out() const { return ReadText((dir_ / "out.txt").string()); }
   std::string Err() const { return ReadText((dir_ / "err.txt").string()); }
+  // What the test saw last, for a wait that ran out.
+  std::string Seen() const {
+    return "\nlast screenshot: " + last_shot_ + "\nlast lines of standard output:\n" + LastLines(Out(), 8) +
+           "\nlast lines of standard error:\n" + LastLines(Err(), 8);
+  }
+  bool Running() { return game_ > 0 && WaitExit(game_, 0) == -1000; }
   bool WaitForOutput(const std::string& text, int seconds) {
-    return WaitFor([&] { return Out().find(text) != std::string::npos || WaitExit(game_, 0) != -1000; }, seconds) &&
+    return WaitFor([&] { return Out().find(text) != std::string::npos || !Running(); }, seconds) &&
            Out().find(text) != std::string::npos;
   }
-  Shot Screenshot(const std::string& name) {
+  Shot Screenshot(const std::string& name, const std::string& window = "root") {
     const std::string path = (dir_ / (name + ".png")).string();
-    std::system(("DISPLAY=" + display_ + " timeout 20 import -window root '" + path + "' >/dev/null 2>&1").c_str());
+    fs::remove(path);
+    std::system(("DISPLAY=" + display_ + " timeout 20 import -window " + window + " '" + path + "' >/dev/null 2>&1").c_str());
+    last_shot_ = path;
     return Analyse(path);
+  }
+  // Screenshots until one satisfies done(); the last one taken.
+  Shot ShotUntil(const std::string& name, const std::function<bool(const Shot&)>& done, bool* ok,
+                 const std::string& window = "root") {
+    Shot s;
+    int taken = 0;
+    *ok = WaitFor(
+        [&] {
+          s = Screenshot(name + (taken++ == 0 ? "" : "-" + std::to_string(taken - 1)), window);
+          return done(s) || !Running();
+        },
+        kShowSeconds) &&
+          done(s);
+    return s;
+  }
+  std::vector<std::string> VisibleWindows(const std::string& search) { return Lines(XOut("search --onlyvisible " + search)); }
+  // The launcher's window: the widget toolkit's window with the game's title; "" when none.
+  std::string Launcher() {
+    for (const auto& w : VisibleWindows("--class FLTK"))
+      if (XOut("getwindowname " + w).rfind(kTitle, 0) == 0) return w;
+    return "";
+  }
+  std::pair<int, int> Pointer() {
+    int x = -1, y = -1;
+    std::sscanf(XOut("getmouselocation").c_str(), "x:%d y:%d", &x, &y);
+    return {x, y};
+  }
+
+  // Starts the game and waits for its launcher: the window mapped and its gadgets drawn (the
+  // combo box's white field, the dark text of both buttons). Returns the launcher's window.
+  std::string OpenLauncher() {
+    game_ = Spawn({QUELLMOOR_EXE}, fs::path(QUELLMOOR_EXE).parent_path().string(), display_,
+                  (dir_ / "out.txt").string(), (dir_ / "err.txt").string());
+    std::string window;
+    if (!WaitFor([&] { return !(window = Launcher()).empty() || !Running(); }, kWindowSeconds) || window.empty()) {
+      ADD_FAILURE() << "the launcher did not open" << Seen();
+      return "";
+    }
+    // The panel stands at 10, 310 with its client area 2 in and 16 down (border and title); in
+    // it the combo box at 250, 10 (300 x 32) and the buttons at 264, 50 and 408, 50 (128 x 24).
+    const auto count = [](const Shot& s, int x0, int y0, int x1, int y1, const std::function<bool(int, int)>& is) {
+      int n = 0;
+      for (int y = y0; y < y1 && y < s.h; ++y)
+        for (int x = x0; x < x1 && x < s.w; ++x) n += is(x, y);
+      return n;
+    };
+    bool drawn = false;
+    ShotUntil(
+        "launcher",
+        [&](const Shot& s) {
+          const auto white = [&](int x, int y) { return s.White(x, y); };
+          const auto dark = [&](int x, int y) { return s.At(x, y) < 64; };
+          return s.w >= 800 && count(s, 264, 338, 540, 366, white) > 2000 && count(s, 278, 378, 400, 398, dark) > 30 &&
+                 count(s, 422, 378, 544, 398, dark) > 20;
+        },
+        &drawn, window);
+    // The screenshot names the window, as it was drawn.
+    if (!drawn) ADD_FAILURE() << "the launcher's gadgets were not drawn" << Seen();
+    return drawn ? window : "";
+  }
+  void Click(const std::string& window, int x, int y) {
+    ASSERT_TRUE(X("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+  }
+  // Opens the combo box's list, takes the highlighted item (1280x720, the desktop's size) and
+  // presses "Launch Demo"; returns when the launcher is gone and the game's window is mapped.
+  void PickAndLaunch(const std::string& window) {
+    const auto before = VisibleWindows("--maxdepth 1 --name ''");
+    Click(window, 412, 352);
+    std::string list;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (const auto& w : VisibleWindows("--maxdepth 1 --name ''"))
+            if (std::find(before.begin(), before.end(), w) == before.end()) list = w;
+          return !list.empty();
+        },
+        kShowSeconds))
+        << "the combo box's list did not open" << Seen();
+    ASSERT_TRUE(X("key Return"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const auto now = VisibleWindows("--maxdepth 1 --name ''");
+          return std::find(now.begin(), now.end(), list) == now.end();
+        },
+        kShowSeconds))
+        << "the list did not close" << Seen();
+    Click(window, 340, 388);  // "Launch Demo"
+    ASSERT_TRUE(WaitFor([&] { return (Launcher().empty() && !VisibleWindows("--class quellmoor").empty()) || !Running(); },
+                        kWindowSeconds) &&
+                Running())
+        << "the launcher did not give way to the game's window" << Seen();
+  }
+  void StartAndLaunch() {
+    const std::string window = OpenLauncher();
+    if (!window.empty()) PickAndLaunch(window);
+  }
+  // Waits for the level's statistics and the first frame: the status lines over a picture.
+  Shot FirstView() {
+    bool ok = false;
+    if (!WaitForOutput("Total Build Time:", kLoadSeconds)) {
+      ADD_FAILURE() << "the level did not load" << Seen();
+      return {};
+    }
+    Shot first = ShotUntil("first-view", [](const Shot& s) { return StatusShown(s) && s.mean > 4; }, &ok);
+    if (!ok) ADD_FAILURE() << "no frame with the status lines" << Seen();
+    return first;
+  }
+  // A point in the game's frames: the torch switched by the right button and back, each waited
+  // for in the status line. The picture returned shows a frame that took every input sent before
+  // the call, with the torch as it was.
+  Shot Mark(const std::string& name) {
+    Shot s = Screenshot(name);
+    const bool was_on = TorchOn(s);
+    for (int i = 0; i < 2; ++i) {
+      X("click 3");
+      bool ok = false;
+      const bool want_on = i == 0 ? !was_on : was_on;
+      s = ShotUntil(name + "-torch" + std::to_string(i), [&](const Shot& t) { return want_on ? TorchOn(t) : TorchOff(t); },
+                    &ok);
+      EXPECT_TRUE(ok) << "the torch did not switch at " << name << Seen();
+    }
+    return s;
+  }
+  // Moves the pointer by dx, dy from the middle of the screen with mouse look on; returns a
+  // picture of a frame after the game turned the view and put the pointer back in the middle.
+  Shot Look(int dx, int dy, const std::string& name) {
+    EXPECT_TRUE(WaitFor([&] { return Pointer() == std::make_pair(kMidX, kMidY); }, kShowSeconds))
+        << "the pointer is not in the middle before " << name << Seen();
+    X("mousemove " + std::to_string(kMidX + dx) + " " + std::to_string(kMidY + dy));
+    EXPECT_TRUE(WaitFor([&] { return Pointer() == std::make_pair(kMidX, kMidY); }, kShowSeconds))
+        << "the game did not put the pointer back in the middle after " << name << Seen();
+    return Mark(name);
+  }
+  // Mouse look takes the hook's first pointer event for a position, not a movement: a tiny
+  // vertical nudge there and back makes sure that event is behind us (it moves the pitch by at
+  // most 0.225 degrees, and the yaw not at all).
+  void NudgePointer() {
+    X("mousemove " + std::to_string(kMidX) + " " + std::to_string(kMidY + 1));
+    X("mousemove " + std::to_string(kMidX) + " " + std::to_string(kMidY));
   }
   // Standard error holds no runtime error, crash or sanitizer report (the audio and GL libraries
   // may write their own notes there).
@@ -216,40 +464,25 @@ class DemoRun : public ::testing::Test {
       EXPECT_EQ(err.find(fault), std::string::npos) << err;
     }
   }
-  // Starts the game, picks 1280x720 in the launcher and presses Launch.
-  void StartAndLaunch() {
-    game_ = Spawn({QUELLMOOR_EXE}, fs::path(QUELLMOOR_EXE).parent_path().string(), display_,
-                  (dir_ / "out.txt").string(), (dir_ / "err.txt").string());
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          window = XOut("search --name 'Quellmoor Remake Demo'");
-          return !window.empty();
-        },
-        60))
-        << "the launcher did not open\n" << Err();
-    window = window.substr(0, window.find('\n'));
-    Pause(1000);  // the launcher draws its gadgets
-    // The panel stands at 10, 310 with its client area 2 in and 16 down (border and title); the
-    // combo box at 250, 10 (300 x 32) in it: open it and take the item.
-    ASSERT_TRUE(X("mousemove --window " + window + " 412 352 click 1"));
-    Pause(500);
-    ASSERT_TRUE(X("key Return"));
-    Pause(500);
-    ASSERT_TRUE(X("mousemove --window " + window + " 340 388 click 1"));  // "Launch Demo" at 264, 50
+  // Holds a key until the picture shows that the game took it (shown() holds), then lets go.
+  void HoldKeyUntil(const std::string& key, const std::string& name, const std::function<bool(const Shot&)>& shown) {
+    X("keydown " + key);
+    bool ok = false;
+    ShotUntil(name, shown, &ok);
+    X("keyup " + key);
+    EXPECT_TRUE(ok) << "the game did not take " << key << Seen();
   }
+
   fs::path dir_;
-  std::string display_;
+  std::string display_, last_shot_;
   pid_t xvfb_ = 0, game_ = 0;
 };
 
 TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   StartAndLaunch();
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(WaitForOutput("Parsing maps/castle1/castle1.bsp", 60)) << Out() << Err();
-  // Mouse look off before the first frame: the view stays on the start's facing, east.
-  X("key Tab");
-  ASSERT_TRUE(WaitForOutput("Total Build Time:", 300)) << Out() << Err();
+  if (HasFailure()) return;
+  const Shot first = FirstView();
+  if (HasFailure()) return;
   const std::string out = Out();
   const auto manifest = Manifest();
   EXPECT_NE(out.find("Final Map statistics:"), std::string::npos);
@@ -265,74 +498,128 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   EXPECT_EQ(lightmaps, manifest.at("bsp_lightmaps"));
   EXPECT_NE(out.find(" " + std::to_string(manifest.at("bsp_entities")) + " Entities found."), std::string::npos);
 
-  // On a loaded machine the first frames of the sanitized build can take seconds: each picture
-  // is taken again until it shows what it should, within a generous time.
-  Shot start;
-  WaitFor([&] { return (start = Screenshot("1-start")).mean > 8; }, 60);
-  EXPECT_GT(start.mean, 8) << "the picture is black";
-  EXPECT_GT(start.contrast, 0.8) << "the picture has no texture";
+  // Mouse look is on from the start: the first view faces south (yaw -180), level.
+  EXPECT_TRUE(CompassIs(first, kLetterS)) << first.path;
+  NudgePointer();
+  // The camera turns 0.225 degrees a pixel: the facing word turns from S to W at 45 degrees
+  // right (200 pixels) and from W to N at 135 (600 pixels).
+  const Shot s199 = Look(199, 0, "look-199");
+  EXPECT_TRUE(CompassIs(s199, kLetterS)) << "44.8 degrees right still faces south: " << s199.path;
+  EXPECT_LT(Likeness(s199, first), kOtherView) << s199.path;
+  const Shot s201 = Look(2, 0, "look-201");
+  const auto west = Glyph(s201, kCompass);
+  EXPECT_FALSE(CompassIs(s201, kLetterS)) << "45.2 degrees right faces west: " << s201.path;
+  EXPECT_FALSE(CompassIs(s201, kLetterN)) << s201.path;
+  const Shot s599 = Look(398, 0, "look-599");
+  EXPECT_TRUE(SameGlyph(Glyph(s599, kCompass), west)) << "134.8 degrees right still faces west: " << s599.path;
+  const Shot s601 = Look(2, 0, "look-601");
+  EXPECT_TRUE(CompassIs(s601, kLetterN)) << "135.2 degrees right faces north: " << s601.path;
+  // 800 pixels: 180 degrees, due north, still level.
+  const Shot north = Look(199, 0, "look-800");
+  EXPECT_TRUE(CompassIs(north, kLetterN)) << north.path;
+  // Looking down changes the view; Tab ends mouse look, which levels the camera and turns it to
+  // its grid facing, north: the view the mouse made comes back.
+  const Shot down = Look(0, 100, "look-down");
+  EXPECT_LT(Likeness(down, north), kOtherView) << down.path;
+  ASSERT_TRUE(X("key Tab"));
+  bool ok = false;
+  const Shot keyed = ShotUntil("tab-north", [&](const Shot& s) { return Likeness(s, north) > kSameView; }, &ok);
+  EXPECT_TRUE(ok) << "the view after Tab, likeness " << Likeness(keyed, north) << ", is not the view the mouse made"
+                  << Seen();
+  // With mouse look off a moved pointer stays where it is put.
+  X("mousemove 700 400");
+  Mark("pointer-left");
+  EXPECT_EQ(Pointer(), std::make_pair(700, 400));
 
-  X("keydown w");
-  Pause(150);
-  X("keyup w");
-  Shot step;
-  WaitFor([&] { return Difference(start, step = Screenshot("2-step")) > 3; }, 30);
-  Pause(4000);  // the step's glide ends
-  step = Screenshot("2-step");
-  X("keydown a");
-  Pause(150);
-  X("keyup a");
-  Shot turn;
-  WaitFor([&] { return Difference(step, turn = Screenshot("3-turn")) > 3; }, 30);
-  EXPECT_GT(Difference(start, step), 3) << "a step changes the picture";
-  EXPECT_GT(Difference(step, turn), 3) << "a turn changes the picture";
-
-  // The torch, off since the first frame, lights the middle of the view; lightning flashes come
-  // and go, so the darker of several shots is compared.
-  double off = 1e9, on = 1e9, brightest = -1;
-  std::string brightest_name;
-  for (int i = 0; i < 4; ++i, Pause(400)) off = std::min(off, Screenshot("4-torch-off-" + std::to_string(i)).centre);
+  // The torch, off since the first frame, lights the middle of the view. Lightning flashes come
+  // and go, so the darkest of several shots is compared.
+  double off = 1e9;
+  EXPECT_TRUE(TorchOff(keyed)) << keyed.path;
+  for (int i = 0; i < 4; ++i) off = std::min(off, Screenshot("torch-off-" + std::to_string(i)).centre);
   X("click 3");
-  // The torch counts as on when three shots in a row are brighter than the darkest with it off;
-  // on a loaded machine the frame that shows it may come seconds later.
   std::deque<double> last;
-  int taken = 0;
-  WaitFor(
-      [&] {
-        const std::string name = "5-torch-on-" + std::to_string(taken++);
-        const Shot shot = Screenshot(name);
-        if (shot.mean > brightest) brightest = shot.mean, brightest_name = name;
-        last.push_back(shot.centre);
+  double on = 0, brightest = -1;
+  std::string brightest_path;
+  const Shot lit = ShotUntil(
+      "torch-on",
+      [&](const Shot& s) {
+        if (!TorchOn(s)) return false;  // the status still says OFF
+        if (s.mean > brightest) brightest = s.mean, brightest_path = s.path;
+        last.push_back(s.centre);
         if (last.size() > 3) last.pop_front();
         on = *std::min_element(last.begin(), last.end());
         return last.size() == 3 && on > off + 5;
       },
-      60);
-  EXPECT_GT(on, off + 5) << "torch off " << off << ", on " << on;
+      &ok);
+  EXPECT_TRUE(ok) << "torch off " << off << ", on " << on << Seen();
   // DEMO_SCREENSHOT=file keeps the brightest torch-lit shot there, at 960x540 in 256 colours (the
   // picture the README shows).
-  if (const char* keep = std::getenv("DEMO_SCREENSHOT"); keep && *keep) {
-    const std::string from = (dir_ / (brightest_name + ".png")).string();
-    EXPECT_EQ(std::system(("convert '" + from + "' -resize 960x540 -colors 256 -define png:compression-level=9 '" +
+  if (const char* keep = std::getenv("DEMO_SCREENSHOT"); keep && *keep && !brightest_path.empty()) {
+    EXPECT_EQ(std::system(("convert '" + brightest_path + "' -resize 960x540 -colors 256 -define png:compression-level=9 '" +
                            std::string(keep) + "'").c_str()),
               0);
   }
 
+  // A left turn by keys, held until the view has started turning; then a step, held until the
+  // position line changes, which can only start once the turn has ended.
+  const Shot before_turn = Screenshot("before-turn");
+  HoldKeyUntil("a", "turn", [&](const Shot& s) { return Likeness(s, before_turn) < kOtherView; });
+  const auto position = StatusLine(lit, 1);
+  HoldKeyUntil("w", "step", [&](const Shot& s) { return StatusLine(s, 1) != position; });
+
   X("key Escape");
-  EXPECT_EQ(WaitExit(game_, 30), 0) << Err();
+  EXPECT_EQ(WaitExit(game_, kWindowSeconds), 0) << Seen();
   game_ = 0;
   ExpectNoRuntimeError();
 }
 
-TEST_F(DemoRun, AltF4Ends) {
+// The pointer put in a corner while the level loads: the first view is still level
+// (the view Tab gives at the grid facing), then Alt-F4 ends the game.
+TEST_F(DemoRun, FirstViewIsLevelWhereverThePointerIsAndAltF4Ends) {
   StartAndLaunch();
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(WaitForOutput("Total Build Time:", 300)) << Out() << Err();
-  Pause(2000);
+  if (HasFailure()) return;
+  ASSERT_TRUE(WaitForOutput("Parsing maps/castle1/castle1.bsp", kLoadSeconds)) << Seen();
+  X("mousemove 3 716");
+  const Shot first = FirstView();
+  if (HasFailure()) return;
+  EXPECT_TRUE(CompassIs(first, kLetterS)) << first.path;
+  NudgePointer();
+  // Looking down, then Tab: levelled and turned to the grid facing (south), which is the first
+  // view when that was level.
+  const Shot down = Look(0, 100, "look-down");
+  EXPECT_LT(Likeness(down, first), kOtherView) << down.path;
+  ASSERT_TRUE(X("key Tab"));
+  bool ok = false;
+  const Shot keyed = ShotUntil("tab-south", [&](const Shot& s) { return Likeness(s, first) > kSameView; }, &ok);
+  EXPECT_TRUE(ok) << "the first view is not the level view south, likeness " << Likeness(keyed, first) << Seen();
+
   X("key alt+F4");
-  EXPECT_EQ(WaitExit(game_, 30), 0) << Err();
+  EXPECT_EQ(WaitExit(game_, kWindowSeconds), 0) << Seen();
   game_ = 0;
   ExpectNoRuntimeError();
+}
+
+// Cancel, the launcher's close box and a terminate request each end the program with code 0
+// before any full-screen graphics open.
+TEST_F(DemoRun, LauncherWaysOut) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> leave;
+  } kWays[] = {
+      {"Cancel", [this](const std::string& w) { Click(w, 484, 388); }},  // "Cancel" at 408, 50
+      {"close box", [this](const std::string& w) { EXPECT_TRUE(SendCloseRequest(display_, w)); }},
+      {"terminate", [this](const std::string&) { kill(game_, SIGTERM); }},
+  };
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const std::string window = OpenLauncher();
+    if (window.empty()) return;
+    way.leave(window);
+    EXPECT_EQ(WaitExit(game_, kWindowSeconds), 0) << Seen();
+    EXPECT_EQ(Out().find("Parsing"), std::string::npos) << "no level was loaded";
+    StopGame();
+    ExpectNoRuntimeError();
+  }
 }
 
 }  // namespace
