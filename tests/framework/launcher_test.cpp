@@ -16,9 +16,9 @@
 
 namespace {
 
-// Waits (on a helper thread) until flag is set, up to 20 seconds.
+// Waits (on a helper thread) until flag is set, up to 120 seconds (a loaded machine is slow).
 bool AwaitFlag(const std::atomic<bool>& flag) {
-  for (int i = 0; i < 2000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 12000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return flag;
 }
 
@@ -87,8 +87,8 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
     const int before = top_level();
     // The combo box sits at panel (10, 310) + client offset (2, 16) + (250, 10) in the window.
     Xdo("mousemove --window " + id + " 400 352 click 1");
-    const uint32_t clicked = timeGetTime();  // up to 20 seconds for the menu, however slow xdotool is
-    while (top_level() <= before && timeGetTime() - clicked < 20000)
+    const uint32_t clicked = timeGetTime();  // up to 120 seconds for the menu, however slow xdotool is
+    while (top_level() <= before && timeGetTime() - clicked < 120000)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     menu_windows = top_level() - before;
     Xdo("key Down Return");

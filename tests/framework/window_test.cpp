@@ -31,11 +31,12 @@ class WindowTest : public XDisplayTest {
     FlipGraphics(0);
     id_ = FindWindow(title);
     if (id_.empty()) return nullptr;
-    Xdo("mousemove --window " + id_ + " 5 5");
     Xdo("windowfocus --sync " + id_);
     // Waits for the pointer's arrival, so that no late motion reaches the test's first reading.
-    // A pointer that was there already sends none: the wait is bounded and its result unused.
-    PumpUntil([] { return MouseX() == 5 && MouseY() == 5; }, 3000);
+    // Two moves: whatever the pointer's place before, the second one is a motion the window sees.
+    Xdo("mousemove --window " + id_ + " 5 5");
+    Xdo("mousemove --window " + id_ + " 7 7");
+    if (!PumpUntil([] { return MouseX() == 7 && MouseY() == 7; }, 60000)) return nullptr;
     FlushKeys();
     FlushMouse();
     FlushEvents();

@@ -80,12 +80,12 @@ inline std::string Capture(const std::string& cmd) {
   return out;
 }
 
-// The id of the visible window titled exactly title, waiting up to 20 seconds; "" when none.
+// The id of the visible window titled exactly title, waiting up to 60 seconds; "" when none.
 // Windows are listed by class and compared by name one by one: a name search misses windows
 // whose title property is not in the encoding it expects.
 inline std::string FindWindow(const std::string& title) {
   const uint32_t start = timeGetTime();
-  while (timeGetTime() - start < 20000) {
+  while (timeGetTime() - start < 60000) {
     const std::string ids = Capture("timeout 10 xdotool search --onlyvisible --class '.' 2>/dev/null");
     size_t pos = 0;
     while (pos < ids.size()) {
@@ -102,7 +102,7 @@ inline std::string FindWindow(const std::string& title) {
 
 // Drains window messages until done() holds or the time runs out (generous: a loaded CI
 // machine may be slow); true when done() held.
-inline bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 20000) {
+inline bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 60000) {
   const uint32_t start = timeGetTime();
   while (!done()) {
     if (timeGetTime() - start > static_cast<uint32_t>(timeout_ms)) return false;
