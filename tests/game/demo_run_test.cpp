@@ -22,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -504,16 +503,16 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   // The camera turns 0.225 degrees a pixel: the facing word turns from S to W at 45 degrees
   // right (200 pixels) and from W to N at 135 (600 pixels).
   const Shot s199 = Look(199, 0, "look-199");
-  EXPECT_TRUE(CompassIs(s199, kLetterS)) << "44.8 degrees right still faces south: " << s199.path;
+  EXPECT_TRUE(CompassIs(s199, kLetterS)) << 199 * kCameraDegreesPerPixel << " degrees right still faces south: " << s199.path;
   EXPECT_LT(Likeness(s199, first), kOtherView) << s199.path;
   const Shot s201 = Look(2, 0, "look-201");
   const auto west = Glyph(s201, kCompass);
-  EXPECT_FALSE(CompassIs(s201, kLetterS)) << "45.2 degrees right faces west: " << s201.path;
+  EXPECT_FALSE(CompassIs(s201, kLetterS)) << 201 * kCameraDegreesPerPixel << " degrees right faces west: " << s201.path;
   EXPECT_FALSE(CompassIs(s201, kLetterN)) << s201.path;
   const Shot s599 = Look(398, 0, "look-599");
-  EXPECT_TRUE(SameGlyph(Glyph(s599, kCompass), west)) << "134.8 degrees right still faces west: " << s599.path;
+  EXPECT_TRUE(SameGlyph(Glyph(s599, kCompass), west)) << 599 * kCameraDegreesPerPixel << " degrees right still faces west: " << s599.path;
   const Shot s601 = Look(2, 0, "look-601");
-  EXPECT_TRUE(CompassIs(s601, kLetterN)) << "135.2 degrees right faces north: " << s601.path;
+  EXPECT_TRUE(CompassIs(s601, kLetterN)) << 601 * kCameraDegreesPerPixel << " degrees right faces north: " << s601.path;
   // 800 pixels: 180 degrees, due north, still level.
   const Shot north = Look(199, 0, "look-800");
   EXPECT_TRUE(CompassIs(north, kLetterN)) << north.path;
