@@ -289,6 +289,15 @@ void Surface::ClearSurface(int clear_verts, int clear_tris) {
 
 // ---- Building ----
 
+void Surface::ReserveVertices(size_t n) {
+  const size_t total = static_cast<size_t>(no_verts) + n;
+  vert_coords.reserve(3 * total);
+  vert_norm.reserve(3 * total);
+  vert_col.reserve(4 * total);
+  vert_tex_coords0.reserve(2 * total);
+  vert_tex_coords1.reserve(2 * total);
+}
+
 int Surface::AddVertex(float x, float y, float z, float u, float v, float /*w*/) {
   vert_coords.insert(vert_coords.end(), {x, y, -z});
   vert_norm.insert(vert_norm.end(), {0.0f, 0.0f, 0.0f});

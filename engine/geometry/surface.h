@@ -70,6 +70,8 @@ class Surface {
 
   // Building.
   int AddVertex(float x, float y, float z, float u = 0, float v = 0, float w = 0);
+  // Room for n more vertices in every array AddVertex appends to (readers that know the count).
+  void ReserveVertices(size_t n);
   int AddTriangle(int first, int second, int third);
   void RemoveTri(int tri);
 

@@ -78,21 +78,11 @@ void StartObject(Load& l, Cursor&) {
 
 void ReadObjectName(Load&, Cursor& c) { c.ReadString(); }
 
-// Room for n more vertices in every array of s (the arrays AddVertex appends to).
-void ReserveVertices(Surface& s, size_t n) {
-  const size_t total = static_cast<size_t>(s.no_verts) + n;
-  s.vert_coords.reserve(3 * total);
-  s.vert_norm.reserve(3 * total);
-  s.vert_col.reserve(4 * total);
-  s.vert_tex_coords0.reserve(2 * total);
-  s.vert_tex_coords1.reserve(2 * total);
-}
-
 void ReadVertices(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
   // The count as far as the chunk holds its records.
-  ReserveVertices(*l.object, std::min<size_t>(count, c.remaining() / DiskVertex::kSize));
+  l.object->ReserveVertices(std::min<size_t>(count, c.remaining() / DiskVertex::kSize));
   DiskVertex v;
   for (int i = 0; i < count && c.Read(v); ++i)
     if (l.object->no_verts < kMaxSurfaceVertices) l.object->AddVertex(v.x, v.y, v.z);
@@ -159,7 +149,7 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   std::vector<Surface*> made{s};
   // Room for the faces the list names, as far as the chunk holds them and a surface takes them.
   const size_t faces = std::min<size_t>({count, c.remaining() / 2, static_cast<size_t>(kMaxMaterialFaces)});
-  ReserveVertices(*s, 3 * faces);
+  s->ReserveVertices(3 * faces);
   s->tris.reserve(3 * faces);
   uint16_t face = 0;
   for (int i = 0; i < count && c.Read(face); ++i) {

@@ -530,16 +530,6 @@ Surface* NewPart(Mesh& mesh, ObjectParts& o) {
   return s;
 }
 
-// Room for n more vertices in every array of s (the arrays AddVertex appends to).
-void ReserveVertices(Surface& s, size_t n) {
-  const size_t total = static_cast<size_t>(s.no_verts) + n;
-  s.vert_coords.reserve(3 * total);
-  s.vert_norm.reserve(3 * total);
-  s.vert_col.reserve(4 * total);
-  s.vert_tex_coords0.reserve(2 * total);
-  s.vert_tex_coords1.reserve(2 * total);
-}
-
 // Vertex v of the geometry as a new vertex of s: what AddVertex, VertexNormal and
 // VertexTexCoords store, appended without a call per value.
 void AddPartVertex(Surface& s, const XGeometry& g, int v) {
@@ -565,7 +555,7 @@ ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
   o.local_of.resize(tri_count);
   if (g.vertex_count <= kMaxSurfaceVertices) {
     Surface* s = NewPart(mesh, o);
-    ReserveVertices(*s, static_cast<size_t>(g.vertex_count));
+    s->ReserveVertices(static_cast<size_t>(g.vertex_count));
     s->tris.reserve(3 * static_cast<size_t>(tri_count));
     for (int v = 0; v < g.vertex_count; ++v) AddPartVertex(*s, g, v);
     for (int t = 0; t < tri_count; ++t) {
@@ -668,7 +658,7 @@ std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const Object
     size_t tris = 0;  // room for the material's triangles, as far as one surface takes them
     for (int f : faces_of[m]) tris += static_cast<size_t>(g.face_tris[f]);
     tris = std::min<size_t>(tris, kMaxMaterialTriangles);
-    ReserveVertices(*made.back(), 3 * tris);
+    made.back()->ReserveVertices(3 * tris);
     made.back()->tris.reserve(3 * tris);
     for (int f : faces_of[m])
       for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
