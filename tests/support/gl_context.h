@@ -43,12 +43,11 @@ std::string ToString(const Rgba& c);
 
 // Ends the current test for a missing context, display or window: a failure, or a skip where the
 // developer opted in. Usable after an if: if (!g) GRAPHICS_MISSING("no window");
-#define GRAPHICS_MISSING(why)                                                                 \
-  switch (0)                                                                                  \
-  case 0:                                                                                     \
-  default:                                                                                    \
-    if (::testgl::MaySkipMissingGraphics()) GTEST_SKIP() << why;                              \
-    else FAIL() << why << " (ALLOW_MISSING_GRAPHICS=1 skips instead)"
+#define GRAPHICS_MISSING(why)                                                                      \
+  return GTEST_MESSAGE_AT_(__FILE__, __LINE__, "",                                                 \
+                           ::testgl::MaySkipMissingGraphics() ? ::testing::TestPartResult::kSkip   \
+                                                              : ::testing::TestPartResult::kFatalFailure) \
+         << why << (::testgl::MaySkipMissingGraphics() ? "" : " (ALLOW_MISSING_GRAPHICS=1 skips instead)")
 
 // Fixture for tests that draw: makes the context current, resets the viewport to the whole
 // surface, clears to black, and ends the test (see GRAPHICS_MISSING) when no context can be made.
