@@ -143,8 +143,9 @@ void TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
   Mesh* m = EngineOf<Mesh>(mesh);
   if (!instance || !m) return;
   commands::StencilMesh(instance, m, mode);
-  // The engine took the mesh off its parent's child list: the parent's mirror follows.
-  if (TEntity* host = mesh->mirror_host) host->CopyList(host->child_list);
+  // The engine took the mesh off its parent's child list and cleared its parent: the mirrors follow.
+  TEntity::FollowHost(m);
+  mesh->parent = nullptr;
 }
 
 void TStencil::StencilMode(int mode, int offset) {
@@ -158,6 +159,8 @@ void TStencil::FreeStencil() {
   if (!s) return;
   RetireAddress(s);
   commands::FreeStencil(s);
+  // The meshes no other stencil holds are back under the root.
+  if (TGlobal::root_pivot) TGlobal::root_pivot->CopyList(TGlobal::root_pivot->child_list);
 }
 
 // ---- TShadowObject ---------------------------------------------------------------------------------
