@@ -498,18 +498,16 @@ void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TE
   const auto& children = instance->child_list;
   if (std::find(children.begin(), children.end(), e) != children.end()) return;  // listed here already
   // An entity is listed under one parent: one held elsewhere moves here, and its parent follows.
-  if (Entity* host = HostOf(e)) {
-    const auto& held = host->child_list;
-    if (std::find(held.begin(), held.end(), e) != held.end()) commands::EntityListRemove(host, kChildList, e);
-    LetGoIfNoneUnwrapped(Mirrored(host));
+  Entity* old_host = HostOf(e);
+  if (old_host != nullptr) {
+    const auto& held = old_host->child_list;
+    if (std::find(held.begin(), held.end(), e) != held.end()) commands::EntityListRemove(old_host, kChildList, e);
   }
   e->parent = instance == Global::root_ent ? nullptr : instance;
   object->parent = GetObject(e->parent);
   commands::EntityListPushBack(instance, kChildList, e);
   child_list_id = static_cast<int>(children.size());
-  FollowHost(e);
-  if (!GetObject(e))
-    if (auto host = Mirrored(instance)) SetPending(host, true);  // it now has an unwrapped child
+  FollowHost(e, old_host);
 }
 
 void TEntity::EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
@@ -545,30 +543,32 @@ void TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {
   Entity* target = GetInstance(new_parent);
   if (target == nullptr) target = Global::root_ent;  // no parent is the root
   if (IsInSubtree(target, e)) return;               // a cycle would make every tree walk endless
-  if (Entity* host = HostOf(e)) {
-    commands::EntityListRemove(host, kChildList, e);
-    LetGoIfNoneUnwrapped(Mirrored(host));
-  }
+  Entity* old_host = HostOf(e);
+  if (old_host != nullptr) commands::EntityListRemove(old_host, kChildList, e);
   // The engine parent follows the child list, so that freeing either side unlinks the entity.
   e->parent = target;
   parent = GetObject(target);
   commands::EntityListPushBack(target, kChildList, e);
-  FollowHost(e);
+  FollowHost(e, old_host);
 }
 
-void TEntity::FollowHost(const Entity* e) {
+void TEntity::FollowHost(const Entity* e, const Entity* old_host) {
   if (auto w = Mirrored(e)) {
     w->LeaveHostMirror();
     w->TakeIntoHostMirror();
+  } else if (auto host = Mirrored(HostOf(e)); host && e != Global::root_ent) {
+    SetPending(host, true);  // it now has a child without a wrapper
   }
+  if (old_host != nullptr) LetGoIfNoneUnwrapped(Mirrored(old_host));
 }
 
 void TEntity::EntityParent(const std::shared_ptr<TEntity>& new_parent, int global) {
   Entity* e = Live();
   if (e == nullptr) return;
+  Entity* old_host = HostOf(e);
   commands::EntityParent(e, GetInstance(new_parent), global);
   parent = GetObject(e->parent);
-  FollowHost(e);
+  FollowHost(e, old_host);
 }
 
 std::shared_ptr<TEntity> TEntity::GetParent() { return Live() ? Found(commands::GetParent(instance)) : nullptr; }
@@ -592,9 +592,10 @@ void TEntity::ListParents(TList<TEntity>& list) {
 }
 void TEntity::AddParent(const std::shared_ptr<TEntity>& new_parent) {
   if (Entity* e = Live()) {
+    Entity* old_host = HostOf(e);
     commands::AddParent(e, GetInstance(new_parent));
     parent = GetObject(e->parent);
-    FollowHost(e);
+    FollowHost(e, old_host);
   }
 }
 void TEntity::UpdateChildren(const std::shared_ptr<TEntity>& entity) {

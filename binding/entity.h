@@ -230,8 +230,8 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   // that may have put its entity on that list (pick mode, animation, copies).
   void RefreshClassMirrors();
   // After a command moved e between child lists: the wrapper the mirrors hold for it leaves its
-  // old host's child mirror and joins its new one.
-  static void FollowHost(const Entity* e);
+  // old host's child mirror and joins its new one; pending_parents follows.
+  static void FollowHost(const Entity* e, const Entity* old_host = nullptr);
 
   // Membership of the class-wide mirrors, one bit each.
   enum MirrorBit : unsigned {
