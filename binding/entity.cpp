@@ -556,8 +556,8 @@ void TEntity::FollowHost(const Entity* e, const Entity* old_host) {
   if (auto w = Mirrored(e)) {
     w->LeaveHostMirror();
     w->TakeIntoHostMirror();
-  } else if (auto host = Mirrored(HostOf(e)); host && e != Global::root_ent) {
-    SetPending(host, true);  // it now has a child without a wrapper
+  } else if (auto host = Mirrored(HostOf(e)); host && host->instance != nullptr) {
+    SetPending(host, HasUnwrappedChild(host->instance));  // it may now have a child without a wrapper
   }
   if (old_host != nullptr) LetGoIfNoneUnwrapped(Mirrored(old_host));
 }
