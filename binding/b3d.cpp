@@ -177,7 +177,12 @@ std::shared_ptr<TMesh> B3DLoad::Run() {
     }
   }
   FinishRun();
-  for (const auto& brush : brushes_) brush->FreeBrush();  // painting copied what it needed
+  // Painting copied what it needed. The slots are emptied first: freeing a brush forgets its slot
+  // textures' wrappers, and the textures stay with the model.
+  for (const auto& brush : brushes_) {
+    for (auto& slot : brush->tex) slot.reset();
+    brush->FreeBrush();
+  }
   return std::dynamic_pointer_cast<TMesh>(root_);
 }
 

@@ -108,9 +108,13 @@ std::shared_ptr<TBrush> TBrush::Copy() { return instance ? CreateObject(commands
 void TBrush::FreeBrush() {
   if (exists == 0 || instance == nullptr) return;
   auto self = shared_from_this();
-  // The slots are emptied here only: the textures live on in other brushes and entities, and
-  // their wrappers stay where they are filed.
-  for (auto& slot : tex) slot.reset();
+  // Each slot's texture wrapper is forgotten (a wrapper shared with another brush or entity
+  // too) and the slot emptied; the textures themselves live on, and so does every wrapper
+  // still referenced.
+  for (auto& slot : tex) {
+    if (slot && slot->instance) TTexture::FreeObject(slot->instance);
+    slot.reset();
+  }
   Brush* b = instance;
   if (!embedded) commands::FreeBrush(b);  // a held brush goes with its entity or surface
   RetireAddress(b);

@@ -52,8 +52,9 @@ class TBrush : public FamilyWrapper<TBrush, Brush> {
   void BrushBlend(int blend);
   void BrushFX(int fx);
   std::shared_ptr<TBrush> Copy();
-  // Frees the engine brush (when the application owns it), empties this wrapper's texture slots
-  // and forgets the wrapper; the textures live on. A second call does nothing.
+  // Frees the engine brush (when the application owns it), forgets the wrappers of its slot
+  // textures and empties the slots, and forgets the wrapper; the textures live on. A second call
+  // does nothing.
   void FreeBrush();
 };
 

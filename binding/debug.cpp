@@ -15,6 +15,7 @@
 #include "binding/pick_maths.h"
 #include "binding/surface.h"
 #include "binding/texture.h"
+#include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
 #include "framework/input.h"
 
@@ -290,8 +291,11 @@ void BrushColumn(int x, const std::shared_ptr<TBrush>& brush, const std::functio
     const std::string slot = "Tex" + std::to_string(n);
     const char* file = texture->file();
     text(x, 240 + 60 * n, slot + " Name: " + (file ? file : ""));
-    text(x, 260 + 60 * n, slot + " Flags: " + std::to_string(*texture->flags));
-    text(x, 280 + 60 * n, slot + " Blend: " + std::to_string(*texture->blend));
+    // A 3D texture's wrapper binds no fields: its values come from the engine texture.
+    const int* flags = texture->flags ? texture->flags : commands::TextureIntField(texture->instance, 5);
+    const int* blend = texture->blend ? texture->blend : commands::TextureIntField(texture->instance, 6);
+    text(x, 260 + 60 * n, slot + " Flags: " + (flags ? std::to_string(*flags) : "0"));
+    text(x, 280 + 60 * n, slot + " Blend: " + (blend ? std::to_string(*blend) : "0"));
   }
 }
 

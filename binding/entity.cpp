@@ -1,6 +1,7 @@
 // TEntity: registry, mirrors, retirement and the entity commands.
 #include "binding/entity.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
 #include "engine/geometry/bone.h"
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
@@ -43,6 +45,9 @@ constexpr int kChildList = 2;
 
 constexpr unsigned kClassMirrors[] = {TEntity::kEntityMirror, TEntity::kAnimateMirror, TEntity::kCameraMirror,
                                       TEntity::kLightMirror, TEntity::kPickMirror};
+
+// The wrapper that mirrors hold for an engine entity (InstanceMap::Mirrored).
+std::shared_ptr<TEntity> Mirrored(const Entity* e) { return TEntity::entity_map.Mirrored(e); }
 
 const EntityMirrorPtr& MirrorOf(unsigned bit) {
   switch (bit) {
@@ -119,7 +124,7 @@ void RebuildClassMirror(unsigned bit) {
   for (const auto& w : mirror) w->mirrored_in &= ~bit;
   mirror.Clear();
   ForEachEngineElement(bit, [&](Entity* e) {
-    if (auto w = TEntity::entity_map.Get(e)) {
+    if (auto w = Mirrored(e)) {
       mirror.AddLast(w);
       w->mirrored_in |= bit;
     }
@@ -131,7 +136,7 @@ void RebuildClassMirror(unsigned bit) {
 // entry, else the mirror is rebuilt, so it lands in engine order.
 void TakeIntoClassMirror(unsigned bit, const std::shared_ptr<TEntity>& w) {
   if ((w->mirrored_in & bit) != 0 || !MayBeListed(bit, w->instance)) return;
-  if (TEntity::entity_map.Get(w->instance) != w) return;  // a replaced wrapper is mirrored no more
+  if (Mirrored(w->instance) != w) return;  // a second wrapper joins no mirror the first is in
   if (EngineBack(bit) == w->instance) {
     MirrorOf(bit)->AddLast(w);
     w->mirrored_in |= bit;
@@ -200,7 +205,22 @@ EntityFreeHook chained_free_hook = nullptr;  // whoever listened before the bind
 // its last unwrapped child, leaves pending_parents.
 void OnEntityFreed(const Entity* entity) {
   TEntity::RetireAddress(entity);
-  if (Entity* host = HostOf(entity)) LetGoIfNoneUnwrapped(TEntity::GetObject(host), entity);
+  // What lives inside the entity goes with it, whether or not a wrapper of the entity is left to
+  // retire them (its key may have been forgotten and the wrapper dropped).
+  if (entity != Global::root_ent) {
+    TMatrix::RetireAddress(&entity->mat);
+    TMatrix::RetireAddress(&entity->rotmat);
+    TMatrix::RetireAddress(&entity->old_mat);
+    TBrush::RetireAddress(&entity->brush);
+    if (const auto* bone = dynamic_cast<const Bone*>(entity)) {
+      if (bone->keys) TAnimationKeys::RetireAddress(bone->keys.get());
+      TMatrix::RetireAddress(&bone->mat2);
+      TMatrix::RetireAddress(&bone->inv_mat);
+      TMatrix::RetireAddress(&bone->tform_mat);
+    }
+    if (const auto* mesh = dynamic_cast<const Mesh*>(entity)) TMatrix::RetireAddress(&mesh->mat_sp);
+  }
+  if (Entity* host = HostOf(entity)) LetGoIfNoneUnwrapped(Mirrored(host), entity);
   if (chained_free_hook != nullptr) chained_free_hook(entity);
 }
 
@@ -289,10 +309,20 @@ void InstallEntityRetirement() {
 }
 
 TEntity::TEntity() : child_list(std::make_shared<EntityMirror>()) {}
-TEntity::~TEntity() = default;
+// Children whose mirror entry this wrapper held must not point back at it once it is gone.
+TEntity::~TEntity() {
+  for (const auto& w : *child_list)
+    if (w->mirror_host == this) w->mirror_host = nullptr;
+}
 
 std::shared_ptr<TEntity> TEntity::GetObject(const Entity* address) { return entity_map.Get(address); }
-void TEntity::FreeObject(const Entity* address) { entity_map.Forget(address); }
+void TEntity::FreeObject(const Entity* address) {
+  // The wrapper the mirrors held for the address leaves them with its key: mirrors hold filed
+  // wrappers only. It lives on (unbound from nothing) while the application references it.
+  auto mirrored = entity_map.Mirrored(address);
+  entity_map.Forget(address);
+  if (mirrored) mirrored->LeaveMirrors();
+}
 Entity* TEntity::GetInstance(const std::shared_ptr<TEntity>& wrapper) {
   return wrapper ? wrapper->instance : nullptr;
 }
@@ -346,18 +376,21 @@ void TEntity::InitFields() {
 
 void TEntity::RefreshClassMirrors() {
   if (instance == nullptr) return;
-  auto self = shared_from_this();
-  for (unsigned bit : kClassMirrors) TakeIntoClassMirror(bit, self);
+  // Through whichever wrapper the command came, the mirrors take the one they hold.
+  if (auto w = Mirrored(instance))
+    for (unsigned bit : kClassMirrors) TakeIntoClassMirror(bit, w);
 }
 
 void TEntity::RebuildChildMirror() {
   for (const auto& w : *child_list)
     if (w->mirror_host == this) w->mirror_host = nullptr;
   child_list->Clear();
+  // Only the wrapper the mirrors hold for the entity keeps its child mirror.
+  if (instance != nullptr && Mirrored(instance).get() != this) return;
   bool unwrapped_child = false;
   if (instance != nullptr) {
     for (Entity* child : instance->child_list) {
-      auto w = GetObject(child);
+      auto w = Mirrored(child);
       if (!w) {
         unwrapped_child = true;
         continue;
@@ -373,9 +406,9 @@ void TEntity::RebuildChildMirror() {
 
 void TEntity::TakeIntoHostMirror() {
   Entity* host = HostOf(instance);
-  auto host_wrapper = GetObject(host);
+  auto host_wrapper = Mirrored(host);
   if (mirror_host != nullptr && mirror_host != host_wrapper.get()) LeaveHostMirror();
-  if (!host_wrapper || entity_map.Get(instance).get() != this) return;
+  if (!host_wrapper || Mirrored(instance).get() != this) return;
   if (mirror_host == host_wrapper.get()) return;
   if (!host->child_list.empty() && host->child_list.back() == instance) {
     host_wrapper->child_list->AddLast(shared_from_this());
@@ -397,7 +430,18 @@ void TEntity::LeaveHostMirror() {
 
 void TEntity::ResyncAllMirrors() {
   for (unsigned bit : kClassMirrors) RebuildClassMirror(bit);
-  for (const auto& w : entity_map.Map().Values()) w->RebuildChildMirror();
+  for (const auto& [key, w] : entity_map.Map())
+    if (auto m = Mirrored(w->instance)) m->RebuildChildMirror();
+}
+
+void TEntity::LeaveMirrors() {
+  auto self = shared_from_this();
+  for (unsigned bit : kClassMirrors) LeaveClassMirror(bit, self);
+  LeaveHostMirror();
+  for (const auto& w : *child_list)
+    if (w->mirror_host == this) w->mirror_host = nullptr;
+  child_list->Clear();
+  SetPending(self, false);
 }
 
 void TEntity::RetireAddress(const Entity* entity) {
@@ -427,14 +471,14 @@ void TEntity::Retire() {
 
 void TEntity::AddList(const EntityMirrorPtr& list) {
   if (instance == nullptr || list != child_list || instance->child_list.empty()) return;
-  auto w = GetObject(instance->child_list.back());
+  auto w = Mirrored(instance->child_list.back());
   if (w && w->mirror_host != this) w->TakeIntoHostMirror();
 }
 
 void TEntity::AddList_(const EntityMirrorPtr& list) {
   for (unsigned bit : kClassMirrors) {
     if (list != MirrorOf(bit)) continue;
-    if (auto w = GetObject(EngineBack(bit))) TakeIntoClassMirror(bit, w);
+    if (auto w = Mirrored(EngineBack(bit))) TakeIntoClassMirror(bit, w);
   }
 }
 
@@ -449,17 +493,28 @@ void TEntity::CopyList_(const EntityMirrorPtr& list) {
 
 void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
   if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
-  commands::EntityListPushBack(instance, kChildList, object->instance);
-  object->LeaveHostMirror();
-  child_list->AddLast(object);
-  object->mirror_host = this;
-  child_list_id = static_cast<int>(instance->child_list.size());
+  Entity* e = object->instance;
+  if (e == Global::root_ent || IsInSubtree(instance, e)) return;  // a cycle would make every walk endless
+  const auto& children = instance->child_list;
+  if (std::find(children.begin(), children.end(), e) != children.end()) return;  // listed here already
+  // An entity is listed under one parent: one held elsewhere moves here, and its parent follows.
+  Entity* old_host = HostOf(e);
+  if (old_host != nullptr) {
+    const auto& held = old_host->child_list;
+    if (std::find(held.begin(), held.end(), e) != held.end()) commands::EntityListRemove(old_host, kChildList, e);
+  }
+  e->parent = instance == Global::root_ent ? nullptr : instance;
+  object->parent = GetObject(e->parent);
+  commands::EntityListPushBack(instance, kChildList, e);
+  child_list_id = static_cast<int>(children.size());
+  FollowHost(e, old_host);
 }
 
 void TEntity::EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
   if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
   commands::EntityListRemove(instance, kChildList, object->instance);
-  if (object->mirror_host == this) object->LeaveHostMirror();
+  if (auto w = Mirrored(object->instance); w && w->mirror_host != nullptr && w->mirror_host->instance == instance)
+    w->LeaveHostMirror();
   child_list_id = static_cast<int>(instance->child_list.size());
 }
 
@@ -488,32 +543,32 @@ void TEntity::SetParent(const std::shared_ptr<TEntity>& new_parent) {
   Entity* target = GetInstance(new_parent);
   if (target == nullptr) target = Global::root_ent;  // no parent is the root
   if (IsInSubtree(target, e)) return;               // a cycle would make every tree walk endless
-  if (Entity* host = HostOf(e)) {
-    if (auto host_wrapper = GetObject(host)) {
-      host_wrapper->EntityListRemove(host_wrapper->child_list, shared_from_this());
-    } else {
-      commands::EntityListRemove(host, kChildList, e);
-    }
-  }
-  LeaveHostMirror();
+  Entity* old_host = HostOf(e);
+  if (old_host != nullptr) commands::EntityListRemove(old_host, kChildList, e);
   // The engine parent follows the child list, so that freeing either side unlinks the entity.
   e->parent = target;
-  auto target_wrapper = GetObject(target);
-  parent = target_wrapper;
-  if (target_wrapper) {
-    target_wrapper->ListPushBack(target_wrapper->child_list, shared_from_this());
-  } else {
-    commands::EntityListPushBack(target, kChildList, e);
+  parent = GetObject(target);
+  commands::EntityListPushBack(target, kChildList, e);
+  FollowHost(e, old_host);
+}
+
+void TEntity::FollowHost(const Entity* e, const Entity* old_host) {
+  if (auto w = Mirrored(e)) {
+    w->LeaveHostMirror();
+    w->TakeIntoHostMirror();
+  } else if (auto host = Mirrored(HostOf(e)); host && host->instance != nullptr) {
+    SetPending(host, HasUnwrappedChild(host->instance));  // it may now have a child without a wrapper
   }
+  if (old_host != nullptr) LetGoIfNoneUnwrapped(Mirrored(old_host));
 }
 
 void TEntity::EntityParent(const std::shared_ptr<TEntity>& new_parent, int global) {
   Entity* e = Live();
   if (e == nullptr) return;
+  Entity* old_host = HostOf(e);
   commands::EntityParent(e, GetInstance(new_parent), global);
   parent = GetObject(e->parent);
-  LeaveHostMirror();
-  TakeIntoHostMirror();
+  FollowHost(e, old_host);
 }
 
 std::shared_ptr<TEntity> TEntity::GetParent() { return Live() ? Found(commands::GetParent(instance)) : nullptr; }
@@ -537,9 +592,10 @@ void TEntity::ListParents(TList<TEntity>& list) {
 }
 void TEntity::AddParent(const std::shared_ptr<TEntity>& new_parent) {
   if (Entity* e = Live()) {
+    Entity* old_host = HostOf(e);
     commands::AddParent(e, GetInstance(new_parent));
     parent = GetObject(e->parent);
-    TakeIntoHostMirror();
+    FollowHost(e, old_host);
   }
 }
 void TEntity::UpdateChildren(const std::shared_ptr<TEntity>& entity) {
@@ -753,11 +809,12 @@ void TEntity::EntityPickMode(int mode, int new_obscurer) {
   Entity* e = Live();
   if (e == nullptr) return;
   commands::EntityPickMode(e, mode, new_obscurer);
-  auto self = shared_from_this();
+  auto w = Mirrored(e);
+  if (!w) return;
   if (mode != 0) {
-    TakeIntoClassMirror(kPickMirror, self);
+    TakeIntoClassMirror(kPickMirror, w);
   } else {
-    LeaveClassMirror(kPickMirror, self);
+    LeaveClassMirror(kPickMirror, w);
   }
 }
 void TEntity::ResetEntity() {

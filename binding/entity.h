@@ -218,9 +218,8 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
     InstallEntityRetirement();
     auto w = std::make_shared<W>();
     w->instance = entity;
-    std::shared_ptr<TEntity> replaced = entity_map.Insert(entity, w);
+    entity_map.Insert(entity, w);  // a wrapper it replaces stays in the mirrors (InstanceMap::Mirrored)
     w->InitFields();
-    if (replaced) ResyncAllMirrors();
     return w;
   }
   // Retires every wrapper of the engine entity (the engine is about to free it).
@@ -230,6 +229,9 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   // Brings the class-wide mirror of an engine list up to date for this wrapper after a command
   // that may have put its entity on that list (pick mode, animation, copies).
   void RefreshClassMirrors();
+  // After a command moved e between child lists: the wrapper the mirrors hold for it leaves its
+  // old host's child mirror and joins its new one; pending_parents follows.
+  static void FollowHost(const Entity* e, const Entity* old_host = nullptr);
 
   // Membership of the class-wide mirrors, one bit each.
   enum MirrorBit : unsigned {
@@ -255,6 +257,9 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   // Brings the engine entity's host child mirror up to date after the entity joined its list.
   void TakeIntoHostMirror();
   void LeaveHostMirror();
+  // Out of every mirror: the class-wide ones, its host's child mirror and pending_parents; its
+  // own child mirror emptied.
+  void LeaveMirrors();
   // Rebuilds child_list from the engine children and updates pending_parents.
   void RebuildChildMirror();
 

@@ -52,7 +52,10 @@ void TGlobal::ClearWorld(int entities, int brushes, int textures) {
   commands::ClearWorld(entities, brushes, textures);
 }
 
-void TGlobal::UpdateWorld(float anim_speed) { commands::UpdateWorld(anim_speed); }
+void TGlobal::UpdateWorld(float anim_speed) {
+  commands::UpdateWorld(anim_speed);
+  TMesh::RefreshPosedMirrors();
+}
 
 void TGlobal::RenderWorld() { commands::RenderWorld(); }
 
@@ -61,7 +64,10 @@ void TGlobal::RenderCamera(const std::shared_ptr<TCamera>& camera) {
 }
 
 void TGlobal::UpdateEntityAnim(const std::shared_ptr<TMesh>& mesh) {
-  if (auto* m = EngineOf<Mesh>(mesh)) Global::UpdateEntityAnim(m);
+  if (auto* m = EngineOf<Mesh>(mesh)) {
+    Global::UpdateEntityAnim(m);
+    mesh->CopyList(mesh->anim_surf_list);
+  }
 }
 
 std::string TGlobal::FramebufferStatusText(unsigned int status) {

@@ -26,7 +26,7 @@ std::shared_ptr<TSurface> SurfaceWrapper(Surface* s) { return TSurface::GetOrCre
 
 std::shared_ptr<TBone> BoneWrapper(Bone* b) {
   if (!b) return nullptr;
-  if (auto w = std::dynamic_pointer_cast<TBone>(TEntity::GetObject(b))) return w;
+  if (auto w = std::dynamic_pointer_cast<TBone>(TEntity::entity_map.Mirrored(b))) return w;
   return TBone::CreateObject(b);
 }
 
@@ -73,10 +73,8 @@ void TMesh::InitFields() {
 }
 
 void TMesh::UnbindFields() {
-  if (Mesh* m = Engine()) {
-    TSurface::RetireSurfacesOf(m);
-    TMatrix::RetireAddress(&m->mat_sp);
-  }
+  // The surfaces' wrappers go when the engine deletes them (with the last mesh of their share).
+  if (Mesh* m = Engine()) TMatrix::RetireAddress(&m->mat_sp);
   mat_sp = nullptr;
   no_surfs = reset_col_tree = reset_bounds = nullptr;
   min_x = min_y = min_z = max_x = max_y = max_z = nullptr;
@@ -93,22 +91,46 @@ void TMesh::RefreshMirrors() {
   CopyList(bones);
 }
 
+template <class F>
+void TMesh::ForOtherWrappers(F f) {
+  // The map's wrapper and the one the mirrors hold, when the change came through another.
+  auto filed = Cast<TMesh>(TEntity::GetObject(instance));
+  auto mirrored = Cast<TMesh>(TEntity::entity_map.Mirrored(instance));
+  if (filed && filed.get() != this) f(*filed);
+  if (mirrored && mirrored.get() != this && mirrored != filed) f(*mirrored);
+}
+
 void TMesh::CopyList(const SurfaceMirrorPtr& list) {
   Mesh* m = Engine();
   if (!m || (list != surf_list && list != anim_surf_list)) {
     if (list) list->Clear();
     return;
   }
-  const auto& engine_list = list == surf_list ? m->surf_list : m->anim_surf_list;
-  RebuildMirror(*list, engine_list, SurfaceWrapper);
-  (list == surf_list ? surf_list_id : anim_surf_list_id) = static_cast<int>(engine_list.size());
+  const bool animated = list == anim_surf_list;
+  RebuildSurfaceMirror(animated);
+  ForOtherWrappers([animated](TMesh& other) { other.RebuildSurfaceMirror(animated); });
 }
 
 void TMesh::CopyList(const BoneMirrorPtr& list) {
   Mesh* m = Engine();
   if (list) list->Clear();
   if (!m || list != bones) return;
-  RebuildMirror(*list, m->bones, BoneWrapper);
+  RebuildBoneMirror();
+  ForOtherWrappers([](TMesh& other) { other.RebuildBoneMirror(); });
+}
+
+void TMesh::RebuildSurfaceMirror(bool animated) {
+  Mesh* m = Engine();
+  if (!m) return;
+  const auto& engine_list = animated ? m->anim_surf_list : m->surf_list;
+  RebuildMirror(animated ? *anim_surf_list : *surf_list, engine_list, SurfaceWrapper);
+  (animated ? anim_surf_list_id : surf_list_id) = static_cast<int>(engine_list.size());
+}
+
+void TMesh::RebuildBoneMirror() {
+  Mesh* m = Engine();
+  if (!m) return;
+  RebuildMirror(*bones, m->bones, BoneWrapper);
   bones_id = static_cast<int>(m->bones.size());
 }
 
@@ -124,15 +146,10 @@ void TMesh::AddList(const BoneMirrorPtr& list) {
 void TMesh::ListPushBack(const SurfaceMirrorPtr& list, const std::shared_ptr<TSurface>& surface) {
   Mesh* m = Engine();
   Surface* s = TSurface::GetInstance(surface);
-  if (!m || !s) return;
-  if (list == surf_list) {
-    m->surf_list.push_back(s);
-    m->no_surfs++;
-  } else if (list == anim_surf_list) {
-    m->anim_surf_list.push_back(s);  // the engine counts only surf_list in no_surfs
-  } else {
-    return;
-  }
+  if (!m || !s || (list != surf_list && list != anim_surf_list)) return;
+  // Refused for a surface that a mesh of another share lists: both would delete it.
+  if (!m->ListSurface(s, list == anim_surf_list)) return;
+  if (list == surf_list) m->no_surfs++;  // the engine counts only surf_list in no_surfs
   AddList(list);
 }
 
@@ -158,6 +175,13 @@ void TMesh::ForgetSurfaceEverywhere(const TSurface* surface) {
         id = std::max(0, id - 1);
       }
     }
+  }
+}
+
+void TMesh::RefreshPosedMirrors() {
+  for (const auto& [key, wrapper] : TEntity::entity_map.Map()) {
+    auto* mesh = dynamic_cast<TMesh*>(wrapper.get());
+    if (mesh && mesh->Engine() && (mesh->Engine()->anim & 64) != 0) mesh->CopyList(mesh->anim_surf_list);
   }
 }
 
@@ -271,6 +295,7 @@ std::shared_ptr<TMesh> TMesh::RepeatMesh(const std::shared_ptr<TEntity>& parent)
   if (!m) return nullptr;
   auto copy = CreateObject(commands::RepeatMesh(m, GetInstance(parent)));
   if (copy) copy->RefreshClassMirrors();
+  RefreshMirrors();  // an animated source now draws from the baked frames it shares with the copy
   return copy;
 }
 

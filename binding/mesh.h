@@ -60,6 +60,9 @@ class TMesh : public TEntity {
   void ListPushBack(const BoneMirrorPtr& list, const std::shared_ptr<TBone>& bone);
   // Takes a retired surface wrapper out of every mesh's surface mirrors.
   static void ForgetSurfaceEverywhere(const TSurface* surface);
+  // Posing a frame of baked animation puts other surfaces into anim_surf_list: every mesh
+  // wrapper whose engine mesh draws baked frames rebuilds that mirror.
+  static void RefreshPosedMirrors();
   // Every surface wrapper in surf_list takes the shader its engine surface now has.
   void RefreshSurfaceShaders();
 
@@ -138,6 +141,13 @@ class TMesh : public TEntity {
   Mesh* Engine() const;
   // Rebuilds the three mirrors from the engine lists.
   void RefreshMirrors();
+
+ private:
+  // Rebuild this wrapper's own mirror; CopyList rebuilds the other reachable wrappers' too.
+  void RebuildSurfaceMirror(bool animated);
+  void RebuildBoneMirror();
+  template <class F>
+  void ForOtherWrappers(F f);
 };
 
 // mesh.ListPushBack(surf_list, surface) when flag is 0, else onto anim_surf_list.

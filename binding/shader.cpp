@@ -10,6 +10,7 @@
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
+#include "engine/scene/global.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/shadow_object.h"
 
@@ -142,9 +143,11 @@ void TStencil::StencilClsMode(int clear_color, int clear_depth) {
 void TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
   Mesh* m = EngineOf<Mesh>(mesh);
   if (!instance || !m) return;
+  Entity* old_host = m->parent != nullptr ? m->parent : Global::root_ent;
   commands::StencilMesh(instance, m, mode);
-  // The engine took the mesh off its parent's child list: the parent's mirror follows.
-  if (TEntity* host = mesh->mirror_host) host->CopyList(host->child_list);
+  // The engine took the mesh off its parent's child list and cleared its parent: the mirrors follow.
+  TEntity::FollowHost(m, old_host);
+  mesh->parent = nullptr;
 }
 
 void TStencil::StencilMode(int mode, int offset) {
@@ -158,6 +161,8 @@ void TStencil::FreeStencil() {
   if (!s) return;
   RetireAddress(s);
   commands::FreeStencil(s);
+  // The meshes no other stencil holds are back under the root.
+  if (TGlobal::root_pivot) TGlobal::root_pivot->CopyList(TGlobal::root_pivot->child_list);
 }
 
 // ---- TShadowObject ---------------------------------------------------------------------------------

@@ -24,21 +24,20 @@ T* DataOf(std::vector<T>& v) {
 
 namespace {
 
-EntityFreeHook next_free_hook = nullptr;
+SurfaceFreeHook next_free_hook = nullptr;
 
-// A mesh about to be freed takes the wrappers of its surfaces with it, whether or not the mesh
-// itself has a wrapper (a picked or collided surface may be wrapped alone).
-void RetireSurfacesOfFreedMesh(const Entity* entity) {
-  if (TSurface::surface_map.Count() != 0)
-    if (const auto* mesh = dynamic_cast<const Mesh*>(entity)) TSurface::RetireSurfacesOf(mesh);
-  if (next_free_hook) next_free_hook(entity);
+// The engine is deleting a surface, however that came about (FreeSurface, the last mesh of its
+// share, the world clear): every wrapper made for it is retired before the memory goes.
+void RetireFreedSurface(const Surface* surface) {
+  if (TSurface::surface_map.Count() != 0) TSurface::RetireAddress(surface);
+  if (next_free_hook) next_free_hook(surface);
 }
 
 void InstallSurfaceRetirement() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  next_free_hook = SetEntityFreeHook(RetireSurfacesOfFreedMesh);
+  next_free_hook = SetSurfaceFreeHook(RetireFreedSurface);
 }
 
 }  // namespace
@@ -82,21 +81,6 @@ void TSurface::Retire() {
   TMesh::ForgetSurfaceEverywhere(this);
   UnbindFields();
   FamilyWrapper::Retire();
-}
-
-void TSurface::RetireSurfacesOf(const Mesh* mesh) {
-  if (!mesh) return;
-  auto held_elsewhere = [mesh](const Surface* s) {
-    for (Entity* e : Entity::entity_list) {
-      auto* other = dynamic_cast<Mesh*>(e);
-      if (!other || other == mesh) continue;
-      if (std::find(other->surf_list.begin(), other->surf_list.end(), s) != other->surf_list.end()) return true;
-    }
-    return false;
-  };
-  for (const auto* list : {&mesh->surf_list, &mesh->anim_surf_list})
-    for (Surface* s : *list)
-      if (s && !held_elsewhere(s)) RetireAddress(s);
 }
 
 float* TSurface::vert_coords() const { return instance ? DataOf(instance->vert_coords) : nullptr; }
@@ -224,6 +208,8 @@ void TSurface::SurfaceAlpha(float alpha) {
 void TSurface::FreeSurface() {
   Surface* s = instance;
   if (!s) return;
-  RetireAddress(s);  // this wrapper and any other made for the surface, before the memory goes
+  // The engine deletes the surface and its animated twins; the free hook retires every wrapper
+  // made for any of them.
+  auto self = shared_from_this();
   commands::FreeSurface(s);
 }

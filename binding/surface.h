@@ -4,9 +4,10 @@
 // at each call, so a reader never reaches memory the engine has moved.
 //
 // Lifetime: a surface wrapper is made by CreateSurface, Copy or its mesh's mirror and lives in
-// surface_map. It is retired (leaves the map and its mesh's mirrors, answers 0 and crosses to the
-// engine as no object) when FreeSurface frees the surface or when the last mesh holding the
-// surface is freed.
+// surface_map. It is retired (leaves the map and every mesh's mirrors, answers 0 and crosses to
+// the engine as no object) when the engine deletes the surface, which the engine announces
+// through its surface free hook: FreeSurface (the surface and its animated twins), the last mesh
+// of the share that owns it, the world clear.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +57,6 @@ class TSurface : public FamilyWrapper<TSurface, Surface> {
   static std::shared_ptr<TSurface> CreateObject(Surface* surface);
   void InitFields();
   void Retire() override;
-  // Retires the wrappers of every surface of the mesh that no other live mesh holds (the mesh
-  // is being freed).
-  static void RetireSurfacesOf(const Mesh* mesh);
 
   void UpdateTexCoords();
   std::shared_ptr<TBrush> GetSurfaceBrush();
@@ -100,8 +98,8 @@ class TSurface : public FamilyWrapper<TSurface, Surface> {
   void SurfaceGreen(float green);
   void SurfaceBlue(float blue);
   void SurfaceAlpha(float alpha);
-  // Frees the engine surface (it leaves its mesh) and retires this wrapper and any other made for
-  // it; a second call does nothing.
+  // Frees the engine surface (it leaves every mesh, its animated twins go with it) and retires
+  // every wrapper made for them; a second call does nothing.
   void FreeSurface();
 
  private:

@@ -112,7 +112,7 @@ void TTexture::AddList_(const TextureMirrorPtr& list) { CopyList_(list); }
 void TTexture::CopyList_(const TextureMirrorPtr& list) {
   const std::vector<Texture*>* engine = EngineListOf(list);
   if (engine == nullptr) return;
-  RebuildMirror(*list, *engine, [](Texture* t) { return GetObject(t); });
+  RebuildMirror(*list, *engine, [](Texture* t) { return instance_map.Mirrored(t); });
   RunningIndexOf(list) = static_cast<int>(engine->size());
 }
 
@@ -138,7 +138,12 @@ std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& file_name, in
   Texture* t = w->instance;
   t->width = pixmap->width;
   t->height = pixmap->height;
+  // A new name in place of the empty one the engine made, filled with the image's mipmaps.
+  if (t->texture != 0) glDeleteTextures(1, &t->texture);
   glGenTextures(1, &t->texture);
+  glBindTexture(GL_TEXTURE_2D, t->texture);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, pixmap->width, pixmap->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixmap->pixels.data());
   w->InitFields();
   w->BufferToTex(pixmap->pixels.data(), 0);
   return w;
@@ -215,9 +220,17 @@ std::string TTexture::FileAbs(const std::string& file_name) {
 }
 
 int TTexture::Pow2Size(int n) {
+  constexpr int kLargest = 1 << 30;
   int size = 1;
-  while (size < n) size *= 2;
+  while (size < n && size < kLargest) size *= 2;
   return size;
+}
+
+void TTexture::FreeObject(const Texture* texture) {
+  if (!instance_map.Contains(texture)) return;
+  instance_map.Forget(texture);
+  CopyList_(tex_list);
+  CopyList_(tex_list_all);
 }
 
 std::shared_ptr<TPixmap> TTexture::AdjustPixmap(const std::shared_ptr<TPixmap>& pixmap) {

@@ -47,6 +47,8 @@ class TTexture : public FamilyWrapper<TTexture, Texture> {
   static int tex_list_all_id;
 
   static std::shared_ptr<TTexture> CreateObject(Texture* texture);
+  // The key leaves the map, and the wrapper the texture mirrors held leaves them with it.
+  static void FreeObject(const Texture* texture);
   virtual void InitFields();
   void Retire() override;
   static void AddList_(const TextureMirrorPtr& list);
@@ -66,6 +68,8 @@ class TTexture : public FamilyWrapper<TTexture, Texture> {
   // 1 when the file opens as named, else tries the bare file name; file keeps the bare name then.
   static int FileFind(std::string& file);
   static std::string FileAbs(const std::string& file);
+  // The smallest power of two at least n (1 for n up to 1); sizes past the largest int power
+  // of two, 2^30, give 2^30.
   static int Pow2Size(int n);
   static std::shared_ptr<TPixmap> AdjustPixmap(const std::shared_ptr<TPixmap>& pixmap);
   static std::shared_ptr<TPixmap> ApplyAlpha(const std::shared_ptr<TPixmap>& pixmap);

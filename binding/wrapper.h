@@ -3,11 +3,25 @@
 // map keyed by the decimal text of the engine address, and mirror lists (framework TLists) follow
 // engine lists.
 //
-// Lifetimes: a wrapper is live exactly while its engine object lives. When the engine frees the
-// object, every wrapper made for it (the map's and any that a second CreateObject replaced) is
-// retired: it leaves its map and every mirror, reads 0 and crosses to the engine as no object.
-// The engine announces every entity free through its free hook (InstallEntityRetirement), so
-// frees that the engine starts itself retire wrappers too.
+// The lifetime rule.
+// - Ownership. The engine owns every object; a wrapper owns nothing but the matrices the binding
+//   makes itself. Entities own their children (and a bone its keys, an entity or surface its
+//   brush, an entity its matrices); a mesh and the meshes repeated from it own their surfaces
+//   together, and the last of them to go deletes them. A surface is listed by the meshes of one
+//   share only: pushing another mesh's surface onto a mesh is refused. Textures and application
+//   brushes live until freed.
+// - Wrappers. A wrapper is live exactly while its engine object lives. The map files one wrapper
+//   per address (a second CreateObject replaces the first there); mirror lists hold the first one
+//   filed until its key is forgotten, and only filed wrappers. FreeObject forgets the key: the
+//   wrapper leaves the mirrors but stays usable while referenced.
+// - Frees. When the engine deletes an object, every wrapper made for it (the map's and any a
+//   second CreateObject replaced) is retired: it leaves its map and every mirror, reads 0 and
+//   crosses to the engine as no object. An entity free retires the entity's subtree with their
+//   matrix, brush and key wrappers; a surface is retired when the engine deletes it (FreeSurface,
+//   which takes its animated twins along, or the last mesh of its share); FreeTexture and the
+//   world clear retire textures; FreeBrush forgets its slot textures' wrappers (the textures
+//   live on). The engine announces entity and surface frees through its free hooks
+//   (InstallEntityRetirement, the surface hook), so frees it starts itself retire wrappers too.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +60,17 @@ class InstanceMap {
     if (!replaced) ++count_;
     KeyChanged(address, &w);
     entry.Remember(w);
+    if (entry.mirrored.expired()) entry.mirrored = w;
     return replaced;
+  }
+  // The wrapper that mirror lists hold for the address: the first one filed since the address
+  // was last forgotten, while it lives (a second CreateObject replaces it in the key map only),
+  // else the key map's; no object when the address is not filed.
+  std::shared_ptr<W> Mirrored(const void* address) const {
+    const Entry* entry = Find(address);
+    if (entry == nullptr || !entry->current) return nullptr;
+    if (auto w = entry->mirrored.lock()) return w;
+    return entry->current;
   }
   // The wrapper filed under the address; no object for 0 or an address without one.
   std::shared_ptr<W> Get(const void* address) const {
@@ -58,6 +82,7 @@ class InstanceMap {
     auto it = address != nullptr ? index_.find(address) : index_.end();
     if (it == index_.end() || !it->second.current) return;
     it->second.current.reset();
+    it->second.mirrored.reset();
     --count_;
     KeyChanged(address, nullptr);
   }
@@ -97,6 +122,7 @@ class InstanceMap {
  private:
   struct Entry {
     std::shared_ptr<W> current;  // the key map's value, null once forgotten
+    std::weak_ptr<W> mirrored;   // see Mirrored
     // Every wrapper made for the address: nearly always one, kept without an allocation.
     std::weak_ptr<W> first;
     std::vector<std::weak_ptr<W>> more;

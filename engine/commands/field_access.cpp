@@ -783,7 +783,7 @@ Bone* MeshBoneListAt(Mesh* mesh, int list, int* index) {
 }
 
 void MeshSurfaceListPushBack(Mesh* mesh, int list, Surface* surface) {
-  if (auto* surfaces = MeshSurfaceList(mesh, list)) surfaces->push_back(surface);
+  if (list == 2 || list == 3) mesh->ListSurface(surface, list == 3);
 }
 
 void MeshBoneListPushBack(Mesh* mesh, int list, Bone* bone) {

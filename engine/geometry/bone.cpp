@@ -77,25 +77,15 @@ Bone* Bone::CopyEntity(Entity* parent) {
 }
 
 void Bone::FreeEntity() {
-  keys.reset();
-  // Leave a null where the bone was listed, so later bone numbers keep their meaning. A reader
-  // may have listed the bone without telling it; then the listing mesh is one of its ancestors.
-  // Every entry: a reader that numbers its bones itself may have listed one under two numbers.
-  auto unlist = [this](Mesh* mesh) {
-    if (!mesh) return false;
-    bool listed = false;
-    for (Bone*& entry : mesh->bones) {
-      if (entry != this) continue;
-      entry = nullptr;
-      listed = true;
-    }
-    return listed;
-  };
-  if (!unlist(listed_in_))
-    for (Entity* p = parent; p != nullptr; p = p->parent)
-      if (unlist(dynamic_cast<Mesh*>(p))) break;
+  // Leave a null wherever the bone is listed, so later bone numbers keep their meaning: in every
+  // mesh, as copies, readers and list pushes may list a bone in meshes other than the one it
+  // was made for, and moves may take it away from the meshes above it.
+  for (Entity* e : entity_list)
+    if (auto* mesh = dynamic_cast<Mesh*>(e))
+      for (Bone*& entry : mesh->bones)
+        if (entry == this) entry = nullptr;
   listed_in_ = nullptr;
-  Entity::FreeEntity();
+  Entity::FreeEntity();  // the keys are still there while the free hook runs
   delete this;
 }
 

@@ -328,46 +328,81 @@ void Mesh::FreeEntity() {
   delete this;  // the destructor hands the surfaces and tree to the share, which the last holder frees
 }
 
-void Mesh::UnlistSurface(Surface* surface, std::vector<Surface*>& twins) {
-  const auto it = std::find(surf_list.begin(), surf_list.end(), surface);
-  if (it == surf_list.end()) return;
+void Mesh::CollectTwins(const Surface* surface, std::vector<Surface*>& doomed) const {
   const size_t count = surf_list.size();
-  const size_t index = static_cast<size_t>(it - surf_list.begin());
-  // The twins sit at index in every set of count entries (any baked sets, the first of them the
-  // one drawn) and in the first frame's set kept apart;
-  // taking them out of each set keeps surfaces and twins paired.
-  // Highest set first, so that erasing leaves the lower entries where they are.
-  for (size_t set = anim_surf_list.size() / count + 1; set-- > 0;) {
-    const size_t k = set * count + index;
-    if (k >= anim_surf_list.size()) continue;
-    Surface* twin = anim_surf_list[k];
-    if (twin && std::find(twins.begin(), twins.end(), twin) == twins.end()) twins.push_back(twin);
-    anim_surf_list.erase(anim_surf_list.begin() + static_cast<ptrdiff_t>(k));
+  auto doom = [&doomed](Surface* s) {
+    if (s && std::find(doomed.begin(), doomed.end(), s) == doomed.end()) doomed.push_back(s);
+  };
+  // The twins of entry index sit at index in every set of count entries (any baked sets, the
+  // first of them the one drawn) and in the first frame's set kept apart.
+  for (size_t index = 0; index < count; ++index) {
+    if (surf_list[index] != surface) continue;
+    for (size_t k = index; k < anim_surf_list.size(); k += count) doom(anim_surf_list[k]);
+    if (index < first_frame_set_.size()) doom(first_frame_set_[index]);
   }
-  if (index < first_frame_set_.size()) {
-    Surface* twin = first_frame_set_[index];
-    if (twin && std::find(twins.begin(), twins.end(), twin) == twins.end()) twins.push_back(twin);
-    first_frame_set_.erase(first_frame_set_.begin() + static_cast<ptrdiff_t>(index));
+}
+
+bool Mesh::UnlistSurfaces(const std::vector<Surface*>& doomed) {
+  auto gone = [&doomed](const Surface* s) { return std::find(doomed.begin(), doomed.end(), s) != doomed.end(); };
+  const bool listed = std::any_of(surf_list.begin(), surf_list.end(), gone) ||
+                      std::any_of(anim_surf_list.begin(), anim_surf_list.end(), gone) ||
+                      std::any_of(first_frame_set_.begin(), first_frame_set_.end(), gone);
+  for (Surface* s : doomed) share_->surfaces.erase(s);  // owned here though no longer listed, too
+  if (!listed) return false;
+  // Each base entry goes with the entries that pair with it, highest first so that the lower
+  // entries keep their places; what is left over is then taken out wherever it stands.
+  for (size_t index = surf_list.size(); index-- > 0;) {
+    if (!gone(surf_list[index])) continue;
+    const size_t count = surf_list.size();
+    for (size_t set = anim_surf_list.size() / count + 1; set-- > 0;) {
+      const size_t k = set * count + index;
+      if (k < anim_surf_list.size() && gone(anim_surf_list[k]))
+        anim_surf_list.erase(anim_surf_list.begin() + static_cast<ptrdiff_t>(k));
+    }
+    if (index < first_frame_set_.size() && gone(first_frame_set_[index]))
+      first_frame_set_.erase(first_frame_set_.begin() + static_cast<ptrdiff_t>(index));
+    surf_list.erase(surf_list.begin() + static_cast<ptrdiff_t>(index));
+    if (no_surfs > 0) --no_surfs;
   }
-  surf_list.erase(it);
-  if (no_surfs > 0) --no_surfs;
+  std::erase_if(anim_surf_list, gone);
+  std::erase_if(first_frame_set_, gone);
   reset_bounds = 1;
   reset_col_tree = 1;
-  share_->surfaces.erase(surface);
-  for (Surface* twin : twins) share_->surfaces.erase(twin);
+  return true;
 }
 
 void Mesh::FreeSurface(Surface* surface) {
   if (!surface) return;
-  std::vector<Surface*> twins;
+  // What goes: the surface, and the animated twins of every entry that lists it as a base.
+  std::vector<Surface*> doomed{surface};
   for (Entity* entity : entity_list)
-    if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->UnlistSurface(surface, twins);
+    if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->CollectTwins(surface, doomed);
+  // No mesh may list any of them afterwards, wherever and however often it lists them.
+  for (Entity* entity : entity_list)
+    if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->UnlistSurfaces(doomed);
   for (Entity* entity : entity_list)
     for (CollisionImpact* impact : entity->collision)
-      if (impact && impact->surface == surface) impact->surface = nullptr;
-  if (Picker::picked_surface == surface) Picker::picked_surface = nullptr;
-  for (Surface* twin : twins) delete twin;
-  delete surface;  // the destructor deletes its buffers and brush
+      if (impact && std::find(doomed.begin(), doomed.end(), impact->surface) != doomed.end())
+        impact->surface = nullptr;
+  if (std::find(doomed.begin(), doomed.end(), Picker::picked_surface) != doomed.end())
+    Picker::picked_surface = nullptr;
+  for (Surface* s : doomed) delete s;  // the destructor deletes its buffers and brush
+}
+
+bool Mesh::ListSurface(Surface* surface, bool animated) {
+  if (!surface) return false;
+  // A surface belongs to the share of the meshes that list it; one that another share owns or
+  // lists would be deleted by both.
+  for (Entity* entity : entity_list) {
+    auto* other = dynamic_cast<Mesh*>(entity);
+    if (!other || other->share_ == share_) continue;
+    if (other->share_->surfaces.count(surface) != 0) return false;  // owned there, listed or not
+    for (const auto* list : {&other->surf_list, &other->anim_surf_list, &other->first_frame_set_})
+      if (std::find(list->begin(), list->end(), surface) != list->end()) return false;
+  }
+  (animated ? anim_surf_list : surf_list).push_back(surface);
+  Own(surface);
+  return true;
 }
 
 void Mesh::Update() {}

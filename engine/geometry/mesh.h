@@ -78,8 +78,13 @@ class Mesh : public Entity {
   // (repeats sharing it included): out of surf_list with no_surfs lowered (a repeat keeps -1),
   // its animated twins out of anim_surf_list and freed with it, bounds and collision tree marked
   // for rebuilding. The last pick and the collision records forget it. A surface that no mesh
-  // lists (a Surface::Copy) is freed as it is.
+  // lists (a Surface::Copy) is freed as it is. Every entry goes: a surface listed twice, and an
+  // animated twin freed by itself (it leaves anim_surf_list; its base stays).
   static void FreeSurface(Surface* surface);
+  // Appends a surface to surf_list or, with animated, to anim_surf_list (counts are the
+  // caller's to keep); the mesh's share then owns it. Refused (false) when another share owns it
+  // or a mesh of another share lists it: both would delete it.
+  bool ListSurface(Surface* surface, bool animated);
   void Update() override;
   // Draws the mesh for the camera being rendered (its view matrix on the modelview stack), surface
   // by surface with the entity brush combined with each surface's brush, placed by DrawMatrix()
@@ -189,9 +194,11 @@ class Mesh : public Entity {
   void DropSharedTreesAfterEdits();
 
  private:
-  // Takes the surface and its animated twins off this mesh's lists and its share's ownership;
-  // the twins are added to `twins`.
-  void UnlistSurface(Surface* surface, std::vector<Surface*>& twins);
+  // Adds the animated twins of every entry listing surface as a base to doomed.
+  void CollectTwins(const Surface* surface, std::vector<Surface*>& doomed) const;
+  // Takes the doomed surfaces off its share's ownership and every entry of them off this mesh's
+  // lists (a base with the twins paired with it); false when it listed none of them.
+  bool UnlistSurfaces(const std::vector<Surface*>& doomed);
 
   std::shared_ptr<Share> share_;
   std::vector<Surface*> first_frame_set_;  // see FirstFrameSet; owned through the share

@@ -219,7 +219,14 @@ class PositionGroups {
 Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
                      vbo_enabled(Global::vbo_enabled) {}
 
+namespace {
+SurfaceFreeHook surface_free_hook = nullptr;
+}  // namespace
+
+SurfaceFreeHook SetSurfaceFreeHook(SurfaceFreeHook hook) { return std::exchange(surface_free_hook, hook); }
+
 Surface::~Surface() {
+  if (surface_free_hook != nullptr) surface_free_hook(this);
   FreeVBO();
   delete brush;
 }

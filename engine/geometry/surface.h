@@ -21,6 +21,14 @@ class Shader;
 // it open a new surface with the same brush.
 inline constexpr int kSurfaceMaxVertices = 65536;
 
+class Surface;
+
+// A layer above the engine hears of every surface that is about to be deleted through this hook,
+// whoever deletes it (FreeSurface, the last mesh of its share, a loader's scratch copy). The hook
+// must not touch the surface's data. Returns the previous hook; null removes it.
+using SurfaceFreeHook = void (*)(const Surface* surface);
+SurfaceFreeHook SetSurfaceFreeHook(SurfaceFreeHook hook);
+
 class Surface {
  public:
   int no_verts = 0;

@@ -2,8 +2,10 @@
 // the registries that named them.
 #include <vector>
 
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
+#include "engine/render/stencil.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/global.h"
@@ -18,6 +20,17 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
       Entity* child = children.front();
       child->FreeEntity();
       if (!children.empty() && children.front() == child) children.erase(children.begin());
+    }
+    // The stencils' meshes are out of the tree: they go too (each free takes it off the stencils).
+    for (Stencil* stencil : Stencil::stencil_list) {
+      while (!stencil->meshes.empty()) {
+        Mesh* mesh = stencil->meshes.front();
+        mesh->FreeEntity();
+        if (!stencil->meshes.empty() && stencil->meshes.front() == mesh) {
+          stencil->meshes.erase(stencil->meshes.begin());
+          stencil->modes.erase(stencil->modes.begin());
+        }
+      }
     }
     Entity::entity_list.clear();
     Entity::animate_list.clear();

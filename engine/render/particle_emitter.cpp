@@ -178,9 +178,33 @@ void ParticleEmitter::Update() {
   if (running.freed) delete this;
 }
 
+namespace {
+
+// Whether copies of tmpl carry emitters that, directly or through their own templates, copy a
+// template of the path again: each such copy spawns more copies, so their number has no bound.
+bool Breeds(const Entity* tmpl, std::vector<const Entity*>& path) {
+  if (std::find(path.begin(), path.end(), tmpl) != path.end()) return true;
+  path.push_back(tmpl);
+  std::vector<const Entity*> walk{tmpl};
+  for (size_t i = 0; i < walk.size(); ++i) {
+    const auto* emitter = dynamic_cast<const ParticleEmitter*>(walk[i]);
+    if (emitter != nullptr && emitter->template_ent != nullptr && Breeds(emitter->template_ent, path)) return true;
+    for (const Entity* child : walk[i]->child_list) walk.push_back(child);
+  }
+  path.pop_back();
+  return false;
+}
+
+bool Breeds(const Entity* tmpl) {
+  std::vector<const Entity*> path;
+  return Breeds(tmpl, path);
+}
+
+}  // namespace
+
 void ParticleEmitter::UpdateParticles(const bool& freed) {
   if (spawn_counter < INT_MAX) ++spawn_counter;
-  if (hide == 0 && spawn_counter > spawn_interval && template_ent != nullptr) Spawn();
+  if (hide == 0 && spawn_counter > spawn_interval && template_ent != nullptr && !Breeds(template_ent)) Spawn();
 
   // By index, and through the index each time: a particle function may free particles (which
   // empties their entries) or make the list grow.

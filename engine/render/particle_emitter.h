@@ -51,7 +51,8 @@ class ParticleEmitter : public Entity {
   // Frees the entity of every live particle and then the emitter; the template stays.
   void FreeEntity() override;
   // One world update: counts towards the next spawn, spawns when due (not while the emitter's
-  // own hide is set), then moves the live particles and frees those whose life has run out.
+  // own hide is set, and never a template whose copies would carry emitters that copy it again,
+  // directly or through their own templates: that number of copies has no bound), then moves the live particles and frees those whose life has run out.
   void Update() override;
 
   void EmitterVector(float x, float y, float z);

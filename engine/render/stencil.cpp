@@ -49,13 +49,29 @@ Stencil* Stencil::CreateStencil() {
 
 void Stencil::FreeStencil() {
   std::erase(stencil_list, this);
+  // Meshes no other stencil holds go back into the scene walk, under the root; one that was
+  // put back into the tree meanwhile stays where it is.
+  for (Mesh* mesh : meshes) {
+    if (mesh->parent != nullptr) continue;
+    auto& top = Global::root_ent->child_list;
+    if (std::find(top.begin(), top.end(), mesh) != top.end() || Stenciled(mesh)) continue;
+    top.push_back(mesh);
+  }
   delete this;
+}
+
+bool Stencil::Stenciled(const Mesh* mesh) {
+  for (const Stencil* stencil : stencil_list)
+    if (std::find(stencil->meshes.begin(), stencil->meshes.end(), mesh) != stencil->meshes.end()) return true;
+  return false;
 }
 
 void Stencil::StencilMesh(Mesh* mesh, int mode) {
   if (mesh == nullptr) return;
-  Entity* host = mesh->parent != nullptr ? mesh->parent : Global::root_ent;
-  if (host != nullptr) host->UnlistChild(mesh);
+  // Out of the scene walk with no parent left behind: its parent's free cannot reach it and it
+  // must not reach the parent. Its world placement stays as it was.
+  mesh->EntityParent(nullptr, 1);
+  Global::root_ent->UnlistChild(mesh);
   meshes.push_back(mesh);
   modes.push_back(mode);
 }
@@ -78,10 +94,6 @@ void Stencil::StencilsForgetEntity(const Entity* entity) {
       stencil->meshes.erase(stencil->meshes.begin() + static_cast<long>(i));
       stencil->modes.erase(stencil->modes.begin() + static_cast<long>(i));
     }
-    // A stencil mesh is on no child list, so its parent's free does not reach it: it stays at
-    // its world matrix without a parent.
-    for (Mesh* mesh : stencil->meshes)
-      if (mesh->parent == entity) mesh->parent = nullptr;
   }
 }
 

@@ -1,10 +1,11 @@
 // Stencil: a mask drawn into the stencil buffer from a list of meshes, then a fill over the
 // viewport and a stencil test that limits later drawing to (or away from) the mask.
 //
-// The meshes of a stencil leave the scene walk (their parent's child list) but keep `parent` and
-// stay in the entity list; they are drawn as bare geometry with their own world matrix. Freeing a
-// mesh takes it off every stencil, and freeing an entity clears `parent` of the stencil meshes that
-// name it (they keep their world matrix), so no stencil reads freed memory.
+// The meshes of a stencil leave the scene walk and their parent (keeping their world placement)
+// and stay in the entity list; they are drawn as bare geometry with their own world matrix.
+// Freeing a mesh takes it off every stencil. Freeing a stencil puts the meshes no other stencil
+// holds back under the root; the world clear frees the meshes the stencils still hold. So an
+// entity's parent and its parent's child list always agree, and no stencil reads freed memory.
 #pragma once
 
 #include <vector>
@@ -30,6 +31,8 @@ class Stencil {
   // A new stencil with the defaults; recomputes stencil_base from the current framebuffer.
   static Stencil* CreateStencil();
   void FreeStencil();  // off the stencil list and destroyed; the meshes are not freed
+  // Whether any stencil holds the mesh.
+  static bool Stenciled(const Mesh* mesh);
 
   // Takes mesh out of the scene walk and appends it with mode (1 add, -1 subtract, 2 and -2 by
   // facing; other values keep the previous operation). A mesh given twice is listed twice.

@@ -358,6 +358,7 @@ void Entity::TurnEntity(float pitch, float yaw, float roll, int global) {
 }
 
 void Entity::PointEntity(Entity* target, float roll) {
+  if (target == nullptr) return;  // nothing to point at
   float x0, y0, z0, x1, y1, z1;
   WorldPosition(this, x0, y0, z0);
   WorldPosition(target, x1, y1, z1);

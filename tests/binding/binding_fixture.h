@@ -14,9 +14,11 @@
 #include "binding/global.h"
 #include "binding/pick_maths.h"
 #include "binding/wrapper.h"
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/stencil.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
@@ -37,12 +39,13 @@ inline std::vector<TEntity*> Items(const EntityMirror& mirror) {
   return out;
 }
 
-// What a mirror of this engine list must hold: the map's wrapper of each entry that has one.
+// What a mirror of this engine list must hold: for each entry that is filed, the wrapper mirrors
+// hold for it (the first one filed, which a second CreateObject replaces in the map only).
 template <class E>
 std::vector<TEntity*> Expected(const std::vector<E*>& engine) {
   std::vector<TEntity*> out;
   for (E* e : engine)
-    if (auto w = TEntity::GetObject(e)) out.push_back(w.get());
+    if (auto w = TEntity::entity_map.Mirrored(e)) out.push_back(w.get());
   return out;
 }
 
@@ -62,12 +65,17 @@ inline void ExpectMirrorsHold(const std::string& where = "") {
   EXPECT_EQ(Items(*TPick::pick_list), Expected(Picker::pick_list));
   std::set<const Entity*> live;
   CollectLive(Global::root_ent, live);
+  for (const Stencil* stencil : Stencil::stencil_list)  // stencil meshes are out of the tree
+    for (Entity* m : stencil->meshes) CollectLive(m, live);
   for (const auto& [key, w] : TEntity::entity_map.Map()) {
     ASSERT_NE(w->instance, nullptr) << key;
     EXPECT_EQ(w->exists, 1) << key;
     EXPECT_EQ(key, AddressKey(w->instance));
     EXPECT_TRUE(live.count(w->instance)) << "wrapper of a freed entity: " << key;
-    EXPECT_EQ(Items(*w->child_list), Expected(w->instance->child_list)) << "child mirror of " << key;
+    const auto mirrored = TEntity::entity_map.Mirrored(w->instance);
+    ASSERT_TRUE(mirrored) << key;
+    EXPECT_EQ(mirrored->instance, w->instance) << key;
+    EXPECT_EQ(Items(*mirrored->child_list), Expected(w->instance->child_list)) << "child mirror of " << key;
   }
   for (const auto& w : *TEntity::pending_parents) {
     ASSERT_NE(w->instance, nullptr);

@@ -288,6 +288,24 @@ TEST_F(DebugViewTest, PageThreeListsBothBrushesAndTheirTextures) {
   texture->FreeTexture();
 }
 
+TEST_F(DebugViewTest, PageThreeReadsAMaterialsValuesFromTheEngine) {
+  // A 3D-texture material's wrapper binds no fields.
+  SmallTree tree;
+  Texture* engine_texture = commands::CreateTexture(4, 4, 1, 1);
+  engine_texture->blend = 3;
+  auto material = TMaterial::CreateObject(engine_texture);
+  ASSERT_EQ(material->flags, nullptr);
+  tree.box->EntityTexture(material, 0, 0);
+  Press(KEY_NUMADD);
+  Press(KEY_NUM0 + 3);
+  Frame(tree.root);
+  EXPECT_EQ(*Find("Tex0 Flags:"), (Line{200, 260, "Tex0 Flags: " + std::to_string(engine_texture->flags)}));
+  EXPECT_EQ(*Find("Tex0 Blend:"), (Line{200, 280, "Tex0 Blend: 3"}));
+  tree.box->FreeEntity();
+  TTexture::RetireAddress(engine_texture);
+  commands::FreeTexture(engine_texture);
+}
+
 TEST_F(DebugViewTest, PagesFourAndFiveShowTheSameCameraInfo) {
   SmallTree tree;
   auto camera = TCamera::CreateCamera(nullptr);

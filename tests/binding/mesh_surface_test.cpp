@@ -134,7 +134,7 @@ TEST_F(MeshWrapperTest, GetSurfaceBrushMakesANewBrushEachTime) {
 TEST_F(MeshWrapperTest, PushOntoAnimatedSurfacesLeavesTheSurfaceCountAlone) {
   auto mesh = api::CreateMesh();
   auto other = api::CreateMesh();
-  auto s = api::CreateSurface(other);
+  auto s = api::SurfaceCopy(api::CreateSurface(other));  // on no mesh yet
   MeshListPushBack(mesh, s, 0);
   EXPECT_EQ(*mesh->no_surfs, 1);
   EXPECT_EQ(mesh->surf_list->Count(), 1u);
@@ -142,10 +142,7 @@ TEST_F(MeshWrapperTest, PushOntoAnimatedSurfacesLeavesTheSurfaceCountAlone) {
   EXPECT_EQ(*mesh->no_surfs, 1);
   EXPECT_EQ(api::CountSurfaces(mesh), 1);
   EXPECT_EQ(mesh->anim_surf_list->Count(), 1u);
-  // The surface belongs to `other`; take it out of `mesh` again before both go.
-  EngineOf<Mesh>(mesh)->surf_list.clear();
-  EngineOf<Mesh>(mesh)->anim_surf_list.clear();
-  EngineOf<Mesh>(mesh)->no_surfs = 0;
+  ExpectMeshMirrors(mesh);
 }
 
 TEST_F(MeshWrapperTest, MeshCountsSumTheEngineSurfacesWrappedOrNot) {

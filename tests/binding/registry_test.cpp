@@ -31,14 +31,34 @@ TEST_F(RegistryTest, CreateObjectOfNoAddressMakesNothing) {
   EXPECT_EQ(TEntity::entity_map.Count(), 1u);
 }
 
-TEST_F(RegistryTest, SecondCreateObjectReplacesTheFirstInTheMapAndMirrors) {
-  Pivot* p = Pivot::CreatePivot(nullptr);
+TEST_F(RegistryTest, SecondCreateObjectReplacesTheFirstInTheMapButNotInTheMirrors) {
+  auto parent = TPivot::CreatePivot(nullptr);
+  Pivot* p = Pivot::CreatePivot(parent->instance);
   auto first = TPivot::CreateObject(p);
+  first->EntityPickMode(2, 0);
+  first->Animate(1, 1, 0, 0);
   auto second = TPivot::CreateObject(p);
   EXPECT_EQ(TEntity::GetObject(p), second);
   EXPECT_EQ(first->exists, 1);  // still live: its entity lives
   ExpectMirrorsHold("after replacement");
+  // The first stays wherever it was referenced, and the second joins no mirror beside it.
+  for (const auto& mirror : {TEntity::entity_list, TEntity::animate_list, TPick::pick_list, parent->child_list}) {
+    EXPECT_TRUE(mirror->Contains(first));
+    EXPECT_FALSE(mirror->Contains(second));
+  }
+  // Later rebuilds keep it too.
+  TEntity::CopyList_(TEntity::entity_list);
+  parent->CopyList(parent->child_list);
+  EXPECT_TRUE(TEntity::entity_list->Contains(first));
+  EXPECT_TRUE(parent->child_list->Contains(first));
+  // Forgetting the key takes the mirrored wrapper out; a new one then takes its place.
+  TEntity::FreeObject(p);
   EXPECT_FALSE(TEntity::entity_list->Contains(first));
+  EXPECT_FALSE(parent->child_list->Contains(first));
+  ExpectMirrorsHold("after FreeObject");
+  second = TPivot::CreateObject(p);
+  EXPECT_TRUE(parent->child_list->Contains(second));
+  ExpectMirrorsHold("after a new wrapper");
   // Freeing the entity retires both.
   second->FreeEntity();
   ExpectGone(first);

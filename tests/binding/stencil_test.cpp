@@ -61,7 +61,7 @@ TEST_F(StencilTest, MaskMeshLeavesTheSceneWalkAndItsParentsMirror) {
   ASSERT_TRUE(stencil);
   api::StencilMesh(stencil, mask_, 1);
   EXPECT_EQ(api::CountChildren(holder_), 0);
-  EXPECT_EQ(api::GetParent(mask_), holder_);
+  EXPECT_FALSE(api::GetParent(mask_));  // no parent left to walk into, nor one to outlive
   EXPECT_TRUE(TEntity::entity_list->Contains(mask_));
   EXPECT_TRUE(holder_->child_list->IsEmpty());
   EXPECT_EQ(mask_->mirror_host, nullptr);

@@ -12,6 +12,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -109,10 +110,12 @@ std::vector<TTexture*> Items(const TextureMirror& mirror) {
   return out;
 }
 
+// For each filed texture, the wrapper mirrors hold: the first filed (a later one replaces it in
+// the map only).
 std::vector<TTexture*> Expected(const std::vector<Texture*>& engine) {
   std::vector<TTexture*> out;
   for (Texture* t : engine)
-    if (auto w = TTexture::GetObject(t)) out.push_back(w.get());
+    if (auto w = TTexture::instance_map.Mirrored(t)) out.push_back(w.get());
   return out;
 }
 
@@ -194,6 +197,14 @@ TEST_F(TextureTest, ImageOnlyThePixmapLoadersReadTakesTheFallbackRoad) {
   ASSERT_NE(engine_only, nullptr);
   EXPECT_EQ(engine_only->width, 0);
   commands::FreeTexture(engine_only);
+  // Texture names alive before the load: the fallback must leave no name of its own behind.
+  const auto alive = [] {
+    std::vector<GLuint> names;
+    for (GLuint n = 1; n < 512; ++n)
+      if (glIsTexture(n)) names.push_back(n);
+    return names;
+  };
+  const std::vector<GLuint> before = alive();
   auto t = TTexture::LoadTexture(file, 0);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->instance->width, 6);
@@ -203,6 +214,14 @@ TEST_F(TextureTest, ImageOnlyThePixmapLoadersReadTakesTheFallbackRoad) {
   const std::vector<uint8_t> pixels = Pixels(t);
   EXPECT_EQ((std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4)), (std::vector<uint8_t>{200, 100, 50, 255}));
   ExpectTextureMirrorsHold();
+  // With its mipmaps.
+  glBindTexture(GL_TEXTURE_2D, *t->texture);
+  GLint level1 = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+  EXPECT_GT(level1, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  t->FreeTexture();
+  EXPECT_EQ(alive(), before);
 }
 
 TEST_F(TextureTest, PixmapFlagLoadsThroughTheFrameworkOnly) {
@@ -240,7 +259,9 @@ TEST_F(TextureTest, AlphaMaskTakesTheSelectedChannel) {
 }
 
 TEST_F(TextureTest, SizesAndFileNames) {
-  const int pow2[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {256, 256}, {257, 512}, {-5, 1}};
+  const int pow2[][2] = {{0, 1},       {1, 1},          {2, 2},           {3, 4},
+                         {256, 256},   {257, 512},      {-5, 1},          {1 << 30, 1 << 30},
+                         {(1 << 30) + 1, 1 << 30}, {INT_MAX, 1 << 30}};
   for (const auto& p : pow2) EXPECT_EQ(TTexture::Pow2Size(p[0]), p[1]) << p[0];
   TPixmapPtr square = CreatePixmap(256, 256);
   EXPECT_EQ(TTexture::AdjustPixmap(square), square);
@@ -280,7 +301,7 @@ TEST_F(TextureTest, MirrorsFollowSharedLoadsAndFrees) {
   auto second = TTexture::LoadTexture(file, 0);  // the engine shares the texture
   ASSERT_EQ(first->instance, second->instance);
   EXPECT_EQ(TTexture::GetObject(first->instance), second);
-  EXPECT_EQ(Items(*TTexture::tex_list_all), (std::vector<TTexture*>{second.get(), second.get()}));
+  EXPECT_EQ(Items(*TTexture::tex_list_all), (std::vector<TTexture*>{first.get(), first.get()}));  // kept
   ExpectTextureMirrorsHold();
   auto other = TTexture::LoadTexture(WritePng(Path("other.png"), 4, 4, {1, 1, 1}), 0);
   second->FreeTexture();
@@ -314,16 +335,20 @@ TEST_F(TextureTest, BrushSlotsHoldTextureWrappers) {
   Texture* bare = commands::CreateTexture(2, 2, 0, 1);  // never wrapped
   commands::BrushTexture(brush->instance, bare, 0, 5);
   EXPECT_FALSE(brush->GetBrushTexture(5));
-  // Freeing the brush empties its own slots; the textures and their wrappers live on.
+  // Freeing the brush empties its slots and forgets their textures' wrappers, a wrapper another
+  // entity shares included; the textures live on, and so does every wrapper still referenced.
   auto held = TPivot::CreatePivot(nullptr);
   held->EntityTexture(a, 0, 0);
   EXPECT_EQ(held->brush->tex[0], a);
   brush->FreeBrush();
   EXPECT_EQ(brush->exists, 0);
   EXPECT_FALSE(brush->tex[0]);
-  EXPECT_EQ(TTexture::GetObject(a->instance), a);
-  EXPECT_EQ(TTexture::GetObject(b->instance), b);
+  EXPECT_FALSE(TTexture::GetObject(a->instance));
+  EXPECT_FALSE(TTexture::GetObject(b->instance));
+  EXPECT_EQ(held->brush->tex[0], a);
   EXPECT_EQ(a->exists, 1);
+  EXPECT_EQ(a->TextureWidth(), 4);
+  ExpectTextureMirrorsHold();
   brush->FreeBrush();  // twice: nothing
   commands::FreeTexture(bare);
 }

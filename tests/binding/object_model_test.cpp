@@ -1,0 +1,480 @@
+// Random sequences over the whole object family: meshes with bones and animation, surfaces,
+// brushes, textures, sprites, stencils, fluids, particle emitters, copies, repeats, list pushes,
+// forgotten wrappers, frees the binding asks for and frees the engine starts itself, world clears
+// and world updates with collisions on. After every call: each wrapper a map still files reaches
+// a live engine object (read through it, so AddressSanitizer reports a freed one), every mirror
+// equals its engine list, every parent pointer agrees with its parent's child list, and the
+// wrappers of gone objects answer 0.
+//
+// OBJECT_MODEL_SEEDS, OBJECT_MODEL_STEPS and OBJECT_MODEL_FIRST_SEED size a longer run. A seed that
+// fails prints itself (a sanitizer report too, through the death callback).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binding/brush.h"
+#include "binding/fluid.h"
+#include "binding/mesh.h"
+#include "binding/particle.h"
+#include "binding/shader.h"
+#include "binding/surface.h"
+#include "binding/texture.h"
+#include "binding_fixture.h"
+#include "engine/commands/commands.h"
+#include "engine/geometry/bone.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/stencil.h"
+#include "engine/render/texture.h"
+#include "engine/scene/brush.h"
+#include "support/gl_context.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+using namespace bindingtest;
+
+namespace {
+
+// What the sequence is doing, for the report of a failure the sanitizer ends.
+char current_step[160] = "";
+
+void PrintCurrentStep() { std::fprintf(stderr, "object model: failed at %s\n", current_step); }
+
+int EnvInt(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
+}
+
+template <class W>
+std::vector<std::shared_ptr<W>> Filed(const InstanceMap<W>& map) {
+  return map.Map().Values();
+}
+
+class ObjectModelTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(PrintCurrentStep);
+#endif
+    ClearEngineScene();
+    TGlobal::InitGlobals();
+    TGlobal::current_camera.reset();
+    // Wrappers other tests of this binary left filed are theirs: only the sequence's are read.
+    for (const auto& b : Filed(TBrush::instance_map)) earlier_.insert(b.get());
+    for (const auto& t : Filed(TTexture::instance_map)) earlier_.insert(t.get());
+    for (const auto& m : Filed(TMatrix::instance_map)) earlier_.insert(m.get());
+    for (const auto& k : Filed(TAnimationKeys::instance_map)) earlier_.insert(k.get());
+    for (const auto& s : Filed(TStencil::stencil_map)) earlier_.insert(s.get());
+    for (const auto& s : Filed(TSurface::surface_map)) earlier_.insert(s.get());
+  }
+  void TearDown() override {
+    Reset();
+    GLTest::TearDown();
+  }
+
+  // Back to an empty world between seeds: stencils, brushes and textures too.
+  void Reset() {
+    for (const auto& s : Filed(TStencil::stencil_map)) s->FreeStencil();
+    TGlobal::ClearCollisions();
+    TGlobal::ClearWorld(1, 1, 1);
+    for (const auto& s : surfaces_) s->FreeSurface();  // the copies no mesh took
+    for (const auto& b : brushes_) b->FreeBrush();
+    for (const auto& t : textures_) t->FreeTexture();
+    entities_.clear();
+    surfaces_.clear();
+    brushes_.clear();
+    textures_.clear();
+    stencils_.clear();
+  }
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  bool Chance(int n) { return Pick(n) == 0; }
+  float Value(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+
+  template <class T>
+  std::shared_ptr<T> From(const std::vector<std::shared_ptr<T>>& v) {
+    return v.empty() ? nullptr : v[Pick(static_cast<int>(v.size()))];
+  }
+  // A filed entity wrapper of class W (the root excluded), one the application still holds
+  // (perhaps gone), or now and then none.
+  template <class W = TEntity>
+  std::shared_ptr<W> Any() {
+    if (Chance(8)) return nullptr;
+    std::vector<std::shared_ptr<W>> found;
+    if (Chance(6)) {
+      for (const auto& e : entities_)
+        if (auto w = std::dynamic_pointer_cast<W>(e)) found.push_back(w);
+    } else {
+      for (const auto& e : Filed(TEntity::entity_map))
+        if (auto w = std::dynamic_pointer_cast<W>(e); w && e != TGlobal::root_pivot) found.push_back(w);
+    }
+    return From(found);
+  }
+  std::shared_ptr<TSurface> AnySurface() {
+    if (Chance(6)) return From(surfaces_);
+    return From(Filed(TSurface::surface_map));
+  }
+  std::vector<Entity*> EngineEntities() {
+    std::vector<Entity*> all;
+    std::vector<Entity*> walk(Global::root_ent->child_list);
+    for (size_t i = 0; i < walk.size(); ++i) {
+      all.push_back(walk[i]);
+      for (Entity* c : walk[i]->child_list) walk.push_back(c);
+    }
+    return all;
+  }
+  template <class W>
+  std::shared_ptr<W> Keep(std::shared_ptr<W> w) {
+    if (w) entities_.push_back(w);
+    return w;
+  }
+
+  std::shared_ptr<TMesh> NewMesh() {
+    auto parent = Chance(3) ? Any() : nullptr;
+    switch (Pick(4)) {
+      case 0: return Keep(TMesh::CreateCube(parent));
+      case 1: return Keep(TMesh::CreateSphere(4 + Pick(4), parent));
+      case 2: return Keep(TMesh::CreateCylinder(5, 1, parent));
+      default: {
+        auto mesh = Keep(TMesh::CreateMesh(parent));
+        AddTriangle(mesh->CreateSurface(nullptr));
+        return mesh;
+      }
+    }
+  }
+  void AddTriangle(const std::shared_ptr<TSurface>& s) {
+    if (!s) return;
+    const int v = s->AddVertex(Value(-2, 2), Value(-2, 2), Value(-2, 2));
+    s->AddVertex(Value(-2, 2), Value(-2, 2), Value(-2, 2));
+    s->AddVertex(Value(-2, 2), Value(-2, 2), Value(-2, 2));
+    s->AddTriangle(v, v + 1, v + 2);
+  }
+
+  // One call, chosen at random; returns what it did.
+  std::string Step() {
+    // Keep the world small: a crowded one is cleared or thinned.
+    if (Entity::entity_list.size() > 80) {
+      if (Chance(2)) {
+        TGlobal::ClearWorld(1, Pick(2), 0);
+        return "ClearWorld (crowded)";
+      }
+      if (auto w = Any()) w->FreeEntity();
+      return "FreeEntity (crowded)";
+    }
+    switch (Pick(32)) {
+      case 0:
+      case 1: NewMesh(); return "create mesh";
+      case 2: {
+        auto mesh = Any<TMesh>();
+        if (!mesh) mesh = NewMesh();
+        auto parent = Chance(2) || mesh->bones->IsEmpty() ? std::static_pointer_cast<TEntity>(mesh)
+                                                         : std::static_pointer_cast<TEntity>(From(Wrappers(*mesh->bones)));
+        Keep(mesh->CreateBone(parent));
+        return "CreateBone";
+      }
+      case 3:
+        if (auto w = Any()) w->Animate(1 + Pick(3), Value(0.5f, 2), 0, 0);
+        return "Animate";
+      case 4:
+        if (auto mesh = Any<TMesh>()) {
+          auto s = mesh->CreateSurface(Chance(2) ? From(brushes_) : nullptr);
+          AddTriangle(s);
+          if (s) surfaces_.push_back(s);
+        }
+        return "CreateSurface";
+      case 5:
+        if (auto s = AnySurface()) s->FreeSurface();
+        return "FreeSurface";
+      case 6:
+        if (auto s = AnySurface()) {
+          if (auto copy = s->Copy()) surfaces_.push_back(copy);
+        }
+        return "surface Copy";
+      case 7:
+        if (auto mesh = Any<TMesh>()) MeshListPushBack(mesh, AnySurface(), Pick(2));
+        return "MeshListPushBack";
+      case 8: {
+        auto b = TBrush::CreateBrush(Value(0, 255), Value(0, 255), Value(0, 255));
+        b->BrushTexture(From(textures_), 0, Pick(8));
+        brushes_.push_back(b);
+        return "CreateBrush";
+      }
+      case 9:
+        if (auto b = From(brushes_)) b->FreeBrush();
+        return "FreeBrush";
+      case 10:
+        if (Chance(2)) {
+          if (auto s = AnySurface()) s->PaintSurface(From(brushes_));
+        } else if (auto w = Any()) {
+          w->PaintEntity(From(brushes_));
+        }
+        return "paint";
+      case 11:
+        textures_.push_back(TTexture::CreateTexture(4, 4, 1 + 8 * Pick(2), 1));
+        return "CreateTexture";
+      case 12:
+        if (Chance(2)) {
+          if (auto w = Any()) w->EntityTexture(From(textures_), 0, Pick(2));
+        } else if (auto b = From(brushes_)) {
+          b->BrushTexture(From(textures_), 0, Pick(8));
+        }
+        return "texture a brush or entity";
+      case 13:
+        if (auto t = From(textures_)) t->FreeTexture();
+        return "FreeTexture";
+      case 14: Keep(TSprite::CreateSprite(Chance(2) ? Any() : nullptr)); return "CreateSprite";
+      case 15:
+        if (Chance(3)) {
+          stencils_.push_back(TStencil::CreateStencil());
+        } else if (auto st = From(stencils_)) {
+          st->StencilMesh(Any<TMesh>(), Chance(2) ? 1 : -1);
+        }
+        return "stencil";
+      case 16:
+        if (auto st = From(stencils_)) st->FreeStencil();
+        return "FreeStencil";
+      case 17: {
+        auto fluid = Keep(TFluid::CreateFluid());
+        if (fluid && Chance(2)) fluid->EntityParent(Any(), 1);
+        return "CreateFluid";
+      }
+      case 18: {
+        auto emitter = Keep(TParticleEmitter::CreateParticleEmitter(Any(), Any()));
+        if (emitter) {
+          emitter->EmitterRate(Value(0.2f, 1.5f));
+          emitter->EmitterParticleLife(1 + Pick(6));
+        }
+        return "CreateParticleEmitter";
+      }
+      case 19:
+        if (auto w = Any()) Keep(w->CopyEntity(Any()));
+        return "CopyEntity";
+      case 20:
+        if (auto mesh = Any<TMesh>()) Keep(Chance(2) ? mesh->RepeatMesh(Any()) : mesh->CopyMesh(Any()));
+        return "RepeatMesh or CopyMesh";
+      case 21: {
+        auto parent = Any();
+        if (!parent) parent = TGlobal::root_pivot;
+        parent->ListPushBack(parent->child_list, Any());
+        return "ListPushBack";
+      }
+      case 22:
+        if (auto w = Any()) {
+          if (Chance(2)) w->EntityParent(Any(), Pick(2)); else w->SetParent(Any());
+        }
+        return "EntityParent or SetParent";
+      case 23:
+        if (auto w = Any()) {
+          if (Chance(2)) TEntity::FreeObject(w->instance); else Keep(TEntity::GetObject(w->instance));
+        }
+        return "FreeObject";
+      case 24: {
+        // A second wrapper, or a first for an engine-made entity (copies' children, particles).
+        const auto all = EngineEntities();
+        if (all.empty()) return "wrap (none)";
+        Entity* e = all[Pick(static_cast<int>(all.size()))];
+        if (auto* m = dynamic_cast<Mesh*>(e)) Keep(TMesh::CreateObject(m));
+        else if (auto* b = dynamic_cast<Bone*>(e)) Keep(TBone::CreateObject(b));
+        else if (auto* p = dynamic_cast<Pivot*>(e)) Keep(TPivot::CreateObject(p));
+        else if (auto* em = dynamic_cast<ParticleEmitter*>(e)) Keep(TParticleEmitter::CreateObject(em));
+        return "CreateObject";
+      }
+      case 25:
+      case 26:
+        if (auto w = Any()) w->FreeEntity();
+        return "FreeEntity";
+      case 27: {
+        // A free the engine starts itself.
+        const auto all = EngineEntities();
+        if (!all.empty()) commands::FreeEntity(all[Pick(static_cast<int>(all.size()))]);
+        return "engine free";
+      }
+      case 28:
+        if (Chance(4)) {
+          if (Chance(2)) {
+            TGlobal::ClearWorld(1, Pick(2), Pick(2));
+            return "ClearWorld";
+          }
+          commands::ClearWorld(1, 0, 0);  // the engine's own, without the binding's clear
+          return "engine ClearWorld";
+        }
+        Keep(TPivot::CreatePivot(Any()));
+        return "CreatePivot";
+      case 29:
+        if (auto w = Any()) {
+          w->EntityType(1 + Pick(2), Pick(2));
+          w->EntityRadius(Value(0.1f, 1), Value(0.1f, 1));
+        }
+        return "EntityType";
+      case 30:
+        if (auto w = Any()) w->PointEntity(Any(), Value(0, 90));
+        return "PointEntity";
+      default:
+        if (auto w = Any()) w->MoveEntity(Value(-1, 1), Value(-1, 1), Value(-1, 1));
+        TGlobal::UpdateWorld(1);
+        return "UpdateWorld";
+    }
+  }
+
+  static std::vector<std::shared_ptr<TBone>> Wrappers(const BoneMirror& mirror) {
+    std::vector<std::shared_ptr<TBone>> out;
+    for (const auto& b : mirror) out.push_back(b);
+    return out;
+  }
+
+  // ---- Checks --------------------------------------------------------------------------------
+
+  static std::vector<Surface*> Instances(const SurfaceMirror& mirror) {
+    std::vector<Surface*> out;
+    for (const auto& s : mirror) out.push_back(s->instance);
+    return out;
+  }
+
+  void ExpectParentsAgree() {
+    std::vector<Entity*> walk{Global::root_ent};
+    for (size_t i = 0; i < walk.size(); ++i) {
+      for (Entity* c : walk[i]->child_list) {
+        // A child of the root may name the root or nothing.
+        const bool agree = c->parent == walk[i] || (walk[i] == Global::root_ent && c->parent == nullptr);
+        ASSERT_TRUE(agree) << "parent pointer and child list differ";
+        walk.push_back(c);
+      }
+    }
+  }
+
+  void ExpectMeshMirrors() {
+    for (const auto& w : Filed(TEntity::entity_map)) {
+      auto mesh = std::dynamic_pointer_cast<TMesh>(w);
+      if (!mesh) continue;
+      auto* m = static_cast<Mesh*>(mesh->instance);
+      EXPECT_EQ(Instances(*mesh->surf_list), m->surf_list) << "surface mirror";
+      EXPECT_EQ(Instances(*mesh->anim_surf_list), m->anim_surf_list) << "animated surface mirror";
+      std::vector<Entity*> bones, engine_bones;
+      for (const auto& b : *mesh->bones) bones.push_back(b->instance);
+      for (Bone* b : m->bones)
+        if (b) engine_bones.push_back(b);
+      EXPECT_EQ(bones, engine_bones) << "bone mirror";
+    }
+  }
+
+  // Reads each filed wrapper's engine object: a freed one is a sanitizer report.
+  void TouchFiledWrappers() {
+    volatile float sink = 0;
+    for (const auto& s : Filed(TSurface::surface_map)) {
+      if (earlier_.count(s.get())) continue;
+      ASSERT_NE(s->instance, nullptr);
+      sink = sink + static_cast<float>(s->instance->no_verts) + s->VertexX(0);
+      if (s->brush && s->brush->instance) sink = sink + s->brush->instance->red;
+    }
+    for (const auto& b : Filed(TBrush::instance_map)) {
+      if (earlier_.count(b.get())) continue;
+      ASSERT_NE(b->instance, nullptr);
+      sink = sink + b->instance->red;
+    }
+    for (const auto& t : Filed(TTexture::instance_map)) {
+      if (earlier_.count(t.get())) continue;
+      ASSERT_NE(t->instance, nullptr);
+      sink = sink + static_cast<float>(t->instance->width);
+    }
+    for (const auto& m : Filed(TMatrix::instance_map)) {
+      if (earlier_.count(m.get())) continue;
+      ASSERT_NE(m->instance, nullptr);
+      sink = sink + m->instance->grid[0];
+    }
+    for (const auto& k : Filed(TAnimationKeys::instance_map)) {
+      if (earlier_.count(k.get())) continue;
+      ASSERT_NE(k->instance, nullptr);
+      sink = sink + static_cast<float>(k->instance->frames);
+    }
+    for (const auto& st : Filed(TStencil::stencil_map)) {
+      if (earlier_.count(st.get())) continue;
+      ASSERT_NE(st->instance, nullptr);
+      sink = sink + static_cast<float>(st->instance->meshes.size());
+    }
+    for (const auto& e : Filed(TEntity::entity_map)) sink = sink + e->instance->px;
+  }
+
+  void ExpectTextureMirrors() {
+    const auto expected = [](const std::vector<Texture*>& engine) {
+      std::vector<TTexture*> out;
+      for (Texture* t : engine)
+        if (auto w = TTexture::instance_map.Mirrored(t)) out.push_back(w.get());
+      return out;
+    };
+    const auto items = [](const TextureMirror& mirror) {
+      std::vector<TTexture*> out;
+      for (const auto& w : mirror) out.push_back(w.get());
+      return out;
+    };
+    EXPECT_EQ(items(*TTexture::tex_list), expected(Texture::tex_list));
+    EXPECT_EQ(items(*TTexture::tex_list_all), expected(Texture::tex_list_all));
+  }
+
+  void ExpectGoneAnswerNothing() {
+    for (const auto& w : entities_) {
+      if (w->instance != nullptr) continue;
+      EXPECT_EQ(w->exists, 0);
+      EXPECT_EQ(w->CountChildren(), 0);
+      EXPECT_TRUE(w->child_list->IsEmpty());
+    }
+    for (const auto& s : surfaces_) {
+      if (s->instance == nullptr) {
+        EXPECT_EQ(s->CountVertices(), 0);
+      }
+    }
+  }
+
+  void Check(const std::string& where) {
+    SCOPED_TRACE(where);
+    ExpectParentsAgree();
+    ExpectMirrorsHold();
+    ExpectMeshMirrors();
+    TouchFiledWrappers();
+    ExpectTextureMirrors();
+    ExpectGoneAnswerNothing();
+  }
+
+  std::mt19937 rng_;
+  std::set<const Object*> earlier_;
+  std::vector<std::shared_ptr<TEntity>> entities_;
+  std::vector<std::shared_ptr<TSurface>> surfaces_;
+  std::vector<std::shared_ptr<TBrush>> brushes_;
+  std::vector<std::shared_ptr<TTexture>> textures_;
+  std::vector<std::shared_ptr<TStencil>> stencils_;
+};
+
+TEST_F(ObjectModelTest, RandomSequencesLeaveNothingFreedWithinReach) {
+  const int seeds = EnvInt("OBJECT_MODEL_SEEDS", 20);
+  const int steps = EnvInt("OBJECT_MODEL_STEPS", 2000);
+  const int first = EnvInt("OBJECT_MODEL_FIRST_SEED", 1);
+  TGlobal::Collisions(1, 2, 1, 1);
+  TGlobal::Collisions(2, 1, 2, 2);
+  for (int seed = first; seed < first + seeds; ++seed) {
+    rng_.seed(static_cast<unsigned>(seed));
+    Reset();
+    TGlobal::Collisions(1, 2, 1, 1);
+    TGlobal::Collisions(2, 1, 2, 2);
+    for (int step = 0; step < steps; ++step) {
+      std::snprintf(current_step, sizeof current_step, "seed %d step %d", seed, step);
+      const std::string what = Step();
+      std::snprintf(current_step, sizeof current_step, "seed %d step %d (%s)", seed, step, what.c_str());
+      Check(current_step);
+      if (HasFailure()) {
+        PrintCurrentStep();
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
