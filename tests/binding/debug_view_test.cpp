@@ -17,19 +17,12 @@
 #include "framework/graphics.h"
 #include "framework/input.h"
 #include "framework/platform/video.h"
+#include "support/current_context_graphics.h"
 #include "support/gl_context.h"
 
 using namespace bindingtest;
 
 namespace {
-
-class CurrentContextSurface : public GraphicsSurface {
- public:
-  bool MakeCurrent() override { return true; }
-  void Swap(int) override {}
-  int Width() const override { return testgl::kSurfaceWidth; }
-  int Height() const override { return testgl::kSurfaceHeight; }
-};
 
 struct Line {
   int x, y;
@@ -51,7 +44,7 @@ class DebugViewTest : public GLTest {
     ClearEngineScene();
     InitEngineModule();
     InitGraphics3D(testgl::kSurfaceWidth, testgl::kSurfaceHeight, 0, 2, 60, -1, 1);
-    SetCurrentGraphics(std::make_shared<TGraphics>(std::make_unique<CurrentContextSurface>(), 0, 60, 62));
+    SetCurrentGraphics(testgl::CurrentContextGraphics());
     TGlobal::current_camera.reset();
     FlushKeys();
     TDebug::debug_entity_index = TDebug::debug_surface_index = TDebug::debug_overlays = TDebug::debug_page = 0;
@@ -453,7 +446,7 @@ TEST_F(DebugViewTest, DebugWorldCountsTheWrappedEntitiesByKind) {
 }
 
 TEST_F(DebugViewTest, TheLinesReachTheScreenAsOverlayText) {
-  SetCurrentGraphics(std::make_shared<TGraphics>(std::make_unique<CurrentContextSurface>(), 0, 60, 62));
+  SetCurrentGraphics(testgl::CurrentContextGraphics());
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   BeginVell2D();

@@ -14,24 +14,12 @@
 #include "framework/graphics.h"
 #include "framework/platform/video.h"
 #include "graphics_fixture.h"
+#include "support/current_context_graphics.h"
 #include "support/gl_context.h"
 
 using namespace bindingtest;
 
 namespace {
-
-// Framework graphics over the test's current context, so that framework 2D drawing runs on it.
-class CurrentContextSurface : public GraphicsSurface {
- public:
-  bool MakeCurrent() override { return true; }
-  void Swap(int) override {}
-  int Width() const override { return testgl::kSurfaceWidth; }
-  int Height() const override { return testgl::kSurfaceHeight; }
-};
-
-TGraphicsPtr CanvasGraphics() {
-  return std::make_shared<TGraphics>(std::make_unique<CurrentContextSurface>(), 0, 60, 62);
-}
 
 TEST(GraphicsRules, FlagsAndDepthAsTheSetUpOpensThem) {
   EXPECT_EQ(GraphicsFlagsFor(-1), 62);
@@ -64,7 +52,7 @@ TEST(GraphicsWindow, OwnGraphicsOpenAWindowWithTheResolvedFlags) {
 }
 
 TEST_F(GraphicsTest, OnTheCurrentContextNothingOpensAndTheEngineStateIsSet) {
-  auto kept = CanvasGraphics();
+  auto kept = testgl::CurrentContextGraphics();
   TGlobal::graphics_context = kept;
   const StackDepths depths = Depths();
   InitGraphics3D(640, 480, 16, 2, 75, -1, 1);
@@ -94,7 +82,7 @@ TEST_F(GraphicsTest, TexturesLoadedAfterTheSetUpCarryFlags1And8) {
 }
 
 TEST_F(GraphicsTest, OverlayTextIsWhiteAndLeavesLightingOnBlendAndTexturingOff) {
-  SetCurrentGraphics(CanvasGraphics());
+  SetCurrentGraphics(testgl::CurrentContextGraphics());
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
@@ -113,7 +101,7 @@ TEST_F(GraphicsTest, OverlayTextIsWhiteAndLeavesLightingOnBlendAndTexturingOff) 
 }
 
 TEST_F(GraphicsTest, AfterBeginVell2DAPixmapAtTheOriginLandsTopLeft) {
-  SetCurrentGraphics(CanvasGraphics());
+  SetCurrentGraphics(testgl::CurrentContextGraphics());
   auto pixmap = CreatePixmap(8, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) WritePixel(pixmap, x, y, 0xFFFF0000);

@@ -7,6 +7,7 @@
 
 #include "engine/scene/entity.h"
 #include "framework/graphics.h"
+#include "support/current_context_graphics.h"
 #include "framework/maths.h"
 #include "framework/platform/audio_driver.h"
 #include "framework/platform/video.h"
@@ -71,16 +72,6 @@ int FirstTypeDraw(int64_t state) {
 TSoundPtr DataSound(const std::string& name, int flags = 0) {
   return LoadSound(std::string(GAME_DATA_DIR) + "/sounds/" + name + ".ogg", flags);
 }
-
-// Framework graphics over the test's context, so that the overlay text draws on it as it does on
-// the game's window.
-class CurrentContextSurface : public GraphicsSurface {
- public:
-  bool MakeCurrent() override { return true; }
-  void Swap(int) override {}
-  int Width() const override { return testgl::kSurfaceWidth; }
-  int Height() const override { return testgl::kSurfaceHeight; }
-};
 
 float Volume(const TChannelPtr& channel) { return channel && channel->voice ? channel->voice->Volume() : -1; }
 
@@ -352,7 +343,7 @@ TEST_F(FrameLoop, FrameRateCounter) {
 // on a door cell still says NO.
 TEST_F(FrameLoop, StatusLinesDescribeTheFrame) {
   const TGraphicsPtr before = CurrentGraphics();
-  SetCurrentGraphics(std::make_shared<TGraphics>(std::make_unique<CurrentContextSurface>(), 0, 60, 62));
+  SetCurrentGraphics(testgl::CurrentContextGraphics());
   GameState& g = Game();
   g.second_start = Clock() + 600000;  // the first second lasts through the test
   Settle();

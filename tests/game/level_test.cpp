@@ -74,6 +74,14 @@ class Level : public GameTest {
     api::FreeBrush(brush);
     return texture;
   }
+  // The engine texture in a surface's lightmap slot: freeing the brush copy forgets the slot's
+  // wrappers, so two lookups of one texture give two wrappers of the same texture.
+  static const Texture* LightmapOf(const api::MeshP& mesh, int s) {
+    api::BrushP brush = api::GetSurfaceBrush(api::GetSurface(mesh, s));
+    const Texture* texture = TTexture::GetInstance(api::GetBrushTexture(brush, 0));
+    api::FreeBrush(brush);
+    return texture;
+  }
   fs::path root_;
   std::string output_;
   std::vector<std::shared_ptr<TBSP>> levels_;
@@ -99,7 +107,7 @@ TEST_F(Level, FacesBecomeSurfacesByTextureAndLightmap) {
   EXPECT_EQ(level->ShadersCreated, 2);
   EXPECT_EQ(level->ShadersReused, 1);
   EXPECT_EQ(TBSPshadercache::list.Count(), 2u);
-  EXPECT_NE(SurfaceLightmap(mesh, 1), SurfaceLightmap(mesh, 2));
+  EXPECT_NE(LightmapOf(mesh, 1), LightmapOf(mesh, 2));
   EXPECT_NE(output_.find("Found textures/castle/stone_wall\r\nSkipping Sky\r\nFound 1 Textures.\r\n"),
             std::string::npos)
       << output_;
@@ -225,7 +233,7 @@ TEST_F(Level, APairPastTheVertexReachOfOneSurfaceContinuesInAnother) {
   EXPECT_EQ(api::CountVertices(api::GetSurface(mesh, 1)), 65535);
   EXPECT_EQ(api::CountVertices(api::GetSurface(mesh, 2)), 3);
   EXPECT_EQ(Triangles(mesh), triangles);
-  EXPECT_EQ(SurfaceLightmap(mesh, 1), SurfaceLightmap(mesh, 2));
+  EXPECT_EQ(LightmapOf(mesh, 1), LightmapOf(mesh, 2));
   EXPECT_EQ(level->ShadersCreated, 1);
 }
 

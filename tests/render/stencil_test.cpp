@@ -97,16 +97,18 @@ TEST_F(StencilTest, SettersStoreTheirValues) {
   EXPECT_EQ(stencil->compare_mode, 3);
 }
 
-TEST_F(StencilTest, MeshLeavesTheSceneWalkButKeepsItsParent) {
+TEST_F(StencilTest, MeshLeavesTheSceneWalkAndItsParentKeepingItsPlace) {
   Pivot* holder = Pivot::CreatePivot(nullptr);
+  holder->PositionEntity(0, 0, 2);
   Stencil* stencil = Stencil::CreateStencil();
   Mesh* cube = Mesh::CreateCube(holder);
-  cube->PositionEntity(0, 0, 5);
+  cube->PositionEntity(0, 0, 3);
   stencil->StencilMesh(cube, 1);
   stencil->StencilMesh(cube, -1);
   masks_.push_back(cube);
-  EXPECT_EQ(cube->parent, holder);
+  EXPECT_EQ(cube->parent, nullptr);
   EXPECT_TRUE(holder->child_list.empty());
+  EXPECT_FLOAT_EQ(cube->EntityZ(1), 5);
   EXPECT_EQ(std::ranges::count(Entity::entity_list, cube), 1);
   EXPECT_EQ(stencil->meshes, (std::vector<Mesh*>{cube, cube}));
   EXPECT_EQ(stencil->modes, (std::vector<int>{1, -1}));
@@ -160,7 +162,7 @@ TEST_F(StencilTest, CompareModesAndOffsets) {
     Stencil* stencil = Stencil::CreateStencil();
     stencil->StencilClsColor(0, 255, 0);
     stencil->StencilMode(c.offset, c.mode);
-    MaskCube(stencil, 0, 5, 1);
+    Mesh* cube = MaskCube(stencil, 0, 5, 1);
     Draw(stencil);
     EXPECT_EQ(Integer(GL_STENCIL_FUNC), static_cast<GLint>(c.func));
     if (c.mode <= 3) {
@@ -169,7 +171,9 @@ TEST_F(StencilTest, CompareModesAndOffsets) {
     const testgl::Rgba green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
     ExpectPixel(kCentreX, kCentreY, c.centre ? green : blue);
     ExpectPixel(kCornerX, kCornerY, c.corner ? green : blue);
-    stencil->FreeStencil();
+    stencil->FreeStencil();  // the cube goes back to the scene walk: free it before the next case
+    cube->FreeEntity();
+    masks_.pop_back();
     glDisable(GL_STENCIL_TEST);
   }
 }
