@@ -451,14 +451,8 @@ void TEntity::RetireAddress(const Entity* entity) {
 
 void TEntity::Retire() {
   if (instance == nullptr) return;
-  auto self = shared_from_this();
-  for (unsigned bit : kClassMirrors) LeaveClassMirror(bit, self);
-  LeaveHostMirror();
-  for (const auto& w : *child_list)
-    if (w->mirror_host == this) w->mirror_host = nullptr;
-  child_list->Clear();
+  LeaveMirrors();
   child_list_id = 0;
-  SetPending(self, false);
   if (TGlobal::current_camera.get() == this) TGlobal::current_camera.reset();
   if (TPick::picked_ent.get() == this) TPick::picked_ent.reset();
   UnbindFields();
