@@ -12,15 +12,10 @@
 #include "framework/gui.h"
 #include "framework/input.h"
 #include "framework/timer.h"
+#include "support/wait.h"
 #include "xdo.h"
 
 namespace {
-
-// Waits (on a helper thread) until flag is set, up to 120 seconds (a loaded machine is slow).
-bool AwaitFlag(const std::atomic<bool>& flag) {
-  for (int i = 0; i < 12000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return flag;
-}
 
 // The number of visible windows matching an xdotool search (no waiting).
 int CountWindows(const std::string& args) {
@@ -77,23 +72,24 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < W; ++x) WritePixel(logo, x, y, x < W / 2 ? 0xFFFF0000 : 0xFF00FF00);
 
-  std::atomic<bool> painted{false}, picked{false}, script_ok{true};
+  // The script waits up to 120 seconds for each step: a loaded machine is slow.
+  testwait::Signal painted, picked, launched;
+  std::atomic<bool> script_ok{true};
   std::atomic<int> menu_windows{0};
   std::thread script([&] {
     const std::string id = FindWindow(title);
-    if (id.empty() || !AwaitFlag(painted)) return void(script_ok = false);
+    if (id.empty() || !painted.Await(120)) return void(script_ok = false);
     // A menu is a top-level window without a name.
     auto top_level = [] { return CountWindows("--maxdepth 1 --name ''"); };
     const int before = top_level();
     // The combo box sits at panel (10, 310) + client offset (2, 16) + (250, 10) in the window.
-    Xdo("mousemove --window " + id + " 400 352 click 1");
-    const uint32_t clicked = timeGetTime();  // up to 120 seconds for the menu, however slow xdotool is
-    while (top_level() <= before && timeGetTime() - clicked < 120000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testwait::SendUntil([&] { Xdo("mousemove --window " + id + " 400 352 click 1"); },
+                        [&] { return top_level() > before; }, 120);
     menu_windows = top_level() - before;
     Xdo("key Down Return");
-    if (!AwaitFlag(picked)) return void(script_ok = false);
-    Xdo("mousemove --window " + id + " 340 388 click 1");  // "Launch Demo"
+    if (!picked.Await(120)) return void(script_ok = false);
+    testwait::SendUntil([&] { Xdo("mousemove --window " + id + " 340 388 click 1"); },  // "Launch Demo"
+                        [&] { return launched.Raised(); }, 120);
   });
 
   int launched_with = -2, paints = 0, combo_actions = 0;
@@ -122,18 +118,22 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
       right = uint32_t{px[4]} << 16 | uint32_t{px[5]} << 8 | px[6];
       FlipGraphics(1);
       ++paints;
-      painted = true;
+      painted.Raise();
     } else if (id == EVENT_GADGETACTION && source == combo) {
       ++combo_actions;
       EXPECT_EQ(EventData(), SelectedGadgetItem(combo));
-      picked = true;
+      picked.Raise();
     } else if (id == EVENT_GADGETACTION && source == launch) {
       launched_with = SelectedGadgetItem(combo);
+      launched.Raise();
     } else if (id == EVENT_GADGETACTION && source == cancel) {
       cancelled = true;
     }
   }
-  picked = painted = true;  // let the script end whatever happened
+  // Let the script end whatever happened.
+  painted.Raise();
+  picked.Raise();
+  launched.Raise();
   script.join();
   EXPECT_TRUE(script_ok);
   EXPECT_GE(paints, 1);

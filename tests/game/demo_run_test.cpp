@@ -29,10 +29,10 @@
 
 #include "framework/pixmap.h"
 #include "framework/runtime.h"
+#include "support/wait.h"
 #include "x_close_request.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -63,16 +63,8 @@ std::string LastLines(const std::string& text, int n) {
   return text.substr(at);
 }
 
-// Checks cond() every 50 ms until it holds; false when the deadline passes first.
-template <class Cond>
-bool WaitFor(Cond cond, int seconds) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!cond()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using testwait::SendUntil;
+using testwait::WaitFor;
 
 // Starts a program with its output in files; returns its process id.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& display,
@@ -375,15 +367,24 @@ class DemoRun : public ::testing::Test {
     return drawn ? window : "";
   }
   void Click(const std::string& window, int x, int y) {
-    ASSERT_TRUE(X("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+    X("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+  // Clicks the launcher at x, y until done() holds, again while the launcher is still there
+  // and done() does not hold (a loaded launcher can miss a click).
+  bool ClickUntil(const std::string& window, int x, int y, const std::function<bool()>& done, int seconds) {
+    return SendUntil(
+        [&] {
+          if (Launcher() == window) Click(window, x, y);
+        },
+        done, seconds);
   }
   // Opens the combo box's list, takes the highlighted item (1280x720, the desktop's size) and
   // presses "Launch Demo"; returns when the launcher is gone and the game's window is mapped.
   void PickAndLaunch(const std::string& window) {
     const auto before = VisibleWindows("--maxdepth 1 --name ''");
-    Click(window, 412, 352);
     std::string list;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(ClickUntil(
+        window, 412, 352,
         [&] {
           for (const auto& w : VisibleWindows("--maxdepth 1 --name ''"))
             if (std::find(before.begin(), before.end(), w) == before.end()) list = w;
@@ -399,9 +400,10 @@ class DemoRun : public ::testing::Test {
         },
         kShowSeconds))
         << "the list did not close" << Seen();
-    Click(window, 340, 388);  // "Launch Demo"
-    ASSERT_TRUE(WaitFor([&] { return (Launcher().empty() && !VisibleWindows("--class quellmoor").empty()) || !Running(); },
-                        kWindowSeconds) &&
+    ASSERT_TRUE(ClickUntil(
+                    window, 340, 388,  // "Launch Demo"
+                    [&] { return (Launcher().empty() && !VisibleWindows("--class quellmoor").empty()) || !Running(); },
+                    kWindowSeconds) &&
                 Running())
         << "the launcher did not give way to the game's window" << Seen();
   }
@@ -605,7 +607,8 @@ TEST_F(DemoRun, LauncherWaysOut) {
     const char* name;
     std::function<void(const std::string&)> leave;
   } kWays[] = {
-      {"Cancel", [this](const std::string& w) { Click(w, 484, 388); }},  // "Cancel" at 408, 50
+      {"Cancel",  // "Cancel" at 408, 50
+       [this](const std::string& w) { ClickUntil(w, 484, 388, [&] { return Launcher() != w || !Running(); }, kShowSeconds); }},
       {"close box", [this](const std::string& w) { EXPECT_TRUE(SendCloseRequest(display_, w)); }},
       {"terminate", [this](const std::string&) { kill(game_, SIGTERM); }},
   };
