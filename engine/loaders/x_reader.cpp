@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -72,17 +73,6 @@ double ParseDouble(std::string_view s) {
   return v;
 }
 
-// As atoi, clamped to a range no list can reach (so a count never overflows).
-long long ParseInt(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsSpace(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  long long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min(v * 10 + (s[i] - '0'), 1LL << 40);
-  return negative ? -v : v;
-}
-
 // Calls f on each piece of s between occurrences of sep (empty pieces included, and the piece
 // after the last sep always), until f returns false.
 template <class F>
@@ -93,26 +83,6 @@ void ForEachPiece(std::string_view s, char sep, F&& f) {
     if (!f(s.substr(start, end - start)) || end == s.size()) return;
     start = end + 1;
   }
-}
-
-// Reads up to max numbers from the pieces of s cut at ";" (commas dropped from each piece).
-std::vector<double> ReadNumbers(std::string_view s, size_t max) {
-  std::vector<double> out;
-  if (max == 0) return out;
-  std::string scratch;
-  out.reserve(std::min(max, s.size() / 2 + 1));  // room for a list of numbers of one digit and more
-  ForEachPiece(s, ';', [&](std::string_view piece) {
-    // Commas that lead the piece (the list's separators) are dropped in place; others need a copy.
-    while (!piece.empty() && piece.front() == ',') piece.remove_prefix(1);
-    if (std::find(piece.begin(), piece.end(), ',') != piece.end()) {
-      scratch.assign(piece);
-      std::erase(scratch, ',');
-      piece = scratch;
-    }
-    out.push_back(ParseDouble(piece));
-    return out.size() < max;
-  });
-  return out;
 }
 
 // A block's data without blanks and line ends.
@@ -127,45 +97,132 @@ std::string Compact(std::string_view text) {
   return s;
 }
 
-// The same, but only as far as the end of the block's first counted list (what ReadCountedList
-// reads), for blocks whose later lists are not read.
-std::string CompactFirstList(std::string_view text) {
-  std::string s(text.size(), '\0');
-  size_t n = 0, first = std::string::npos;
-  for (char c : text) {
-    if (IsSpace(c)) continue;
-    s[n++] = c;
-    if (c != ';') continue;
-    if (first == std::string::npos)
-      first = n - 1;
-    else if (n - 2 > first && s[n - 2] == ';')
-      break;
-  }
-  s.resize(n);
-  return s;
+// ---- Lists, read in place ----
+//
+// A block's data means what it says with its blanks and line ends taken out ("1 2;" is 12): the
+// readers below walk the text as written and read it that way, without a copy of it.
+
+size_t SkipSpaces(std::string_view s, size_t i) {
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  return i;
 }
 
-// A counted list "count;items;;": the count, the items' text, and the text after the ";;".
-struct CountedList {
-  long long count = 0;
-  std::string_view items;
-  std::string_view rest;
-};
+// As atoi over the text with its blanks taken out, clamped to a range no list can reach (so a
+// count never overflows).
+long long ParseInt(std::string_view s) {
+  size_t i = SkipSpaces(s, 0);
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (IsSpace(c)) continue;
+    if (c < '0' || c > '9') break;
+    v = std::min(v * 10 + (c - '0'), 1LL << 40);
+  }
+  return negative ? -v : v;
+}
 
-CountedList ReadCountedList(std::string_view text) {
-  CountedList list;
-  const size_t semi = text.find(';');
-  if (semi == std::string_view::npos) return list;
-  list.count = std::max(ParseInt(text.substr(0, semi)), 0LL);
-  size_t end = std::string_view::npos;  // the first ";;" after the count's ";"
-  for (size_t i = semi + 1; i + 1 < text.size(); ++i)
-    if (text[i] == ';' && text[i + 1] == ';') {
-      end = i;
+// One number of a list: the piece with its blanks and commas taken out, read as ParseDouble
+// reads it. A plain decimal written in one run (blanks and leading commas around it) is read
+// where it stands; anything else goes through a copy.
+double PieceNumber(std::string_view piece, std::string& scratch) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  while (i < piece.size() && (IsSpace(piece[i]) || piece[i] == ',')) ++i;
+  const bool negative = i < piece.size() && piece[i] == '-';
+  i += negative;
+  long long mantissa = 0;
+  int digits = 0, fraction = -1;
+  for (; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) break;
+      mantissa = mantissa * 10 + (c - '0');
+      fraction += fraction >= 0;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
       break;
     }
-  list.items = text.substr(semi + 1, end == std::string_view::npos ? std::string_view::npos : end - semi - 1);
-  if (end != std::string_view::npos) list.rest = text.substr(end + 2);
-  return list;
+  }
+  if (digits > 0 && digits <= 15 && SkipSpaces(piece, i) == piece.size()) {
+    const double v = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+    return negative ? -v : v;
+  }
+  scratch = Compact(piece);
+  std::erase(scratch, ',');
+  return ParseDouble(scratch);
+}
+
+// A counted list "count;items;;" read piece by piece: the count, then the items' pieces between
+// ";" (the piece after the last ";" too when the text ends before the ";;"), then the text after
+// the ";;". The ";;" is the first pair of ";" after the count's one, blanks between them
+// ignored. A text without ";" has count 0 and no pieces.
+class ListReader {
+ public:
+  explicit ListReader(std::string_view text) : text_(text) {
+    const size_t semi = text.find(';');
+    if (semi == std::string_view::npos) {
+      done_ = true;
+      rest_ = text.size();
+      return;
+    }
+    count_ = std::max(ParseInt(text.substr(0, semi)), 0LL);
+    next_ = semi + 1;
+  }
+
+  long long count() const { return count_; }
+  // The text from the next piece on (a bound on what the pieces left can hold).
+  size_t left() const { return done_ ? 0 : text_.size() - next_; }
+
+  bool NextPiece(std::string_view& piece) {
+    if (done_) return false;
+    const size_t end = text_.find(';', next_);
+    if (end == std::string_view::npos) {
+      piece = text_.substr(next_);
+      Finish(text_.size());
+      return true;
+    }
+    piece = text_.substr(next_, end - next_);
+    const size_t after = SkipSpaces(text_, end + 1);
+    if (after < text_.size() && text_[after] == ';')
+      Finish(after + 1);
+    else
+      next_ = end + 1;
+    return true;
+  }
+
+  // The text after the list's ";;" (none when there is no ";;"); the pieces not read are passed.
+  std::string_view Rest() {
+    std::string_view piece;
+    while (NextPiece(piece)) {
+    }
+    return text_.substr(rest_);
+  }
+
+ private:
+  void Finish(size_t rest) {
+    done_ = true;
+    rest_ = rest;
+  }
+
+  std::string_view text_;
+  long long count_ = 0;
+  size_t next_ = 0;
+  size_t rest_ = 0;
+  bool done_ = false;
+};
+
+// Reads up to max numbers from the list's pieces.
+std::vector<double> ReadNumbers(ListReader& list, size_t max) {
+  std::vector<double> out;
+  if (max == 0) return out;
+  std::string scratch;
+  out.reserve(std::min(max, list.left() / 2 + 1));  // room for a list of numbers of one digit and more
+  std::string_view piece;
+  while (out.size() < max && list.NextPiece(piece)) out.push_back(PieceNumber(piece, scratch));
+  return out;
 }
 
 std::string Lower(std::string_view s) {
@@ -316,7 +373,12 @@ bool FirstQuoted(const XNode& node, std::string& out) {
 // Red, green, blue and alpha from the material's face colour; its texture in slot 0.
 BrushPtr MakeBrush(const XNode& material, bool load_textures) {
   const std::string data = Compact(material.text);
-  const std::vector<double> rgba = ReadNumbers(std::string_view(data).substr(0, data.find(";;")), 4);
+  std::vector<double> rgba;
+  std::string scratch;
+  ForEachPiece(std::string_view(data).substr(0, data.find(";;")), ';', [&](std::string_view piece) {
+    rgba.push_back(PieceNumber(piece, scratch));
+    return rgba.size() < 4;
+  });
   const auto channel = [&](size_t i) { return i < rgba.size() ? rgba[i] : 0.0; };
   BrushPtr brush(Brush::CreateBrush(static_cast<float>(channel(0) * 255), static_cast<float>(channel(1) * 255),
                                     static_cast<float>(channel(2) * 255)));
@@ -366,8 +428,8 @@ struct XGeometry {
 // The corners of the triangles of a face of three or four corners, in the order they are added.
 constexpr int kFaceCorners[2][3] = {{0, 1, 2}, {2, 3, 0}};
 
-void ReadVertices(XGeometry& g, const CountedList& list, const XMatrix& m) {
-  const std::vector<double> v = ReadNumbers(list.items, static_cast<size_t>(std::min(list.count, 1LL << 32) * 3));
+void ReadVertices(XGeometry& g, ListReader& list, const XMatrix& m) {
+  const std::vector<double> v = ReadNumbers(list, static_cast<size_t>(std::min(list.count(), 1LL << 32) * 3));
   g.vertex_count = static_cast<int>(v.size() / 3);
   g.positions.resize(3 * static_cast<size_t>(g.vertex_count));
   for (size_t i = 0; i < g.positions.size(); i += 3)
@@ -375,30 +437,44 @@ void ReadVertices(XGeometry& g, const CountedList& list, const XMatrix& m) {
       g.positions[i + a] = static_cast<float>(v[i] * m.f[a] + v[i + 1] * m.f[4 + a] + v[i + 2] * m.f[8 + a] + m.f[12 + a]);
 }
 
+// The corner indices of a face's piece ("i,j,k", one leading comma passed over): up to 5 of
+// them, an empty text between commas giving 0. Returns how many were read.
+int FaceCorners(std::string_view piece, long long (&c)[5]) {
+  size_t i = SkipSpaces(piece, 0);
+  if (i < piece.size() && piece[i] == ',') ++i;
+  int n = 0;
+  for (;;) {
+    const size_t comma = piece.find(',', i);
+    c[n++] = ParseInt(piece.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+    if (n == 5 || comma == std::string_view::npos) return n;
+    i = comma + 1;
+  }
+}
+
 // Calls f(corners, n) on each face of a face list ("n;i,j,k;, ..."), as many as its count says
 // and its text holds; n is the number of indices the face gives, of which at most 5 are read.
 template <class F>
-void ForEachFace(const CountedList& list, F&& f) {
+void ForEachFace(ListReader& list, F&& f) {
   long long index = 0, faces = 0;
-  ForEachPiece(list.items, ';', [&](std::string_view piece) {
-    if (faces >= list.count) return false;
-    if (index++ % 2 == 0) return true;  // the corner count, not needed
-    if (!piece.empty() && piece.front() == ',') piece.remove_prefix(1);
+  std::string_view piece;
+  while (faces < list.count() && list.NextPiece(piece)) {
+    if (index++ % 2 == 0) continue;  // the corner count, not needed
     long long c[5];
-    int n = 0;
-    ForEachPiece(piece, ',', [&](std::string_view corner) {
-      c[n] = ParseInt(corner);
-      return ++n < 5;
-    });
+    const int n = FaceCorners(piece, c);
     ++faces;
     f(c, n);
-    return true;
-  });
+  }
 }
 
 // A face of three corners gives one triangle, of four two; a face of any other size or with a
 // corner past the vertices gives none but keeps its number.
-void ReadFaces(XGeometry& g, const CountedList& list) {
+void ReadFaces(XGeometry& g, ListReader& list) {
+  // Room for the faces stated, as far as the text can hold them (a face takes 8 characters or
+  // more: "3;i,j,k;").
+  const size_t faces = static_cast<size_t>(std::min<long long>(list.count(), static_cast<long long>(list.left() / 8 + 1)));
+  g.face_first.reserve(faces);
+  g.face_tris.reserve(faces);
+  g.tris.reserve(3 * faces);
   ForEachFace(list, [&](const long long* c, int n) {
     const bool inside = std::all_of(c, c + n, [&](long long v) { return v >= 0 && v < g.vertex_count; });
     g.face_first.push_back(static_cast<int>(g.tris.size() / 3));
@@ -412,7 +488,7 @@ void ReadFaces(XGeometry& g, const CountedList& list) {
 // The face list after the normals: entry i names the normals of face i's corners, in the order
 // of the face's vertex indices. An entry with another number of corners than its face, or that
 // names a normal past the list, gives that face's corners none.
-void ReadFaceNormals(XGeometry& g, const CountedList& list) {
+void ReadFaceNormals(XGeometry& g, ListReader& list) {
   g.corner_normals.assign(g.tris.size(), -1);
   const long long normals = static_cast<long long>(g.normal_list.size() / 3);
   size_t face = 0;
@@ -431,12 +507,12 @@ void ReadFaceNormals(XGeometry& g, const CountedList& list) {
 // The normals, turned by the inverse transpose of the placement and renormalised, and the face
 // list that gives each corner its normal.
 void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
-  const std::string text = Compact(block.text);
-  const CountedList list = ReadCountedList(text);
-  const std::vector<double> n = ReadNumbers(list.items, static_cast<size_t>(list.count * 3));
+  ListReader list(block.text);
+  const std::vector<double> n = ReadNumbers(list, static_cast<size_t>(list.count() * 3));
   g.has_normals = true;
   g.normal_list.assign(n.begin(), n.begin() + static_cast<ptrdiff_t>(n.size() / 3 * 3));
-  ReadFaceNormals(g, ReadCountedList(list.rest));
+  ListReader face_normals(list.Rest());
+  ReadFaceNormals(g, face_normals);
   if (m.LinearIsIdentity()) return;
   const double* r[3] = {m.f, m.f + 4, m.f + 8};
   const auto cross = [](const double* a, const double* b, double* out) {
@@ -506,10 +582,9 @@ void SplitVerticesByNormals(XGeometry& g) {
 }
 
 void ReadTexCoords(XGeometry& g, const XNode& block) {
-  const std::string text = CompactFirstList(block.text);
-  const CountedList list = ReadCountedList(text);
-  const long long count = std::min<long long>(list.count, g.vertex_count);
-  const std::vector<double> uv = ReadNumbers(list.items, static_cast<size_t>(count * 2));
+  ListReader list(block.text);
+  const long long count = std::min<long long>(list.count(), g.vertex_count);
+  const std::vector<double> uv = ReadNumbers(list, static_cast<size_t>(count * 2));
   g.uv_count = static_cast<int>(uv.size() / 2);
   g.uvs.assign(uv.begin(), uv.begin() + 2 * g.uv_count);
 }
@@ -630,37 +705,46 @@ ListMaterials ReadListMaterials(const XNode& list, const NamedBrushes& named, bo
 std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const ObjectParts& o, const XNode& list,
                                     const NamedBrushes& named, bool load_textures) {
   std::vector<bool> claimed(g.tris.size() / 3, false);
-  const std::string text = Compact(list.text);
   long long declared[2] = {0, 0};
   int field = 0;
-  std::vector<std::vector<int>> faces_of;
+  size_t materials_used = 0;
+  std::vector<int> material_of;  // per face read, its material or -1
   const ListMaterials materials = ReadListMaterials(list, named, load_textures);
-  ForEachPiece(text, ';', [&](std::string_view piece) {
+  ForEachPiece(list.text, ';', [&](std::string_view piece) {
     if (field < 2) {
       declared[field++] = std::max(ParseInt(piece), 0LL);
-      faces_of.resize(static_cast<size_t>(std::min<long long>(declared[0], materials.brushes.size())));
+      materials_used = static_cast<size_t>(std::min<long long>(declared[0], materials.brushes.size()));
       return true;
     }
     const long long faces = std::min<long long>(declared[1], g.face_first.size());
-    long long face = 0;
+    material_of.reserve(static_cast<size_t>(faces));
     ForEachPiece(piece, ',', [&](std::string_view index) {
-      if (face >= faces) return false;
+      if (static_cast<long long>(material_of.size()) >= faces) return false;
       const long long m = ParseInt(index);
-      if (m >= 0 && m < static_cast<long long>(faces_of.size())) faces_of[m].push_back(static_cast<int>(face));
-      ++face;
+      material_of.push_back(m >= 0 && m < static_cast<long long>(materials_used) ? static_cast<int>(m) : -1);
       return true;
     });
     return false;
   });
-  for (size_t m = 0; m < faces_of.size(); ++m) {
-    if (faces_of[m].empty()) continue;
+  // The faces of each material in file order, all in one array.
+  std::vector<size_t> first_of(materials_used + 1, 0);
+  for (int m : material_of)
+    if (m >= 0) ++first_of[m + 1];
+  for (size_t m = 0; m < materials_used; ++m) first_of[m + 1] += first_of[m];
+  std::vector<int> faces_in_order(first_of.back());
+  std::vector<size_t> next(first_of.begin(), first_of.end() - 1);
+  for (size_t f = 0; f < material_of.size(); ++f)
+    if (material_of[f] >= 0) faces_in_order[next[material_of[f]]++] = static_cast<int>(f);
+  for (size_t m = 0; m < materials_used; ++m) {
+    const std::span<const int> faces_of(faces_in_order.data() + first_of[m], first_of[m + 1] - first_of[m]);
+    if (faces_of.empty()) continue;
     std::vector<Surface*> made{mesh.CreateSurface()};
     size_t tris = 0;  // room for the material's triangles, as far as one surface takes them
-    for (int f : faces_of[m]) tris += static_cast<size_t>(g.face_tris[f]);
+    for (int f : faces_of) tris += static_cast<size_t>(g.face_tris[f]);
     tris = std::min<size_t>(tris, kMaxMaterialTriangles);
     made.back()->ReserveVertices(3 * tris);
     made.back()->tris.reserve(3 * tris);
-    for (int f : faces_of[m])
+    for (int f : faces_of)
       for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
         if (made.back()->no_tris >= kMaxMaterialTriangles) made.push_back(mesh.CreateSurface());
         CopyTriangle(o, t, *made.back());
@@ -697,11 +781,11 @@ void RemoveClaimed(Mesh& mesh, const ObjectParts& o, const std::vector<bool>& cl
 
 void BuildMeshBlock(Mesh& mesh, const XNode& block, const XMatrix& placement, const NamedBrushes& named,
                     bool load_textures) {
-  const std::string text = Compact(block.text);
   XGeometry g;
-  const CountedList vertices = ReadCountedList(text);
+  ListReader vertices(block.text);
   ReadVertices(g, vertices, placement);
-  ReadFaces(g, ReadCountedList(vertices.rest));
+  ListReader faces(vertices.Rest());
+  ReadFaces(g, faces);
   if (const XNode* n = FirstChild(block, "meshnormals")) ReadNormals(g, *n, placement);
   if (const XNode* uv = FirstChild(block, "meshtexturecoords")) ReadTexCoords(g, *uv);
   if (g.has_normals) SplitVerticesByNormals(g);
