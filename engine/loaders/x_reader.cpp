@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -107,49 +107,66 @@ size_t SkipSpaces(std::string_view s, size_t i) {
   return i;
 }
 
-// As atoi over the text with its blanks taken out, clamped to a range no list can reach (so a
-// count never overflows).
-long long ParseInt(std::string_view s) {
-  size_t i = SkipSpaces(s, 0);
+// As atoi over the text from p with its blanks taken out, clamped to a range no list can reach
+// (so a count never overflows): sets v and returns where the number's text stops.
+const char* ScanInt(const char* p, const char* end, long long& v) {
+  while (p < end && IsSpace(*p)) ++p;
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  long long v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (IsSpace(c)) continue;
-    if (c < '0' || c > '9') break;
-    v = std::min(v * 10 + (c - '0'), 1LL << 40);
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  v = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit < 10)
+      v = std::min(v * 10 + digit, 1LL << 40);
+    else if (!IsSpace(*p))
+      break;
   }
-  return negative ? -v : v;
+  if (negative) v = -v;
+  return p;
+}
+
+long long ParseInt(std::string_view s) {
+  long long v;
+  ScanInt(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A plain decimal written in one run from p ("-12.5"; blanks and commas before it passed over):
+// sets v and returns where it stops, or null when the text there is no such decimal of up to 15
+// digits (as exact as ParsePlainDecimal makes it).
+const char* ScanPlainDecimal(const char* p, const char* end, double& v) {
+  while (p < end && (IsSpace(*p) || *p == ',')) ++p;
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  uint64_t mantissa = 0;
+  const char* const first = p;
+  for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p)
+    mantissa = mantissa * 10 + digit;
+  long digits = p - first, fraction = 0;
+  if (p < end && *p == '.') {
+    const char* const point = ++p;
+    for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p)
+      mantissa = mantissa * 10 + digit;
+    fraction = p - point;
+    digits += fraction;
+  }
+  if (digits == 0 || digits > 15) return nullptr;
+  v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+  if (negative) v = -v;
+  return p;
 }
 
 // One number of a list: the piece with its blanks and commas taken out, read as ParseDouble
-// reads it. A plain decimal written in one run (blanks and leading commas around it) is read
-// where it stands; anything else goes through a copy.
+// reads it. A plain decimal written in one run is read where it stands; anything else goes
+// through a copy.
 double PieceNumber(std::string_view piece, std::string& scratch) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = 0;
-  while (i < piece.size() && (IsSpace(piece[i]) || piece[i] == ',')) ++i;
-  const bool negative = i < piece.size() && piece[i] == '-';
-  i += negative;
-  long long mantissa = 0;
-  int digits = 0, fraction = -1;
-  for (; i < piece.size(); ++i) {
-    const char c = piece[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) break;
-      mantissa = mantissa * 10 + (c - '0');
-      fraction += fraction >= 0;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      break;
-    }
-  }
-  if (digits > 0 && digits <= 15 && SkipSpaces(piece, i) == piece.size()) {
-    const double v = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
-    return negative ? -v : v;
-  }
+  const char* const end = piece.data() + piece.size();
+  double v;
+  const char* p = ScanPlainDecimal(piece.data(), end, v);
+  while (p && p < end && IsSpace(*p)) ++p;
+  if (p == end) return v;
   scratch = Compact(piece);
   std::erase(scratch, ',');
   return ParseDouble(scratch);
@@ -164,8 +181,7 @@ class ListReader {
   explicit ListReader(std::string_view text) : text_(text) {
     const size_t semi = text.find(';');
     if (semi == std::string_view::npos) {
-      done_ = true;
-      rest_ = text.size();
+      Finish(text.size());
       return;
     }
     count_ = std::max(ParseInt(text.substr(0, semi)), 0LL);
@@ -179,17 +195,46 @@ class ListReader {
   bool NextPiece(std::string_view& piece) {
     if (done_) return false;
     const size_t end = text_.find(';', next_);
-    if (end == std::string_view::npos) {
-      piece = text_.substr(next_);
-      Finish(text_.size());
+    piece = text_.substr(next_, end == std::string_view::npos ? std::string_view::npos : end - next_);
+    EndPiece(end);
+    return true;
+  }
+
+  // The next piece as a number (PieceNumber); a plain one is read in the same pass that finds
+  // the piece's end.
+  bool NextNumber(double& v, std::string& scratch) {
+    if (done_) return false;
+    const char* const end = text_.data() + text_.size();
+    const char* p = ScanPlainDecimal(text_.data() + next_, end, v);
+    while (p && p < end && IsSpace(*p)) ++p;
+    if (p && p < end && *p == ';') {
+      EndPiece(static_cast<size_t>(p - text_.data()));
       return true;
     }
-    piece = text_.substr(next_, end - next_);
-    const size_t after = SkipSpaces(text_, end + 1);
-    if (after < text_.size() && text_[after] == ';')
-      Finish(after + 1);
-    else
-      next_ = end + 1;
+    std::string_view piece;
+    NextPiece(piece);
+    v = PieceNumber(piece, scratch);
+    return true;
+  }
+
+  // The next piece as the corner indices of a face ("i,j,k", one leading comma passed over): up
+  // to 5 of them, each read as ParseInt, the text between commas after the fifth left unread.
+  // Sets n to how many were read.
+  bool NextCorners(long long (&c)[5], int& n) {
+    if (done_) return false;
+    const char* const end = text_.data() + text_.size();
+    const char* p = text_.data() + next_;
+    while (p < end && IsSpace(*p)) ++p;
+    if (p < end && *p == ',') ++p;
+    n = 0;
+    for (;;) {
+      p = ScanInt(p, end, c[n++]);
+      while (p < end && *p != ',' && *p != ';') ++p;
+      if (n == 5 || p == end || *p == ';') break;
+      ++p;
+    }
+    if (p < end && *p != ';') p = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+    EndPiece(p && p < end ? static_cast<size_t>(p - text_.data()) : std::string_view::npos);
     return true;
   }
 
@@ -202,6 +247,13 @@ class ListReader {
   }
 
  private:
+  // The piece read ends at the ";" at end (npos: at the end of the text).
+  void EndPiece(size_t end) {
+    if (end == std::string_view::npos) return Finish(text_.size());
+    const size_t after = SkipSpaces(text_, end + 1);
+    if (after < text_.size() && text_[after] == ';') return Finish(after + 1);
+    next_ = end + 1;
+  }
   void Finish(size_t rest) {
     done_ = true;
     rest_ = rest;
@@ -220,8 +272,8 @@ std::vector<double> ReadNumbers(ListReader& list, size_t max) {
   if (max == 0) return out;
   std::string scratch;
   out.reserve(std::min(max, list.left() / 2 + 1));  // room for a list of numbers of one digit and more
-  std::string_view piece;
-  while (out.size() < max && list.NextPiece(piece)) out.push_back(PieceNumber(piece, scratch));
+  double v;
+  while (out.size() < max && list.NextNumber(v, scratch)) out.push_back(v);
   return out;
 }
 
@@ -245,6 +297,24 @@ std::string_view Trim(std::string_view s) {
 using TextPieces = std::vector<std::string_view>;
 
 bool IsSeparator(char c) { return c == ';' || c == ',' || c == '"'; }
+
+// The first "{", "}" or '"' at or after i (the text's size when there is none), eight
+// characters to a step.
+size_t FindBraceOrQuote(std::string_view s, size_t i) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // Nonzero when a byte of x is c (the zero-byte test on x with c's bits flipped).
+  const auto holds = [](uint64_t x, char c) {
+    const uint64_t y = x ^ (kOnes * static_cast<unsigned char>(c));
+    return (y - kOnes) & ~y & kHighs;
+  };
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    if (holds(x, '{') | holds(x, '}') | holds(x, '"')) break;
+  }
+  while (i < s.size() && s[i] != '{' && s[i] != '}' && s[i] != '"') ++i;
+  return i;
+}
 
 // Takes the header of a block that opens now off the end of its parent's text: what follows the
 // parent's last data separator.
@@ -437,31 +507,15 @@ void ReadVertices(XGeometry& g, ListReader& list, const XMatrix& m) {
       g.positions[i + a] = static_cast<float>(v[i] * m.f[a] + v[i + 1] * m.f[4 + a] + v[i + 2] * m.f[8 + a] + m.f[12 + a]);
 }
 
-// The corner indices of a face's piece ("i,j,k", one leading comma passed over): up to 5 of
-// them, an empty text between commas giving 0. Returns how many were read.
-int FaceCorners(std::string_view piece, long long (&c)[5]) {
-  size_t i = SkipSpaces(piece, 0);
-  if (i < piece.size() && piece[i] == ',') ++i;
-  int n = 0;
-  for (;;) {
-    const size_t comma = piece.find(',', i);
-    c[n++] = ParseInt(piece.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
-    if (n == 5 || comma == std::string_view::npos) return n;
-    i = comma + 1;
-  }
-}
-
 // Calls f(corners, n) on each face of a face list ("n;i,j,k;, ..."), as many as its count says
 // and its text holds; n is the number of indices the face gives, of which at most 5 are read.
 template <class F>
 void ForEachFace(ListReader& list, F&& f) {
-  long long index = 0, faces = 0;
-  std::string_view piece;
-  while (faces < list.count() && list.NextPiece(piece)) {
-    if (index++ % 2 == 0) continue;  // the corner count, not needed
+  for (long long faces = 0; faces < list.count(); ++faces) {
+    std::string_view corner_count;  // not needed
     long long c[5];
-    const int n = FaceCorners(piece, c);
-    ++faces;
+    int n;
+    if (!list.NextPiece(corner_count) || !list.NextCorners(c, n)) return;
     f(c, n);
   }
 }
@@ -537,13 +591,34 @@ void ReadNormals(XGeometry& g, const XNode& block, const XMatrix& m) {
 
 // A normal of the list as bits, with -0 taken as 0, so that equal normals compare equal (and a
 // NaN compares like itself).
-std::array<uint32_t, 3> NormalBits(const XGeometry& g, int n) {
-  std::array<uint32_t, 3> bits;
+using NormalKey = std::array<uint32_t, 3>;
+
+NormalKey NormalBits(const XGeometry& g, int n) {
+  NormalKey bits;
   for (int a = 0; a < 3; ++a) {
     const float f = g.normal_list[3 * static_cast<size_t>(n) + a];
     bits[a] = std::bit_cast<uint32_t>(f == 0 ? 0.0f : f);
   }
   return bits;
+}
+
+struct NormalKeyHash {
+  size_t operator()(const NormalKey& k) const {
+    uint64_t h = k[0];
+    h = h * 0x9E3779B97F4A7C15ull ^ k[1];
+    h = h * 0x9E3779B97F4A7C15ull ^ k[2];
+    return static_cast<size_t>(h * 0x9E3779B97F4A7C15ull >> 16);
+  }
+};
+
+// Per normal of the list, the first one equal to it: equal normals get one number.
+std::vector<int> DistinctNormals(const XGeometry& g) {
+  const int listed = static_cast<int>(g.normal_list.size() / 3);
+  std::vector<int> first(listed);
+  std::unordered_map<NormalKey, int, NormalKeyHash> seen;
+  seen.reserve(static_cast<size_t>(listed));
+  for (int n = 0; n < listed; ++n) first[n] = seen.try_emplace(NormalBits(g, n), n).first->second;
+  return first;
 }
 
 // Gives every vertex its normal through the corners that use it. A vertex keeps the first normal
@@ -555,15 +630,17 @@ void SplitVerticesByNormals(XGeometry& g) {
   const int original = g.vertex_count;
   g.uvs.resize(2 * static_cast<size_t>(original), 0.0f);  // copies take their vertex's coordinates
   g.uv_count = original;
+  const std::vector<int> distinct = DistinctNormals(g);
   std::vector<int> normal_of(original, -1);
-  std::map<std::pair<int, std::array<uint32_t, 3>>, int> copies;
+  std::unordered_map<uint64_t, int> copies;  // vertex and distinct normal -> the copy
   for (size_t i = 0; i < g.tris.size() && i < g.corner_normals.size(); ++i) {
     const int n = g.corner_normals[i];
     const int v = g.tris[i];
     if (n < 0) continue;
     if (normal_of[v] < 0) normal_of[v] = n;
-    if (NormalBits(g, normal_of[v]) == NormalBits(g, n)) continue;
-    auto [it, fresh] = copies.try_emplace({v, NormalBits(g, n)}, g.vertex_count);
+    if (distinct[normal_of[v]] == distinct[n]) continue;
+    const uint64_t key = static_cast<uint64_t>(v) << 32 | static_cast<uint32_t>(distinct[n]);
+    auto [it, fresh] = copies.try_emplace(key, g.vertex_count);
     if (fresh) {
       for (int a = 0; a < 3; ++a) g.positions.push_back(g.positions[3 * static_cast<size_t>(v) + a]);
       for (int a = 0; a < 2; ++a) g.uvs.push_back(g.uvs[2 * static_cast<size_t>(v) + a]);
@@ -665,14 +742,16 @@ ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
 // a call per value.
 void CopyTriangle(const ObjectParts& o, int t, Surface& s) {
   const Surface& from = *o.parts[o.part_of[t]];
-  const auto at = [](const std::vector<float>& v, long long i) { return i >= 0 && i < static_cast<long long>(v.size()) ? v[i] : 0.0f; };
+  const uint16_t* corners = &from.tris[3 * static_cast<size_t>(o.local_of[t])];
   for (int k = 0; k < 3; ++k) {
-    const long long src = from.TriangleVertex(o.local_of[t], k);
-    s.vert_coords.insert(s.vert_coords.end(),
-                         {at(from.vert_coords, 3 * src), at(from.vert_coords, 3 * src + 1), at(from.vert_coords, 3 * src + 2)});
-    s.vert_norm.insert(s.vert_norm.end(), {at(from.vert_norm, 3 * src), at(from.vert_norm, 3 * src + 1), at(from.vert_norm, 3 * src + 2)});
+    const size_t src = corners[2 - k];  // the triangle list holds the corners reversed
+    const float* coords = &from.vert_coords[3 * src];
+    const float* normal = &from.vert_norm[3 * src];
+    const float* uv = &from.vert_tex_coords0[2 * src];
+    s.vert_coords.insert(s.vert_coords.end(), coords, coords + 3);
+    s.vert_norm.insert(s.vert_norm.end(), normal, normal + 3);
     s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
-    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {at(from.vert_tex_coords0, 2 * src), at(from.vert_tex_coords0, 2 * src + 1)});
+    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), uv, uv + 2);
     s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
   }
   const int first = s.no_verts;
@@ -738,15 +817,19 @@ std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const Object
   for (size_t m = 0; m < materials_used; ++m) {
     const std::span<const int> faces_of(faces_in_order.data() + first_of[m], first_of[m + 1] - first_of[m]);
     if (faces_of.empty()) continue;
-    std::vector<Surface*> made{mesh.CreateSurface()};
-    size_t tris = 0;  // room for the material's triangles, as far as one surface takes them
-    for (int f : faces_of) tris += static_cast<size_t>(g.face_tris[f]);
-    tris = std::min<size_t>(tris, kMaxMaterialTriangles);
-    made.back()->ReserveVertices(3 * tris);
-    made.back()->tris.reserve(3 * tris);
+    size_t left = 0;  // the material's triangles not yet copied
+    for (int f : faces_of) left += static_cast<size_t>(g.face_tris[f]);
+    std::vector<Surface*> made;
+    const auto open_surface = [&] {  // with room for as many as one surface takes
+      made.push_back(mesh.CreateSurface());
+      const size_t tris = std::min<size_t>(left, kMaxMaterialTriangles);
+      made.back()->ReserveVertices(3 * tris);
+      made.back()->tris.reserve(3 * tris);
+    };
+    open_surface();
     for (int f : faces_of)
-      for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
-        if (made.back()->no_tris >= kMaxMaterialTriangles) made.push_back(mesh.CreateSurface());
+      for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t, --left) {
+        if (made.back()->no_tris >= kMaxMaterialTriangles) open_surface();
         CopyTriangle(o, t, *made.back());
         claimed[t] = true;
       }
@@ -831,8 +914,7 @@ XTree ParseXBlocks(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     // Plain text runs up to the next brace or quote and is taken whole.
-    size_t end = i;
-    while (end < text.size() && text[end] != '{' && text[end] != '}' && text[end] != '"') ++end;
+    const size_t end = FindBraceOrQuote(text, i);
     if (end > i) pieces[path.back()].push_back(text.substr(i, end - i));
     if (end == text.size()) break;
     const char c = text[end];
