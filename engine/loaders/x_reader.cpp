@@ -107,6 +107,25 @@ size_t SkipSpaces(std::string_view s, size_t i) {
   return i;
 }
 
+// The run of digits at p, as far as 8 of them, when 8 characters can be read there: returns
+// how many digits lead (0 to 8) and sets value to what they say.
+int LeadingDigits(const char* p, uint64_t& value) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);  // the first character in the lowest byte
+  constexpr uint64_t kHighs = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+  // A nonzero byte for every character that is no digit (one past '9' or past 0xF9 may carry
+  // into the next byte, which only lies after a byte found already).
+  const uint64_t other = ((x & kHighs) ^ kThrees) | (((x + 0x0606060606060606ull) & kHighs) ^ kThrees);
+  const int n = other ? std::countr_zero(other) / 8 : 8;
+  value = 0;
+  if (n == 0) return 0;
+  uint64_t v = (x - kThrees) << (8 * (8 - n));  // the digits alone, as the last n of 8
+  v = v * 10 + (v >> 8);                         // pairs
+  v = ((v & 0x000000FF000000FFull) * 0x000F424000000064ull + ((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull) >> 32;
+  value = v;
+  return n;
+}
+
 // As atoi over the text from p with its blanks taken out, clamped to a range no list can reach
 // (so a count never overflows): sets v and returns where the number's text stops.
 const char* ScanInt(const char* p, const char* end, long long& v) {
@@ -114,6 +133,12 @@ const char* ScanInt(const char* p, const char* end, long long& v) {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   v = 0;
+  if (end - p >= 8) {
+    uint64_t lead;
+    const int n = LeadingDigits(p, lead);
+    v = static_cast<long long>(lead);
+    p += n;
+  }
   for (; p < end; ++p) {
     const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
     if (digit < 10)
@@ -131,6 +156,7 @@ long long ParseInt(std::string_view s) {
   return v;
 }
 
+constexpr uint64_t kDigitScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // A plain decimal written in one run from p ("-12.5"; blanks and commas before it passed over):
@@ -141,15 +167,23 @@ const char* ScanPlainDecimal(const char* p, const char* end, double& v) {
   const bool negative = p < end && *p == '-';
   p += negative;
   uint64_t mantissa = 0;
-  const char* const first = p;
-  for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p)
-    mantissa = mantissa * 10 + digit;
-  long digits = p - first, fraction = 0;
-  if (p < end && *p == '.') {
-    const char* const point = ++p;
+  // Appends the run of digits at p to the mantissa; returns how many there were (past 15, some).
+  const auto digit_run = [&] {
+    const char* const first = p;
+    for (uint64_t lead; end - p >= 8 && p - first <= 15;) {
+      const int n = LeadingDigits(p, lead);
+      mantissa = mantissa * kDigitScales[n] + lead;
+      p += n;
+      if (n < 8) return p - first;
+    }
     for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10; ++p)
       mantissa = mantissa * 10 + digit;
-    fraction = p - point;
+    return p - first;
+  };
+  long digits = digit_run(), fraction = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    fraction = digit_run();
     digits += fraction;
   }
   if (digits == 0 || digits > 15) return nullptr;
@@ -682,21 +716,26 @@ Surface* NewPart(Mesh& mesh, ObjectParts& o) {
   return s;
 }
 
+// Appends values to an array whose room is reserved, without a call per value.
+void Append(std::vector<float>& v, std::initializer_list<float> values) {
+  for (float f : values) v.push_back(f);
+}
+
 // Vertex v of the geometry as a new vertex of s: what AddVertex, VertexNormal and
-// VertexTexCoords store, appended without a call per value.
+// VertexTexCoords store.
 void AddPartVertex(Surface& s, const XGeometry& g, int v) {
   const size_t i = static_cast<size_t>(v);
-  s.vert_coords.insert(s.vert_coords.end(), {g.positions[3 * i], g.positions[3 * i + 1], -g.positions[3 * i + 2]});
+  Append(s.vert_coords, {g.positions[3 * i], g.positions[3 * i + 1], -g.positions[3 * i + 2]});
   if (v < g.normal_count)
-    s.vert_norm.insert(s.vert_norm.end(), {g.normals[3 * i], g.normals[3 * i + 1], -g.normals[3 * i + 2]});
+    Append(s.vert_norm, {g.normals[3 * i], g.normals[3 * i + 1], -g.normals[3 * i + 2]});
   else
-    s.vert_norm.insert(s.vert_norm.end(), {0.0f, 0.0f, 0.0f});
-  s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+    Append(s.vert_norm, {0.0f, 0.0f, 0.0f});
+  Append(s.vert_col, {1.0f, 1.0f, 1.0f, 1.0f});
   if (v < g.uv_count)
-    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {g.uvs[2 * i], g.uvs[2 * i + 1]});
+    Append(s.vert_tex_coords0, {g.uvs[2 * i], g.uvs[2 * i + 1]});
   else
-    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), {0.0f, 0.0f});
-  s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
+    Append(s.vert_tex_coords0, {0.0f, 0.0f});
+  Append(s.vert_tex_coords1, {0.0f, 0.0f});
   ++s.no_verts;
 }
 
@@ -737,26 +776,40 @@ ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
   return o;
 }
 
-// Copies triangle t of the object parts (positions, first coordinates, normals) into new
-// vertices of s: what AddVertex and VertexNormal with the part's getters store, appended without
-// a call per value.
-void CopyTriangle(const ObjectParts& o, int t, Surface& s) {
-  const Surface& from = *o.parts[o.part_of[t]];
-  const uint16_t* corners = &from.tris[3 * static_cast<size_t>(o.local_of[t])];
-  for (int k = 0; k < 3; ++k) {
-    const size_t src = corners[2 - k];  // the triangle list holds the corners reversed
-    const float* coords = &from.vert_coords[3 * src];
-    const float* normal = &from.vert_norm[3 * src];
-    const float* uv = &from.vert_tex_coords0[2 * src];
-    s.vert_coords.insert(s.vert_coords.end(), coords, coords + 3);
-    s.vert_norm.insert(s.vert_norm.end(), normal, normal + 3);
-    s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
-    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(), uv, uv + 2);
-    s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
+// Copies the triangles of the object parts into s, each with three new vertices of its own
+// (positions, first coordinates, normals): what AddVertex, VertexNormal and AddTriangle with the
+// part's getters store, written in place.
+void CopyTriangles(const ObjectParts& o, std::span<const int> triangles, Surface& s) {
+  const size_t first = static_cast<size_t>(s.no_verts), count = triangles.size();
+  s.vert_coords.resize(3 * (first + 3 * count));
+  s.vert_norm.resize(3 * (first + 3 * count));
+  s.vert_col.resize(4 * (first + 3 * count), 1.0f);
+  s.vert_tex_coords0.resize(2 * (first + 3 * count));
+  s.vert_tex_coords1.resize(2 * (first + 3 * count), 0.0f);
+  const size_t first_corner = s.tris.size();
+  s.tris.resize(first_corner + 3 * count);
+  float* coords = &s.vert_coords[3 * first];
+  float* normals = &s.vert_norm[3 * first];
+  float* uvs = &s.vert_tex_coords0[2 * first];
+  uint16_t* corners = &s.tris[first_corner];
+  size_t v = first;
+  for (int t : triangles) {
+    const Surface& from = *o.parts[o.part_of[t]];
+    const uint16_t* from_corners = &from.tris[3 * static_cast<size_t>(o.local_of[t])];
+    for (int k = 0; k < 3; ++k) {
+      const size_t src = from_corners[2 - k];  // triangle lists hold the corners reversed
+      coords = std::copy_n(&from.vert_coords[3 * src], 3, coords);
+      normals = std::copy_n(&from.vert_norm[3 * src], 3, normals);
+      uvs = std::copy_n(&from.vert_tex_coords0[2 * src], 2, uvs);
+    }
+    *corners++ = static_cast<uint16_t>(v + 2);
+    *corners++ = static_cast<uint16_t>(v + 1);
+    *corners++ = static_cast<uint16_t>(v);
+    v += 3;
   }
-  const int first = s.no_verts;
-  s.no_verts += 3;
-  s.AddTriangle(first, first + 1, first + 2);
+  s.no_verts = static_cast<int>(v);
+  s.no_tris += static_cast<int>(count);
+  if (count > 0) s.reset_vbo |= 19;  // as AddTriangle marks it
 }
 
 // The brushes of a material list, in order: its own materials and references to the load's
@@ -814,27 +867,23 @@ std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const Object
   std::vector<size_t> next(first_of.begin(), first_of.end() - 1);
   for (size_t f = 0; f < material_of.size(); ++f)
     if (material_of[f] >= 0) faces_in_order[next[material_of[f]]++] = static_cast<int>(f);
+  std::vector<int> triangles;  // of one material
   for (size_t m = 0; m < materials_used; ++m) {
     const std::span<const int> faces_of(faces_in_order.data() + first_of[m], first_of[m + 1] - first_of[m]);
     if (faces_of.empty()) continue;
-    size_t left = 0;  // the material's triangles not yet copied
-    for (int f : faces_of) left += static_cast<size_t>(g.face_tris[f]);
-    std::vector<Surface*> made;
-    const auto open_surface = [&] {  // with room for as many as one surface takes
-      made.push_back(mesh.CreateSurface());
-      const size_t tris = std::min<size_t>(left, kMaxMaterialTriangles);
-      made.back()->ReserveVertices(3 * tris);
-      made.back()->tris.reserve(3 * tris);
-    };
-    open_surface();
+    triangles.clear();
     for (int f : faces_of)
-      for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t, --left) {
-        if (made.back()->no_tris >= kMaxMaterialTriangles) open_surface();
-        CopyTriangle(o, t, *made.back());
+      for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
+        triangles.push_back(t);
         claimed[t] = true;
       }
-    if (materials.brushes[m])
-      for (Surface* s : made) s->PaintSurface(materials.brushes[m]);
+    // One surface, or as many as the triangles need.
+    for (size_t done = 0; done == 0 || done < triangles.size(); done += kMaxMaterialTriangles) {
+      Surface* s = mesh.CreateSurface();
+      const size_t count = std::min<size_t>(triangles.size() - done, kMaxMaterialTriangles);
+      CopyTriangles(o, std::span<const int>(triangles).subspan(done, count), *s);
+      if (materials.brushes[m]) s->PaintSurface(materials.brushes[m]);
+    }
   }
   return claimed;
 }
