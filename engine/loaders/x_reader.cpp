@@ -776,10 +776,11 @@ ObjectParts BuildObjectParts(Mesh& mesh, const XGeometry& g) {
   return o;
 }
 
-// Copies the triangles of the object parts into s, each with three new vertices of its own
-// (positions, first coordinates, normals): what AddVertex, VertexNormal and AddTriangle with the
-// part's getters store, written in place.
-void CopyTriangles(const ObjectParts& o, std::span<const int> triangles, Surface& s) {
+// Copies triangles into s, each with three new vertices of its own: what AddVertex,
+// VertexNormal, VertexTexCoords and AddTriangle store, written in place. corner(t, k, coords,
+// normal, uv) writes corner k of triangle t (3, 3 and 2 values as the surface stores them).
+template <class Corner>
+void CopyTriangles(std::span<const int> triangles, Surface& s, Corner&& corner) {
   const size_t first = static_cast<size_t>(s.no_verts), count = triangles.size();
   s.vert_coords.resize(3 * (first + 3 * count));
   s.vert_norm.resize(3 * (first + 3 * count));
@@ -794,15 +795,8 @@ void CopyTriangles(const ObjectParts& o, std::span<const int> triangles, Surface
   uint16_t* corners = &s.tris[first_corner];
   size_t v = first;
   for (int t : triangles) {
-    const Surface& from = *o.parts[o.part_of[t]];
-    const uint16_t* from_corners = &from.tris[3 * static_cast<size_t>(o.local_of[t])];
-    for (int k = 0; k < 3; ++k) {
-      const size_t src = from_corners[2 - k];  // triangle lists hold the corners reversed
-      coords = std::copy_n(&from.vert_coords[3 * src], 3, coords);
-      normals = std::copy_n(&from.vert_norm[3 * src], 3, normals);
-      uvs = std::copy_n(&from.vert_tex_coords0[2 * src], 2, uvs);
-    }
-    *corners++ = static_cast<uint16_t>(v + 2);
+    for (int k = 0; k < 3; ++k, coords += 3, normals += 3, uvs += 2) corner(t, k, coords, normals, uvs);
+    *corners++ = static_cast<uint16_t>(v + 2);  // triangle lists hold the corners reversed
     *corners++ = static_cast<uint16_t>(v + 1);
     *corners++ = static_cast<uint16_t>(v);
     v += 3;
@@ -832,20 +826,29 @@ ListMaterials ReadListMaterials(const XNode& list, const NamedBrushes& named, bo
   return m;
 }
 
-// Each material takes every triangle of its faces into surfaces of its own, painted with it.
-// Faces whose index names no material stay where they are. Returns the claimed triangles.
-std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const ObjectParts& o, const XNode& list,
-                                    const NamedBrushes& named, bool load_textures) {
-  std::vector<bool> claimed(g.tris.size() / 3, false);
+// A material list as read: per material its brush and the triangles of its faces, in file
+// order, and per triangle whether a material took it. Faces whose index names no material stay
+// where they are.
+struct MaterialFaces {
+  ListMaterials materials;
+  std::vector<std::vector<int>> triangles_of;  // per material the list may name
+  std::vector<bool> named_by_face;             // per material, whether a face names it
+  std::vector<bool> claimed;
+  bool all_claimed = false;
+};
+
+MaterialFaces ReadMaterialList(const XGeometry& g, const XNode& list, const NamedBrushes& named, bool load_textures) {
+  MaterialFaces out;
+  out.claimed.assign(g.tris.size() / 3, false);
   long long declared[2] = {0, 0};
   int field = 0;
   size_t materials_used = 0;
   std::vector<int> material_of;  // per face read, its material or -1
-  const ListMaterials materials = ReadListMaterials(list, named, load_textures);
+  out.materials = ReadListMaterials(list, named, load_textures);
   ForEachPiece(list.text, ';', [&](std::string_view piece) {
     if (field < 2) {
       declared[field++] = std::max(ParseInt(piece), 0LL);
-      materials_used = static_cast<size_t>(std::min<long long>(declared[0], materials.brushes.size()));
+      materials_used = static_cast<size_t>(std::min<long long>(declared[0], out.materials.brushes.size()));
       return true;
     }
     const long long faces = std::min<long long>(declared[1], g.face_first.size());
@@ -858,34 +861,41 @@ std::vector<bool> ApplyMaterialList(Mesh& mesh, const XGeometry& g, const Object
     });
     return false;
   });
-  // The faces of each material in file order, all in one array.
-  std::vector<size_t> first_of(materials_used + 1, 0);
-  for (int m : material_of)
-    if (m >= 0) ++first_of[m + 1];
-  for (size_t m = 0; m < materials_used; ++m) first_of[m + 1] += first_of[m];
-  std::vector<int> faces_in_order(first_of.back());
-  std::vector<size_t> next(first_of.begin(), first_of.end() - 1);
+  std::vector<size_t> triangles(materials_used, 0);
   for (size_t f = 0; f < material_of.size(); ++f)
-    if (material_of[f] >= 0) faces_in_order[next[material_of[f]]++] = static_cast<int>(f);
-  std::vector<int> triangles;  // of one material
-  for (size_t m = 0; m < materials_used; ++m) {
-    const std::span<const int> faces_of(faces_in_order.data() + first_of[m], first_of[m + 1] - first_of[m]);
-    if (faces_of.empty()) continue;
-    triangles.clear();
-    for (int f : faces_of)
-      for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t) {
-        triangles.push_back(t);
-        claimed[t] = true;
-      }
-    // One surface, or as many as the triangles need.
+    if (material_of[f] >= 0) triangles[material_of[f]] += static_cast<size_t>(g.face_tris[f]);
+  out.triangles_of.resize(materials_used);
+  for (size_t m = 0; m < materials_used; ++m) out.triangles_of[m].reserve(triangles[m]);
+  size_t claimed = 0;
+  for (size_t f = 0; f < material_of.size(); ++f) {
+    if (material_of[f] < 0) continue;
+    for (int t = g.face_first[f]; t < g.face_first[f] + g.face_tris[f]; ++t, ++claimed) {
+      out.triangles_of[material_of[f]].push_back(t);
+      out.claimed[t] = true;
+    }
+  }
+  out.all_claimed = claimed == out.claimed.size();
+  out.named_by_face.assign(materials_used, false);
+  for (int m : material_of)
+    if (m >= 0) out.named_by_face[m] = true;
+  return out;
+}
+
+// Each material a face names takes its triangles into surfaces of its own (one, or as many as
+// they need), painted with it; corner copies a triangle's corner from where the block's
+// triangles are.
+template <class Corner>
+void ApplyMaterials(Mesh& mesh, const MaterialFaces& faces, Corner&& corner) {
+  for (size_t m = 0; m < faces.triangles_of.size(); ++m) {
+    if (!faces.named_by_face[m]) continue;
+    const std::vector<int>& triangles = faces.triangles_of[m];
     for (size_t done = 0; done == 0 || done < triangles.size(); done += kMaxMaterialTriangles) {
       Surface* s = mesh.CreateSurface();
       const size_t count = std::min<size_t>(triangles.size() - done, kMaxMaterialTriangles);
-      CopyTriangles(o, std::span<const int>(triangles).subspan(done, count), *s);
-      if (materials.brushes[m]) s->PaintSurface(materials.brushes[m]);
+      CopyTriangles(std::span<const int>(triangles).subspan(done, count), *s, corner);
+      if (faces.materials.brushes[m]) s->PaintSurface(faces.materials.brushes[m]);
     }
   }
-  return claimed;
 }
 
 // Takes the claimed triangles out of the object parts in one pass, and the parts left empty out
@@ -921,12 +931,38 @@ void BuildMeshBlock(Mesh& mesh, const XNode& block, const XMatrix& placement, co
   if (const XNode* n = FirstChild(block, "meshnormals")) ReadNormals(g, *n, placement);
   if (const XNode* uv = FirstChild(block, "meshtexturecoords")) ReadTexCoords(g, *uv);
   if (g.has_normals) SplitVerticesByNormals(g);
+  MaterialFaces materials;
+  const XNode* list = FirstChild(block, "meshmateriallist");
+  if (list) materials = ReadMaterialList(g, *list, named, load_textures);
+  if (list && materials.all_claimed && g.has_normals) {
+    // Every triangle goes to a material surface and no normal is worked out: the corners come
+    // straight from the geometry, as the block's own surfaces would hold them.
+    ApplyMaterials(mesh, materials, [&](int t, int k, float* coords, float* normal, float* uv) {
+      const size_t v = static_cast<size_t>(g.tris[3 * static_cast<size_t>(t) + k]);
+      const int vertex = static_cast<int>(v);
+      coords[0] = g.positions[3 * v], coords[1] = g.positions[3 * v + 1], coords[2] = -g.positions[3 * v + 2];
+      if (vertex < g.normal_count)
+        normal[0] = g.normals[3 * v], normal[1] = g.normals[3 * v + 1], normal[2] = -g.normals[3 * v + 2];
+      else
+        normal[0] = normal[1] = normal[2] = 0.0f;
+      if (vertex < g.uv_count)
+        uv[0] = g.uvs[2 * v], uv[1] = g.uvs[2 * v + 1];
+      else
+        uv[0] = uv[1] = 0.0f;
+    });
+    return;
+  }
   const ObjectParts parts = BuildObjectParts(mesh, g);
   if (!g.has_normals) SmoothNormalsTogether(parts.parts);
-  std::vector<bool> claimed(g.tris.size() / 3, false);
-  if (const XNode* list = FirstChild(block, "meshmateriallist"))
-    claimed = ApplyMaterialList(mesh, g, parts, *list, named, load_textures);
-  RemoveClaimed(mesh, parts, claimed);
+  if (list)
+    ApplyMaterials(mesh, materials, [&](int t, int k, float* coords, float* normal, float* uv) {
+      const Surface& from = *parts.parts[parts.part_of[t]];
+      const size_t src = from.tris[3 * static_cast<size_t>(parts.local_of[t]) + 2 - k];  // held reversed
+      std::copy_n(&from.vert_coords[3 * src], 3, coords);
+      std::copy_n(&from.vert_norm[3 * src], 3, normal);
+      std::copy_n(&from.vert_tex_coords0[2 * src], 2, uv);
+    });
+  RemoveClaimed(mesh, parts, list ? materials.claimed : std::vector<bool>(g.tris.size() / 3, false));
 }
 
 // ---- The file ----
