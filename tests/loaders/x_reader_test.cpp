@@ -288,6 +288,47 @@ TEST_F(XReaderTest, MaterialListsTakeEveryTriangleOfTheirFaces) {
   }
 }
 
+// A material surface holds the same corners whether its list takes every face of the mesh or
+// leaves one to the mesh's own surface: positions, the normals the faces name (split vertices
+// included) and coordinates.
+TEST_F(XReaderTest, MaterialSurfacesHoldTheSameCornersWhetherOrNotEveryFaceIsTaken) {
+  const std::string coords = "MeshTextureCoords { 8; 0;0;, 0.125;0;, 0.25;0;, 0.375;0;, 0.5;1;, 0.625;1;, 0.75;1;, 0.875;1;; }";
+  const auto read = [&](const std::string& indices) {
+    std::string cube = kHardCube;
+    cube.insert(cube.rfind('}'), coords + "MeshMaterialList { 2; 6; " + indices + ";; {Red} {Blue} }");
+    return Read(kHeader + Material("Red", "1;0;0;1") + Material("Blue", "0;0;1;1") + cube);
+  };
+  Mesh* all = read("0,1,0,1,0,1");
+  Mesh* five = read("0,1,0,1,9,1");  // face 4 names no material and stays in the mesh's surface
+  ASSERT_EQ(TriangleCounts(*all), (std::vector<int>{6, 6}));
+  ASSERT_EQ(TriangleCounts(*five), (std::vector<int>{2, 4, 6}));
+  const Surface& red = *all->GetSurface(1);
+  const Surface& blue = *all->GetSurface(2);
+  EXPECT_EQ(red.brush->red, 1);
+  EXPECT_EQ(blue.brush->blue, 1);
+  EXPECT_EQ(blue.vert_coords, five->GetSurface(3)->vert_coords);
+  EXPECT_EQ(blue.vert_norm, five->GetSurface(3)->vert_norm);
+  EXPECT_EQ(blue.vert_tex_coords0, five->GetSurface(3)->vert_tex_coords0);
+  EXPECT_EQ(blue.tris, five->GetSurface(3)->tris);
+  // The first four red triangles as the faces give them: face 0 (corners 0, 3, 2, 1 with normal
+  // 0;0;-1) and face 2 (0, 1, 5, 4 with 0;-1;0), three new vertices per triangle.
+  const struct { int tri, corner; Vec position, normal; float u; } corners[] = {
+      {0, 0, {0, 0, 0}, {0, 0, -1}, 0},     {0, 1, {0, 1, 0}, {0, 0, -1}, 0.375f},
+      {1, 0, {1, 1, 0}, {0, 0, -1}, 0.25f}, {1, 2, {0, 0, 0}, {0, 0, -1}, 0},
+      {2, 2, {1, 0, 1}, {0, -1, 0}, 0.625f}, {3, 1, {0, 0, 1}, {0, -1, 0}, 0.5f},
+  };
+  for (const auto& c : corners) {
+    SCOPED_TRACE(testing::Message() << "triangle " << c.tri << " corner " << c.corner);
+    const int v = red.TriangleVertex(c.tri, c.corner);
+    EXPECT_EQ(v, 3 * c.tri + c.corner);
+    ExpectNear(Position(red, v), c.position, 0);
+    ExpectNear(Normal(red, v), c.normal, 0);
+    EXPECT_EQ(red.VertexU(v, 0), c.u);
+    EXPECT_EQ(red.VertexRed(v), 255);
+    EXPECT_EQ(red.VertexU(v, 1), 0);
+  }
+}
+
 // A surface whose vertices would pass 65,535 goes on in a new one; so does a material surface.
 TEST_F(XReaderTest, BigMeshesSplitIntoSurfacesOf16BitCorners) {
   const int n = 200;  // 40,401 vertices and 40,000 quads: 80,000 triangles
@@ -327,6 +368,44 @@ TEST_F(XReaderTest, BigMeshesSplitIntoSurfacesOf16BitCorners) {
   const Surface& last = *w->GetSurface(2);
   EXPECT_FLOAT_EQ(last.VertexX(last.TriangleVertex(8154, 0)), 29999);
   EXPECT_FLOAT_EQ(last.VertexZ(last.TriangleVertex(8154, 2)), 1);
+}
+
+// ---- Numbers ----
+
+// A list's numbers mean what they say with blanks, line ends and commas taken out, however
+// they are written: plain or long decimals, exponents, signs, text after the number.
+TEST_F(XReaderTest, NumbersReadAsWrittenWithBlanksAndCommasLeftOut) {
+  const struct { const char* written; double value; } cases[] = {
+      {"2.5", 2.5},
+      {"1 2.5", 12.5},
+      {"-1\n2.\t5", -12.5},
+      {",, 3.25", 3.25},
+      {"1,5", 15},
+      {"123456789.25", 123456789.25},
+      {"0.000000001", 1e-9},
+      {"000000012.5", 12.5},
+      {"1234567890123456", 1234567890123456.0},
+      {"0.1234567890123456789", 0.1234567890123456789},
+      {"-2.5e1", -25},
+      {"+4", 4},
+      {"7.5x", 7.5},
+      {"1.2.3", 1.2},
+      {"-", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    // The list's end written with a blank between its two ";"; the corners with blanks and
+    // leading zeros.
+    const std::string vertices = std::string("3; ") + c.written + ";0;0;, 1;0;0;, 0;1;0; ;";
+    Mesh* m = Read(kHeader + MeshBlock(vertices, "1; 3; 0 , 1 ,00000000002 ;;"));
+    ASSERT_EQ(TriangleCounts(*m), std::vector<int>{1});
+    const Surface& s = *m->GetSurface(1);
+    EXPECT_EQ(s.VertexX(0), static_cast<float>(c.value));
+    ExpectNear(Position(s, 2), {0, 1, 0}, 0);
+    EXPECT_EQ(s.TriangleVertex(0, 2), 2);
+    m->FreeEntity();
+  }
 }
 
 // ---- Locale ----
