@@ -789,10 +789,10 @@ void CopyTriangles(std::span<const int> triangles, Surface& s, Corner&& corner) 
   s.vert_tex_coords1.resize(2 * (first + 3 * count), 0.0f);
   const size_t first_corner = s.tris.size();
   s.tris.resize(first_corner + 3 * count);
-  float* coords = &s.vert_coords[3 * first];
-  float* normals = &s.vert_norm[3 * first];
-  float* uvs = &s.vert_tex_coords0[2 * first];
-  uint16_t* corners = &s.tris[first_corner];
+  float* coords = s.vert_coords.data() + 3 * first;  // (no element when there are no triangles)
+  float* normals = s.vert_norm.data() + 3 * first;
+  float* uvs = s.vert_tex_coords0.data() + 2 * first;
+  uint16_t* corners = s.tris.data() + first_corner;
   size_t v = first;
   for (int t : triangles) {
     for (int k = 0; k < 3; ++k, coords += 3, normals += 3, uvs += 2) corner(t, k, coords, normals, uvs);

@@ -275,6 +275,8 @@ TEST_F(XReaderTest, MaterialListsTakeEveryTriangleOfTheirFaces) {
       {"some faces keep no material", "3; 4;0,1,2,3;, 3;1,4,5;, 3;1,5,2;;", "2; 3; 0,7,1;; {Blue} {Red}", {1, 2, 1}, 1},
       {"a face without corners of its own keeps its number",
        "3; 3;0,1,9;, 3;1,4,5;, 3;1,5,2;;", "2; 3; 0,0,1;; {Blue} {Red}", {1, 1}, 0},
+      {"a material whose faces give no triangle keeps an empty surface",
+       "2; 3;0,1,9;, 3;0,2,3;;", "2; 2; 0,1;; {Red} {Blue}", {0, 1}, 0.5f},
       {"more materials declared than given", "2; 3;0,1,2;, 3;0,2,3;;", "5; 2; 0,4;; {Red}", {1, 1}, 1},
       {"more faces declared than there are", "2; 3;0,1,2;, 3;0,2,3;;", "1; 9; 0,0,0,0;; {Blue}", {2}, 0},
       {"a reference naming nothing paints nothing", "1; 3;0,1,2;;", "1; 1; 0;; {Green}", {1}, 1},
