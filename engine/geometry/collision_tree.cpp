@@ -106,6 +106,39 @@ inline Sphere BoundingSphere(const CollVector& a, const CollVector& b, const Col
   return {centre, std::sqrt(std::max({dist2(a, centre), dist2(b, centre), dist2(c, centre)}))};
 }
 
+// BoundingSphere, written to centre and bound; the same figures, worked out for the three axes
+// at once where the processor allows.
+inline void StoreBoundingSphere(const CollVector& a, const CollVector& b, const CollVector& c,
+                                CollVector& centre, float& bound) {
+#if defined(__SSE2__)
+  const auto load = [](const CollVector& v) {  // x, y, z, 0
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+  };
+  const __m128 va = load(a), vb = load(b), vc = load(c);
+  const __m128 mid = _mm_div_ps(_mm_add_ps(_mm_add_ps(va, vb), vc), _mm_set1_ps(3.0f));
+  // x * x + y * y + z * z, added in that order.
+  const auto dist2 = [mid](__m128 v) {
+    const __m128 d = _mm_sub_ps(v, mid);
+    const __m128 sq = _mm_mul_ps(d, d);
+    const __m128 xy = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_add_ss(xy, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 2, 2, 2)));
+  };
+  // As std::max({a, b, c}): a later value replaces the largest so far only when it is greater.
+  __m128 most = dist2(va);
+  most = _mm_max_ss(dist2(vb), most);
+  most = _mm_max_ss(dist2(vc), most);
+  alignas(16) float m[4];
+  _mm_store_ps(m, mid);
+  centre = {m[0], m[1], m[2]};
+  _mm_store_ss(&bound, _mm_sqrt_ss(most));
+#else
+  const Sphere sphere = BoundingSphere(a, b, c);
+  centre = sphere.centre;
+  bound = sphere.bound;
+#endif
+}
+
 inline bool MayTouchSphere(const CollLine& line, float radius, float until, const CollVector& centre,
                            float bound) {
   const CollVector& o = line.origin;
@@ -337,7 +370,25 @@ void CollisionTreeNode::FitBox(const CollisionTree& tree, const std::vector<int3
 // run of equal centres where a node is cut in half, and the leaves' lists. The nodes come out
 // as a sort per node would make them.
 
-CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices) {
+namespace {
+
+// At most this many nodes over n triangles: leaves hold at least 8 triangles unless the root is
+// the only one, and the tree is a full binary tree, with one split node fewer than leaves.
+size_t MostNodes(size_t n) { return 2 * (n / 8 + 1) - 1; }
+
+// Copies the array as a block (the element type's default values make a plain vector copy go
+// element by element).
+template <typename T>
+void CopyArray(std::vector<T>& to, const std::vector<T>& from) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  to.resize(from.size());
+  if (!from.empty()) std::memcpy(to.data(), from.data(), from.size() * sizeof(T));
+}
+
+}  // namespace
+
+CollisionTree::CollisionTree(const CollisionMesh& mesh) {
+  CopyArray(vertices, mesh.vertices);
   // A triangle whose corners name no vertex cannot be placed: leave it out.
   // Corners are 32-bit: vertices past 2^31 cannot be named.
   const uint32_t count = static_cast<uint32_t>(std::min<size_t>(vertices.size(), 1u << 31));
@@ -346,7 +397,7 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
            ValidCorner(tri.corner2, count);
   };
   if (std::all_of(mesh.triangles.begin(), mesh.triangles.end(), usable)) {
-    triangles = mesh.triangles;
+    CopyArray(triangles, mesh.triangles);
   } else {
     triangles.reserve(mesh.triangles.size());
     for (const CollisionMeshTriangle& tri : mesh.triangles)
@@ -354,25 +405,27 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) : vertices(mesh.vertices
   }
   const size_t n = triangles.size();
   BuildScratch scratch = MakeScratch(nullptr, n);
-  // Leaves hold at least 8 triangles unless the root is the only one, and the tree is a full
-  // binary tree: one split node fewer than leaves.
-  const size_t most_leaves = n / 8 + 1;
-  const size_t nodes = 2 * most_leaves - 1;
-  flat_storage_.reset(new std::byte[ArrayRoom::Bytes<FlatNode>(nodes) +
-                                    ArrayRoom::Bytes<PackedTriangle>(n) + ArrayRoom::Bytes<CollBox>(n) +
-                                    ArrayRoom::Bytes<TriangleSphere>(n)]);
-  std::byte* at = flat_storage_.get();
+  const size_t nodes = MostNodes(n);
+  storage_.reset(new std::byte[ArrayRoom::Bytes<CollisionTreeNode>(nodes) +
+                               ArrayRoom::Bytes<int32_t>(n) + ArrayRoom::Bytes<PackedTriangle>(n) +
+                               ArrayRoom::Bytes<CollBox>(n) + ArrayRoom::Bytes<TriangleSphere>(n)]);
+  std::byte* at = storage_.get();
   const auto take = [&at](auto*& out, size_t count) {
     out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
     at += ArrayRoom::Bytes<std::remove_pointer_t<std::remove_reference_t<decltype(out)>>>(count);
   };
-  take(flat_, nodes);
+  CollisionTreeNode* node_array;
+  int32_t* lists;
+  take(node_array, nodes);
+  take(lists, n);
   take(packed_, n);
   take(packed_boxes_, n);
   take(packed_spheres_, n);
-  leaves.reserve(most_leaves);
-  FlatCursor flat{flat_, packed_, packed_boxes_, packed_spheres_};
-  root = BuildNode(0, n, AxisHistory{}, 0, nullptr, scratch, &leaves, &flat);
+  lists_ = lists;
+  leaves.reserve(nodes / 2 + 1);
+  BuildOutput out{node_array, lists, packed_, packed_boxes_, packed_spheres_, &leaves};
+  BuildNode(0, n, AxisHistory{}, 0, scratch.box, scratch, out);
+  root = node_array;
   scratch_room.Trim(kKeptScratchBytes);
 }
 
@@ -527,14 +580,6 @@ void SplitByPlace(int32_t* s, size_t n, const int32_t* place, int32_t half, int3
   std::copy(spare, spare + right, s + left);
 }
 
-// The box around the listed elements' boxes.
-template <typename Box>
-CollBox ElementsBox(const int32_t* order, size_t n, const Box* boxes) {
-  BoxGrower box;
-  for (size_t i = 0; i < n; ++i) box.Add(boxes[order[i]]);
-  return box.Get();
-}
-
 }  // namespace
 
 CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size_t n) const {
@@ -552,6 +597,7 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
   }
   for (auto& keys : scratch.keys) keys = scratch_room.Take<uint32_t>(n);
   scratch.boxes = scratch_room.Take<ElementBox>(n);
+  BoxGrower all;
   for (size_t e = 0; e < n; ++e) {
     const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
     const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
@@ -564,7 +610,9 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
     scratch.keys[0][e] = keys[0];
     scratch.keys[1][e] = keys[1];
     scratch.keys[2][e] = keys[2];
+    all.Add(scratch.boxes[e]);
   }
+  scratch.box = all.Get();
   // The elements start in list order in the first array, sorted on no axis yet (a single leaf
   // keeps that order); each axis is sorted where a split first needs it.
   scratch.spare = scratch_room.Take<int32_t>(n);
@@ -578,39 +626,33 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
   return scratch;
 }
 
-std::unique_ptr<CollisionTreeNode> CollisionTree::MakeNode(const std::vector<int32_t>& list) const {
+CollisionSubtree CollisionTree::MakeNode(const std::vector<int32_t>& list) const {
   std::vector<int32_t> valid;
   valid.reserve(list.size());
   for (int32_t index : list)
     if (index >= 0 && static_cast<size_t>(index) < triangles.size()) valid.push_back(index);
-  BuildScratch scratch = MakeScratch(valid.data(), valid.size());
-  std::unique_ptr<CollisionTreeNode> node =
-      BuildNode(0, valid.size(), AxisHistory{}, 0, nullptr, scratch, nullptr, nullptr);
+  const size_t n = valid.size();
+  BuildScratch scratch = MakeScratch(valid.data(), n);
+  CollisionSubtree subtree;
+  subtree.nodes_.reset(new CollisionTreeNode[MostNodes(n)]);
+  subtree.lists_.reset(new int32_t[std::max<size_t>(n, 1)]);
+  BuildOutput out{subtree.nodes_.get(), subtree.lists_.get(), nullptr, nullptr, nullptr, nullptr};
+  BuildNode(0, n, AxisHistory{}, 0, scratch.box, scratch, out);
+  subtree.node_count_ = out.node_count;
   scratch_room.Trim(kKeptScratchBytes);
-  return node;
+  return subtree;
 }
 
-std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t n,
-                                                            const AxisHistory& history,
-                                                            unsigned sorted_axes,
-                                                            const CollBox* known_box,
-                                                            BuildScratch& scratch,
-                                                            std::vector<CollisionTreeNode*>* made_leaves,
-                                                            FlatCursor* flat) const {
-  auto node = std::make_unique<CollisionTreeNode>();
-  FlatNode* flat_node = flat ? flat->nodes + flat->node_count++ : nullptr;
+void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history,
+                              unsigned sorted_axes, const CollBox& box, BuildScratch& scratch,
+                              BuildOutput& out) const {
+  const size_t at = out.node_count++;
+  CollisionTreeNode& node = out.nodes[at];
+  node = {box.min_x, box.min_y, box.min_z, box.max_x, box.max_y, box.max_z, 0, 0, nullptr};
   // The array of the parent's split axis is always divided for this node; the root's elements
   // are in the first array.
   const int holder = history.count > 0 ? history.axes[0] : 0;
   int32_t* elements = scratch.sorted[holder] + begin;
-  const CollBox box = known_box ? *known_box : ElementsBox(elements, n, scratch.boxes);
-  node->min_x = box.min_x;
-  node->min_y = box.min_y;
-  node->min_z = box.min_z;
-  node->max_x = box.max_x;
-  node->max_y = box.max_y;
-  node->max_z = box.max_z;
-  if (flat_node) *flat_node = {box, -1, static_cast<int32_t>(flat->triangle_count), 0};
   ListOrder order;
   if (n <= static_cast<size_t>(kMaxLeafTriangles)) {
     // In key order on the parent's axis already; equal keys go by the axes before it.
@@ -618,14 +660,14 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
       for (int i = 1; i < history.count; ++i) order.keys[order.count++] = scratch.keys[history.axes[i]];
       SortTies(elements, n, scratch.keys[history.axes[0]], order);
     }
-    node->triangles.resize(n);
-    for (size_t i = 0; i < n; ++i) node->triangles[i] = scratch.list[static_cast<size_t>(elements[i])];
-    if (made_leaves) made_leaves->push_back(node.get());
-    if (flat_node) {
-      flat_node->count = static_cast<int32_t>(n);
-      PackLeaf(elements, n, scratch, *flat);
-    }
-    return node;
+    int32_t* list = out.lists + out.list_count;
+    for (size_t i = 0; i < n; ++i) list[i] = scratch.list[static_cast<size_t>(elements[i])];
+    node.count = static_cast<int32_t>(n);
+    node.list = list;
+    if (out.leaves) out.leaves->push_back(&node);
+    if (out.triangles) PackLeaf(elements, n, scratch, out);
+    out.list_count += n;
+    return;
   }
   const float dx = box.max_x - box.min_x;
   const float dy = box.max_y - box.min_y;
@@ -685,27 +727,30 @@ std::unique_ptr<CollisionTreeNode> CollisionTree::BuildNode(size_t begin, size_t
     }
   }
   const AxisHistory below = history.After(axis);
-  node->left = BuildNode(begin, half, below, sorted_axes, &child_boxes[0], scratch, made_leaves, flat);
-  if (flat_node) flat_node->right = static_cast<int32_t>(flat->node_count);
-  node->right = BuildNode(begin + half, n - half, below, sorted_axes, &child_boxes[1], scratch,
-                          made_leaves, flat);
-  return node;
+  BuildNode(begin, half, below, sorted_axes, child_boxes[0], scratch, out);
+  node.right = static_cast<int32_t>(out.node_count - at);
+  BuildNode(begin + half, n - half, below, sorted_axes, child_boxes[1], scratch, out);
 }
 
 void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
-                            FlatCursor& flat) const {
+                             BuildOutput& out) const {
   for (size_t i = 0; i < n; ++i) {
     const size_t e = static_cast<size_t>(elements[i]);
     const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
     const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
     const CollVector& b = vertices[static_cast<size_t>(tri.corner1)];
     const CollVector& c = vertices[static_cast<size_t>(tri.corner2)];
-    const size_t k = flat.triangle_count++;
-    flat.triangles[k] = {a, b, c, tri.surface, tri.index};
+    const size_t k = out.list_count + i;
+    PackedTriangle& packed = out.triangles[k];
+    std::memcpy(&packed.a, &a, sizeof a);
+    std::memcpy(&packed.b, &b, sizeof b);
+    std::memcpy(&packed.c, &c, sizeof c);
+    packed.surface = tri.surface;
+    packed.index = tri.index;
     const ElementBox& box = scratch.boxes[e];
-    flat.boxes[k] = {box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]};
-    const Sphere sphere = BoundingSphere(a, b, c);
-    flat.spheres[k] = {sphere.centre, sphere.bound};
+    std::memcpy(&out.boxes[k].min_x, box.lo, 3 * sizeof(float));
+    std::memcpy(&out.boxes[k].max_x, box.hi, 3 * sizeof(float));
+    StoreBoundingSphere(a, b, c, out.spheres[k].centre, out.spheres[k].bound);
   }
 }
 
@@ -761,23 +806,24 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
 
   // Depth first, left before right, as CollideNodeInBox visits the nodes.
   bool hit = false;
-  int32_t stack[64];  // holds at most one entry per level (halving splits: depth under 32)
+  const CollisionTreeNode* stack[64];  // at most one entry per level (halving splits: depth under 32)
   int depth = 0;
-  stack[depth++] = 0;
+  stack[depth++] = root;
   while (depth > 0) {
-    const FlatNode& node = flat_[stack[--depth]];
-    if (!Overlap(local, node.box)) continue;
-    if (node.right >= 0) {
-      stack[depth++] = node.right;
-      stack[depth++] = static_cast<int32_t>(&node - flat_) + 1;
+    const CollisionTreeNode& node = *stack[--depth];
+    if (!Overlap(local, BoxOf(node))) continue;
+    if (!node.IsLeaf()) {
+      stack[depth++] = &node + node.right;
+      stack[depth++] = &node + 1;
       continue;
     }
-    const PackedTriangle* tri = packed_ + node.first;
-    const CollBox* tri_box = packed_boxes_ + node.first;
+    const size_t first = PackedIndex(node);
+    const PackedTriangle* tri = packed_ + first;
+    const CollBox* tri_box = packed_boxes_ + first;
     for (int32_t k = 0; k < node.count; ++k, ++tri, ++tri_box) {
       if (!Overlap(*tri_box, local)) continue;
       if (identity) {
-        const TriangleSphere& sphere = packed_spheres_[static_cast<size_t>(node.first + k)];
+        const TriangleSphere& sphere = packed_spheres_[first + static_cast<size_t>(k)];
         if (!MayTouchSphere(line, radius, result.time, sphere.centre, sphere.bound)) continue;
       }
       const CollVector a = identity ? tri->a : Apply(transform, tri->a);
@@ -806,7 +852,7 @@ bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_li
   // rounding: boxes are grown by that and a margin far above the rounding before the line's
   // entry time into them is compared with the best hit so far. Times before 0 are kept, as the
   // contact tolerance accepts hits slightly behind the origin.
-  const CollBox& all = flat_[0].box;
+  const CollBox all = BoxOf(*root);
   const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z),
                                std::fabs(o.x + d.x), std::fabs(o.y + d.y), std::fabs(o.z + d.z),
                                std::fabs(all.min_x), std::fabs(all.min_y), std::fabs(all.min_z),
@@ -841,27 +887,30 @@ bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_li
   // Nearest child first. Equal times go to the triangle the depth-first walk would test last,
   // which is the one packed last.
   struct Pending {
-    int32_t node;
+    const CollisionTreeNode* node;
     float enter;
   };
   Pending stack[64];  // one entry per level and the node in hand (halving splits: depth under 32)
   int depth = 0;
-  stack[depth++] = {0, enter(flat_[0].box)};
-  int32_t best = -1;
+  stack[depth++] = {root, enter(BoxOf(*root))};
+  int64_t best = -1;
   while (depth > 0) {
     const Pending top = stack[--depth];
     if (!(top.enter <= result.time)) continue;
-    const FlatNode& node = flat_[top.node];
-    if (node.right >= 0) {
-      const Pending left{top.node + 1, enter(flat_[top.node + 1].box)};
-      const Pending right{node.right, enter(flat_[node.right].box)};
+    const CollisionTreeNode& node = *top.node;
+    if (!node.IsLeaf()) {
+      const CollisionTreeNode* l = &node + 1;
+      const CollisionTreeNode* r = &node + node.right;
+      const Pending left{l, enter(BoxOf(*l))};
+      const Pending right{r, enter(BoxOf(*r))};
       const Pending& near = left.enter <= right.enter ? left : right;
       const Pending& far = left.enter <= right.enter ? right : left;
       if (far.enter <= result.time) stack[depth++] = far;
       if (near.enter <= result.time) stack[depth++] = near;
       continue;
     }
-    for (int32_t k = node.first; k < node.first + node.count; ++k) {
+    const int64_t first = static_cast<int64_t>(PackedIndex(node));
+    for (int64_t k = first; k < first + node.count; ++k) {
       if (!Overlap(packed_boxes_[static_cast<size_t>(k)], query)) continue;
       const PackedTriangle& tri = packed_[static_cast<size_t>(k)];
       CollVector a = tri.a, b = tri.b, c = tri.c;
@@ -891,9 +940,9 @@ bool CollisionTree::CollideNodeInBox(const CollBox& box, const CollLine& line, f
                                      const CollTransform& transform, CollisionResult& result,
                                      const CollisionTreeNode* node) const {
   if (!node || !Overlap(box, BoxOf(*node))) return false;
-  if (!node->left && !node->right) {
+  if (node->IsLeaf()) {
     bool hit = false;
-    for (int32_t index : node->triangles) {
+    for (int32_t index : node->Triangles()) {
       const CollisionMeshTriangle& tri = triangles[index];
       const CollVector& a = vertices[tri.corner0];
       const CollVector& b = vertices[tri.corner1];
@@ -912,8 +961,8 @@ bool CollisionTree::CollideNodeInBox(const CollBox& box, const CollLine& line, f
     }
     return hit;
   }
-  const bool left = CollideNodeInBox(box, line, radius, transform, result, node->left.get());
-  const bool right = CollideNodeInBox(box, line, radius, transform, result, node->right.get());
+  const bool left = CollideNodeInBox(box, line, radius, transform, result, node->Left());
+  const bool right = CollideNodeInBox(box, line, radius, transform, result, node->Right());
   return left || right;
 }
 
@@ -922,26 +971,26 @@ bool CollisionTree::Intersect(const CollisionTree& other, const CollTransform& t
   if (!Overlap(CarryBox(BoxOf(*root), transform), BoxOf(*other.root))) return false;
   std::array<CollVector, 3> carried[kMaxLeafTriangles];
   for (const CollisionTreeNode* a : leaves) {
-    if (a->triangles.empty()) continue;
+    if (a->count == 0) continue;
     const CollBox a_box = CarryBox(BoxOf(*a), transform);
     bool loaded = false;
     for (const CollisionTreeNode* b : other.leaves) {
-      if (b->triangles.empty() || !Overlap(a_box, BoxOf(*b))) continue;
+      if (b->count == 0 || !Overlap(a_box, BoxOf(*b))) continue;
       if (!loaded) {
-        for (size_t t = 0; t < a->triangles.size(); ++t) {
-          const CollisionMeshTriangle& tri = triangles[a->triangles[t]];
+        for (int32_t t = 0; t < a->count; ++t) {
+          const CollisionMeshTriangle& tri = triangles[a->list[t]];
           carried[t] = {Apply(transform, vertices[tri.corner0]),
                         Apply(transform, vertices[tri.corner1]),
                         Apply(transform, vertices[tri.corner2])};
         }
         loaded = true;
       }
-      for (int32_t index : b->triangles) {
+      for (int32_t index : b->Triangles()) {
         const CollisionMeshTriangle& tri = other.triangles[index];
         const std::array<CollVector, 3> tb{other.vertices[tri.corner0],
                                            other.vertices[tri.corner1],
                                            other.vertices[tri.corner2]};
-        for (size_t t = 0; t < a->triangles.size(); ++t) {
+        for (int32_t t = 0; t < a->count; ++t) {
           if (TriangleEdgesCross(carried[t], tb) || TriangleEdgesCross(tb, carried[t])) return true;
         }
       }

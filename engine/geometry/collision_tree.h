@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -39,15 +40,38 @@ struct CollBox {
 
 class CollisionTree;
 
+// One node of a tree. The nodes of a tree, or of a subtree MakeNode makes, lie in one array in
+// visiting order: each split node is followed by its left subtree, then by its right one. A
+// node's list points into an array of the same owner; both live as long as their owner.
 struct CollisionTreeNode {
   // The box around every corner of every triangle below the node.
   float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
   float max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;
-  std::unique_ptr<CollisionTreeNode> left, right;  // both empty in a leaf
-  std::vector<int32_t> triangles;                  // indices into the tree's triangles; leaves only
+  int32_t right = 0;  // split nodes: how many places on the right child lies; 0 in a leaf
+  int32_t count = 0;  // leaves: how many triangles they list
+  const int32_t* list = nullptr;  // leaves: indices into the tree's triangles
+
+  bool IsLeaf() const { return right == 0; }
+  const CollisionTreeNode* Left() const { return right ? this + 1 : nullptr; }
+  const CollisionTreeNode* Right() const { return right ? this + right : nullptr; }
+  std::span<const int32_t> Triangles() const { return {list, static_cast<size_t>(count)}; }
 
   // Sets the box around the listed triangles (+infinity to -infinity for an empty list).
   void FitBox(const CollisionTree& tree, const std::vector<int32_t>& list);
+};
+
+// A node with its subtree, owning their storage (see CollisionTree::MakeNode). Moving it keeps
+// every node where it was; it cannot be copied.
+class CollisionSubtree {
+ public:
+  const CollisionTreeNode& Root() const { return nodes_[0]; }
+  size_t NodeCount() const { return node_count_; }
+
+ private:
+  friend class CollisionTree;
+  std::unique_ptr<CollisionTreeNode[]> nodes_;
+  std::unique_ptr<int32_t[]> lists_;
+  size_t node_count_ = 0;
 };
 
 class CollisionTree {
@@ -76,28 +100,22 @@ class CollisionTree {
   // triangles (a leaf for up to 16, else a split node with its subtree), owned by the caller.
   // Indices that name no triangle of this tree are dropped. The tree itself never changes once
   // built: the leaves made here are not added to its leaf list.
-  std::unique_ptr<CollisionTreeNode> MakeNode(const std::vector<int32_t>& list) const;
+  CollisionSubtree MakeNode(const std::vector<int32_t>& list) const;
 
-  // Visits the node as Collide does, but only when its box overlaps the given box (tree space).
+  // Visits the node (one of this tree's, or of a subtree MakeNode made from it) as Collide does,
+  // but only when its box overlaps the given box (tree space). A null node is never hit.
   bool CollideNodeInBox(const CollBox& box, const CollLine& line, float radius,
                         const CollTransform& transform, CollisionResult& result,
                         const CollisionTreeNode* node) const;
 
-  // (The nodes are declared first so that they are freed last, after the large arrays: freeing
-  // a large block while many small ones wait to be merged costs the allocator a sweep.)
-  std::unique_ptr<CollisionTreeNode> root;
-  std::vector<CollisionTreeNode*> leaves;  // in the order made; owned through root
   std::vector<CollVector> vertices;
   std::vector<CollisionMeshTriangle> triangles;
+  const CollisionTreeNode* root = nullptr;        // the first node; never null once built
+  std::vector<const CollisionTreeNode*> leaves;  // in the order made
 
  private:
-  // The nodes again in visiting order, with each leaf's triangles copied out in list order, so
-  // a query walks contiguous memory. Built once with the tree; answers exactly as the nodes do.
-  struct FlatNode {
-    CollBox box;
-    int32_t right;  // index of the right child (the left one follows its parent); -1 in a leaf
-    int32_t first, count;  // the leaf's triangles in packed_
-  };
+  // Each leaf's triangles again, in list order, with what the queries read of them, so a query
+  // walks contiguous memory. Entry k belongs to the list entry k of the tree's leaves.
   struct PackedTriangle {
     CollVector a, b, c;
     int32_t surface, index;
@@ -118,6 +136,7 @@ class CollisionTree {
     int32_t* list;         // the triangle of each element
     uint32_t* keys[3];     // each element's centre on each axis, ordered bits
     ElementBox* boxes;     // each element's box
+    CollBox box;           // the box around them all
     // The elements by centre on each axis; a node owns the same range of all three. An axis is
     // sorted for a subtree where a split on it first comes (see BuildNode).
     int32_t* sorted[3];
@@ -133,28 +152,31 @@ class CollisionTree {
     AxisHistory After(int axis) const;  // the history below a split on the axis
   };
 
-  // Where the build writes the nodes again in visiting order and the leaves' triangles packed.
-  struct FlatCursor {
-    FlatNode* nodes;
-    PackedTriangle* triangles;
+  // Where the build writes the nodes (in visiting order), the leaves' lists and, for a tree, the
+  // leaves' triangles packed.
+  struct BuildOutput {
+    CollisionTreeNode* nodes;
+    int32_t* lists;
+    PackedTriangle* triangles;  // null: nothing packed
     CollBox* boxes;
     TriangleSphere* spheres;
-    size_t node_count = 0, triangle_count = 0;  // written so far
+    std::vector<const CollisionTreeNode*>* leaves;  // null: leaves not listed
+    size_t node_count = 0, list_count = 0;           // written so far
   };
 
   // The scratch for the n triangles listed (no list: triangles 0 to n-1), valid until the next
   // call on the same thread.
   BuildScratch MakeScratch(const int32_t* list, size_t n) const;
-  // The node over the n elements at `begin` of each sorted range (sorted_axes: the axes whose
-  // arrays are sorted for it), whose box is *known_box when that is given; each leaf made is
-  // appended to *made_leaves, and the nodes are written flat to *flat, when those are given.
-  std::unique_ptr<CollisionTreeNode> BuildNode(size_t begin, size_t n, const AxisHistory& history,
-                                               unsigned sorted_axes, const CollBox* known_box,
-                                               BuildScratch& scratch,
-                                               std::vector<CollisionTreeNode*>* made_leaves,
-                                               FlatCursor* flat) const;
+  // Writes the node over the n elements at `begin` of each sorted range (sorted_axes: the axes
+  // whose arrays are sorted for it), whose box is `box`, and its subtree to `out`.
+  void BuildNode(size_t begin, size_t n, const AxisHistory& history, unsigned sorted_axes,
+                 const CollBox& box, BuildScratch& scratch, BuildOutput& out) const;
   void PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
-                FlatCursor& flat) const;
+                BuildOutput& out) const;
+  // The first packed triangle of a leaf of this tree.
+  size_t PackedIndex(const CollisionTreeNode& leaf) const {
+    return static_cast<size_t>(leaf.list - lists_);
+  }
   // Collide for a ray, or a sphere through a transform on a path long beside its reach: nodes
   // nearest first, skipping those the swept sphere reaches only after the best hit so far. The
   // nodes are walked with tree_line, the line in tree space (the same times), their boxes grown
@@ -167,9 +189,9 @@ class CollisionTree {
                       const CollTransform& transform, float stretch, float radius,
                       const CollVector& reach, const CollBox& query, CollisionResult& result) const;
 
-  // The flat nodes and packed triangles share one block of memory.
-  std::unique_ptr<std::byte[]> flat_storage_;
-  FlatNode* flat_ = nullptr;
+  // The nodes, the leaves' lists and the packed triangles share one block of memory.
+  std::unique_ptr<std::byte[]> storage_;
+  const int32_t* lists_ = nullptr;
   PackedTriangle* packed_ = nullptr;
   CollBox* packed_boxes_ = nullptr;            // box of each packed triangle
   TriangleSphere* packed_spheres_ = nullptr;  // bounding sphere of each packed triangle

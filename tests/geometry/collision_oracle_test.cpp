@@ -215,7 +215,7 @@ bool InLeafOrder(const CollisionTree& tree, const CollLine& line, CollisionResul
   };
   bool hit = false;
   for (const CollisionTreeNode* leaf : tree.leaves) {
-    for (int32_t index : leaf->triangles) {
+    for (int32_t index : leaf->Triangles()) {
       const CollisionMeshTriangle& tri = tree.triangles[index];
       const CollVector& a = tree.vertices[tri.corner0];
       const CollVector& b = tree.vertices[tri.corner1];

@@ -39,15 +39,19 @@ void AddSmallTri(CollisionMesh* mesh, float x, float y, float z, int32_t index) 
          {x + 0.125f, y, z - 0.125f}, index);
 }
 
-bool IsLeaf(const CollisionTreeNode& node) { return !node.left && !node.right; }
+bool IsLeaf(const CollisionTreeNode& node) { return node.IsLeaf(); }
+
+std::vector<int32_t> List(const CollisionTreeNode& node) {
+  return {node.Triangles().begin(), node.Triangles().end()};
+}
 
 // Every triangle listed in exactly one leaf; at most 16 per leaf; split nodes list none.
 void CheckInvariants(const CollisionTree& tree) {
   std::vector<int> seen(tree.triangles.size(), 0);
   for (const CollisionTreeNode* leaf : tree.leaves) {
     ASSERT_TRUE(IsLeaf(*leaf));
-    EXPECT_LE(leaf->triangles.size(), 16u);
-    for (int32_t t : leaf->triangles) seen[t]++;
+    EXPECT_LE(leaf->Triangles().size(), 16u);
+    for (int32_t t : leaf->Triangles()) seen[t]++;
   }
   for (int count : seen) EXPECT_EQ(count, 1);
 }
@@ -91,7 +95,7 @@ TEST(CollisionTreeBuild, EmptyMeshGivesOneEmptyLeafThatNothingHits) {
   TreePtr tree(NewCollisionTree(mesh.get()));
   ASSERT_TRUE(tree->root);
   EXPECT_TRUE(IsLeaf(*tree->root));
-  EXPECT_TRUE(tree->root->triangles.empty());
+  EXPECT_TRUE(tree->root->Triangles().empty());
   ASSERT_EQ(tree->leaves.size(), 1u);
   EXPECT_EQ(tree->root->min_x, kInf);
   EXPECT_EQ(tree->root->max_y, -kInf);
@@ -111,17 +115,17 @@ TEST(CollisionTreeBuild, SixteenTrianglesMakeALeafSeventeenSplitEightAndNine) {
     CheckInvariants(*tree);
     if (n == 16) {
       EXPECT_TRUE(IsLeaf(*tree->root));
-      EXPECT_EQ(tree->root->triangles.size(), 16u);
+      EXPECT_EQ(tree->root->Triangles().size(), 16u);
     } else {
       ASSERT_FALSE(IsLeaf(*tree->root));
-      EXPECT_TRUE(tree->root->triangles.empty());
-      EXPECT_EQ(tree->root->left->triangles.size(), 8u);
-      EXPECT_EQ(tree->root->right->triangles.size(), 9u);
+      EXPECT_TRUE(tree->root->Triangles().empty());
+      EXPECT_EQ(tree->root->Left()->Triangles().size(), 8u);
+      EXPECT_EQ(tree->root->Right()->Triangles().size(), 9u);
       ASSERT_EQ(tree->leaves.size(), 2u);
-      EXPECT_EQ(tree->leaves[0], tree->root->left.get());
+      EXPECT_EQ(tree->leaves[0], tree->root->Left());
       // Split on x (the only extent): the left half holds the lower x.
-      EXPECT_EQ(tree->root->left->triangles.front(), 0);
-      EXPECT_EQ(tree->root->right->triangles.front(), 8);
+      EXPECT_EQ(tree->root->Left()->Triangles().front(), 0);
+      EXPECT_EQ(tree->root->Right()->Triangles().front(), 8);
       EXPECT_EQ(tree->root->min_x, -0.125f);
       EXPECT_EQ(tree->root->max_x, 16.125f);
     }
@@ -161,7 +165,7 @@ TEST(CollisionTreeBuild, SplitAxisPrefersYThenZThenX) {
     EXPECT_EQ(tree->root->max_z - tree->root->min_z, c.box.z) << c.name;
     // The left child holds the 8 lowest along the split axis, lowest first: the last 8 listed.
     const std::vector<int32_t> left_expected{16, 15, 14, 13, 12, 11, 10, 9};
-    EXPECT_EQ(tree->root->left->triangles, left_expected) << c.name;
+    EXPECT_EQ(List(*tree->root->Left()), left_expected) << c.name;
   }
 }
 
@@ -170,7 +174,7 @@ TEST(CollisionTreeBuild, SplitsOnTheChosenAxisWhenTheOthersDisagree) {
   MeshPtr mesh(NewCollisionMesh());
   for (int i = 0; i < 17; ++i) AddSmallTri(mesh.get(), i * 0.1f, 100.0f - i * 5.0f, 0, i);
   TreePtr tree(NewCollisionTree(mesh.get()));
-  const auto& left = tree->root->left->triangles;
+  const std::vector<int32_t> left = List(*tree->root->Left());
   ASSERT_EQ(left.size(), 8u);
   EXPECT_EQ(left.front(), 16);  // lowest y first
   EXPECT_EQ(left.back(), 9);
@@ -187,8 +191,8 @@ TEST(CollisionTreeBuild, EqualCentresKeepTheirOrder) {
   CheckInvariants(*tree);
   const std::vector<int32_t> left_expected{0, 1, 2, 3, 4, 5, 6, 7};
   const std::vector<int32_t> right_expected{8, 9, 10, 11, 12, 13, 14, 15, 16};
-  EXPECT_EQ(tree->root->left->triangles, left_expected);
-  EXPECT_EQ(tree->root->right->triangles, right_expected);
+  EXPECT_EQ(List(*tree->root->Left()), left_expected);
+  EXPECT_EQ(List(*tree->root->Right()), right_expected);
 }
 
 TEST(CollisionTreeBuild, CentresOfMinusZeroAndZeroCountAsEqual) {
@@ -203,7 +207,7 @@ TEST(CollisionTreeBuild, CentresOfMinusZeroAndZeroCountAsEqual) {
   AddTri(mesh.get(), {50, 0, 0}, {50, 0, 1}, {51, 1, 0}, 16);
   TreePtr tree(NewCollisionTree(mesh.get()));
   const std::vector<int32_t> left_expected{0, 1, 2, 3, 4, 5, 6, 7};
-  EXPECT_EQ(tree->root->left->triangles, left_expected);
+  EXPECT_EQ(List(*tree->root->Left()), left_expected);
 }
 
 TEST(CollisionTreeBuild, LargeSoupKeepsTheInvariants) {
@@ -217,36 +221,58 @@ TEST(CollisionTreeBuild, LargeSoupKeepsTheInvariants) {
   TreePtr tree(NewCollisionTree(mesh.get()));
   CheckInvariants(*tree);
   // Each node's box holds its children's boxes.
-  std::vector<const CollisionTreeNode*> stack{tree->root.get()};
+  std::vector<const CollisionTreeNode*> stack{tree->root};
   while (!stack.empty()) {
     const CollisionTreeNode* node = stack.back();
     stack.pop_back();
-    for (const CollisionTreeNode* child : {node->left.get(), node->right.get()}) {
+    for (const CollisionTreeNode* child : {node->Left(), node->Right()}) {
       if (!child) continue;
       EXPECT_LE(node->min_x, child->min_x);
       EXPECT_GE(node->max_y, child->max_y);
-      EXPECT_FALSE(child->triangles.empty() && IsLeaf(*child));
+      EXPECT_FALSE(child->Triangles().empty() && IsLeaf(*child));
       stack.push_back(child);
     }
   }
 }
 
+// A node of the reference build below, each its own object.
+struct ReferenceTreeNode {
+  float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f, max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;
+  std::vector<int32_t> triangles;
+  std::unique_ptr<ReferenceTreeNode> left, right;
+};
+
+bool IsLeaf(const ReferenceTreeNode& node) { return !node.left; }
+std::vector<int32_t> List(const ReferenceTreeNode& node) { return node.triangles; }
+const CollisionTreeNode* LeftOf(const CollisionTreeNode& node) { return node.Left(); }
+const CollisionTreeNode* RightOf(const CollisionTreeNode& node) { return node.Right(); }
+const ReferenceTreeNode* LeftOf(const ReferenceTreeNode& node) { return node.left.get(); }
+const ReferenceTreeNode* RightOf(const ReferenceTreeNode& node) { return node.right.get(); }
+
 // Nodes compare equal when their boxes, lists and children do.
-void ExpectSameShape(const CollisionTreeNode& a, const CollisionTreeNode& b) {
+template <typename A, typename B>
+void ExpectSameShape(const A& a, const B& b) {
   EXPECT_EQ(std::vector<float>({a.min_x, a.min_y, a.min_z, a.max_x, a.max_y, a.max_z}),
             std::vector<float>({b.min_x, b.min_y, b.min_z, b.max_x, b.max_y, b.max_z}));
-  EXPECT_EQ(a.triangles, b.triangles);
+  EXPECT_EQ(List(a), List(b));
   ASSERT_EQ(IsLeaf(a), IsLeaf(b));
   if (IsLeaf(a)) return;
-  ExpectSameShape(*a.left, *b.left);
-  ExpectSameShape(*a.right, *b.right);
+  ExpectSameShape(*LeftOf(a), *LeftOf(b));
+  ExpectSameShape(*RightOf(a), *RightOf(b));
 }
 
 // The build rule written plainly: box around the corners, split on the longest extent (y, then
 // z, then x on equal extents), stable sort by centre, halves to the children.
-std::unique_ptr<CollisionTreeNode> ReferenceNode(const CollisionTree& tree, std::vector<int32_t> list) {
-  auto node = std::make_unique<CollisionTreeNode>();
-  node->FitBox(tree, list);
+std::unique_ptr<ReferenceTreeNode> ReferenceNode(const CollisionTree& tree, std::vector<int32_t> list) {
+  auto node = std::make_unique<ReferenceTreeNode>();
+  CollisionTreeNode fitted;
+  fitted.FitBox(tree, list);
+  node->min_x = fitted.min_x;
+  node->min_y = fitted.min_y;
+  node->min_z = fitted.min_z;
+  node->max_x = fitted.max_x;
+  node->max_y = fitted.max_y;
+  node->max_z = fitted.max_z;
   if (list.size() <= 16) {
     node->triangles = list;
     return node;
@@ -301,12 +327,12 @@ TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresTie) {
     TreePtr tree(NewCollisionTree(mesh.get()));
     std::vector<int32_t> all(tree->triangles.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
-    const std::unique_ptr<CollisionTreeNode> expected = ReferenceNode(*tree, all);
+    const std::unique_ptr<ReferenceTreeNode> expected = ReferenceNode(*tree, all);
     ExpectSameShape(*tree->root, *expected);
     // A list naming triangles twice and out of order builds by the same rule.
     std::vector<int32_t> mixed(all.rbegin(), all.rend());
     mixed.insert(mixed.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 3));
-    ExpectSameShape(*tree->MakeNode(mixed), *ReferenceNode(*tree, mixed));
+    ExpectSameShape(tree->MakeNode(mixed).Root(), *ReferenceNode(*tree, mixed));
   }
 }
 
@@ -317,16 +343,16 @@ TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
   const size_t leaves = tree->leaves.size();
   std::vector<int32_t> all(40);
   for (int32_t i = 0; i < 40; ++i) all[i] = i;
-  std::unique_ptr<CollisionTreeNode> whole = tree->MakeNode(all);
-  ExpectSameShape(*whole, *tree->root);
+  const CollisionSubtree whole = tree->MakeNode(all);
+  ExpectSameShape(whole.Root(), *tree->root);
   EXPECT_EQ(all.size(), 40u) << "the caller's list is left as it was";
 
   // A short list gives a leaf; indices naming no triangle are dropped.
-  std::unique_ptr<CollisionTreeNode> leaf = tree->MakeNode({3, -1, 40, 5});
-  EXPECT_TRUE(IsLeaf(*leaf));
-  EXPECT_EQ(leaf->triangles, (std::vector<int32_t>{3, 5}));
-  EXPECT_EQ(leaf->min_z, 2.875f);
-  EXPECT_EQ(leaf->max_z, 5.125f);
+  const CollisionSubtree leaf = tree->MakeNode({3, -1, 40, 5});
+  EXPECT_TRUE(IsLeaf(leaf.Root()));
+  EXPECT_EQ(List(leaf.Root()), (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(leaf.Root().min_z, 2.875f);
+  EXPECT_EQ(leaf.Root().max_z, 5.125f);
   EXPECT_EQ(tree->leaves.size(), leaves) << "the built tree keeps its own leaves only";
   CheckInvariants(*tree);
 }
@@ -447,7 +473,7 @@ TEST(CollisionTreeCollide, EqualTimesGoToTheTriangleTestedLast) {
     ASSERT_TRUE(tree->Collide(Down(-2, -2), 1.0f, CollTransform{}, r)) << n;
     // Left subtree before right and list order within a leaf: the last listed wins.
     const CollisionTreeNode* last_leaf = tree->leaves.back();
-    EXPECT_EQ(r.triangle, 100 + last_leaf->triangles.back()) << n;
+    EXPECT_EQ(r.triangle, 100 + last_leaf->Triangles().back()) << n;
     EXPECT_EQ(r.triangle, 100 + n - 1) << n;
     EXPECT_EQ(r.surface, n - 1) << n;
   }
@@ -515,9 +541,9 @@ TEST(CollisionTreeCollide, NodeInBoxSkipsNodesOutsideTheBox) {
   const CollBox far{100, 100, 100, 101, 101, 101};
   const CollBox around{-10, -10, -10, 10, 10, 10};
   CollisionResult r;
-  EXPECT_FALSE(tree->CollideNodeInBox(far, Down(-2, -2), 0.5f, CollTransform{}, r, tree->root.get()));
+  EXPECT_FALSE(tree->CollideNodeInBox(far, Down(-2, -2), 0.5f, CollTransform{}, r, tree->root));
   EXPECT_TRUE(
-      tree->CollideNodeInBox(around, Down(-2, -2), 0.5f, CollTransform{}, r, tree->root.get()));
+      tree->CollideNodeInBox(around, Down(-2, -2), 0.5f, CollTransform{}, r, tree->root));
   EXPECT_FALSE(tree->CollideNodeInBox(around, Down(-2, -2), 0.5f, CollTransform{}, r, nullptr));
 }
 
