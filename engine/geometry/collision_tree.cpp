@@ -106,38 +106,34 @@ inline Sphere BoundingSphere(const CollVector& a, const CollVector& b, const Col
   return {centre, std::sqrt(std::max({dist2(a, centre), dist2(b, centre), dist2(c, centre)}))};
 }
 
-// BoundingSphere, written to centre and bound; the same figures, worked out for the three axes
-// at once where the processor allows.
-inline void StoreBoundingSphere(const CollVector& a, const CollVector& b, const CollVector& c,
-                                CollVector& centre, float& bound) {
 #if defined(__SSE2__)
-  const auto load = [](const CollVector& v) {  // x, y, z, 0
-    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
-    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
-  };
-  const __m128 va = load(a), vb = load(b), vc = load(c);
-  const __m128 mid = _mm_div_ps(_mm_add_ps(_mm_add_ps(va, vb), vc), _mm_set1_ps(3.0f));
+// The point in lanes x, y, z and 0 (reading no byte past it).
+inline __m128 LoadPoint(const CollVector& v) {
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+
+// BoundingSphere of the corners given as LoadPoint gives them, to the same bits, written to a
+// record of centre and bound.
+template <typename SphereRecord>
+inline void StoreBoundingSphere(__m128 a, __m128 b, __m128 c, SphereRecord& sphere) {
+  static_assert(sizeof(SphereRecord) == 4 * sizeof(float));
+  const __m128 mid = _mm_div_ps(_mm_add_ps(_mm_add_ps(a, b), c), _mm_set1_ps(3.0f));
   // x * x + y * y + z * z, added in that order.
   const auto dist2 = [mid](__m128 v) {
     const __m128 d = _mm_sub_ps(v, mid);
     const __m128 sq = _mm_mul_ps(d, d);
     const __m128 xy = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_add_ss(xy, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_add_ss(xy, _mm_movehl_ps(sq, sq));
   };
   // As std::max({a, b, c}): a later value replaces the largest so far only when it is greater.
-  __m128 most = dist2(va);
-  most = _mm_max_ss(dist2(vb), most);
-  most = _mm_max_ss(dist2(vc), most);
-  alignas(16) float m[4];
-  _mm_store_ps(m, mid);
-  centre = {m[0], m[1], m[2]};
-  _mm_store_ss(&bound, _mm_sqrt_ss(most));
-#else
-  const Sphere sphere = BoundingSphere(a, b, c);
-  centre = sphere.centre;
-  bound = sphere.bound;
-#endif
+  __m128 most = dist2(a);
+  most = _mm_max_ss(dist2(b), most);
+  most = _mm_max_ss(dist2(c), most);
+  _mm_storeu_ps(&sphere.centre.x, mid);  // the fourth lane lands on the bound
+  _mm_store_ss(&sphere.bound, _mm_sqrt_ss(most));
 }
+#endif
 
 inline bool MayTouchSphere(const CollLine& line, float radius, float until, const CollVector& centre,
                            float bound) {
@@ -376,51 +372,79 @@ namespace {
 // the only one, and the tree is a full binary tree, with one split node fewer than leaves.
 size_t MostNodes(size_t n) { return 2 * (n / 8 + 1) - 1; }
 
-// Copies the array as a block (the element type's default values make a plain vector copy go
-// element by element).
+// Copies n elements as a block in 16-byte steps. (A library copy moves a large block with one
+// string instruction, which an instruction count takes for one step per byte.)
 template <typename T>
-void CopyArray(std::vector<T>& to, const std::vector<T>& from) {
+void CopyElements(const T* from, size_t n, T* to) {
   static_assert(std::is_trivially_copyable_v<T>);
-  to.resize(from.size());
-  if (!from.empty()) std::memcpy(to.data(), from.data(), from.size() * sizeof(T));
+  const size_t bytes = n * sizeof(T);
+  const auto* f = reinterpret_cast<const unsigned char*>(from);
+  auto* t = reinterpret_cast<unsigned char*>(to);
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= bytes; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i + 48));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i + 16), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i + 32), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i + 48), d);
+  }
+  for (; i + 16 <= bytes; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)));
+#endif
+  if (i < bytes) std::memcpy(t + i, f + i, bytes - i);
 }
 
 }  // namespace
 
 CollisionTree::CollisionTree(const CollisionMesh& mesh) {
-  CopyArray(vertices, mesh.vertices);
   // A triangle whose corners name no vertex cannot be placed: leave it out.
   // Corners are 32-bit: vertices past 2^31 cannot be named.
-  const uint32_t count = static_cast<uint32_t>(std::min<size_t>(vertices.size(), 1u << 31));
+  const size_t vertex_count = mesh.vertices.size();
+  const uint32_t count = static_cast<uint32_t>(std::min<size_t>(vertex_count, 1u << 31));
   const auto usable = [count](const CollisionMeshTriangle& tri) {
     return ValidCorner(tri.corner0, count) && ValidCorner(tri.corner1, count) &&
            ValidCorner(tri.corner2, count);
   };
-  if (std::all_of(mesh.triangles.begin(), mesh.triangles.end(), usable)) {
-    CopyArray(triangles, mesh.triangles);
-  } else {
-    triangles.reserve(mesh.triangles.size());
-    for (const CollisionMeshTriangle& tri : mesh.triangles)
-      if (usable(tri)) triangles.push_back(tri);
-  }
-  const size_t n = triangles.size();
-  BuildScratch scratch = MakeScratch(nullptr, n);
+  const size_t n = static_cast<size_t>(
+      std::count_if(mesh.triangles.begin(), mesh.triangles.end(), usable));
   const size_t nodes = MostNodes(n);
-  storage_.reset(new std::byte[ArrayRoom::Bytes<CollisionTreeNode>(nodes) +
-                               ArrayRoom::Bytes<int32_t>(n) + ArrayRoom::Bytes<PackedTriangle>(n) +
-                               ArrayRoom::Bytes<CollBox>(n) + ArrayRoom::Bytes<TriangleSphere>(n)]);
+  storage_.reset(new std::byte[
+      ArrayRoom::Bytes<CollVector>(vertex_count) + ArrayRoom::Bytes<CollisionMeshTriangle>(n) +
+      ArrayRoom::Bytes<CollisionTreeNode>(nodes) + ArrayRoom::Bytes<int32_t>(n) +
+      ArrayRoom::Bytes<PackedTriangle>(n) + ArrayRoom::Bytes<CollBox>(n) +
+      ArrayRoom::Bytes<TriangleSphere>(n)]);
   std::byte* at = storage_.get();
   const auto take = [&at](auto*& out, size_t count) {
     out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
     at += ArrayRoom::Bytes<std::remove_pointer_t<std::remove_reference_t<decltype(out)>>>(count);
   };
+  CollVector* vertex_copy;
+  CollisionMeshTriangle* triangle_copy;
   CollisionTreeNode* node_array;
   int32_t* lists;
+  take(vertex_copy, vertex_count);
+  take(triangle_copy, n);
   take(node_array, nodes);
   take(lists, n);
   take(packed_, n);
   take(packed_boxes_, n);
   take(packed_spheres_, n);
+  CopyElements(mesh.vertices.data(), vertex_count, vertex_copy);
+  if (n == mesh.triangles.size()) {
+    CopyElements(mesh.triangles.data(), n, triangle_copy);
+  } else {
+    CollisionMeshTriangle* to = triangle_copy;
+    for (const CollisionMeshTriangle& tri : mesh.triangles)
+      if (usable(tri)) *to++ = tri;
+  }
+  vertices = {vertex_copy, vertex_count};
+  triangles = {triangle_copy, n};
+  BuildScratch scratch = MakeScratch(nullptr, n);
   lists_ = lists;
   leaves.reserve(nodes / 2 + 1);
   BuildOutput out{node_array, lists, packed_, packed_boxes_, packed_spheres_, &leaves};
@@ -521,11 +545,7 @@ template <typename Box>
 void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, uint32_t keys[3],
                 Box& box) {
 #if defined(__SSE2__)
-  const auto load = [](const CollVector& v) {  // x, y, z, 0
-    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
-    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
-  };
-  const __m128 va = load(a), vb = load(b), vc = load(c);
+  const __m128 va = LoadPoint(a), vb = LoadPoint(b), vc = LoadPoint(c);
   const __m128 centre = _mm_mul_ps(_mm_add_ps(_mm_add_ps(va, vb), vc), _mm_set1_ps(0.33333334f));
   // As OrderedBits: -0 + 0 is 0; a sign flips the other bits; not-a-number becomes all ones.
   const __m128i bits = _mm_castps_si128(_mm_add_ps(centre, _mm_setzero_ps()));
@@ -734,23 +754,37 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
 
 void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScratch& scratch,
                              BuildOutput& out) const {
+  PackedTriangle* packed = out.triangles + out.list_count;
+  CollBox* boxes = out.boxes + out.list_count;
+  TriangleSphere* spheres = out.spheres + out.list_count;
+  const CollisionMeshTriangle* tris = triangles.data();
+  const CollVector* points = vertices.data();
   for (size_t i = 0; i < n; ++i) {
     const size_t e = static_cast<size_t>(elements[i]);
-    const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
-    const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
-    const CollVector& b = vertices[static_cast<size_t>(tri.corner1)];
-    const CollVector& c = vertices[static_cast<size_t>(tri.corner2)];
-    const size_t k = out.list_count + i;
-    PackedTriangle& packed = out.triangles[k];
-    std::memcpy(&packed.a, &a, sizeof a);
-    std::memcpy(&packed.b, &b, sizeof b);
-    std::memcpy(&packed.c, &c, sizeof c);
-    packed.surface = tri.surface;
-    packed.index = tri.index;
+    const CollisionMeshTriangle& tri = tris[static_cast<size_t>(scratch.list[e])];
+    const CollVector& a = points[static_cast<size_t>(tri.corner0)];
+    const CollVector& b = points[static_cast<size_t>(tri.corner1)];
+    const CollVector& c = points[static_cast<size_t>(tri.corner2)];
     const ElementBox& box = scratch.boxes[e];
-    std::memcpy(&out.boxes[k].min_x, box.lo, 3 * sizeof(float));
-    std::memcpy(&out.boxes[k].max_x, box.hi, 3 * sizeof(float));
-    StoreBoundingSphere(a, b, c, out.spheres[k].centre, out.spheres[k].bound);
+#if defined(__SSE2__)
+    const __m128 va = LoadPoint(a), vb = LoadPoint(b), vc = LoadPoint(c);
+    // Each corner's 16 bytes reach into the next field, which the next store then writes.
+    _mm_storeu_ps(&packed[i].a.x, va);
+    _mm_storeu_ps(&packed[i].b.x, vb);
+    _mm_storeu_ps(&packed[i].c.x, vc);
+    packed[i].surface = tri.surface;
+    packed[i].index = tri.index;
+    const __m128 hi = _mm_loadu_ps(box.hi);
+    _mm_storeu_ps(&boxes[i].min_x, _mm_loadu_ps(box.lo));  // the fourth lane lands on max_x
+    _mm_storel_pi(reinterpret_cast<__m64*>(&boxes[i].max_x), hi);
+    _mm_store_ss(&boxes[i].max_z, _mm_movehl_ps(hi, hi));
+    StoreBoundingSphere(va, vb, vc, spheres[i]);
+#else
+    packed[i] = {a, b, c, tri.surface, tri.index};
+    boxes[i] = {box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]};
+    const Sphere sphere = BoundingSphere(a, b, c);
+    spheres[i] = {sphere.centre, sphere.bound};
+#endif
   }
 }
 

@@ -108,8 +108,9 @@ class CollisionTree {
                         const CollTransform& transform, CollisionResult& result,
                         const CollisionTreeNode* node) const;
 
-  std::vector<CollVector> vertices;
-  std::vector<CollisionMeshTriangle> triangles;
+  // Copies of the mesh's vertices and usable triangles, in the tree's own storage.
+  std::span<const CollVector> vertices;
+  std::span<const CollisionMeshTriangle> triangles;
   const CollisionTreeNode* root = nullptr;        // the first node; never null once built
   std::vector<const CollisionTreeNode*> leaves;  // in the order made
 
@@ -189,7 +190,7 @@ class CollisionTree {
                       const CollTransform& transform, float stretch, float radius,
                       const CollVector& reach, const CollBox& query, CollisionResult& result) const;
 
-  // The nodes, the leaves' lists and the packed triangles share one block of memory.
+  // The copies, the nodes, the leaves' lists and the packed triangles share one block of memory.
   std::unique_ptr<std::byte[]> storage_;
   const int32_t* lists_ = nullptr;
   PackedTriangle* packed_ = nullptr;
