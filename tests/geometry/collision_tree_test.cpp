@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -343,7 +344,8 @@ TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
   const size_t leaves = tree->leaves.size();
   std::vector<int32_t> all(40);
   for (int32_t i = 0; i < 40; ++i) all[i] = i;
-  const CollisionSubtree whole = tree->MakeNode(all);
+  CollisionSubtree made = tree->MakeNode(all);
+  const CollisionSubtree whole = std::move(made);  // the nodes and their lists move together
   ExpectSameShape(whole.Root(), *tree->root);
   EXPECT_EQ(all.size(), 40u) << "the caller's list is left as it was";
 
