@@ -225,14 +225,14 @@ void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* c
   for (; i < n; ++i) to[counts[(from[i].key >> kShift) & kMask]++] = from[i];
 }
 
-// Puts the n elements listed in key order (equal keys in any order), using `keyed` and `spare`
-// (n places each) as room. A radix sort on two kBits-bit digits at the top of the keys
+// Writes the n elements listed to `sorted` (which may be the list) in key order (equal keys in
+// any order), using `keyed` and `spare` (n places each) as room. A radix sort on two kBits-bit digits at the top of the keys
 // (a float's sign, exponent and leading fraction bits) leaves each element among the few that
 // share them; an insertion sort on whole keys then finishes the order, and a full sort takes
 // over should it meet long disordered runs.
 template <int kBits>
-void SortElementsBy(const uint32_t* keys, int32_t* elements, size_t n, KeyedElement* keyed,
-                    KeyedElement* spare) {
+void SortElementsBy(const uint32_t* keys, const int32_t* elements, int32_t* sorted, size_t n,
+                    KeyedElement* keyed, KeyedElement* spare) {
   constexpr uint32_t kMask = (1u << kBits) - 1;
   constexpr int kLow = 32 - 2 * kBits, kHigh = 32 - kBits;
   uint32_t counts[2][kMask + 1] = {};
@@ -268,23 +268,23 @@ void SortElementsBy(const uint32_t* keys, int32_t* elements, size_t n, KeyedElem
     std::sort(from, from + n,
               [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
   }
-  for (size_t i = 0; i < n; ++i) elements[i] = from[i].element;
+  for (size_t i = 0; i < n; ++i) sorted[i] = from[i].element;
 }
 
-// Orders the n elements listed by key. Short lists sort by comparison; longer ones take 8-bit
+// SortElementsBy for any n. Short lists sort by comparison; longer ones take 8-bit
 // digits (the top 16 bits), whose counting costs little, and the longest 11-bit digits (the top
 // 22 bits), which leave far fewer keys to the insertion sort.
-void SortElements(const uint32_t* keys, int32_t* elements, size_t n, KeyedElement* keyed,
-                  KeyedElement* spare) {
+void SortElements(const uint32_t* keys, const int32_t* elements, int32_t* sorted, size_t n,
+                  KeyedElement* keyed, KeyedElement* spare) {
   if (n <= 256) {
     for (size_t i = 0; i < n; ++i) keyed[i] = {keys[elements[i]], elements[i]};
     std::sort(keyed, keyed + n,
               [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
-    for (size_t i = 0; i < n; ++i) elements[i] = keyed[i].element;
+    for (size_t i = 0; i < n; ++i) sorted[i] = keyed[i].element;
   } else if (n <= 2048) {
-    SortElementsBy<8>(keys, elements, n, keyed, spare);
+    SortElementsBy<8>(keys, elements, sorted, n, keyed, spare);
   } else {
-    SortElementsBy<11>(keys, elements, n, keyed, spare);
+    SortElementsBy<11>(keys, elements, sorted, n, keyed, spare);
   }
 }
 
@@ -467,19 +467,45 @@ namespace {
 
 // Orders elements by their keys on the listed axes in turn, then by element number.
 struct ListOrder {
-  const uint32_t* keys[3] = {};
-  int count = 0;
+  const uint32_t* keys[2] = {};
+  int count = 0;  // at most 2: the axes besides the one whose keys tie
+};
 
+// ListOrder with its number of axes fixed, so a comparison reads no loop.
+template <int kCount>
+struct FixedListOrder {
+  const uint32_t* k0;
+  const uint32_t* k1;
   bool operator()(int32_t a, int32_t b) const {
-    for (int i = 0; i < count; ++i) {
-      if (keys[i][a] != keys[i][b]) return keys[i][a] < keys[i][b];
+    if constexpr (kCount >= 1) {
+      if (k0[a] != k0[b]) return k0[a] < k0[b];
+    }
+    if constexpr (kCount >= 2) {
+      if (k1[a] != k1[b]) return k1[a] < k1[b];
     }
     return a < b;
   }
 };
 
+// Calls f with the FixedListOrder for the order.
+template <typename F>
+void WithOrder(const ListOrder& order, F&& f) {
+  switch (order.count) {
+    case 0:
+      f(FixedListOrder<0>{nullptr, nullptr});
+      break;
+    case 1:
+      f(FixedListOrder<1>{order.keys[0], nullptr});
+      break;
+    default:
+      f(FixedListOrder<2>{order.keys[0], order.keys[1]});
+      break;
+  }
+}
+
 // Sorts the n elements at s; short runs by insertion.
-void SortRun(int32_t* s, size_t n, const ListOrder& order) {
+template <typename Order>
+void SortRun(int32_t* s, size_t n, const Order& order) {
   if (n > 32) {
     std::sort(s, s + n, order);
     return;
@@ -493,7 +519,8 @@ void SortRun(int32_t* s, size_t n, const ListOrder& order) {
 }
 
 // Sorts each run of equal keys among the n elements at s, which are in key order.
-void SortTies(int32_t* s, size_t n, const uint32_t* key, const ListOrder& order) {
+template <typename Order>
+void SortTies(int32_t* s, size_t n, const uint32_t* key, const Order& order) {
   for (size_t i = 0; i + 1 < n;) {
     if (key[s[i]] != key[s[i + 1]]) {
       ++i;
@@ -577,27 +604,26 @@ void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, u
 // Moves the elements that go right after the others, each side keeping its order: those whose
 // place (in the order that splits the node) is `half` or later.
 void SplitByPlace(int32_t* s, size_t n, const int32_t* place, int32_t half, int32_t* spare) {
-  size_t left = 0, right = 0;
   // Without branches: the side an element takes follows no pattern a processor could predict.
-  // Each element is written to both sides' next places, and only its own side's count grows.
-  const auto put = [&](int32_t e) {
-    const size_t goes = place[e] >= half;
+  // Each element is written to both sides' next places, and only its own side's count grows
+  // (the right side's count is the number seen less the left side's).
+  size_t left = 0;
+  const auto put = [&](size_t i, int32_t e) {
     s[left] = e;
-    spare[right] = e;
-    left += 1 - goes;
-    right += goes;
+    spare[i - left] = e;
+    left += place[e] < half;
   };
   // Four at a time: the left side is written behind the reading place, never ahead of it.
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const int32_t e0 = s[i], e1 = s[i + 1], e2 = s[i + 2], e3 = s[i + 3];
-    put(e0);
-    put(e1);
-    put(e2);
-    put(e3);
+    put(i, e0);
+    put(i + 1, e1);
+    put(i + 2, e2);
+    put(i + 3, e3);
   }
-  for (; i < n; ++i) put(s[i]);
-  std::copy(spare, spare + right, s + left);
+  for (; i < n; ++i) put(i, s[i]);
+  CopyElements(spare, n - left, s + left);
 }
 
 }  // namespace
@@ -678,7 +704,9 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
     // In key order on the parent's axis already; equal keys go by the axes before it.
     if (history.count > 0) {
       for (int i = 1; i < history.count; ++i) order.keys[order.count++] = scratch.keys[history.axes[i]];
-      SortTies(elements, n, scratch.keys[history.axes[0]], order);
+      WithOrder(order, [&](const auto& fixed) {
+        SortTies(elements, n, scratch.keys[history.axes[0]], fixed);
+      });
     }
     int32_t* list = out.lists + out.list_count;
     for (size_t i = 0; i < n; ++i) list[i] = scratch.list[static_cast<size_t>(elements[i])];
@@ -702,9 +730,8 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
   const uint32_t* key = scratch.keys[axis];
   if (!(sorted_axes & (1u << axis))) {
     // The first split on this axis in this subtree: its array is sorted for the node's range.
-    if (holder != axis) std::copy(elements, elements + n, split);
     KeyedElement* keyed = reinterpret_cast<KeyedElement*>(scratch.sort_room);
-    SortElements(key, split, n, keyed, keyed + n);
+    SortElements(key, elements, split, n, keyed, keyed + n);
     sorted_axes |= 1u << axis;
   }
   const size_t half = n / 2;
@@ -715,7 +742,9 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
   if (run_begin < half) {
     for (int i = 0; i < history.count; ++i)
       if (history.axes[i] != axis) order.keys[order.count++] = scratch.keys[history.axes[i]];
-    std::nth_element(split + run_begin, split + half, split + run_end, order);
+    WithOrder(order, [&](const auto& fixed) {
+      std::nth_element(split + run_begin, split + half, split + run_end, fixed);
+    });
   }
 
   // The children's boxes, grown in the split order; the children need the other sorted arrays
