@@ -271,12 +271,14 @@ void SortElementsBy(const uint32_t* keys, const int32_t* elements, int32_t* sort
   for (size_t i = 0; i < n; ++i) sorted[i] = from[i].element;
 }
 
+constexpr size_t kLongestComparisonSort = 128;
+
 // SortElementsBy for any n. Short lists sort by comparison; longer ones take 8-bit
 // digits (the top 16 bits), whose counting costs little, and the longest 11-bit digits (the top
 // 22 bits), which leave far fewer keys to the insertion sort.
 void SortElements(const uint32_t* keys, const int32_t* elements, int32_t* sorted, size_t n,
                   KeyedElement* keyed, KeyedElement* spare) {
-  if (n <= 256) {
+  if (n <= kLongestComparisonSort) {
     for (size_t i = 0; i < n; ++i) keyed[i] = {keys[elements[i]], elements[i]};
     std::sort(keyed, keyed + n,
               [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
