@@ -686,7 +686,6 @@ CollisionSubtree CollisionTree::MakeNode(const std::vector<int32_t>& list) const
   subtree.lists_.reset(new int32_t[std::max<size_t>(n, 1)]);
   BuildOutput out{subtree.nodes_.get(), subtree.lists_.get(), nullptr, nullptr, nullptr, nullptr};
   BuildNode(0, n, AxisHistory{}, 0, scratch.box, scratch, out);
-  subtree.node_count_ = out.node_count;
   scratch_room.Trim(kKeptScratchBytes);
   return subtree;
 }

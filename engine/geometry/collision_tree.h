@@ -65,13 +65,11 @@ struct CollisionTreeNode {
 class CollisionSubtree {
  public:
   const CollisionTreeNode& Root() const { return nodes_[0]; }
-  size_t NodeCount() const { return node_count_; }
 
  private:
   friend class CollisionTree;
   std::unique_ptr<CollisionTreeNode[]> nodes_;
   std::unique_ptr<int32_t[]> lists_;
-  size_t node_count_ = 0;
 };
 
 class CollisionTree {
