@@ -73,7 +73,7 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
     for (int x = 0; x < W; ++x) WritePixel(logo, x, y, x < W / 2 ? 0xFFFF0000 : 0xFF00FF00);
 
   // The script waits up to 120 seconds for each step: a loaded machine is slow.
-  testwait::Signal painted, picked, launched;
+  testwait::Signal painted, picked;
   std::atomic<bool> script_ok{true};
   std::atomic<int> menu_windows{0};
   std::thread script([&] {
@@ -83,13 +83,16 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
     auto top_level = [] { return CountWindows("--maxdepth 1 --name ''"); };
     const int before = top_level();
     // The combo box sits at panel (10, 310) + client offset (2, 16) + (250, 10) in the window.
-    testwait::SendUntil([&] { Xdo("mousemove --window " + id + " 400 352 click 1"); },
-                        [&] { return top_level() > before; }, 120);
+    // Its menu opens with the button held down: a release more than a second after the press
+    // (a loaded machine may map the menu that late) reads as a choice and closes the menu.
+    Xdo("mousemove --window " + id + " 400 352 mousedown 1");
+    testwait::WaitFor([&] { return top_level() > before; }, 120);
     menu_windows = top_level() - before;
     Xdo("key Down Return");
-    if (!picked.Await(120)) return void(script_ok = false);
-    testwait::SendUntil([&] { Xdo("mousemove --window " + id + " 340 388 click 1"); },  // "Launch Demo"
-                        [&] { return launched.Raised(); }, 120);
+    const bool was_picked = picked.Await(120);
+    Xdo("mouseup 1");
+    if (!was_picked) return void(script_ok = false);
+    Xdo("mousemove --window " + id + " 340 388 click 1");  // "Launch Demo"
   });
 
   int launched_with = -2, paints = 0, combo_actions = 0;
@@ -125,7 +128,6 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
       picked.Raise();
     } else if (id == EVENT_GADGETACTION && source == launch) {
       launched_with = SelectedGadgetItem(combo);
-      launched.Raise();
     } else if (id == EVENT_GADGETACTION && source == cancel) {
       cancelled = true;
     }
@@ -133,7 +135,6 @@ TEST_F(LauncherTest, PicksAnItemAndLaunches) {
   // Let the script end whatever happened.
   painted.Raise();
   picked.Raise();
-  launched.Raise();
   script.join();
   EXPECT_TRUE(script_ok);
   EXPECT_GE(paints, 1);

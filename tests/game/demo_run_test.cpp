@@ -63,7 +63,6 @@ std::string LastLines(const std::string& text, int n) {
   return text.substr(at);
 }
 
-using testwait::SendUntil;
 using testwait::WaitFor;
 
 // Starts a program with its output in files; returns its process id.
@@ -367,43 +366,38 @@ class DemoRun : public ::testing::Test {
     return drawn ? window : "";
   }
   void Click(const std::string& window, int x, int y) {
-    X("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-  }
-  // Clicks the launcher at x, y until done() holds, again while the launcher is still there
-  // and done() does not hold (a loaded launcher can miss a click).
-  bool ClickUntil(const std::string& window, int x, int y, const std::function<bool()>& done, int seconds) {
-    return SendUntil(
-        [&] {
-          if (Launcher() == window) Click(window, x, y);
-        },
-        done, seconds);
+    ASSERT_TRUE(X("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
   }
   // Opens the combo box's list, takes the highlighted item (1280x720, the desktop's size) and
   // presses "Launch Demo"; returns when the launcher is gone and the game's window is mapped.
+  // The list opens with the button held down: a loaded launcher can map the list more than a
+  // second after the press, and a release that late reads as a choice, which closes the list at
+  // once. Held, the list stays open until the test takes its item with the keyboard.
   void PickAndLaunch(const std::string& window) {
     const auto before = VisibleWindows("--maxdepth 1 --name ''");
+    ASSERT_TRUE(X("mousemove --window " + window + " 412 352 mousedown 1"));
     std::string list;
-    ASSERT_TRUE(ClickUntil(
-        window, 412, 352,
+    const bool opened = WaitFor(
         [&] {
           for (const auto& w : VisibleWindows("--maxdepth 1 --name ''"))
             if (std::find(before.begin(), before.end(), w) == before.end()) list = w;
           return !list.empty();
         },
-        kShowSeconds))
-        << "the combo box's list did not open" << Seen();
+        kShowSeconds);
+    if (!opened) X("mouseup 1");
+    ASSERT_TRUE(opened) << "the combo box's list did not open" << Seen();
     ASSERT_TRUE(X("key Return"));
-    ASSERT_TRUE(WaitFor(
+    const bool closed = WaitFor(
         [&] {
           const auto now = VisibleWindows("--maxdepth 1 --name ''");
           return std::find(now.begin(), now.end(), list) == now.end();
         },
-        kShowSeconds))
-        << "the list did not close" << Seen();
-    ASSERT_TRUE(ClickUntil(
-                    window, 340, 388,  // "Launch Demo"
-                    [&] { return (Launcher().empty() && !VisibleWindows("--class quellmoor").empty()) || !Running(); },
-                    kWindowSeconds) &&
+        kShowSeconds);
+    ASSERT_TRUE(X("mouseup 1"));
+    ASSERT_TRUE(closed) << "the list did not close" << Seen();
+    Click(window, 340, 388);  // "Launch Demo"
+    ASSERT_TRUE(WaitFor([&] { return (Launcher().empty() && !VisibleWindows("--class quellmoor").empty()) || !Running(); },
+                        kWindowSeconds) &&
                 Running())
         << "the launcher did not give way to the game's window" << Seen();
   }
@@ -607,8 +601,7 @@ TEST_F(DemoRun, LauncherWaysOut) {
     const char* name;
     std::function<void(const std::string&)> leave;
   } kWays[] = {
-      {"Cancel",  // "Cancel" at 408, 50
-       [this](const std::string& w) { ClickUntil(w, 484, 388, [&] { return Launcher() != w || !Running(); }, kShowSeconds); }},
+      {"Cancel", [this](const std::string& w) { Click(w, 484, 388); }},  // "Cancel" at 408, 50
       {"close box", [this](const std::string& w) { EXPECT_TRUE(SendCloseRequest(display_, w)); }},
       {"terminate", [this](const std::string&) { kill(game_, SIGTERM); }},
   };
