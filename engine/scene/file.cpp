@@ -2,11 +2,15 @@
 #include "engine/scene/file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <system_error>
 #include <unordered_map>
@@ -45,28 +49,56 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-// The names of the entries of a folder ("" for the current one), "." and ".." left out; false
-// when it does not list.
-bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+// The file-system name of a folder part ("" is the current folder).
+const char* FolderPath(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
+
+// The names of the entries of a folder ("" for the current one), "." and ".." left out, and the
+// folder's own status when stat is given; false when it does not list.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, struct stat* status = nullptr) {
+  const int fd = open(FolderPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (status && fstat(fd, status) != 0) {
+    close(fd);
+    return false;
   }
-  closedir(dir);
-  return true;
+  alignas(dirent64) char buffer[32768];
+  bool listed = true;
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      listed = false;
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+  return listed;
 }
 
-// The names in a folder, read once while a File::ListingScope lives; none when it could not be
-// read (the search then goes to the file system as without a scope).
+// The names in a folder, read or checked once per File::ListingScope; none when it could not be
+// read (the search then goes to the file system as without a scope). A listing of a folder that
+// was settled when read (unchanged for kSettledSeconds) outlives the scope and is used again in a
+// later one while the folder keeps its device, inode and change times.
 struct FolderListing {
   bool read = false;
+  bool settled = false;
+  unsigned scope = 0;  // the number of the outermost scope that last read or checked it
   std::vector<std::string> names;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{}, changed{};
 };
 
 struct ListingCache {
   int scopes = 0;
+  unsigned scope = 0;  // the number of the current outermost scope
   std::unordered_map<std::string, FolderListing> folders;
 };
 
@@ -75,28 +107,63 @@ ListingCache& Listings() {
   return cache;
 }
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// True when st is the folder the listing was read from, with no entry made, removed or renamed
+// in it since.
+bool Unchanged(const FolderListing& l, const struct stat& st) {
+  return st.st_dev == l.device && st.st_ino == l.inode && SameTime(st.st_mtim, l.modified) &&
+         SameTime(st.st_ctim, l.changed);
+}
+
+void ReadListing(const std::string& folder, FolderListing& l) {
+  struct stat st;
+  l.names.clear();
+  l.read = ListFolder(folder, l.names, &st);
+  l.settled = false;
+  if (!l.read) return;
+  l.device = st.st_dev, l.inode = st.st_ino;
+  l.modified = st.st_mtim, l.changed = st.st_ctim;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // A change in the same tick of a coarse clock would leave the times as they are: only a folder
+  // whose last change lies well before the listing is trusted by its times later.
+  l.settled = now.tv_sec - l.modified.tv_sec > File::ListingScope::kSettledSeconds;
+}
+
 // The folder's names, or none when no scope is open or the folder does not list.
 const FolderListing* KeptListing(const std::string& folder) {
   ListingCache& cache = Listings();
   if (cache.scopes == 0) return nullptr;
   auto [it, fresh] = cache.folders.try_emplace(folder);
-  if (fresh) it->second.read = ListFolder(folder, it->second.names);
-  return it->second.read ? &it->second : nullptr;
+  FolderListing& l = it->second;
+  if (fresh || l.scope != cache.scope) {
+    struct stat st;
+    const bool still = !fresh && l.read && l.settled && stat(FolderPath(folder), &st) == 0 && Unchanged(l, st);
+    if (!still) ReadListing(folder, l);
+    l.scope = cache.scope;
+  }
+  return l.read ? &l : nullptr;
 }
 
 // Models made where file names ignore case name their maps in any case ("IMAGE1.JPG" for
 // "IMAGE1.jpg"). The name as given, else a regular file in the same folder whose name differs
-// only in case (the first in byte order when several do), else "". Nothing is printed.
+// only in case (the first in byte order when several do), else "". Nothing is printed. Inside a
+// listing scope the folder's listing answers whether the name is there; the file found is still
+// opened to be sure it reads.
 std::string FindIgnoringCase(const std::string& name) {
   const size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
   const std::string leaf = name.substr(folder.size());
-  if (std::FILE* f = OpenForReading(name)) {
-    std::fclose(f);
-    return name;
+  // A name with a NUL byte means less to the file system than to a listing.
+  const FolderListing* kept = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : KeptListing(folder);
+  if (!kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end()) {
+    if (std::FILE* f = OpenForReading(name)) {
+      std::fclose(f);
+      return name;
+    }
   }
   if (leaf.empty()) return {};
-  const FolderListing* kept = KeptListing(folder);
   std::vector<std::string> listed;
   if (!kept) ListFolder(folder, listed);
   std::string best;
@@ -133,6 +200,41 @@ File* File::ReadResourceFile(std::string name) {
   return new File(f);
 }
 
+bool File::ReadWholeResourceFile(std::string name, WholeFile& bytes, int64_t max_bytes) {
+  bytes = {};
+  name = ForwardSlashes(std::move(name));
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) resource_dir = name.substr(0, slash);
+  if (name.empty()) engine::EngineLog("Error: No Filename: " + name);
+  // Looked at before the open, as OpenForReading does. Should the name change to a pipe or a
+  // device between the look and the open, the open does not wait and the reads stop at the size
+  // looked at.
+  struct stat st;
+  const int fd = stat(name.c_str(), &st) == 0 && IsRegularFile(st)
+                     ? open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                     : -1;
+  if (fd < 0) {
+    engine::EngineLog("Error: Cannot Find Resource File: " + name);
+    return false;
+  }
+  const int64_t size = static_cast<int64_t>(st.st_size);
+  if (size < 0 || size > max_bytes || size > std::numeric_limits<int>::max()) {
+    close(fd);
+    return false;
+  }
+  bytes.data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+  size_t got = 0;
+  while (got < static_cast<size_t>(size)) {
+    const ssize_t n = read(fd, bytes.data.get() + got, static_cast<size_t>(size) - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes.size = got;
+  return true;
+}
+
 File* File::ReadFile(std::string name) {
   std::FILE* f = OpenForReading(name);
   if (!f) {
@@ -160,11 +262,16 @@ std::string File::ResourceFilePath(std::string name) {
   return TryResourceName(name);
 }
 
-File::ListingScope::ListingScope() { ++Listings().scopes; }
+File::ListingScope::ListingScope() {
+  ListingCache& cache = Listings();
+  if (cache.scopes++ == 0) ++cache.scope;
+}
 
 File::ListingScope::~ListingScope() {
   ListingCache& cache = Listings();
-  if (--cache.scopes == 0) cache.folders.clear();
+  if (--cache.scopes != 0) return;
+  std::erase_if(cache.folders, [](const auto& entry) { return !entry.second.read || !entry.second.settled; });
+  if (cache.folders.size() > kKeptFolders) cache.folders.clear();
 }
 
 void File::CloseFile() {

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,19 +35,37 @@ class File {
   static File* ReadResourceFile(std::string name);
   // Opens name, unchanged, for reading.
   static File* ReadFile(std::string name);
+  // The bytes of a whole file, held without being cleared first.
+  struct WholeFile {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    std::span<const uint8_t> Bytes() const { return {data.get(), size}; }
+  };
+  // ReadResourceFile's opening rules and lines, then the whole file read as ReadAll reads it, in
+  // as few system calls as the rules allow and without a File. False (bytes left empty) where
+  // ReadResourceFile gives no File or ReadAll refuses the file.
+  static bool ReadWholeResourceFile(std::string name, WholeFile& bytes, int64_t max_bytes = kMaxWholeFileBytes);
   // Creates or empties name and opens it for writing.
   static File* WriteFile(std::string name);
   // The path under which name opens: name itself (with "\" turned into "/"), else its last
   // component under the resource directory, else "". A try also succeeds, silently, on a file of
   // its folder whose name differs only in letter case. Each failed try prints ReadFile's line.
   static std::string ResourceFilePath(std::string name);
-  // While one lives, the case-blind part of the path search reads each folder's listing once and
-  // keeps it, instead of at every try: one model load looks for several maps in the same one or
-  // two folders. A file added to a folder after its listing was kept is found only by its exact
-  // name. Scopes nest; the listings are dropped when the outermost one ends. The model loaders
-  // hold one for the length of one load.
+  // While one lives, the path search answers from each folder's listing, read or checked once in
+  // the scope, instead of looking at the file system at every try: one model load looks for
+  // several maps in the same one or two folders. A file added to a folder after the scope looked
+  // at it is not found before the next scope. Scopes nest. When the outermost one ends, the
+  // listings of folders that had not changed for a while (kSettledSeconds) when they were read
+  // are kept for later scopes, each checked against its folder's identity and change times once
+  // per scope (one stat) before it is used again; any entry made, removed or renamed in a folder
+  // changes those times. The model loaders hold one for the length of one load.
   class ListingScope {
    public:
+    // How long a folder must have gone unchanged when it is listed for its listing to be kept
+    // past the scope: longer than the coarsest change-time step of the file systems in use.
+    static constexpr int kSettledSeconds = 3;
+    // At most this many listings are kept past a scope.
+    static constexpr size_t kKeptFolders = 32;
     ListingScope();
     ~ListingScope();
     ListingScope(const ListingScope&) = delete;

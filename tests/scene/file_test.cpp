@@ -2,6 +2,7 @@
 // both directions, text lines and strings, and reads that run into the end of the file.
 #include "engine/scene/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,8 +88,40 @@ TEST_F(FileTest, OnlyRegularFilesOpenForReading) {
     EXPECT_EQ(File::ReadResourceFile(name), nullptr);
     EXPECT_EQ(log.lines(), Lines{"Error: Cannot Find Resource File: " + name});
     log.clear();
+    File::WholeFile whole;
+    EXPECT_FALSE(File::ReadWholeResourceFile(name, whole));
+    EXPECT_EQ(whole.size, 0u);
+    EXPECT_EQ(log.lines(), Lines{"Error: Cannot Find Resource File: " + name});
+    log.clear();
     EXPECT_EQ(File::ResourceFilePath(name), "");
   }
+}
+
+// The whole-file read keeps ReadResourceFile's names, lines and resource directory and ReadAll's
+// size limit.
+TEST_F(FileTest, ReadWholeResourceFileReadsWhatReadResourceFileOpens) {
+  const std::string bytes("BB3D\0\x01\xFFtail", 11);
+  Put("models/crate.b3d", bytes);
+  LogCapture log;
+  File::WholeFile whole;
+  ASSERT_TRUE(File::ReadWholeResourceFile("models\\crate.b3d", whole));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole.data.get()), whole.size), bytes);
+  EXPECT_EQ(File::resource_dir, "models");
+  EXPECT_FALSE(File::ReadWholeResourceFile("models/crate.b3d", whole, 10));  // one byte over the limit
+  EXPECT_EQ(whole.size, 0u);
+  EXPECT_TRUE(log.lines().empty());
+  ASSERT_TRUE(File::ReadWholeResourceFile("models/crate.b3d", whole, 11));
+  EXPECT_EQ(whole.size, 11u);
+  Put("empty.b3d", "");
+  ASSERT_TRUE(File::ReadWholeResourceFile("empty.b3d", whole));
+  EXPECT_EQ(whole.size, 0u);
+  EXPECT_EQ(File::resource_dir, "models");  // a bare name keeps the directory
+
+  EXPECT_FALSE(File::ReadWholeResourceFile("maps\\x\\y.b3d", whole));
+  EXPECT_EQ(File::resource_dir, "maps/x");
+  EXPECT_FALSE(File::ReadWholeResourceFile("", whole));
+  EXPECT_EQ(log.lines(), (Lines{"Error: Cannot Find Resource File: maps/x/y.b3d", "Error: No Filename: ",
+                                "Error: Cannot Find Resource File: "}));
 }
 
 TEST_F(FileTest, ErrorLinesGoToStandardOutput) {
@@ -207,6 +240,50 @@ TEST_F(FileTest, ListingScopeKeepsTheAnswersAndListsEachFolderOnce) {
   }
   File::ListingScope next;
   EXPECT_EQ(File::ResourceFilePath("models/LATE.png"), "models/late.png");
+}
+
+// A folder's listing outlives its scope once the folder has gone unchanged for a while, and is
+// used again only while the folder is the same one with no entry made, removed or renamed since.
+TEST_F(FileTest, KeptListingsFollowTheirFolders) {
+  // Sets a folder's times to a moment long past, as a folder made long ago has them.
+  const auto settle = [](const char* folder, time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder, times, 0), 0);
+  };
+  const auto find = [](const std::string& name) {
+    File::ListingScope scope;
+    return File::ResourceFilePath(name);
+  };
+  const time_t past = 1000000000;
+  Put("models/Skin.png", "x");
+  settle("models", past);
+  EXPECT_EQ(find("models/skin.png"), "models/Skin.png");
+  EXPECT_EQ(find("models/SKIN.png"), "models/Skin.png");  // from the kept listing
+
+  Put("models/Late.png", "x");  // a new entry: the folder's times change
+  EXPECT_EQ(find("models/late.png"), "models/Late.png");
+
+  // Another folder under the same name, with the same times.
+  settle("models", past + 1);
+  EXPECT_EQ(find("models/LATE.png"), "models/Late.png");
+  fs::rename("models", "old");
+  Put("models/Other.png", "x");
+  settle("models", past + 1);
+  EXPECT_EQ(find("models/other.png"), "models/Other.png");
+  {
+    LogCapture log;
+    EXPECT_EQ(find("models/late.png"), "");
+  }
+
+  // The current folder is the working directory of the moment.
+  settle("old", past + 2);
+  settle("models", past + 2);
+  fs::current_path("old");
+  EXPECT_EQ(find("late.PNG"), "Late.png");
+  fs::current_path(dir_ / "models");
+  EXPECT_EQ(find("OTHER.png"), "Other.png");
+  LogCapture log;
+  EXPECT_EQ(find("late.PNG"), "");
 }
 
 TEST_F(FileTest, FixedWidthValuesRoundTripLittleEndian) {
