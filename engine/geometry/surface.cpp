@@ -120,10 +120,12 @@ inline size_t Mix(unsigned long long h) {
 // change. A position with a far or non-finite coordinate groups only with bit-identical ones.
 class PositionGroups {
  public:
-  // Cells 1/65536 wide: a float times a power of two is exact in double, so a position's cell
-  // and its place in the cell are exact. A position within the tolerance of another lies in the
-  // same cell on an axis, or in the neighbour on that axis when it is nearer the wall than
-  // kWallReach (the tolerance, a little widened for the float rounding of the test, in cells).
+  // Cells 1/65536 wide, shifted by half a cell so that whole and simply divided numbers lie in a
+  // cell's middle: a float times a power of two is exact in double, so a position's cell and its
+  // place in the cell are exact (within the tolerance of other positions, the only ones that can
+  // group with different bits). A position within the tolerance of another lies in the same
+  // cell on an axis, or in the neighbour on that axis when it is nearer the wall than kWallReach
+  // (the tolerance, a little widened for the float rounding of the test, in cells).
   static constexpr double kCellsPerUnit = 65536.0;
   static constexpr double kWallReach = 0.0656;
 
@@ -131,39 +133,40 @@ class PositionGroups {
     const float p[3] = {x, y, z};
     long long cell[3];
     int side[3];  // -1 or 1: the neighbour to look in on that axis; 0: none
+    bool near_wall = false;
     for (int a = 0; a < 3; ++a) {
       // Far or non-finite positions only group with bit-identical ones.
       if (!(std::fabs(p[a]) <= 1e12f)) return FarGroup(p);
-      const double scaled = static_cast<double>(p[a]) * kCellsPerUnit;
+      const double scaled = static_cast<double>(p[a]) * kCellsPerUnit + 0.5;
       long long c = static_cast<long long>(scaled);  // toward zero, then down: the floor
       c -= static_cast<double>(c) > scaled;
       cell[a] = c;
       const double within = scaled - static_cast<double>(c);
       side[a] = within < kWallReach ? -1 : within > 1.0 - kWallReach ? 1 : 0;
+      near_wall |= side[a] != 0;
     }
-    int best = -1;
-    for (int dz = 0; dz <= (side[2] != 0); ++dz)
-      for (int dy = 0; dy <= (side[1] != 0); ++dy)
-        for (int dx = 0; dx <= (side[0] != 0); ++dx) {
-          const int* head = cells_.Find(Key(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2]));
-          if (!head) continue;
-          for (int g = *head; g >= 0; g = next_in_cell_[g])
-            if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
-        }
-    if (best >= 0) return best;
-    const int g = NewGroup(p);
     bool fresh;
     int& head = cells_.At(Key(cell[0], cell[1], cell[2]), fresh);
+    int best = EarliestNear(head, p, -1);
+    if (near_wall) {
+      for (int dz = 0; dz <= (side[2] != 0); ++dz)
+        for (int dy = 0; dy <= (side[1] != 0); ++dy)
+          for (int dx = dz == 0 && dy == 0; dx <= (side[0] != 0); ++dx)
+            if (const int* other = cells_.Find(Key(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2])))
+              best = EarliestNear(*other, p, best);
+    }
+    if (best >= 0) return best;
+    const int g = NewGroup(p);
     next_in_cell_[g] = head;  // -1 for a new cell
     head = g;
     return g;
   }
   int size() const { return static_cast<int>(firsts_.size()); }
-  // Room for the groups of this many positions. The cell index grows as cells are met instead:
-  // copied corners repeat positions, so a model has often far fewer cells than vertices.
+  // Room for the groups of this many positions and their cells.
   void Reserve(size_t positions) {
     firsts_.reserve(positions);
     next_in_cell_.reserve(positions);
+    cells_.Reserve(positions);
   }
 
  private:
@@ -181,6 +184,12 @@ class PositionGroups {
     size_t operator()(unsigned long long key) const { return Mix(key); }
   };
 
+  // The earliest of best (-1 for none) and the groups of a cell's list near p.
+  int EarliestNear(int head, const float (&p)[3], int best) const {
+    for (int g = head; g >= 0; g = next_in_cell_[g])
+      if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
+    return best;
+  }
   int FarGroup(const float (&p)[3]) {
     Bits bits;
     std::memcpy(bits.v, p, sizeof p);
@@ -208,7 +217,7 @@ class PositionGroups {
 
   std::vector<Pos> firsts_;
   std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
-  FlatIndex<unsigned long long, CellHash> cells_;  // per cell, its newest group
+  FlatIndex<unsigned long long, CellHash> cells_;  // per cell, its newest group (-1: none yet)
   FlatIndex<Bits, BitsHash> far_;                  // groups of far or non-finite positions
 };
 
@@ -515,29 +524,57 @@ Brush* Surface::GetSurfaceBrush() const { return brush->Copy(); }
 
 // ---- Geometry ----
 
-void Surface::UpdateNormals() { SmoothNormalsTogether({this}); }
+namespace {
 
-void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
-  // Group every vertex position of every surface, then sum the unit face normals per group.
+// One surface to smooth, and for copies of vertices the vertex each copies (see SmoothCopies).
+struct SmoothPart {
+  Surface* surface;
+  std::span<const int> source;  // empty: every vertex is grouped by its own position
+  size_t sources = 0;
+};
+
+// Groups every vertex position of every part, then sums the unit face normals per group and
+// gives each vertex its group's sum, made unit.
+void SmoothParts(std::span<const SmoothPart> parts) {
   PositionGroups groups;
   size_t total = 0;
-  for (const Surface* s : surfaces) total += static_cast<size_t>(std::max(s->no_verts, 0));
+  for (const SmoothPart& part : parts)
+    total += part.source.empty() ? static_cast<size_t>(std::max(part.surface->no_verts, 0)) : part.sources;
   groups.Reserve(total);
-  std::vector<std::vector<int>> group_of(surfaces.size());
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    const Surface& s = *surfaces[i];
-    const int verts = std::min(s.no_verts, static_cast<int>(s.vert_coords.size() / 3));
-    group_of[i].resize(verts);
-    for (int v = 0; v < verts; ++v)
-      group_of[i][v] =
-          groups.GroupOf(s.vert_coords[3 * v], s.vert_coords[3 * v + 1], s.vert_coords[3 * v + 2]);
+  std::vector<std::vector<int>> group_of(parts.size());
+  std::vector<int> group_of_source;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Surface& s = *parts[i].surface;
+    const int verts = std::max(std::min(s.no_verts, static_cast<int>(s.vert_coords.size() / 3)), 0);
+    std::vector<int>& group = group_of[i];
+    group.resize(static_cast<size_t>(verts));
+    const float* c = s.vert_coords.data();
+    const std::span<const int> source = parts[i].source;
+    if (source.size() < static_cast<size_t>(verts)) {
+      for (int v = 0; v < verts; ++v) group[v] = groups.GroupOf(c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+      continue;
+    }
+    // Copies of one vertex share its position bit for bit, so they join the group the first
+    // copy joined: the grouping is asked once per vertex copied.
+    group_of_source.assign(parts[i].sources, -1);
+    for (int v = 0; v < verts; ++v) {
+      const size_t from = static_cast<size_t>(source[v]);
+      if (from >= group_of_source.size()) {
+        group[v] = groups.GroupOf(c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+        continue;
+      }
+      int& g = group_of_source[from];
+      if (g < 0) g = groups.GroupOf(c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+      group[v] = g;
+    }
   }
 
   std::vector<float> sum(3 * static_cast<size_t>(groups.size()), 0.0f);
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    const Surface& s = *surfaces[i];
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Surface& s = *parts[i].surface;
     // The valid triangles (TriangleValid) and their face normals (StoredFaceNormal), inline.
     const size_t verts = group_of[i].size();
+    const int* group = group_of[i].data();
     const size_t tris = std::min(static_cast<size_t>(std::max(s.no_tris, 0)), s.tris.size() / 3);
     const float* coords = s.vert_coords.data();
     for (size_t t = 0; t < tris; ++t) {
@@ -551,23 +588,49 @@ void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
       const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
       const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
+      const float unit[3] = {n[0] / len, n[1] / len, n[2] / len};
       for (int k = 0; k < 3; ++k) {
-        float* g = &sum[3 * static_cast<size_t>(group_of[i][corner[k]])];
-        for (int a = 0; a < 3; ++a) g[a] += n[a] / len;
+        float* g = &sum[3 * static_cast<size_t>(group[corner[k]])];
+        g[0] += unit[0], g[1] += unit[1], g[2] += unit[2];
       }
     }
   }
 
-  // A group no usable face touches gets (0, 0, 0).
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    Surface& s = *surfaces[i];
-    for (size_t v = 0; v < group_of[i].size(); ++v) {
-      const float* g = &sum[3 * group_of[i][v]];
-      const float len = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
-      const bool usable = len > 0.0f && std::isfinite(len);
-      for (int a = 0; a < 3; ++a) Put(s.vert_norm, 3LL * v + a, usable ? g[a] / len : 0.0f);
-    }
+  // Each group's sum made unit once; a group no usable face touches gets (0, 0, 0).
+  for (size_t g = 0; g < sum.size(); g += 3) {
+    const float len = std::sqrt(sum[g] * sum[g] + sum[g + 1] * sum[g + 1] + sum[g + 2] * sum[g + 2]);
+    const bool usable = len > 0.0f && std::isfinite(len);
+    for (int a = 0; a < 3; ++a) sum[g + a] = usable ? sum[g + a] / len : 0.0f;
   }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    Surface& s = *parts[i].surface;
+    const std::vector<int>& group = group_of[i];
+    // Only normals the array holds are written.
+    const size_t whole = std::min(group.size(), s.vert_norm.size() / 3);
+    float* out = s.vert_norm.data();
+    for (size_t v = 0; v < whole; ++v) std::memcpy(out + 3 * v, &sum[3 * static_cast<size_t>(group[v])], 3 * sizeof(float));
+    for (size_t v = whole; v < group.size(); ++v)
+      for (int a = 0; a < 3; ++a) Put(s.vert_norm, 3LL * static_cast<long long>(v) + a, sum[3 * static_cast<size_t>(group[v]) + a]);
+  }
+}
+
+}  // namespace
+
+void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
+  std::vector<SmoothPart> parts;
+  parts.reserve(surfaces.size());
+  for (Surface* s : surfaces) parts.push_back({s, {}, 0});
+  SmoothParts(parts);
+}
+
+void Surface::UpdateNormals() {
+  const SmoothPart part{this, {}, 0};
+  SmoothParts({&part, 1});
+}
+
+void SmoothCopies(Surface& surface, std::span<const int> source, size_t sources) {
+  const SmoothPart part{&surface, source, sources};
+  SmoothParts({&part, 1});
 }
 
 void Surface::UpdateTexCoords() {

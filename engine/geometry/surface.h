@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class Brush;
@@ -168,3 +169,8 @@ class Surface {
 // The smoothing of Surface::UpdateNormals over several surfaces at once, positions grouped
 // across all of them: for one shape split over surfaces, so that no seam shows at the split.
 void SmoothNormalsTogether(const std::vector<Surface*>& surfaces);
+// The smoothing of Surface::UpdateNormals for a surface whose vertices are copies: vertex v
+// copies vertex source[v] (below sources) of some other array, so that copies of one vertex lie
+// at the same position bit for bit. The answer is UpdateNormals' own; positions are grouped once
+// per vertex copied instead of once per copy. A source list shorter than the vertices is ignored.
+void SmoothCopies(Surface& surface, std::span<const int> source, size_t sources);

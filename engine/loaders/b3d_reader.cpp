@@ -89,6 +89,18 @@ bool TrimmableRange(Surface& s) {
 
 // ---- One load ----
 
+// Where the last "TRIS" bytes of the file start; the file's size when there are none.
+size_t LastTris(std::span<const uint8_t> bytes) {
+  for (size_t end = bytes.size(); end >= 4;) {
+    const void* t = memrchr(bytes.data(), 'T', end - 3);
+    if (!t) break;
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(t) - bytes.data());
+    if (std::memcmp(bytes.data() + at, "TRIS", 4) == 0) return at;
+    end = at + 3;
+  }
+  return bytes.size();
+}
+
 struct NodeValues {
   b3d::NodeRecord record;
   float pitch = 0, yaw = 0, roll = 0;  // the rotation as entity angles
@@ -105,7 +117,7 @@ struct TriangleRun {
 class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, Entity* parent, B3D::TextureLoader load_texture)
-      : in_(bytes), caller_parent_(parent), load_texture_(load_texture),
+      : in_(bytes), caller_parent_(parent), load_texture_(load_texture), last_tris_(LastTris(bytes)),
         vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte),
         key_budget_(B3D::KeyBudget(bytes.size())) {}
 
@@ -119,6 +131,8 @@ class B3DLoad {
     if (next.size() < 4) return kNoTag;
     uint32_t word;
     std::memcpy(&word, next.data(), 4);
+    // Every tag is four capitals: most records fail this before any tag is compared.
+    if ((word & 0xE0E0E0E0u) != 0x40404040u) return kNoTag;
     for (size_t i = 0; i < kTagWords.size(); ++i)
       if (word == kTagWords[i]) return static_cast<int>(i);
     return kNoTag;
@@ -133,10 +147,10 @@ class B3DLoad {
   void ReadMesh();
   void ReadAnim();
   void ReadVrts();
-  void ReadVertex(const b3d::VertexChunkHeader& header);
+  void ReadVertex(const b3d::VertexChunkHeader& header, size_t i);
   void ReadTris();
-  void FinishRun();
-  void CutSurface(size_t first_tri, size_t end_tri, int lo, int hi);
+  void FinishRun(bool holder_done = false);
+  void CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool holder_done);
   void ReadBone();
   Bone* MakeBone(int64_t entries);
   void SetBindPose(Bone& bone);
@@ -158,7 +172,6 @@ class B3DLoad {
   std::vector<std::unique_ptr<Brush>> brushes_;
   int tag_ = kNoTag;
   int previous_tag_ = kNoTag;
-  int32_t chunk_length_ = 0;  // of the current chunk: a size hint only, never a bound
 
   int64_t node_end_[b3d::kMaxNodeLevels] = {};
   int level_ = -1;
@@ -170,6 +183,9 @@ class B3DLoad {
 
   Mesh* mesh_ = nullptr;  // the current mesh: the last MESH chunk's, or the first pivot's before any
   std::unique_ptr<Surface> holder_;  // the vertices of the last VRTS chunk
+  // Where the file's last "TRIS" bytes start (none: the file's size). Past it no TRIS chunk can
+  // come, so no later triangle uses the vertices held.
+  size_t last_tris_;
   int vrts_flags_ = 0;
   int32_t mesh_brush_id_ = -1;
   TriangleRun run_;
@@ -197,7 +213,6 @@ Mesh* B3DLoad::Run() {
       tag_ = peeked;
       in_.Skip(4);
       const int32_t length = in_.Int();
-      chunk_length_ = length;
       if (tag_ == b3d::kNode) PlaceNode(length);
     } else {
       tag_ = kNoTag;
@@ -215,7 +230,7 @@ Mesh* B3DLoad::Run() {
       default: in_.Skip(1); break;
     }
   }
-  FinishRun();
+  FinishRun(true);
   if (bone_pending_) RegisterBone();
   // The reader only ever makes a mesh its first node entity.
   return static_cast<Mesh*>(root_);
@@ -419,53 +434,70 @@ void B3DLoad::ReadVrts() {
     const size_t left = (in_.Remaining() - fixed) / 4;
     return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
   };
-  // Room for the vertices the chunk's length announces, as far as the file can hold them.
-  const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
-  const bool sets_fit = sets == 0 || comps <= left / 4 / sets;
-  const size_t hint = sets_fit ? left / (fixed + sets * comps * 4) : 0;
+  // The records the chunk holds whole: each starts where no tag does and fits in the file.
+  const size_t start = in_.Pos();
+  size_t count = 0;
+  size_t record = fixed;
+  while (AtRecord() && fits()) {
+    record = fixed + sets * comps * 4;  // fits() holds, so this does not overflow
+    in_.Skip(record);
+    ++count;
+  }
+  in_.Seek(start);
   Surface& s = *holder_;
-  for (auto [array, stride] : ArraysOf(s)) array->reserve(hint * stride);
-  while (AtRecord() && fits()) ReadVertex(h);
+  s.vert_coords.resize(3 * count);
+  s.vert_norm.resize(3 * count);
+  s.vert_col.resize(4 * count);
+  s.vert_tex_coords0.resize(2 * count);
+  s.vert_tex_coords1.resize(2 * count);
+  for (size_t i = 0; i < count; ++i) ReadVertex(h, i);
+  s.no_verts = static_cast<int>(count);
 }
 
-void B3DLoad::ReadVertex(const b3d::VertexChunkHeader& h) {
-  const float x = in_.Float(), y = in_.Float(), z = in_.Float();
+// Reads vertex i of the chunk, which the file holds whole, and stores it as AddVertex,
+// VertexColor, VertexNormal and VertexTexCoords would, without a call and a range check per value.
+void B3DLoad::ReadVertex(const b3d::VertexChunkHeader& h, size_t i) {
+  const uint8_t* at = in_.Here();
+  auto next = [&at] {
+    float f;
+    std::memcpy(&f, at, 4);
+    at += 4;
+    return f;
+  };
+  const float x = next(), y = next(), z = next();
   if (h.flags & b3d::kVertexNormal)
-    for (float& f : normal_) f = in_.Float();
+    for (float& f : normal_) f = next();
   if (h.flags & b3d::kVertexColour) {
-    for (int i = 0; i < 3; ++i) colour_[i] = in_.Float() * 255;
-    colour_[3] = in_.Float();
+    for (int k = 0; k < 3; ++k) colour_[k] = next() * 255;
+    colour_[3] = next();
   }
-  // Appended as AddVertex, VertexColor, VertexNormal and VertexTexCoords would store them, without
-  // a call and a range check per value.
   Surface& s = *holder_;
-  s.vert_coords.insert(s.vert_coords.end(), {x, y, -z});
-  s.vert_norm.insert(s.vert_norm.end(), {normal_[0], normal_[1], -normal_[2]});
-  s.vert_col.insert(s.vert_col.end(), {static_cast<float>(colour_[0] * kInv255), static_cast<float>(colour_[1] * kInv255),
-                                       static_cast<float>(colour_[2] * kInv255), colour_[3]});
-  ++s.no_verts;
+  float* co = &s.vert_coords[3 * i];
+  co[0] = x, co[1] = y, co[2] = -z;
+  float* no = &s.vert_norm[3 * i];
+  no[0] = normal_[0], no[1] = normal_[1], no[2] = -normal_[2];
+  float* col = &s.vert_col[4 * i];
+  col[0] = static_cast<float>(colour_[0] * kInv255), col[1] = static_cast<float>(colour_[1] * kInv255);
+  col[2] = static_cast<float>(colour_[2] * kInv255), col[3] = colour_[3];
   const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
   const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
   const size_t kept = std::min<size_t>(comps, 3);
-  auto read_set = [&] {
-    for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
-    in_.Skip((comps - kept) * 4);  // components past w are consumed and not kept
+  auto read_set = [&](const uint8_t* set) {
+    for (size_t k = 0; k < kept; ++k) std::memcpy(&uvw_[k], set + 4 * k, 4);
   };
   const size_t used = std::min<size_t>(sets, 2);
   for (size_t set = 0; set < 2; ++set) {
-    std::vector<float>& uv = set == 0 ? s.vert_tex_coords0 : s.vert_tex_coords1;
+    float* uv = &(set == 0 ? s.vert_tex_coords0 : s.vert_tex_coords1)[2 * i];
     if (set < used) {
-      read_set();
-      uv.insert(uv.end(), {uvw_[0], uvw_[1]});
+      read_set(at + 4 * comps * set);  // components past w are passed over and not kept
+      uv[0] = uvw_[0], uv[1] = uvw_[1];
     } else {
-      uv.insert(uv.end(), {0.0f, 0.0f});
+      uv[0] = uv[1] = 0.0f;
     }
   }
   // Later sets are not stored; only the last one's values carry over to the next vertex.
-  if (sets > used) {
-    in_.Skip((sets - used - 1) * comps * 4);
-    read_set();
-  }
+  if (sets > used) read_set(at + 4 * comps * (sets - 1));
+  in_.Skip(static_cast<size_t>(at - in_.Here()) + 4 * comps * sets);
 }
 
 void B3DLoad::ReadTris() {
@@ -487,14 +519,14 @@ void B3DLoad::ReadTris() {
   if (!usable) return;
   if (const Brush* b = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(b);
   if (NextIs(b3d::kTris)) return;
-  FinishRun();
+  FinishRun(in_.Pos() > last_tris_);
   if (!(vrts_flags_ & b3d::kVertexNormal)) mesh_->UpdateNormals();
 }
 
 // Cuts the run's triangles into surfaces, each holding the vertex range its triangles use with
-// the indices rebased to it. A range wider than 16-bit indices reach continues in a new surface
+// the indices rebased to it. holder_done: no later triangle uses the vertices held. A range wider than 16-bit indices reach continues in a new surface
 // with the same brush; a single triangle wider than that is dropped.
-void B3DLoad::FinishRun() {
+void B3DLoad::FinishRun(bool holder_done) {
   if (!run_.active) return;
   run_.active = false;
   const size_t tris = run_.corners.size() / 3;
@@ -515,15 +547,22 @@ void B3DLoad::FinishRun() {
     const int64_t vertices = int64_t{hi} - lo + 1;
     if (vertices > vertex_budget_) break;
     vertex_budget_ -= vertices;
-    CutSurface(first, end, lo, hi);
+    CutSurface(first, end, lo, hi, holder_done);
     first = end;
   }
   run_.corners.clear();
 }
 
-void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi) {
+void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool holder_done) {
   Surface* s = mesh_->CreateSurface();
-  CopyVertexRange(*holder_, lo, hi, *s);
+  if (holder_done && lo == 0 && hi == holder_->no_verts - 1) {
+    // The surface takes every vertex held and no triangle can use them again: moved, not copied.
+    for (size_t i = 0; i < ArraysOf(*s).size(); ++i) ArraysOf(*s)[i].array->swap(*ArraysOf(*holder_)[i].array);
+    s->no_verts = holder_->no_verts;
+    holder_->ClearSurface(1, 1);
+  } else {
+    CopyVertexRange(*holder_, lo, hi, *s);
+  }
   s->vmin = lo;
   s->vmax = hi;
   // The triangles as AddTriangle stores them (corners reversed), written in one pass.
@@ -666,14 +705,10 @@ void B3DLoad::RegisterBone() {
 // ---- Entry points ----
 
 Mesh* B3D::LoadAnimB3D(const std::string& file, Entity* parent) {
-  File* f = File::ReadResourceFile(file);
-  if (!f) return nullptr;
-  std::vector<uint8_t> bytes;
-  const bool whole = f->ReadAll(bytes);
-  f->CloseFile();
-  if (!whole) return nullptr;
+  File::WholeFile bytes;
+  if (!File::ReadWholeResourceFile(file, bytes)) return nullptr;
   File::ListingScope listings;  // the maps named inside are looked for in the same folders
-  return ReadB3D(bytes, parent, &Texture::LoadTexture);
+  return ReadB3D(bytes.Bytes(), parent, &Texture::LoadTexture);
 }
 
 Mesh* B3D::ReadB3D(std::span<const uint8_t> bytes, Entity* parent, TextureLoader load_texture) {

@@ -24,6 +24,8 @@ class ByteCursor {
   void Seek(size_t pos) { pos_ = pos < bytes_.size() ? pos : bytes_.size(); }
   void Skip(size_t n) { pos_ += n < Remaining() ? n : Remaining(); }
 
+  // The bytes from the position on (Remaining() of them).
+  const uint8_t* Here() const { return bytes_.data() + pos_; }
   // Up to n bytes from the position, which does not move.
   std::string_view Peek(size_t n) const {
     const size_t k = n < Remaining() ? n : Remaining();

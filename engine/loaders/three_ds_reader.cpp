@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <memory>
 #include <vector>
 
@@ -31,12 +33,21 @@ struct BrushDeleter {
   void operator()(Brush* b) const { Brush::FreeBrush(b); }
 };
 
+// A material surface and, per vertex, the object vertex it copies.
+struct CopiedSurface {
+  Surface* surface;
+  std::vector<int> source;
+  size_t sources;  // the object's vertex count
+};
+
 // The working state of one load.
 struct Load {
   Mesh* mesh = nullptr;
   bool load_textures = true;
   Surface* object = nullptr;   // the current object surface, listed in the mesh
   std::vector<bool> claimed;   // per triangle of the object: taken by a face-material list
+  std::vector<uint16_t> faces;  // scratch: the faces of one face-material list that are copied
+  std::vector<CopiedSurface> copies;
   // The file's material brushes in order of making; painted surfaces keep copies of their own.
   std::vector<std::unique_ptr<Brush, BrushDeleter>> materials;
   Brush* material = nullptr;   // the current material, in the material list
@@ -46,18 +57,25 @@ struct Load {
 
 // ---- Objects ----
 
-// Removes the claimed triangles in one pass (keeping the others in order), and the object
-// surface itself when no triangle is left.
+// Removes the claimed triangles in one pass, keeping the others in order, as clearing the
+// triangles and adding the others again would leave them; and the object surface itself when no
+// triangle is left.
 void FinishObject(Load& l) {
   Surface* s = l.object;
   if (!s) return;
   l.object = nullptr;
   if (std::find(l.claimed.begin(), l.claimed.end(), true) != l.claimed.end()) {
-    const std::vector<uint16_t> old = s->tris;  // stored reversed; re-added in given order
-    const int count = s->no_tris;
-    s->ClearSurface(0, 1);
-    for (int t = 0; t < count; ++t)
-      if (!l.claimed[t]) s->AddTriangle(old[3 * t + 2], old[3 * t + 1], old[3 * t]);
+    const size_t count = std::min<size_t>(std::max(s->no_tris, 0), std::min(l.claimed.size(), s->tris.size() / 3));
+    size_t kept = 0;
+    for (size_t t = 0; t < count; ++t) {
+      if (l.claimed[t]) continue;
+      if (kept != t) std::copy_n(&s->tris[3 * t], 3, &s->tris[3 * kept]);
+      ++kept;
+    }
+    s->tris.resize(3 * kept);
+    s->no_tris = static_cast<int>(kept);
+    s->tri_array_size = 1;
+    s->reset_vbo = -1;
   }
   l.claimed.clear();
   if (s->no_tris > 0) return;
@@ -78,35 +96,57 @@ void StartObject(Load& l, Cursor&) {
 
 void ReadObjectName(Load&, Cursor& c) { c.ReadString(); }
 
+// Each vertex is stored as AddVertex stores it; vertices past what a surface holds are dropped.
 void ReadVertices(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
-  // The count as far as the chunk holds its records.
-  l.object->ReserveVertices(std::min<size_t>(count, c.remaining() / DiskVertex::kSize));
+  Surface& s = *l.object;
+  // The count as far as the chunk holds its records and the surface takes them.
+  const size_t whole = std::min<size_t>(count, c.remaining() / DiskVertex::kSize);
+  const size_t added = std::min<size_t>(whole, static_cast<size_t>(std::max(kMaxSurfaceVertices - s.no_verts, 0)));
+  const size_t first = static_cast<size_t>(s.no_verts);
+  s.vert_coords.resize(3 * (first + added));
+  s.vert_norm.resize(3 * (first + added), 0.0f);
+  s.vert_col.resize(4 * (first + added), 1.0f);
+  s.vert_tex_coords0.resize(2 * (first + added), 0.0f);
+  s.vert_tex_coords1.resize(2 * (first + added), 0.0f);
+  float* out = s.vert_coords.data() + 3 * first;
   DiskVertex v;
-  for (int i = 0; i < count && c.Read(v); ++i)
-    if (l.object->no_verts < kMaxSurfaceVertices) l.object->AddVertex(v.x, v.y, v.z);
+  for (size_t i = 0; i < added && c.Read(v); ++i, out += 3) out[0] = v.x, out[1] = v.y, out[2] = -v.z;
+  s.no_verts += static_cast<int>(added);
 }
 
 // Corners past the vertices are kept: the face keeps its number, and drawing, collision and
-// copying pass over it.
+// copying pass over it. Each face is stored as AddTriangle stores it (corners reversed).
 void ReadFaces(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
-  l.object->tris.reserve(l.object->tris.size() + 3 * std::min<size_t>(count, c.remaining() / DiskFace::kSize));
+  Surface& s = *l.object;
+  const size_t whole = std::min<size_t>(count, c.remaining() / DiskFace::kSize);
+  const size_t first = s.tris.size();
+  s.tris.resize(first + 3 * whole);
+  uint16_t* out = s.tris.data() + first;
   DiskFace f;
-  for (int i = 0; i < count && c.Read(f); ++i) l.object->AddTriangle(f.a, f.b, f.c);
-  l.claimed.resize(l.object->no_tris, false);
+  for (size_t i = 0; i < whole && c.Read(f); ++i, out += 3) out[0] = f.c, out[1] = f.b, out[2] = f.a;
+  if (whole > 0) s.reset_vbo |= 19;
+  s.no_tris += static_cast<int>(whole);
+  l.claimed.resize(s.no_tris, false);
 }
 
+// Both coordinate sets of each vertex the surface holds, as VertexTexCoords stores them.
 void ReadMapping(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
+  Surface& s = *l.object;
+  const size_t held = std::min({static_cast<size_t>(std::max(s.no_verts, 0)), s.vert_tex_coords0.size() / 2,
+                                s.vert_tex_coords1.size() / 2});
+  const size_t n = std::min({static_cast<size_t>(count), c.remaining() / DiskMapping::kSize, held});
   DiskMapping m;
-  for (int i = 0; i < count && c.Read(m); ++i) {
-    l.object->VertexTexCoords(i, m.u, -m.v, 0, 0);
-    l.object->VertexTexCoords(i, m.u, -m.v, 0, 1);
+  for (size_t i = 0; i < n && c.Read(m); ++i) {
+    s.vert_tex_coords0[2 * i] = s.vert_tex_coords1[2 * i] = m.u;
+    s.vert_tex_coords0[2 * i + 1] = s.vert_tex_coords1[2 * i + 1] = -m.v;
   }
+  if (n > 0) s.reset_vbo |= 2;
 }
 
 // ---- Face-material lists ----
@@ -118,24 +158,38 @@ Brush* FindMaterial(const Load& l, const std::string& name) {
   return nullptr;
 }
 
-// Copies the three corners of object triangle t (position and first coordinate set) into new
-// vertices of s and adds their triangle: what AddVertex with the object's getters and AddTriangle
-// store, appended without a call per value. The triangle is valid (TriangleValid).
-void CopyFace(const Surface& object, int t, Surface& s) {
-  const auto at = [](const std::vector<float>& v, size_t i) { return i < v.size() ? v[i] : 0.0f; };
-  for (int k = 0; k < 3; ++k) {
-    const size_t src = object.tris[3 * static_cast<size_t>(t) + 2 - k];  // corners are stored reversed
-    s.vert_coords.insert(s.vert_coords.end(), {object.vert_coords[3 * src], object.vert_coords[3 * src + 1],
-                                               object.vert_coords[3 * src + 2]});
-    s.vert_norm.insert(s.vert_norm.end(), {0.0f, 0.0f, 0.0f});
-    s.vert_col.insert(s.vert_col.end(), {1.0f, 1.0f, 1.0f, 1.0f});
-    s.vert_tex_coords0.insert(s.vert_tex_coords0.end(),
-                              {at(object.vert_tex_coords0, 2 * src), at(object.vert_tex_coords0, 2 * src + 1)});
-    s.vert_tex_coords1.insert(s.vert_tex_coords1.end(), {0.0f, 0.0f});
+// Copies the three corners of each face (position and first coordinate set) into new vertices
+// of s, an empty surface, and adds their triangles: what AddVertex with the object's getters and
+// AddTriangle store, written in one pass. The faces are valid (TriangleValid).
+void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& s, std::vector<int>& source) {
+  const size_t n = faces.size(), verts = 3 * n;
+  s.vert_coords.resize(3 * verts);
+  s.vert_norm.assign(3 * verts, 0.0f);
+  s.vert_col.assign(4 * verts, 1.0f);
+  s.vert_tex_coords0.resize(2 * verts);
+  s.vert_tex_coords1.assign(2 * verts, 0.0f);
+  s.tris.resize(3 * n);
+  source.resize(verts);
+  const std::vector<float>& uv = object.vert_tex_coords0;
+  const auto at = [&](size_t i) { return i < uv.size() ? uv[i] : 0.0f; };
+  float* coords = s.vert_coords.data();
+  float* tex = s.vert_tex_coords0.data();
+  uint16_t* tris = s.tris.data();
+  for (size_t f = 0; f < n; ++f) {
+    const uint16_t* corners = &object.tris[3 * static_cast<size_t>(faces[f])];
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t v = 3 * f + k;
+      const size_t src = corners[2 - k];  // corners are stored reversed
+      std::memcpy(coords + 3 * v, &object.vert_coords[3 * src], 3 * sizeof(float));
+      tex[2 * v] = at(2 * src), tex[2 * v + 1] = at(2 * src + 1);
+      source[v] = static_cast<int>(src);
+    }
+    const auto first = static_cast<uint16_t>(3 * f);
+    tris[3 * f] = static_cast<uint16_t>(first + 2), tris[3 * f + 1] = static_cast<uint16_t>(first + 1), tris[3 * f + 2] = first;
   }
-  const int first = s.no_verts;
-  s.no_verts += 3;
-  s.AddTriangle(first, first + 1, first + 2);
+  s.no_verts = static_cast<int>(verts);
+  s.no_tris = static_cast<int>(n);
+  if (n > 0) s.reset_vbo |= 19;
 }
 
 // Face numbers past the object's triangles are ignored; a face listed twice is copied twice and
@@ -147,17 +201,23 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   if (!brush || !c.Read(count)) return;
   Surface* s = l.mesh->CreateSurface();
   std::vector<Surface*> made{s};
-  // Room for the faces the list names, as far as the chunk holds them and a surface takes them.
-  const size_t faces = std::min<size_t>({count, c.remaining() / 2, static_cast<size_t>(kMaxMaterialFaces)});
-  s->ReserveVertices(3 * faces);
-  s->tris.reserve(3 * faces);
+  std::vector<uint16_t>& faces = l.faces;
+  faces.clear();
+  faces.reserve(std::min<size_t>(count, c.remaining() / 2));
   uint16_t face = 0;
   for (int i = 0; i < count && c.Read(face); ++i) {
     if (face >= l.object->no_tris) continue;
     l.claimed[face] = true;
-    if (!l.object->TriangleValid(face)) continue;
-    if (s->no_tris >= kMaxMaterialFaces) made.push_back(s = l.mesh->CreateSurface());
-    CopyFace(*l.object, face, *s);
+    if (l.object->TriangleValid(face)) faces.push_back(face);
+  }
+  // A surface takes at most kMaxMaterialFaces faces; the rest go on in new ones.
+  const std::span<const uint16_t> all(faces);
+  const size_t sources = static_cast<size_t>(l.object->no_verts);
+  for (size_t first = 0; first == 0 || first < all.size(); first += kMaxMaterialFaces) {
+    if (first > 0) made.push_back(s = l.mesh->CreateSurface());
+    l.copies.push_back({s, {}, sources});
+    CopyFaces(*l.object, all.subspan(first, std::min<size_t>(kMaxMaterialFaces, all.size() - first)), *s,
+              l.copies.back().source);
   }
   for (Surface* part : made) part->PaintSurface(brush);
 }
@@ -312,18 +372,22 @@ Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_texture
     while (Step(l, file)) {
     }
   FinishObject(l);
-  l.mesh->UpdateNormals();
+  // Normals as UpdateNormals works them out; a material surface's are grouped by the object
+  // vertices its corners copy.
+  for (Surface* s : l.mesh->surf_list) {
+    const auto copied = std::find_if(l.copies.begin(), l.copies.end(), [&](const CopiedSurface& c) { return c.surface == s; });
+    if (copied != l.copies.end())
+      SmoothCopies(*s, copied->source, copied->sources);
+    else
+      s->UpdateNormals();
+  }
   l.mesh->UpdateMat();
   return l.mesh;
 }
 
 Mesh* Load3DS(const std::string& file, Entity* parent) {
-  File* f = File::ReadResourceFile(file);
-  if (!f) return nullptr;
-  std::vector<uint8_t> bytes;
-  const bool whole = f->ReadAll(bytes);
-  f->CloseFile();
-  if (!whole) return nullptr;
+  File::WholeFile bytes;
+  if (!File::ReadWholeResourceFile(file, bytes)) return nullptr;
   File::ListingScope listings;  // the maps named inside are looked for in the same folders
-  return Read3DS(std::as_bytes(std::span(bytes)), parent);
+  return Read3DS(std::as_bytes(bytes.Bytes()), parent);
 }
