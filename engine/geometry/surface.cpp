@@ -105,6 +105,59 @@ class FlatIndex {
   size_t count_ = 0;
 };
 
+// Per cell, the newest group made there, in 8-byte slots (a 32-bit key cut from the cell's
+// hash, which also places it, and the group): cells whose keys meet share one list, which only
+// adds candidates that the distance test turns away.
+class CellIndex {
+ public:
+  // The group of the cell with this hash; a new cell gets -1.
+  int& At(uint64_t hash) {
+    if (2 * (count_ + 1) > slots_.size()) Grow(2 * (count_ + 1));
+    const uint32_t key = static_cast<uint32_t>(hash >> 32);
+    size_t i = key & (slots_.size() - 1);
+    while (slots_[i].value != kEmpty && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].value == kEmpty) {
+      slots_[i] = {key, -1};
+      ++count_;
+    }
+    return slots_[i].value;
+  }
+  // The group of the cell with this hash, or none.
+  const int* Find(uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const uint32_t key = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].value == kEmpty) return nullptr;
+      if (slots_[i].key == key) return &slots_[i].value;
+    }
+  }
+  void Reserve(size_t cells) {
+    if (2 * cells > slots_.size()) Grow(2 * cells);
+  }
+
+ private:
+  static constexpr int32_t kEmpty = INT32_MIN;
+  struct Slot {
+    uint32_t key;
+    int32_t value;
+  };
+  void Grow(size_t at_least) {
+    size_t size = 16;
+    while (size < at_least) size *= 2;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size, Slot{0, kEmpty}));
+    const size_t mask = size - 1;
+    for (const Slot& s : old) {
+      if (s.value == kEmpty) continue;
+      size_t i = s.key & mask;
+      while (slots_[i].value != kEmpty) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
 // Spreads a 64-bit hash over all its bits.
 inline size_t Mix(unsigned long long h) {
   h ^= h >> 33;
@@ -145,14 +198,13 @@ class PositionGroups {
       side[a] = within < kWallReach ? -1 : within > 1.0 - kWallReach ? 1 : 0;
       near_wall |= side[a] != 0;
     }
-    bool fresh;
-    int& head = cells_.At(Key(cell[0], cell[1], cell[2]), fresh);
+    int& head = cells_.At(Mix(Key(cell[0], cell[1], cell[2])));
     int best = EarliestNear(head, p, -1);
     if (near_wall) {
       for (int dz = 0; dz <= (side[2] != 0); ++dz)
         for (int dy = 0; dy <= (side[1] != 0); ++dy)
           for (int dx = dz == 0 && dy == 0; dx <= (side[0] != 0); ++dx)
-            if (const int* other = cells_.Find(Key(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2])))
+            if (const int* other = cells_.Find(Mix(Key(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2]))))
               best = EarliestNear(*other, p, best);
     }
     if (best >= 0) return best;
@@ -179,9 +231,6 @@ class PositionGroups {
   };
   struct BitsHash {
     size_t operator()(const Bits& b) const { return Mix(Key(b.v[0], b.v[1], b.v[2])); }
-  };
-  struct CellHash {
-    size_t operator()(unsigned long long key) const { return Mix(key); }
   };
 
   // The earliest of best (-1 for none) and the groups of a cell's list near p.
@@ -217,7 +266,7 @@ class PositionGroups {
 
   std::vector<Pos> firsts_;
   std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
-  FlatIndex<unsigned long long, CellHash> cells_;  // per cell, its newest group (-1: none yet)
+  CellIndex cells_;                                // per cell, its newest group (-1: none yet)
   FlatIndex<Bits, BitsHash> far_;                  // groups of far or non-finite positions
 };
 
