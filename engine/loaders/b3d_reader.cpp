@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -147,7 +148,6 @@ class B3DLoad {
   void ReadMesh();
   void ReadAnim();
   void ReadVrts();
-  void ReadVertex(const b3d::VertexChunkHeader& header, size_t i);
   void ReadTris();
   void FinishRun(bool holder_done = false);
   void CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool holder_done);
@@ -425,21 +425,17 @@ void B3DLoad::ReadVrts() {
   vrts_flags_ = h.flags;
   const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
   const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
-  size_t fixed = 12;
-  if (h.flags & b3d::kVertexNormal) fixed += 12;
-  if (h.flags & b3d::kVertexColour) fixed += 16;
-  // Checked without overflow: sets x comps floats must fit what is left after the fixed part.
-  auto fits = [&] {
-    if (!in_.Has(fixed)) return false;
-    const size_t left = (in_.Remaining() - fixed) / 4;
-    return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
-  };
+  const bool normals = h.flags & b3d::kVertexNormal, colours = h.flags & b3d::kVertexColour;
+  const size_t fixed = 12 + (normals ? 12 : 0) + (colours ? 16 : 0);
+  // A record is the fixed part and sets x comps floats; one too long for the address space fits
+  // no file.
+  const size_t set_bytes = 4 * comps;
+  const bool sized = sets == 0 || comps == 0 || (comps <= SIZE_MAX / 4 / sets && sets * set_bytes <= SIZE_MAX - fixed);
+  const size_t record = sized ? fixed + sets * set_bytes : SIZE_MAX;
   // The records the chunk holds whole: each starts where no tag does and fits in the file.
   const size_t start = in_.Pos();
   size_t count = 0;
-  size_t record = fixed;
-  while (AtRecord() && fits()) {
-    record = fixed + sets * comps * 4;  // fits() holds, so this does not overflow
+  while (AtRecord() && in_.Has(record)) {
     in_.Skip(record);
     ++count;
   }
@@ -450,54 +446,44 @@ void B3DLoad::ReadVrts() {
   s.vert_col.resize(4 * count);
   s.vert_tex_coords0.resize(2 * count);
   s.vert_tex_coords1.resize(2 * count);
-  for (size_t i = 0; i < count; ++i) ReadVertex(h, i);
   s.no_verts = static_cast<int>(count);
-}
-
-// Reads vertex i of the chunk, which the file holds whole, and stores it as AddVertex,
-// VertexColor, VertexNormal and VertexTexCoords would, without a call and a range check per value.
-void B3DLoad::ReadVertex(const b3d::VertexChunkHeader& h, size_t i) {
+  // Each vertex stored as AddVertex, VertexColor, VertexNormal and VertexTexCoords would store
+  // it, without a call and a range check per value. A vertex without normals or colours takes
+  // the last ones read (in this chunk or before), and a coordinate set with fewer than two
+  // components keeps the rest from the last set read; only the first two sets are stored, and
+  // components past w are passed over.
+  float normal[3], colour[4], uvw[3];
+  std::copy_n(normal_, 3, normal), std::copy_n(colour_, 4, colour), std::copy_n(uvw_, 3, uvw);
+  const size_t kept = std::min<size_t>(comps, 3), used = std::min<size_t>(sets, 2);
   const uint8_t* at = in_.Here();
-  auto next = [&at] {
-    float f;
-    std::memcpy(&f, at, 4);
-    at += 4;
-    return f;
-  };
-  const float x = next(), y = next(), z = next();
-  if (h.flags & b3d::kVertexNormal)
-    for (float& f : normal_) f = next();
-  if (h.flags & b3d::kVertexColour) {
-    for (int k = 0; k < 3; ++k) colour_[k] = next() * 255;
-    colour_[3] = next();
-  }
-  Surface& s = *holder_;
-  float* co = &s.vert_coords[3 * i];
-  co[0] = x, co[1] = y, co[2] = -z;
-  float* no = &s.vert_norm[3 * i];
-  no[0] = normal_[0], no[1] = normal_[1], no[2] = -normal_[2];
-  float* col = &s.vert_col[4 * i];
-  col[0] = static_cast<float>(colour_[0] * kInv255), col[1] = static_cast<float>(colour_[1] * kInv255);
-  col[2] = static_cast<float>(colour_[2] * kInv255), col[3] = colour_[3];
-  const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
-  const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
-  const size_t kept = std::min<size_t>(comps, 3);
-  auto read_set = [&](const uint8_t* set) {
-    for (size_t k = 0; k < kept; ++k) std::memcpy(&uvw_[k], set + 4 * k, 4);
-  };
-  const size_t used = std::min<size_t>(sets, 2);
-  for (size_t set = 0; set < 2; ++set) {
-    float* uv = &(set == 0 ? s.vert_tex_coords0 : s.vert_tex_coords1)[2 * i];
-    if (set < used) {
-      read_set(at + 4 * comps * set);  // components past w are passed over and not kept
-      uv[0] = uvw_[0], uv[1] = uvw_[1];
-    } else {
-      uv[0] = uv[1] = 0.0f;
+  float* co = s.vert_coords.data();
+  float* no = s.vert_norm.data();
+  float* col = s.vert_col.data();
+  float* uv[2] = {s.vert_tex_coords0.data(), s.vert_tex_coords1.data()};
+  const auto read = [](const uint8_t* from, float* to, size_t n) { std::memcpy(to, from, 4 * n); };
+  for (size_t i = 0; i < count; ++i, at += record) {
+    float xyz[3];
+    read(at, xyz, 3);
+    if (normals) read(at + 12, normal, 3);
+    if (colours) {
+      read(at + (normals ? 24 : 12), colour, 4);
+      for (int k = 0; k < 3; ++k) colour[k] *= 255;
     }
+    co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
+    no[3 * i] = normal[0], no[3 * i + 1] = normal[1], no[3 * i + 2] = -normal[2];
+    col[4 * i] = static_cast<float>(colour[0] * kInv255), col[4 * i + 1] = static_cast<float>(colour[1] * kInv255);
+    col[4 * i + 2] = static_cast<float>(colour[2] * kInv255), col[4 * i + 3] = colour[3];
+    const uint8_t* set = at + fixed;
+    for (size_t k = 0; k < 2; ++k) {
+      if (k < used) read(set + k * set_bytes, uvw, kept);
+      uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
+      uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
+    }
+    // Later sets are not stored; only the last one's values carry over to the next vertex.
+    if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
   }
-  // Later sets are not stored; only the last one's values carry over to the next vertex.
-  if (sets > used) read_set(at + 4 * comps * (sets - 1));
-  in_.Skip(static_cast<size_t>(at - in_.Here()) + 4 * comps * sets);
+  std::copy_n(normal, 3, normal_), std::copy_n(colour, 4, colour_), std::copy_n(uvw, 3, uvw_);
+  in_.Skip(count * record);
 }
 
 void B3DLoad::ReadTris() {

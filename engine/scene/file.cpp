@@ -128,7 +128,7 @@ void ReadListing(const std::string& folder, FolderListing& l) {
   clock_gettime(CLOCK_REALTIME, &now);
   // A change in the same tick of a coarse clock would leave the times as they are: only a folder
   // whose last change lies well before the listing is trusted by its times later.
-  l.settled = now.tv_sec - l.modified.tv_sec > File::ListingScope::kSettledSeconds;
+  l.settled = now.tv_sec - l.modified.tv_sec >= File::ListingScope::kSettledSeconds;
 }
 
 // The folder's names, or none when no scope is open or the folder does not list.

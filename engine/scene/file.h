@@ -61,9 +61,10 @@ class File {
   // changes those times. The model loaders hold one for the length of one load.
   class ListingScope {
    public:
-    // How long a folder must have gone unchanged when it is listed for its listing to be kept
-    // past the scope: longer than the coarsest change-time step of the file systems in use.
-    static constexpr int kSettledSeconds = 3;
+    // How many seconds (counted on the clock's whole seconds) a folder must have gone unchanged
+    // when it is listed for its listing to be kept past the scope. A later change then gets a
+    // modification time past the one kept even where times are cut to steps of 2 seconds.
+    static constexpr int kSettledSeconds = 2;
     // At most this many listings are kept past a scope.
     static constexpr size_t kKeptFolders = 32;
     ListingScope();
