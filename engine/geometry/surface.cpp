@@ -174,11 +174,12 @@ inline size_t Mix(unsigned long long h) {
 class PositionGroups {
  public:
   // Cells 1/65536 wide, shifted by half a cell so that whole and simply divided numbers lie in a
-  // cell's middle: a float times a power of two is exact in double, so a position's cell and its
-  // place in the cell are exact (within the tolerance of other positions, the only ones that can
-  // group with different bits). A position within the tolerance of another lies in the same
-  // cell on an axis, or in the neighbour on that axis when it is nearer the wall than kWallReach
-  // (the tolerance, a little widened for the float rounding of the test, in cells).
+  // cell's middle. A float times a power of two, plus a half, is exact in double for every
+  // coordinate small enough to lie within the tolerance of another float (larger ones group only
+  // with their own bits, which always find the same cell), so a position's cell and its place in
+  // the cell are exact. A position within the tolerance of another lies in the same cell on an
+  // axis, or in the neighbour on that axis when it is nearer the wall than kWallReach (the
+  // tolerance, a little widened for the float rounding of the test, in cells).
   static constexpr double kCellsPerUnit = 65536.0;
   static constexpr double kWallReach = 0.0656;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "engine/geometry/surface_copy.h"
@@ -452,6 +453,47 @@ TEST(Surface, SmoothNormalsFollowTheEarliestGroupRuleEverywhere) {
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(std::memcmp(&s.vert_norm[i], &want[i], sizeof(float)), 0) << s.vert_norm[i] << " want " << want[i];
+  }
+}
+
+// A surface of copied corners, smoothed by the vertices its corners copy, gets UpdateNormals'
+// normals bit for bit, with positions scattered around the grouping tolerance; a source list
+// that does not cover the vertices, or names a vertex past the sources, changes nothing.
+TEST(Surface, SmoothCopiesAnswersAsUpdateNormals) {
+  const float places[] = {0.0f, -0.0f, 1.0f, 1.0f / 65536, 1.5f / 65536, 4e-6f, 7.5f, 2e12f, NAN};
+  const float steps[] = {0.0f, 5e-7f, 9.9e-7f, 1.01e-6f, 3e-6f};
+  uint32_t seed = 777;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<float> object;  // 600 source positions
+  for (int i = 0; i < 3 * 600; ++i)
+    object.push_back(places[next() % std::size(places)] + ((next() & 1) ? 1.0f : -1.0f) * steps[next() % std::size(steps)]);
+  // The same corners at every call: three copies of source positions per triangle.
+  std::vector<int> source;
+  for (int i = 0; i < 3 * 1500; ++i) source.push_back(static_cast<int>(next() % 600));
+  const auto make = [&] {
+    auto s = std::make_unique<Surface>();
+    for (int from : source) s->AddVertex(object[3 * from], object[3 * from + 1], -object[3 * from + 2]);
+    for (int t = 0; t < 1500; ++t) s->AddTriangle(3 * t, 3 * t + 1, 3 * t + 2);
+    return s;
+  };
+  const std::unique_ptr<Surface> plain = make();
+  plain->UpdateNormals();
+  const struct {
+    const char* what;
+    std::vector<int> source;
+  } cases[] = {{"every copy", source},
+               {"a short list", std::vector<int>(source.begin(), source.end() - 1)},
+               {"a vertex past the sources", [&] {
+                  std::vector<int> past = source;
+                  past[7] = 600;
+                  return past;
+                }()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<Surface> s = make();
+    SmoothCopies(*s, c.source, 600);
+    ASSERT_EQ(s->vert_norm.size(), plain->vert_norm.size());
+    EXPECT_EQ(std::memcmp(s->vert_norm.data(), plain->vert_norm.data(), plain->vert_norm.size() * sizeof(float)), 0);
   }
 }
 
