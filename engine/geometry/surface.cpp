@@ -131,9 +131,15 @@ class CellIndex {
       if (slots_[i].key == key) return &slots_[i].value;
     }
   }
-  void Reserve(size_t cells) {
-    if (2 * cells > slots_.size()) Grow(2 * cells);
+  // Empties the index and sizes it for this many cells, keeping the block when it is big enough.
+  void Start(size_t cells) {
+    size_t size = 16;
+    while (size < 2 * cells) size *= 2;
+    slots_.assign(size, Slot{0, kEmpty});
+    count_ = 0;
   }
+  size_t Capacity() const { return slots_.capacity(); }
+  void Release() { std::vector<Slot>().swap(slots_), count_ = 0; }
 
  private:
   static constexpr int32_t kEmpty = INT32_MIN;
@@ -215,11 +221,23 @@ class PositionGroups {
     return g;
   }
   int size() const { return static_cast<int>(firsts_.size()); }
-  // Room for the groups of this many positions and their cells.
-  void Reserve(size_t positions) {
+  // Forgets every group and makes room for the groups of this many positions and their cells,
+  // in the blocks of an earlier grouping where they are big enough.
+  void Start(size_t positions) {
+    firsts_.clear();
+    next_in_cell_.clear();
     firsts_.reserve(positions);
     next_in_cell_.reserve(positions);
-    cells_.Reserve(positions);
+    cells_.Start(positions);
+    if (far_used_) far_ = {};
+    far_used_ = false;
+  }
+  // Frees the blocks when they hold more than this many positions' room.
+  void Trim(size_t positions) {
+    if (firsts_.capacity() <= positions && cells_.Capacity() <= 4 * positions) return;
+    std::vector<Pos>().swap(firsts_);
+    std::vector<int>().swap(next_in_cell_);
+    cells_.Release();
   }
 
  private:
@@ -241,6 +259,7 @@ class PositionGroups {
     return best;
   }
   int FarGroup(const float (&p)[3]) {
+    far_used_ = true;
     Bits bits;
     std::memcpy(bits.v, p, sizeof p);
     bool fresh;
@@ -269,6 +288,7 @@ class PositionGroups {
   std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
   CellIndex cells_;                                // per cell, its newest group (-1: none yet)
   FlatIndex<Bits, BitsHash> far_;                  // groups of far or non-finite positions
+  bool far_used_ = false;
 };
 
 }  // namespace
@@ -585,19 +605,39 @@ struct SmoothPart {
 
 // Groups every vertex position of every part, then sums the unit face normals per group and
 // gives each vertex its group's sum, made unit.
-void SmoothParts(std::span<const SmoothPart> parts) {
+// The working arrays of SmoothParts, kept for the thread's next smoothing so that the many small
+// surfaces of a model load take no fresh blocks each; freed after a smoothing past kKeptPositions.
+struct SmoothScratch {
+  static constexpr size_t kKeptPositions = size_t{1} << 16;
   PositionGroups groups;
-  size_t total = 0;
-  for (const SmoothPart& part : parts)
-    total += part.source.empty() ? static_cast<size_t>(std::max(part.surface->no_verts, 0)) : part.sources;
-  groups.Reserve(total);
-  std::vector<std::vector<int>> group_of(parts.size());
+  std::vector<int> group;  // per vertex of every part, its group
   std::vector<int> group_of_source;
+  std::vector<float> sum;
+  std::vector<size_t> offset;
+};
+
+void SmoothParts(std::span<const SmoothPart> parts) {
+  thread_local SmoothScratch scratch;
+  PositionGroups& groups = scratch.groups;
+  size_t total = 0, vertices = 0;
+  for (const SmoothPart& part : parts) {
+    const Surface& s = *part.surface;
+    const size_t verts = static_cast<size_t>(std::max(std::min(s.no_verts, static_cast<int>(s.vert_coords.size() / 3)), 0));
+    vertices += verts;
+    total += part.source.size() < verts ? verts : part.sources;
+  }
+  groups.Start(total);
+  std::vector<int>& all_groups = scratch.group;
+  all_groups.resize(vertices);
+  std::vector<int>& group_of_source = scratch.group_of_source;
+  // Part i's vertices have their groups from offset[i] on.
+  std::vector<size_t>& offset = scratch.offset;
+  offset.assign(parts.size() + 1, 0);
   for (size_t i = 0; i < parts.size(); ++i) {
     const Surface& s = *parts[i].surface;
     const int verts = std::max(std::min(s.no_verts, static_cast<int>(s.vert_coords.size() / 3)), 0);
-    std::vector<int>& group = group_of[i];
-    group.resize(static_cast<size_t>(verts));
+    offset[i + 1] = offset[i] + static_cast<size_t>(verts);
+    int* group = all_groups.data() + offset[i];
     const float* c = s.vert_coords.data();
     const std::span<const int> source = parts[i].source;
     if (source.size() < static_cast<size_t>(verts)) {
@@ -619,12 +659,13 @@ void SmoothParts(std::span<const SmoothPart> parts) {
     }
   }
 
-  std::vector<float> sum(3 * static_cast<size_t>(groups.size()), 0.0f);
+  std::vector<float>& sum = scratch.sum;
+  sum.assign(3 * static_cast<size_t>(groups.size()), 0.0f);
   for (size_t i = 0; i < parts.size(); ++i) {
     const Surface& s = *parts[i].surface;
     // The valid triangles (TriangleValid) and their face normals (StoredFaceNormal), inline.
-    const size_t verts = group_of[i].size();
-    const int* group = group_of[i].data();
+    const size_t verts = offset[i + 1] - offset[i];
+    const int* group = all_groups.data() + offset[i];
     const size_t tris = std::min(static_cast<size_t>(std::max(s.no_tris, 0)), s.tris.size() / 3);
     const float* coords = s.vert_coords.data();
     for (size_t t = 0; t < tris; ++t) {
@@ -654,13 +695,18 @@ void SmoothParts(std::span<const SmoothPart> parts) {
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     Surface& s = *parts[i].surface;
-    const std::vector<int>& group = group_of[i];
+    const std::span<const int> group(all_groups.data() + offset[i], offset[i + 1] - offset[i]);
     // Only normals the array holds are written.
     const size_t whole = std::min(group.size(), s.vert_norm.size() / 3);
     float* out = s.vert_norm.data();
     for (size_t v = 0; v < whole; ++v) std::memcpy(out + 3 * v, &sum[3 * static_cast<size_t>(group[v])], 3 * sizeof(float));
     for (size_t v = whole; v < group.size(); ++v)
       for (int a = 0; a < 3; ++a) Put(s.vert_norm, 3LL * static_cast<long long>(v) + a, sum[3 * static_cast<size_t>(group[v]) + a]);
+  }
+  if (std::max({vertices, total, group_of_source.size()}) > SmoothScratch::kKeptPositions) {
+    groups.Trim(SmoothScratch::kKeptPositions);
+    for (std::vector<int>* v : {&all_groups, &group_of_source}) std::vector<int>().swap(*v);
+    std::vector<float>().swap(sum);
   }
 }
 
