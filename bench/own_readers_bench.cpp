@@ -1,23 +1,23 @@
-// The binding's own 3DS and B3D readers against the engine's readers of the same formats, on the
-// same files held in memory: no textures on either side, and each result freed inside the loop
-// (the binding's through its wrapper, so the registry's work is counted too).
+// The binding's own 3DS and B3D readers against the engine's readers of the same formats, each
+// called as an application calls it: LoadMesh with the flag that picks the binding's own reader,
+// against LoadAnimMesh (B3D: the same animated hierarchy) or LoadMesh (3DS) through the engine's.
+// Each file is copied alone into a scratch folder, so that neither side finds a texture to decode,
+// and each result is freed inside the loop through its wrapper, so the registry's work is counted
+// on both sides.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <span>
-#include <string>
-#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "binding/b3d.h"
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
 #include "binding/global.h"
 #include "binding/mesh.h"
-#include "binding/three_ds.h"
-#include "engine/geometry/mesh.h"
-#include "engine/loaders/b3d_reader.h"
-#include "engine/loaders/three_ds_reader.h"
+#include "binding/mesh_loader.h"
 #include "tests/support/sample_models.h"
 
 namespace {
@@ -36,39 +36,105 @@ std::string FileFor(int which) {
   }
 }
 
-// The file's bytes, or none (and the benchmark skipped) when the sample is absent.
-std::vector<uint8_t> Bytes(benchmark::State& state) {
-  const std::string file = FileFor(static_cast<int>(state.range(0)));
+// One scratch folder per run, removed at exit; each sample is copied into a folder of its own.
+class Scratch {
+ public:
+  Scratch() : root_(fs::temp_directory_path() / ("own_readers_bench." + std::to_string(getpid()))) {}
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  // The copy of file alone in its folder, or "" when it cannot be made.
+  std::string Alone(const std::string& file, int which) {
+    const fs::path dir = root_ / std::to_string(which);
+    const fs::path copy = dir / fs::path(file).filename();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::exists(copy)) fs::copy_file(file, copy, ec);
+    return ec ? std::string() : copy.string();
+  }
+
+ private:
+  fs::path root_;
+};
+
+Scratch scratch;
+
+// The copied sample, or "" (and the benchmark skipped) when the sample is absent.
+std::string Sample(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const std::string file = FileFor(which);
   if (file.empty() || !fs::is_regular_file(file)) {
     state.SkipWithError("sample file absent: run tools/setup.sh");
     return {};
   }
   state.SetLabel(fs::path(file).filename().string());
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::string copy = scratch.Alone(file, which);
+  if (copy.empty()) state.SkipWithError("no scratch copy of the sample");
+  return copy;
 }
 
 bool IsB3D(benchmark::State& state) { return state.range(0) < 2; }
 
-void BM_EngineReader(benchmark::State& state) {
+// Standard output and error go to /dev/null while it lives: both sides print a line for every map
+// they do not find, and the report must stay readable.
+class Quiet {
+ public:
+  Quiet() {
+    std::fflush(nullptr);
+    const int null = open("/dev/null", O_WRONLY);
+    for (int i = 0; i < 2; ++i) {
+      saved_[i] = dup(i + 1);
+      if (null >= 0) dup2(null, i + 1);
+    }
+    if (null >= 0) close(null);
+  }
+  ~Quiet() {
+    std::fflush(nullptr);
+    for (int i = 0; i < 2; ++i) {
+      if (saved_[i] < 0) continue;
+      dup2(saved_[i], i + 1);
+      close(saved_[i]);
+    }
+  }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  int saved_[2] = {-1, -1};
+};
+
+void Setup() {
   TGlobal::InitGlobals();
-  const std::vector<uint8_t> bytes = Bytes(state);
-  if (bytes.empty()) return;
+  InitMeshLoaderModule();
+}
+
+void BM_EngineReader(benchmark::State& state) {
+  Setup();
+  const std::string file = Sample(state);
+  if (file.empty()) return;
+  Quiet quiet;
   for (auto _ : state) {
-    Mesh* m = IsB3D(state) ? B3D::ReadB3D(bytes, nullptr, nullptr) : Read3DS(std::as_bytes(std::span(bytes)), nullptr, false);
-    benchmark::DoNotOptimize(m);
+    std::shared_ptr<TMesh> m = IsB3D(state) ? TMesh::LoadAnimMesh(file, nullptr) : TMesh::LoadMesh(file, nullptr, 0);
+    if (!m) {
+      state.SkipWithError("the engine's reader read nothing");
+      return;
+    }
     m->FreeEntity();
   }
 }
 
 void BM_BindingReader(benchmark::State& state) {
-  TGlobal::InitGlobals();
-  const std::vector<uint8_t> bytes = Bytes(state);
-  if (bytes.empty()) return;
+  Setup();
+  const std::string file = Sample(state);
+  if (file.empty()) return;
+  Quiet quiet;
   for (auto _ : state) {
-    std::shared_ptr<TMesh> m =
-        IsB3D(state) ? TB3D::Read(bytes, nullptr, false) : std::make_shared<T3DS>()->Read(bytes, nullptr, false);
-    benchmark::DoNotOptimize(m);
+    std::shared_ptr<TMesh> m = TMesh::LoadMesh(file, nullptr, 1);
+    if (!m) {
+      state.SkipWithError("the binding's reader read nothing");
+      return;
+    }
     m->FreeEntity();
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "binding/brush.h"
 #include "binding/mesh.h"
@@ -14,6 +15,8 @@
 #include "binding/pick_maths.h"
 #include "binding/surface.h"
 #include "binding/texture.h"
+#include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/loaders/three_ds_format.h"
 
 namespace {
@@ -221,21 +224,28 @@ void T3DS::ParseTriMesh(const std::shared_ptr<TMesh>& mesh, Cursor& trimesh) {
   }
 }
 
+// The lists below go straight to the engine surface, as AddVertex, AddTriangle and
+// VertexTexCoords would store them, with the room the counts ask for made once.
 void T3DS::ParseVertexList(TSurface& surface, Cursor& body) {
   uint16_t count = 0;
-  if (!body.Read(count)) return;
+  Surface* s = surface.instance;
+  if (!s || !body.Read(count)) return;
+  const size_t held = std::min<size_t>(count, (body.limit() - body.pos()) / sizeof(three_ds::DiskVertex));
+  s->ReserveVertices(std::min<size_t>(held, static_cast<size_t>(std::max(0, kMaxSurfaceVertices - s->no_verts))));
   three_ds::DiskVertex v;
   for (int i = 0; i < count && body.Read(v); ++i)
-    if (surface.CountVertices() < kMaxSurfaceVertices) surface.AddVertex(v.x, v.y, v.z);
+    if (s->no_verts < kMaxSurfaceVertices) s->AddVertex(v.x, v.y, v.z, 0, 0, 0);
 }
 
 void T3DS::ParseFaceList(TSurface& surface, Cursor& body) {
   uint16_t count = 0;
-  if (!body.Read(count)) return;
-  const int vertices = surface.CountVertices();
+  Surface* s = surface.instance;
+  if (!s || !body.Read(count)) return;
+  const int vertices = s->no_verts;
+  s->tris.reserve(s->tris.size() + 3 * std::min<size_t>(count, (body.limit() - body.pos()) / sizeof(three_ds::DiskFace)));
   three_ds::DiskFace f;
   for (int i = 0; i < count && body.Read(f); ++i)
-    if (f.a < vertices && f.b < vertices && f.c < vertices) surface.AddTriangle(f.a, f.b, f.c);
+    if (f.a < vertices && f.b < vertices && f.c < vertices) s->AddTriangle(f.a, f.b, f.c);
   ForEachChunk(body, [&](uint16_t id, Cursor& sub) {
     if (id == three_ds::kFaceMaterialList) ParseFaceMatList(surface, sub);
   });
@@ -243,12 +253,13 @@ void T3DS::ParseFaceList(TSurface& surface, Cursor& body) {
 
 void T3DS::ParseMapList(TSurface& surface, Cursor& body) {
   uint16_t count = 0;
-  if (!body.Read(count)) return;
-  const int vertices = surface.CountVertices();
+  Surface* s = surface.instance;
+  if (!s || !body.Read(count)) return;
+  const int vertices = s->no_verts;
   three_ds::DiskMapping m;
   for (int i = 0; i < count && i < vertices && body.Read(m); ++i) {
-    surface.VertexTexCoords(i, m.u, -m.v, 0, 0);
-    surface.VertexTexCoords(i, m.u, -m.v, 0, 1);
+    s->VertexTexCoords(i, m.u, -m.v, 0, 0);
+    s->VertexTexCoords(i, m.u, -m.v, 0, 1);
   }
 }
 
@@ -363,49 +374,32 @@ void T3DS::ParseKeyFrames(Cursor& keyframer) {
   });
 }
 
+// A node's position, rotation and scale tracks are not read: nothing applies them.
 void T3DS::ParseMeshInfo(Cursor& info) {
   std::string name, instance;
   three_ds::DiskHierarchy hierarchy;
-  Keys positions, rotations, scales;
   ForEachChunk(info, [&](uint16_t id, Cursor& body) {
     if (id == three_ds::kHierarchy) {
       name = body.ReadString();
       body.Read(hierarchy);
     }
     if (id == three_ds::kInstanceName) instance = body.ReadString();
-    if (id == three_ds::kPositionTrack) positions = ParseAnimKeys(body, std::move(positions), id);
-    if (id == three_ds::kRotationTrack) rotations = ParseAnimKeys(body, std::move(rotations), id);
-    if (id == three_ds::kScaleTrack) scales = ParseAnimKeys(body, std::move(scales), id);
   });
   if (name == "$$$DUMMY") {
     auto dummy = TMesh::CreateMesh(root_);
     dummy->NameEntity(instance);
     return;
   }
-  const auto mesh = std::find_if(objlist.begin(), objlist.end(), [&](const auto& m) { return m->EntityName() == name; });
-  if (mesh == objlist.end()) return;
-  links_.push_back({*mesh, hierarchy.parent});
-  if (hierarchy.parent != three_ds::kNoParent && (*mesh)->CountSurfaces() == 0 && !matrixmap.count(name))
+  // The first object of the name (a freed one's name reads as "").
+  const auto named = std::find_if(objlist.begin(), objlist.end(), [&](const std::shared_ptr<TMesh>& m) {
+    const char* text = m->name();
+    return name == std::string_view(text ? text : "");
+  });
+  if (named == objlist.end()) return;
+  const std::shared_ptr<TMesh>& mesh = *named;
+  links_.push_back({mesh, hierarchy.parent});
+  if (hierarchy.parent != three_ds::kNoParent && mesh->CountSurfaces() == 0 && !matrixmap.count(name))
     Transform_Verts = 0;
-}
-
-// The keys are read and kept for the caller; nothing applies them. A track without keys makes none.
-T3DS::Keys T3DS::ParseAnimKeys(Cursor& track, Keys keys, uint16_t id) {
-  three_ds::DiskTrackHeader header;
-  if (!track.Read(header) || header.keys == 0) return keys;
-  keys.resize(header.keys);
-  const size_t values = id == three_ds::kRotationTrack ? 4 : 3;
-  three_ds::DiskKeyHeader key;
-  while (track.Read(key)) {
-    std::vector<float> v(values);
-    for (float& f : v)
-      if (!track.Read(f)) return keys;
-    const size_t index = std::min<size_t>(key.frame, header.keys - 1u);
-    if (!keys[index]) keys[index] = std::make_shared<TAnimKey>(), keys[index]->Empty();
-    if (id == three_ds::kPositionTrack) keys[index]->pos = v;
-    if (id == three_ds::kScaleTrack) keys[index]->size = v;
-  }
-  return keys;
 }
 
 std::shared_ptr<TEntity> T3DS::GetObject(int index) const {
@@ -426,15 +420,19 @@ void T3DS::PlaceObjects() {
     const bool placed = found != matrixmap.end();
     if (placed) std::copy(found->second->grid, found->second->grid + 16, m.begin());
     const bool moved = placed && Transform_Verts && AffineInverse(m, inverse);
-    for (const auto& surface : *mesh->surf_list) {
-      for (int v = 0; v < surface->CountVertices(); ++v) {
-        double p[3] = {surface->VertexX(v), surface->VertexY(v), surface->VertexZ(v)};
+    // Each vertex as VertexX, VertexY and VertexZ read it and VertexCoords writes it back.
+    for (Surface* s : EngineOf<Mesh>(mesh)->surf_list) {
+      const size_t held = std::min(static_cast<size_t>(std::max(s->no_verts, 0)), s->vert_coords.size() / 3);
+      float* c = s->vert_coords.data();
+      for (size_t v = 0; v < held; ++v, c += 3) {
+        double p[3] = {c[0], c[1], -c[2]};
         if (moved) {
           const double q[3] = {p[0], p[1], p[2]};
           for (int r = 0; r < 3; ++r) p[r] = inverse[r] * q[0] + inverse[4 + r] * q[1] + inverse[8 + r] * q[2] + inverse[12 + r];
         }
-        surface->VertexCoords(v, static_cast<float>(p[0]), static_cast<float>(p[2]), static_cast<float>(-p[1]));
+        c[0] = static_cast<float>(p[0]), c[1] = static_cast<float>(p[2]), c[2] = -static_cast<float>(-p[1]);
       }
+      if (held > 0) s->reset_vbo |= 1;
     }
     if (moved) *mesh->cull_radius = 0;
     if (placed) {

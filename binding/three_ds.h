@@ -105,7 +105,6 @@ class T3DS : public Object {
   float ParsePercent(three_ds::Cursor& body);
   void ParseKeyFrames(three_ds::Cursor& body);
   void ParseMeshInfo(three_ds::Cursor& body);
-  Keys ParseAnimKeys(three_ds::Cursor& body, Keys keys, uint16_t track);
   std::shared_ptr<TTexture> LoadMaterialTexture(const std::string& map_name);
   void PlaceObjects();
   void LinkHierarchy();
