@@ -15,6 +15,7 @@
 #include "binding/pick_maths.h"
 #include "binding/surface.h"
 #include "binding/texture.h"
+#include "engine/commands/commands.h"
 #include "engine/commands/glue.h"
 #include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
@@ -43,6 +44,16 @@ constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
   return words;
 }
 constexpr std::array<uint32_t, b3d::kTags.size()> kTagWords = MakeTagWords();
+
+// Every tag is four capital letters, so a word with a byte outside 0x40 to 0x5F spells none: most
+// record data is turned away by this one test.
+constexpr uint32_t kLetterMask = 0xE0E0E0E0u, kLetterBits = 0x40404040u;
+constexpr bool AllTagsAreLetters() {
+  for (uint32_t w : kTagWords)
+    if ((w & kLetterMask) != kLetterBits) return false;
+  return true;
+}
+static_assert(AllTagsAreLetters());
 
 // The vertices of the last VRTS chunk, as the file gives them.
 struct VertexSet {
@@ -81,6 +92,7 @@ class B3DLoad {
     if (next.size() < 4) return kNoTag;
     uint32_t word;
     std::memcpy(&word, next.data(), 4);
+    if ((word & kLetterMask) != kLetterBits) return kNoTag;
     for (size_t i = 0; i < kTagWords.size(); ++i)
       if (word == kTagWords[i] && i != b3d::kPhys) return static_cast<int>(i);
     return kNoTag;
@@ -504,14 +516,21 @@ void B3DLoad::ReadBone() {
   Mesh* m = EngineOf<Mesh>(mesh_);
   const int anim = m->anim;
   if (anim == 0) m->anim = 1;
-  auto bone = mesh_->CreateBone(parent);
+  Bone* made = commands::CreateBone(m, TEntity::GetInstance(parent));
   m->anim = anim;
-  if (!bone) return;
   // The bone's number counts every bone of the file: it stands at that entry of its mesh's list.
+  // The bone mirror, rebuilt once it stands there, makes the bone's wrapper (as CreateBone's
+  // rebuild would have before the move), and the mesh counts as animated, as after CreateBone.
   const int n = ++bone_count_;
   m->bones.pop_back();
-  commands::MeshSetBone(m, static_cast<Bone*>(TEntity::GetInstance(bone)), n);
+  commands::MeshSetBone(m, made, n);
   mesh_->CopyList(mesh_->bones);
+  if (mesh_->is_anim == 0) {
+    mesh_->is_anim = 1;
+    mesh_->CopyList(mesh_->anim_surf_list);
+  }
+  auto bone = std::dynamic_pointer_cast<TBone>(TEntity::GetObject(made));
+  if (!bone) return;
   for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
 
   SetNodeTransform(*bone);
@@ -547,17 +566,16 @@ void B3DLoad::SetBindPose(const std::shared_ptr<TBone>& bone) {
 }
 
 // Inserts (bone n, weight) into the vertex's four slots, largest weight first, in every
-// companion surface whose range holds the vertex.
+// companion surface whose range holds the vertex (the engine list the mirror follows).
 void B3DLoad::AddWeight(int n, const b3d::WeightRecord& w) {
-  for (const auto& twin : *mesh_->anim_surf_list) {
-    Surface* s = twin->instance;
+  for (Surface* s : EngineOf<Mesh>(mesh_)->anim_surf_list) {
     if (!s || w.vertex_id < s->vmin || w.vertex_id > s->vmax) continue;
     const size_t k = static_cast<size_t>(w.vertex_id - s->vmin);
     std::vector<int>* no[4] = {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no};
     std::vector<float>* wt[4] = {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4};
-    if (std::any_of(std::begin(no), std::end(no), [&](auto* a) { return k >= a->size(); }) ||
-        std::any_of(std::begin(wt), std::end(wt), [&](auto* a) { return k >= a->size(); }))
-      continue;  // a vertex the surface does not hold
+    bool held = true;  // whether the surface holds the vertex
+    for (int i = 0; i < 4; ++i) held = held && k < no[i]->size() && k < wt[i]->size();
+    if (!held) continue;
     int slot = 0;
     while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
     if (slot == 4) continue;
@@ -608,12 +626,12 @@ std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shar
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(const TStreamPtr& stream, const std::string& url,
                                                    const std::shared_ptr<TEntity>& parent) {
-  std::vector<uint8_t> bytes;
+  ModelBytes bytes;
   const bool whole = ReadModelStream(stream, bytes, kMaxFileBytes);
   stream->Close();
   if (!whole) return nullptr;
   ModelFolder folder(url);
-  return Read(bytes, parent, true);
+  return Read(bytes.Span(), parent, true);
 }
 
 std::shared_ptr<TMesh> TB3D::Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,

@@ -113,8 +113,8 @@ bool MayBeListed(unsigned bit, Entity* e) {
   switch (bit) {
     case TEntity::kEntityMirror: return true;
     case TEntity::kAnimateMirror: return e->anim_list != 0;
-    case TEntity::kCameraMirror: return dynamic_cast<Camera*>(e) != nullptr;
-    case TEntity::kLightMirror: return dynamic_cast<Light*>(e) != nullptr;
+    case TEntity::kCameraMirror: return IsA<Camera>(e);
+    case TEntity::kLightMirror: return IsA<Light>(e);
     default: return e->pick_mode != 0;
   }
 }
@@ -212,13 +212,14 @@ void OnEntityFreed(const Entity* entity) {
     TMatrix::RetireAddress(&entity->rotmat);
     TMatrix::RetireAddress(&entity->old_mat);
     TBrush::RetireAddress(&entity->brush);
-    if (const auto* bone = dynamic_cast<const Bone*>(entity)) {
+    if (IsA<Bone>(entity)) {
+      const auto* bone = static_cast<const Bone*>(entity);
       if (bone->keys) TAnimationKeys::RetireAddress(bone->keys.get());
       TMatrix::RetireAddress(&bone->mat2);
       TMatrix::RetireAddress(&bone->inv_mat);
       TMatrix::RetireAddress(&bone->tform_mat);
     }
-    if (const auto* mesh = dynamic_cast<const Mesh*>(entity)) TMatrix::RetireAddress(&mesh->mat_sp);
+    if (IsA<Mesh>(entity)) TMatrix::RetireAddress(&static_cast<const Mesh*>(entity)->mat_sp);
   }
   if (Entity* host = HostOf(entity)) LetGoIfNoneUnwrapped(Mirrored(host), entity);
   if (chained_free_hook != nullptr) chained_free_hook(entity);
@@ -348,7 +349,7 @@ void TEntity::UnbindFields() {
   TMatrix::RetireAddress(&e->rotmat);
   TMatrix::RetireAddress(&e->old_mat);
   TBrush::RetireAddress(&e->brush);
-  if (auto* bone = dynamic_cast<Bone*>(e)) TAnimationKeys::RetireAddress(bone->keys.get());
+  if (IsA<Bone>(e)) TAnimationKeys::RetireAddress(static_cast<Bone*>(e)->keys.get());
   mat.reset();
   rotmat.reset();
   old_mat.reset();

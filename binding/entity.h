@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "binding/wrapper.h"
 
@@ -267,6 +268,26 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   void Retire();
   void BindEntityFields();
 };
+
+// Whether the engine object e is of class T or one derived from it, as dynamic_cast answers. The
+// answer depends on e's dynamic class only, so it is kept for the last few classes asked about: a
+// model load asks about the same two or three classes thousands of times.
+template <class T, class E>
+bool IsA(const E* e) {
+  struct Seen {
+    const std::type_info* type = nullptr;
+    bool is = false;
+  };
+  static Seen seen[4];
+  static unsigned next = 0;
+  if (e == nullptr) return false;
+  const std::type_info* type = &typeid(*e);
+  for (const Seen& s : seen)
+    if (s.type == type) return s.is;
+  const bool is = dynamic_cast<const T*>(e) != nullptr;
+  seen[next++ % 4] = {type, is};
+  return is;
+}
 
 // A wrapper's engine address cast to the engine class of its subclass.
 template <class E, class W>

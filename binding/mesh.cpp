@@ -50,6 +50,8 @@ std::shared_ptr<W> Cast(const std::shared_ptr<E>& w) {
 Mesh* TMesh::Engine() const { return static_cast<Mesh*>(instance); }
 
 std::shared_ptr<TMesh> TMesh::CreateObject(Mesh* mesh) {
+  if (mesh == nullptr) return nullptr;
+  if (typeid(*mesh) == typeid(Mesh)) return TEntity::Wrap<TMesh>(mesh);  // none of the classes below
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) return TSprite::CreateObject(sprite);
   if (auto* batch = dynamic_cast<ParticleBatch*>(mesh)) return TParticleBatch::CreateObject(batch);
   if (auto* fluid = dynamic_cast<Fluid*>(mesh)) return TFluid::CreateObject(fluid);
@@ -85,19 +87,36 @@ void TMesh::UnbindFields() {
   TEntity::UnbindFields();
 }
 
+// The three mirrors as CopyList rebuilds each, in one pass over the other wrappers.
 void TMesh::RefreshMirrors() {
-  CopyList(surf_list);
-  CopyList(anim_surf_list);
-  CopyList(bones);
+  if (!Engine()) {
+    surf_list->Clear();
+    anim_surf_list->Clear();
+    bones->Clear();
+    return;
+  }
+  auto rebuild = [](TMesh& w) {
+    w.RebuildSurfaceMirror(false);
+    w.RebuildSurfaceMirror(true);
+    w.RebuildBoneMirror();
+  };
+  rebuild(*this);
+  ForOtherWrappers(rebuild);
 }
 
 template <class F>
 void TMesh::ForOtherWrappers(F f) {
-  // The map's wrapper and the one the mirrors hold, when the change came through another.
-  auto filed = Cast<TMesh>(TEntity::GetObject(instance));
-  auto mirrored = Cast<TMesh>(TEntity::entity_map.Mirrored(instance));
-  if (filed && filed.get() != this) f(*filed);
-  if (mirrored && mirrored.get() != this && mirrored != filed) f(*mirrored);
+  // The map's wrapper and the one the mirrors hold, when the change came through another (nearly
+  // always the change came through the one wrapper there is).
+  const std::shared_ptr<TEntity> filed_entity = TEntity::GetObject(instance);
+  const std::shared_ptr<TEntity> mirrored_entity = TEntity::entity_map.Mirrored(instance);
+  const bool filed_other = filed_entity && filed_entity.get() != this;
+  const bool mirrored_other = mirrored_entity && mirrored_entity.get() != this && mirrored_entity != filed_entity;
+  if (!filed_other && !mirrored_other) return;
+  auto filed = filed_other ? Cast<TMesh>(filed_entity) : nullptr;
+  auto mirrored = mirrored_other ? Cast<TMesh>(mirrored_entity) : nullptr;
+  if (filed) f(*filed);
+  if (mirrored) f(*mirrored);
 }
 
 void TMesh::CopyList(const SurfaceMirrorPtr& list) {

@@ -139,11 +139,11 @@ std::shared_ptr<TMesh> T3DS::LoadMesh(const std::string& file, const std::shared
 }
 
 std::shared_ptr<TMesh> T3DS::Load(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  std::vector<uint8_t> bytes;
+  ModelBytes bytes;
   if (!ReadModelFile(url, bytes, kMaxFileBytes)) return nullptr;
   filepath = ExtractDirectory(url);
   ModelFolder folder(url);
-  return Read(bytes, parent, true);
+  return Read(bytes.Span(), parent, true);
 }
 
 T3DS::~T3DS() {
@@ -224,17 +224,29 @@ void T3DS::ParseTriMesh(const std::shared_ptr<TMesh>& mesh, Cursor& trimesh) {
   }
 }
 
-// The lists below go straight to the engine surface, as AddVertex, AddTriangle and
+// The lists below go straight to the engine surface as AddVertex, AddTriangle and
 // VertexTexCoords would store them, with the room the counts ask for made once.
 void T3DS::ParseVertexList(TSurface& surface, Cursor& body) {
   uint16_t count = 0;
   Surface* s = surface.instance;
   if (!s || !body.Read(count)) return;
-  const size_t held = std::min<size_t>(count, (body.limit() - body.pos()) / sizeof(three_ds::DiskVertex));
-  s->ReserveVertices(std::min<size_t>(held, static_cast<size_t>(std::max(0, kMaxSurfaceVertices - s->no_verts))));
+  // Every vertex the chunk holds is read; those past a surface's reach are dropped.
+  const size_t held = std::min<size_t>(count, (body.limit() - body.pos()) / three_ds::DiskVertex::kSize);
+  const size_t kept = std::min<size_t>(held, static_cast<size_t>(std::max(0, kMaxSurfaceVertices - s->no_verts)));
+  const size_t first = static_cast<size_t>(s->no_verts);
+  s->ReserveVertices(kept);
+  s->vert_coords.resize(s->vert_coords.size() + 3 * kept);
+  s->vert_norm.resize(s->vert_norm.size() + 3 * kept, 0.0f);
+  s->vert_col.resize(s->vert_col.size() + 4 * kept, 1.0f);
+  s->vert_tex_coords0.resize(s->vert_tex_coords0.size() + 2 * kept, 0.0f);
+  s->vert_tex_coords1.resize(s->vert_tex_coords1.size() + 2 * kept, 0.0f);
+  float* c = s->vert_coords.data() + s->vert_coords.size() - 3 * kept;
   three_ds::DiskVertex v;
-  for (int i = 0; i < count && body.Read(v); ++i)
-    if (s->no_verts < kMaxSurfaceVertices) s->AddVertex(v.x, v.y, v.z, 0, 0, 0);
+  for (size_t i = 0; i < held && body.Read(v); ++i) {
+    if (i >= kept) continue;
+    c[3 * i] = v.x, c[3 * i + 1] = v.y, c[3 * i + 2] = -v.z;
+  }
+  s->no_verts = static_cast<int>(first + kept);
 }
 
 void T3DS::ParseFaceList(TSurface& surface, Cursor& body) {
@@ -242,7 +254,7 @@ void T3DS::ParseFaceList(TSurface& surface, Cursor& body) {
   Surface* s = surface.instance;
   if (!s || !body.Read(count)) return;
   const int vertices = s->no_verts;
-  s->tris.reserve(s->tris.size() + 3 * std::min<size_t>(count, (body.limit() - body.pos()) / sizeof(three_ds::DiskFace)));
+  s->tris.reserve(s->tris.size() + 3 * std::min<size_t>(count, (body.limit() - body.pos()) / three_ds::DiskFace::kSize));
   three_ds::DiskFace f;
   for (int i = 0; i < count && body.Read(f); ++i)
     if (f.a < vertices && f.b < vertices && f.c < vertices) s->AddTriangle(f.a, f.b, f.c);
@@ -255,12 +267,19 @@ void T3DS::ParseMapList(TSurface& surface, Cursor& body) {
   uint16_t count = 0;
   Surface* s = surface.instance;
   if (!s || !body.Read(count)) return;
-  const int vertices = s->no_verts;
+  const size_t vertices = static_cast<size_t>(std::max(s->no_verts, 0));
+  std::vector<float>& set0 = s->vert_tex_coords0;
+  std::vector<float>& set1 = s->vert_tex_coords1;
   three_ds::DiskMapping m;
-  for (int i = 0; i < count && i < vertices && body.Read(m); ++i) {
-    s->VertexTexCoords(i, m.u, -m.v, 0, 0);
-    s->VertexTexCoords(i, m.u, -m.v, 0, 1);
+  bool written = false;
+  for (size_t i = 0; i < count && i < vertices && body.Read(m); ++i) {
+    for (std::vector<float>* set : {&set0, &set1}) {
+      if (2 * i + 2 > set->size()) continue;  // a vertex without room in the set keeps nothing
+      (*set)[2 * i] = m.u, (*set)[2 * i + 1] = -m.v;
+      written = true;
+    }
   }
+  if (written) s->reset_vbo |= 2;
 }
 
 // The whole surface takes the material: the face numbers that follow are skipped.
