@@ -138,6 +138,7 @@ class B3DLoad {
   bool have_vertices_ = false;
   TriangleRun run_;
   int tag_ = kNoTag, previous_tag_ = kNoTag;
+  int32_t chunk_length_ = 0;  // of the current chunk: a size hint only, never a bound
   int64_t vertex_budget_;
 
   int anim_frames_ = 0;
@@ -174,6 +175,7 @@ std::shared_ptr<TMesh> B3DLoad::Run() {
     tag_ = peeked;
     in_.Skip(4);
     const int32_t length = in_.Int();
+    chunk_length_ = length;
     if (tag_ == b3d::kNode && !PlaceNode(length)) continue;
     switch (tag_) {
       case b3d::kTexs: ReadTexs(); break;
@@ -368,6 +370,12 @@ void B3DLoad::ReadVrts() {
     const size_t left = (in_.Remaining() - fixed) / 4;
     return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
   };
+  // Room for the vertices the chunk's length announces, as far as the file can hold them.
+  const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
+  const bool sets_fit = sets == 0 || comps <= left / 4 / sets;
+  const size_t hint = sets_fit ? left / (fixed + sets * comps * 4) : 0;
+  vertices_.coords.reserve(3 * hint), vertices_.normals.reserve(3 * hint), vertices_.colours.reserve(4 * hint);
+  vertices_.uvw0.reserve(3 * hint), vertices_.uvw1.reserve(3 * hint);
   const size_t kept = std::min<size_t>(comps, 3);
   while (AtRecord() && fits()) {
     float p[3];
@@ -464,19 +472,26 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t h
   // and AddTriangle would store them, written straight into the surface's arrays.
   const VertexSet& v = vertices_;
   const size_t count = static_cast<size_t>(hi - lo) + 1;
-  e->vert_coords.reserve(3 * count), e->vert_norm.reserve(3 * count), e->vert_col.reserve(4 * count);
-  e->vert_tex_coords0.reserve(2 * count), e->vert_tex_coords1.reserve(2 * count);
-  for (int32_t i = lo; i <= hi; ++i) {
-    const size_t k = static_cast<size_t>(i);
+  auto grow = [](std::vector<float>& a, size_t n) {
+    const size_t at = a.size();
+    a.resize(at + n);
+    return a.data() + at;
+  };
+  float* coords = grow(e->vert_coords, 3 * count);
+  float* normals = grow(e->vert_norm, 3 * count);
+  float* colours = grow(e->vert_col, 4 * count);
+  float* set0 = grow(e->vert_tex_coords0, 2 * count);
+  float* set1 = grow(e->vert_tex_coords1, 2 * count);
+  for (size_t k = static_cast<size_t>(lo), j = 0; j < count; ++k, ++j) {
     const float* p = &v.coords[3 * k];
     const float* n = &v.normals[3 * k];
     const float* c = &v.colours[4 * k];
-    e->vert_coords.insert(e->vert_coords.end(), {p[0], p[1], -p[2]});
-    e->vert_norm.insert(e->vert_norm.end(), {n[0], n[1], -n[2]});
-    e->vert_col.insert(e->vert_col.end(), {static_cast<float>(c[0] * kInv255), static_cast<float>(c[1] * kInv255),
-                                           static_cast<float>(c[2] * kInv255), c[3]});
-    e->vert_tex_coords0.insert(e->vert_tex_coords0.end(), {v.uvw0[3 * k], v.uvw0[3 * k + 1]});
-    e->vert_tex_coords1.insert(e->vert_tex_coords1.end(), {v.uvw1[3 * k], v.uvw1[3 * k + 1]});
+    coords[3 * j] = p[0], coords[3 * j + 1] = p[1], coords[3 * j + 2] = -p[2];
+    normals[3 * j] = n[0], normals[3 * j + 1] = n[1], normals[3 * j + 2] = -n[2];
+    colours[4 * j] = static_cast<float>(c[0] * kInv255), colours[4 * j + 1] = static_cast<float>(c[1] * kInv255);
+    colours[4 * j + 2] = static_cast<float>(c[2] * kInv255), colours[4 * j + 3] = c[3];
+    set0[2 * j] = v.uvw0[3 * k], set0[2 * j + 1] = v.uvw0[3 * k + 1];
+    set1[2 * j] = v.uvw1[3 * k], set1[2 * j + 1] = v.uvw1[3 * k + 1];
   }
   e->no_verts += static_cast<int>(count);
   e->reset_vbo |= 14;  // texture coordinates, normals, colours
