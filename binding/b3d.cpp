@@ -282,6 +282,7 @@ void B3DLoad::ReadTexs() {
     r.flags = in_.Int();
     in_.Skip(b3d::kTextureRecordFixed - 4);  // blend, position, scale and rotation: not applied
     const int flags = r.flags & ~b3d::kTextureSecondSet;
+    if (load_textures_) ModelFolder::EnterCurrent();
     textures_.push_back(load_textures_ ? TTexture::LoadTexture(ModelTextureName(r.file), flags) : nullptr);
   }
 }

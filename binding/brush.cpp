@@ -42,8 +42,10 @@ void TBrush::InitFields() {
   blend = commands::BrushIntField(b, 8);
   fx = commands::BrushIntField(b, 9);
   cache_frame = commands::BrushUIntField(b, 10);
-  for (int slot = 0; slot < kBrushTextureSlots; ++slot)
-    tex[slot] = TTexture::GetOrCreate(commands::BrushTextureField(b, 11, slot));
+  for (int slot = 0; slot < kBrushTextureSlots; ++slot) {
+    Texture* t = commands::BrushTextureField(b, 11, slot);
+    tex[slot] = t != nullptr ? TTexture::GetOrCreate(t) : nullptr;
+  }
   exists = 1;
 }
 

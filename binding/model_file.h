@@ -50,23 +50,41 @@ inline bool ReadModelFile(const std::string& url, ModelBytes& bytes, int64_t max
   return whole;
 }
 
-// Enters the folder part of a model's file name (when it has one) and goes back to the former
-// working directory when it goes out of scope, so every way out of a load restores it.
+// Stands for the folder part of a model's file name (when it has one) while a load lasts: the
+// folder is entered when the load first looks for a file named inside the model
+// (EnterCurrent), and the former working directory comes back when the ModelFolder goes out of
+// scope, so every way out of a load restores it. A load that names no file never changes folder.
 class ModelFolder {
  public:
-  explicit ModelFolder(const std::string& url) : saved_(CurrentDir()) {
-    const std::string dir = ExtractDirectory(url);
-    entered_ = !dir.empty() && ChangeDir(dir);
-  }
+  explicit ModelFolder(const std::string& url) : url_(url), outer_(current_) { current_ = this; }
   ~ModelFolder() {
+    current_ = outer_;
     if (entered_) ChangeDir(saved_);
   }
   ModelFolder(const ModelFolder&) = delete;
   ModelFolder& operator=(const ModelFolder&) = delete;
 
+  // Enters the folder of the innermost load in progress (and of those around it), once each.
+  static void EnterCurrent() {
+    if (current_ != nullptr) current_->Enter();
+  }
+
  private:
+  void Enter() {
+    if (tried_) return;
+    tried_ = true;
+    if (outer_ != nullptr) outer_->Enter();
+    const std::string dir = ExtractDirectory(url_);
+    if (dir.empty()) return;
+    saved_ = CurrentDir();
+    entered_ = ChangeDir(dir);
+  }
+
+  static inline ModelFolder* current_ = nullptr;
+  std::string url_;
+  ModelFolder* outer_;
   std::string saved_;
-  bool entered_ = false;
+  bool tried_ = false, entered_ = false;
 };
 
 // The last component of a name written inside a model (after its last "/" or "\").

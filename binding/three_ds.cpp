@@ -327,6 +327,7 @@ void T3DS::ParseMaterial(Cursor& material) {
 // case, else in upper case.
 std::shared_ptr<TTexture> T3DS::LoadMaterialTexture(const std::string& map_name) {
   if (!load_textures_ || map_name.empty()) return nullptr;
+  ModelFolder::EnterCurrent();
   std::string file = ModelTextureName(map_name);
   if (FileSize(file) < 0) {
     std::string lower = file, upper = file;

@@ -75,7 +75,8 @@ class T3DS : public Object {
   static std::shared_ptr<TMesh> LoadMesh(const std::string& file, const std::shared_ptr<TEntity>& parent);
 
   // Reads the file named by url under parent; no object when it does not open or is no 3DS file
-  // ("No 3DS File" on standard output). Enters the file's folder for the load and goes back after.
+  // ("No 3DS File" on standard output). Maps named inside are looked for in the file's folder,
+  // entered for the load when a map is looked for and left after.
   std::shared_ptr<TMesh> Load(const std::string& url, const std::shared_ptr<TEntity>& parent);
   // The same from bytes in memory; textures are loaded (from the working directory) only when
   // load_textures is set.

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -154,7 +155,10 @@ class InstanceMap {
 
   KeyUpkeep upkeep_;
   size_t count_ = 0;
-  std::unordered_map<const void*, Entry> index_;
+  // The index's nodes come from a pool of the map's own: a model load makes and retires wrappers
+  // by the thousand, and the pool hands their nodes to the next ones.
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::unordered_map<const void*, Entry> index_{&pool_};
   mutable TMap<std::string, W> map_;
   mutable bool keys_stale_ = false;
 };
