@@ -139,7 +139,13 @@ void BM_BindingReader(benchmark::State& state) {
   }
 }
 
-}  // namespace
+// Each file's two readers run one after the other, so that both meet the machine as it is then.
+const bool registered = [] {
+  for (int file = 0; file < 4; ++file) {
+    benchmark::RegisterBenchmark("BM_EngineReader", BM_EngineReader)->Arg(file)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_BindingReader", BM_BindingReader)->Arg(file)->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
-BENCHMARK(BM_EngineReader)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BindingReader)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+}  // namespace
