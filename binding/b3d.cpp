@@ -25,6 +25,7 @@
 #include "engine/loaders/byte_cursor.h"
 #include "engine/scene/matrix.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/file.h"
 
 namespace {
 
@@ -652,6 +653,7 @@ std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(const TStreamPtr& stream, con
 
 std::shared_ptr<TMesh> TB3D::Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,
                                   bool load_textures) {
+  File::ListingScope listings;  // the maps named inside are looked for in the same folders
   B3DLoad load(bytes, parent, load_textures);
   return load.Run();
 }

@@ -18,6 +18,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/loaders/three_ds_format.h"
+#include "engine/scene/file.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ T3DS::~T3DS() {
 
 std::shared_ptr<TMesh> T3DS::Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,
                                   bool load_textures) {
+  File::ListingScope listings;  // the maps named inside are looked for in the same folders
   load_textures_ = load_textures;
   Cursor file(std::as_bytes(bytes));
   root_ = ParseFile(file);
