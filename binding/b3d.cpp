@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 
@@ -55,6 +56,29 @@ constexpr bool AllTagsAreLetters() {
   return true;
 }
 static_assert(AllTagsAreLetters());
+
+// A record the cursor holds whole (the caller has checked), read without a test per value.
+class Record {
+ public:
+  Record(ByteCursor& in, size_t n) : at_(in.Peek(n).data()) { in.Skip(n); }
+  int32_t Int() { return static_cast<int32_t>(Word()); }
+  float Float() {
+    const uint32_t bits = Word();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+
+ private:
+  uint32_t Word() {
+    uint32_t w;
+    std::memcpy(&w, at_, 4);
+    at_ += 4;
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+    return w;
+  }
+  const char* at_;
+};
 
 // The vertices of the last VRTS chunk, as the file gives them.
 struct VertexSet {
@@ -112,7 +136,7 @@ class B3DLoad {
   void FinishRun();
   void CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi);
   void ReadBone();
-  void AddWeight(int n, const b3d::WeightRecord& w);
+  void AddWeights(int n, const std::vector<b3d::WeightRecord>& weights);
   void SetBindPose(const std::shared_ptr<TBone>& bone);
   void ReadKeys();
 
@@ -381,12 +405,13 @@ void B3DLoad::ReadVrts() {
   const size_t kept = std::min<size_t>(comps, 3);
   while (AtRecord() && fits()) {
     float p[3];
-    for (float& f : p) f = in_.Float();
+    Record in(in_, fixed);
+    for (float& f : p) f = in.Float();
     if (h.flags & b3d::kVertexNormal)
-      for (float& f : normal_) f = in_.Float();
+      for (float& f : normal_) f = in.Float();
     if (h.flags & b3d::kVertexColour) {
-      for (int i = 0; i < 3; ++i) colour_[i] = in_.Float() * 255;
-      colour_[3] = in_.Float();
+      for (int i = 0; i < 3; ++i) colour_[i] = in.Float() * 255;
+      colour_[3] = in.Float();
     }
     vertices_.coords.insert(vertices_.coords.end(), p, p + 3);
     vertices_.normals.insert(vertices_.normals.end(), normal_, normal_ + 3);
@@ -425,7 +450,8 @@ void B3DLoad::ReadTris() {
   const int64_t count = vertices_.Count();
   while (AtRecord() && in_.Has(12)) {
     b3d::TriangleRecord r;
-    for (int32_t& v : r.v) v = in_.Int();
+    Record in(in_, 12);
+    for (int32_t& v : r.v) v = in.Int();
     const bool inside = std::all_of(std::begin(r.v), std::end(r.v), [&](int32_t v) { return v >= 0 && v < count; });
     if (usable && inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
   }
@@ -522,8 +548,9 @@ void B3DLoad::ReadBone() {
   std::vector<b3d::WeightRecord> weights;
   while (AtRecord() && in_.Has(8)) {
     b3d::WeightRecord w;
-    w.vertex_id = in_.Int();
-    w.weight = in_.Float();
+    Record in(in_, 8);
+    w.vertex_id = in.Int();
+    w.weight = in.Float();
     if (usable) weights.push_back(w);
   }
   if (!usable) return;
@@ -548,7 +575,7 @@ void B3DLoad::ReadBone() {
   }
   auto bone = std::dynamic_pointer_cast<TBone>(TEntity::GetObject(made));
   if (!bone) return;
-  for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
+  AddWeights(n, weights);
 
   SetNodeTransform(*bone);
   const b3d::NodeRecord& r = node_.record;
@@ -584,24 +611,40 @@ void B3DLoad::SetBindPose(const std::shared_ptr<TBone>& bone) {
 
 // Inserts (bone n, weight) into the vertex's four slots, largest weight first, in every
 // companion surface whose range holds the vertex (the engine list the mirror follows).
-void B3DLoad::AddWeight(int n, const b3d::WeightRecord& w) {
+void B3DLoad::AddWeights(int n, const std::vector<b3d::WeightRecord>& weights) {
+  // Each surface with the vertices its eight slot arrays all hold (they do not change here).
+  struct Twin {
+    Surface* s;
+    size_t held;
+  };
+  std::vector<Twin> twins;
   for (Surface* s : EngineOf<Mesh>(mesh_)->anim_surf_list) {
-    if (!s || w.vertex_id < s->vmin || w.vertex_id > s->vmax) continue;
-    const size_t k = static_cast<size_t>(w.vertex_id - s->vmin);
-    std::vector<int>* no[4] = {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no};
-    std::vector<float>* wt[4] = {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4};
-    bool held = true;  // whether the surface holds the vertex
-    for (int i = 0; i < 4; ++i) held = held && k < no[i]->size() && k < wt[i]->size();
-    if (!held) continue;
-    int slot = 0;
-    while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
-    if (slot == 4) continue;
-    for (int j = 3; j > slot; --j) {
-      (*no[j])[k] = (*no[j - 1])[k];
-      (*wt[j])[k] = (*wt[j - 1])[k];
+    if (!s) continue;
+    size_t held = SIZE_MAX;
+    for (const auto* a : {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no})
+      held = std::min(held, a->size());
+    for (const auto* a : {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4})
+      held = std::min(held, a->size());
+    twins.push_back({s, held});
+  }
+  for (const b3d::WeightRecord& w : weights) {
+    for (const Twin& twin : twins) {
+      Surface* s = twin.s;
+      if (w.vertex_id < s->vmin || w.vertex_id > s->vmax) continue;
+      const size_t k = static_cast<size_t>(w.vertex_id - s->vmin);
+      if (k >= twin.held) continue;  // a vertex the surface does not hold
+      std::vector<int>* no[4] = {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no};
+      std::vector<float>* wt[4] = {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4};
+      int slot = 0;
+      while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
+      if (slot == 4) continue;
+      for (int j = 3; j > slot; --j) {
+        (*no[j])[k] = (*no[j - 1])[k];
+        (*wt[j])[k] = (*wt[j - 1])[k];
+      }
+      (*no[slot])[k] = n;
+      (*wt[slot])[k] = w.weight;
     }
-    (*no[slot])[k] = n;
-    (*wt[slot])[k] = w.weight;
   }
 }
 
@@ -614,13 +657,14 @@ void B3DLoad::ReadKeys() {
   AnimationKeys* keys = bone_ && bone_->keys ? bone_->keys->instance : nullptr;
   while (AtRecord() && in_.Has(record)) {
     b3d::KeyRecord r;
-    r.frame = in_.Int();
+    Record in(in_, record);
+    r.frame = in.Int();
     if (flags & b3d::kKeyPosition)
-      for (float& f : r.position) f = in_.Float();
+      for (float& f : r.position) f = in.Float();
     if (flags & b3d::kKeyScale)
-      for (float& f : r.scale) f = in_.Float();
+      for (float& f : r.scale) f = in.Float();
     if (flags & b3d::kKeyRotation)
-      for (float& f : r.rotation) f = in_.Float();
+      for (float& f : r.rotation) f = in.Float();
     // The arrays hold frames 0 to frames; keys outside them are dropped.
     if (!keys || r.frame < 0 || static_cast<size_t>(r.frame) >= keys->flags.size()) continue;
     const size_t i = static_cast<size_t>(r.frame);
