@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -140,7 +141,14 @@ void BM_BindingReader(benchmark::State& state) {
 }
 
 // Each file's two readers run one after the other, so that both meet the machine as it is then.
+// The C library's heap is kept warm for the whole run: large blocks come from the heap and stay
+// with the process instead of going back to the system at each free, so a load pays for its own
+// work and not for the system handing fresh pages over again. Left to itself the library moves its
+// threshold for that as blocks come and go, and the same reader's loads of a large file took its
+// own time or several times that, by where the loads before it had left the threshold.
 const bool registered = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   for (int file = 0; file < 4; ++file) {
     benchmark::RegisterBenchmark("BM_EngineReader", BM_EngineReader)->Arg(file)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_BindingReader", BM_BindingReader)->Arg(file)->Unit(benchmark::kMicrosecond);
