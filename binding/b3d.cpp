@@ -391,10 +391,16 @@ void B3DLoad::ReadVrts() {
   size_t fixed = 12;
   if (h.flags & b3d::kVertexNormal) fixed += 12;
   if (h.flags & b3d::kVertexColour) fixed += 16;
+  // Whether the file holds the next vertex whole. Where sets x comps floats do not overflow a
+  // size, that is whether it holds their bytes after the fixed part; otherwise it is checked
+  // without forming the product.
+  const bool product_fits = sets == 0 || comps == 0 || sets <= (SIZE_MAX - fixed) / 4 / comps;
+  const size_t whole = product_fits ? fixed + 4 * sets * comps : 0;
   auto fits = [&] {
+    if (product_fits) return in_.Has(whole);
     if (!in_.Has(fixed)) return false;
     const size_t left = (in_.Remaining() - fixed) / 4;
-    return sets == 0 || comps == 0 || (sets <= left && comps <= left / sets);
+    return sets <= left && comps <= left / sets;
   };
   // Room for the vertices the chunk's length announces, as far as the file can hold them.
   const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
@@ -452,7 +458,10 @@ void B3DLoad::ReadTris() {
     b3d::TriangleRecord r;
     Record in(in_, 12);
     for (int32_t& v : r.v) v = in.Int();
-    const bool inside = std::all_of(std::begin(r.v), std::end(r.v), [&](int32_t v) { return v >= 0 && v < count; });
+    // Negative corners turn into values past any count.
+    const bool inside = static_cast<uint64_t>(int64_t{r.v[0]}) < static_cast<uint64_t>(count) &&
+                        static_cast<uint64_t>(int64_t{r.v[1]}) < static_cast<uint64_t>(count) &&
+                        static_cast<uint64_t>(int64_t{r.v[2]}) < static_cast<uint64_t>(count);
     if (usable && inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
   }
   if (!usable) return;
@@ -525,10 +534,12 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t h
   e->reset_vbo |= 14;  // texture coordinates, normals, colours
   *s->vmin = lo;
   *s->vmax = hi;
-  e->tris.reserve(3 * (end_tri - first_tri));
-  for (size_t t = first_tri; t < end_tri; ++t) {
+  const size_t at = e->tris.size();
+  e->tris.resize(at + 3 * (end_tri - first_tri));
+  uint16_t* out = e->tris.data() + at;
+  for (size_t t = first_tri; t < end_tri; ++t, out += 3) {
     const int32_t* c = &run_.corners[t * 3];
-    e->tris.insert(e->tris.end(), {static_cast<uint16_t>(c[2] - lo), static_cast<uint16_t>(c[1] - lo), static_cast<uint16_t>(c[0] - lo)});
+    out[0] = static_cast<uint16_t>(c[2] - lo), out[1] = static_cast<uint16_t>(c[1] - lo), out[2] = static_cast<uint16_t>(c[0] - lo);
   }
   e->no_tris += static_cast<int>(end_tri - first_tri);
   if (end_tri > first_tri) e->reset_vbo |= 19;
