@@ -271,15 +271,16 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
 
 // Whether the engine object e is of class T or one derived from it, as dynamic_cast answers. The
 // answer depends on e's dynamic class only, so it is kept for the last few classes asked about: a
-// model load asks about the same two or three classes thousands of times.
+// model load asks about the same two or three classes thousands of times. Each thread keeps its
+// own answers.
 template <class T, class E>
 bool IsA(const E* e) {
   struct Seen {
     const std::type_info* type = nullptr;
     bool is = false;
   };
-  static Seen seen[4];
-  static unsigned next = 0;
+  thread_local Seen seen[4];
+  thread_local unsigned next = 0;
   if (e == nullptr) return false;
   const std::type_info* type = &typeid(*e);
   for (const Seen& s : seen)
