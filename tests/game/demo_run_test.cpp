@@ -295,6 +295,21 @@ class DemoRun : public ::testing::Test {
            "\nlast lines of standard error:\n" + LastLines(Err(), 8);
   }
   bool Running() { return game_ > 0 && WaitExit(game_, 0) == -1000; }
+  // Where the pointer is, the top-level windows and what each of the game's threads is doing,
+  // for a wait on the launcher that ran out.
+  std::string ProcessState() {
+    std::string state = "\npointer: " + XOut("getmouselocation") + "\ntop-level windows:";
+    for (const auto& w : VisibleWindows("--maxdepth 1 --name ''")) state += " " + w;
+    state += "\nthreads (state, kernel wait):";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(game_) + "/task", ec)) {
+      const std::string stat = ReadText((task.path() / "stat").string());
+      const size_t close = stat.rfind(')');
+      state += "\n  " + task.path().filename().string() + " " + stat.substr(stat.find('('), close == std::string::npos ? 0 : close + 3 - stat.find('(')) +
+               " " + ReadText((task.path() / "wchan").string());
+    }
+    return state;
+  }
   bool WaitForOutput(const std::string& text, int seconds) {
     return WaitFor([&] { return Out().find(text) != std::string::npos || !Running(); }, seconds) &&
            Out().find(text) != std::string::npos;
@@ -384,8 +399,11 @@ class DemoRun : public ::testing::Test {
           return !list.empty();
         },
         kShowSeconds);
-    if (!opened) X("mouseup 1");
-    ASSERT_TRUE(opened) << "the combo box's list did not open" << Seen();
+    if (!opened) {
+      Screenshot("list-missing");
+      X("mouseup 1");
+    }
+    ASSERT_TRUE(opened) << "the combo box's list did not open" << Seen() << ProcessState();
     ASSERT_TRUE(X("key Return"));
     const bool closed = WaitFor(
         [&] {
