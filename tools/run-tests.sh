@@ -25,8 +25,11 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 fi
+# Line tables only (-g1: sanitizer reports still name file and line) and unoptimised test sources
+# halve the build on a two-core machine; the code under test is built at -O1 as before.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON -DBUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS="-O1" "${launcher[@]}" >/dev/null
+  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" -DTEST_CODE_OPTIONS="-O0" \
+  "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 stage "sanitizer build"
 
