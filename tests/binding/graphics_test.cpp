@@ -16,6 +16,7 @@
 #include "graphics_fixture.h"
 #include "support/current_context_graphics.h"
 #include "support/gl_context.h"
+#include "support/x_input_lock.h"
 
 using namespace bindingtest;
 
@@ -35,6 +36,7 @@ TEST(GraphicsRules, FlagsAndDepthAsTheSetUpOpensThem) {
 
 TEST(GraphicsWindow, OwnGraphicsOpenAWindowWithTheResolvedFlags) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run under xvfb-run)";
+  XInputLock lock;  // the window comes and goes while no other test counts the display's windows
   EXPECT_EXIT(
       {
         InitEngineModule();

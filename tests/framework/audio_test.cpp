@@ -244,16 +244,26 @@ TEST(SoundDeathTest, WaveOutputFollowsVolumePauseAndStop) {
   ASSERT_GT(rms.size(), 40u) << "the writer ran in real time for the whole run";
   const double full = *std::max_element(rms.begin(), rms.end());
   ASSERT_GT(full, 1000) << "the tone was heard";
-  // Each block is full, half, silent or in between (a change inside the block).
+  // Each block is full, half, silent or in between (a change inside the block). A block where
+  // the tone starts can read as any level below full (a quarter of it full reads as half), so
+  // only stretches of three blocks or more count: each state lasts a second, twenty blocks.
+  std::string kinds;
+  for (double r : rms)
+    kinds += r > full * 0.85 ? 'F' : std::abs(r - full / 2) < full * 0.07 ? 'H' : r < full * 0.01 ? 'S' : '?';
   std::string runs;
   int half_blocks = 0;
-  for (double r : rms) {
-    char k = r > full * 0.85 ? 'F' : std::abs(r - full / 2) < full * 0.07 ? 'H' : r < full * 0.01 ? 'S' : 0;
-    half_blocks += k == 'H';
-    if (k && (runs.empty() || runs.back() != k)) runs += k;
+  for (size_t at = 0; at < kinds.size();) {
+    size_t end = at;
+    while (end < kinds.size() && kinds[end] == kinds[at]) ++end;
+    const char k = kinds[at];
+    if (k != '?' && end - at >= 3) {
+      half_blocks += k == 'H' ? static_cast<int>(end - at) : 0;
+      if (runs.empty() || runs.back() != k) runs += k;
+    }
+    at = end;
   }
   if (!runs.empty() && runs.front() == 'S') runs.erase(0, 1);  // the device may start first
-  EXPECT_EQ(runs, "FHSHS") << "loudness runs over the file";
+  EXPECT_EQ(runs, "FHSHS") << "loudness runs over the file, block by block: " << kinds;
   EXPECT_GE(half_blocks, 10) << "half volume over two stretches of a second";
   for (const auto& p : {ogg, wav, conf}) std::filesystem::remove(p);
 }

@@ -17,34 +17,12 @@
 #include "framework/event.h"
 #include "framework/timer.h"
 #include "support/gl_context.h"
+#include "support/x_input_lock.h"
 
 inline bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
   return d && *d && std::system("command -v xdotool >/dev/null 2>&1") == 0;
 }
-
-// Holds the display's input for one test. There is one pointer and one keyboard focus per X
-// display, so tests that open windows or send real input (which ctest may run side by side)
-// take turns: the lock is a file named after the display, held until the object goes.
-class XInputLock {
- public:
-  XInputLock() {
-    // A death-test child runs while its parent holds the lock on its behalf.
-    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
-    std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "none";
-    for (char& c : name) c = (c == ':' || c == '/' || c == '.') ? '_' : c;
-    fd_ = open(("/tmp/quellmoor-x-input" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~XInputLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  XInputLock(const XInputLock&) = delete;
-  XInputLock& operator=(const XInputLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // Base of the fixtures that open windows or send real input: ended without a display (a failure
 // unless the developer opted into skipping, see GRAPHICS_MISSING), and
