@@ -644,17 +644,7 @@ void B3DLoad::AddWeights(int n, const std::vector<b3d::WeightRecord>& weights) {
       if (w.vertex_id < s->vmin || w.vertex_id > s->vmax) continue;
       const size_t k = static_cast<size_t>(w.vertex_id - s->vmin);
       if (k >= twin.held) continue;  // a vertex the surface does not hold
-      std::vector<int>* no[4] = {&s->vert_bone1_no, &s->vert_bone2_no, &s->vert_bone3_no, &s->vert_bone4_no};
-      std::vector<float>* wt[4] = {&s->vert_weight1, &s->vert_weight2, &s->vert_weight3, &s->vert_weight4};
-      int slot = 0;
-      while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
-      if (slot == 4) continue;
-      for (int j = 3; j > slot; --j) {
-        (*no[j])[k] = (*no[j - 1])[k];
-        (*wt[j])[k] = (*wt[j - 1])[k];
-      }
-      (*no[slot])[k] = n;
-      (*wt[slot])[k] = w.weight;
+      s->InsertBoneWeight(k, n, w.weight);
     }
   }
 }

@@ -719,6 +719,20 @@ void SmoothNormalsTogether(const std::vector<Surface*>& surfaces) {
   SmoothParts(parts);
 }
 
+void Surface::InsertBoneWeight(size_t k, int n, float weight) {
+  std::vector<int>* no[4] = {&vert_bone1_no, &vert_bone2_no, &vert_bone3_no, &vert_bone4_no};
+  std::vector<float>* wt[4] = {&vert_weight1, &vert_weight2, &vert_weight3, &vert_weight4};
+  int slot = 0;
+  while (slot < 4 && !(weight > (*wt[slot])[k])) ++slot;
+  if (slot == 4) return;
+  for (int j = 3; j > slot; --j) {
+    (*no[j])[k] = (*no[j - 1])[k];
+    (*wt[j])[k] = (*wt[j - 1])[k];
+  }
+  (*no[slot])[k] = n;
+  (*wt[slot])[k] = weight;
+}
+
 void Surface::UpdateNormals() {
   const SmoothPart part{this, {}, 0};
   SmoothParts({&part, 1});

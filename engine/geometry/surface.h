@@ -130,6 +130,9 @@ class Surface {
 
   // Geometry.
   void UpdateNormals();
+  // Puts bone n with the weight among vertex k's four bone slots, heaviest first; a weight no
+  // heavier than the fourth's is dropped. k must lie within all eight bone arrays.
+  void InsertBoneWeight(size_t k, int n, float weight);
   void UpdateTexCoords();
 
   // Vertex buffer objects (need the OpenGL context). UpdateVBO makes the six buffers on first

@@ -637,15 +637,7 @@ void B3DLoad::AddWeight(int n, const b3d::WeightRecord& w) {
     if (std::any_of(std::begin(no), std::end(no), [&](auto* a) { return k >= a->size(); }) ||
         std::any_of(std::begin(wt), std::end(wt), [&](auto* a) { return k >= a->size(); }))
       continue;
-    int slot = 0;
-    while (slot < 4 && !(w.weight > (*wt[slot])[k])) ++slot;
-    if (slot == 4) continue;
-    for (int j = 3; j > slot; --j) {
-      (*no[j])[k] = (*no[j - 1])[k];
-      (*wt[j])[k] = (*wt[j - 1])[k];
-    }
-    (*no[slot])[k] = n;
-    (*wt[slot])[k] = w.weight;
+    s->InsertBoneWeight(k, n, w.weight);
   }
 }
 
