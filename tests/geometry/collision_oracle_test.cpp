@@ -230,6 +230,18 @@ bool InLeafOrder(const CollisionTree& tree, const CollLine& line, CollisionResul
   return hit;
 }
 
+// The tree's answer and the leaf-order walk's are the same, to the bit and the triangle.
+void ExpectSameAnswer(bool tree_hit, bool order_hit, const CollisionResult& by_tree, const CollisionResult& by_order,
+                      int soup, int q) {
+  ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.time, by_order.time) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.nx, by_order.nx);
+  EXPECT_EQ(by_tree.ny, by_order.ny);
+  EXPECT_EQ(by_tree.nz, by_order.nz);
+  EXPECT_EQ(by_tree.triangle, by_order.triangle) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.surface, by_order.surface);
+}
+
 // Rays in the tree's own frame take a nearest-first walk that stops at the best hit so far; the
 // answer, triangle included, must be the one of the plain walk over every triangle.
 TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrderExactly) {
@@ -249,13 +261,7 @@ TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrderExactly) {
       const bool tree_hit = tree->Collide(line, 0.0f, CollTransform{}, by_tree);
       const bool order_hit = InLeafOrder(*tree, line, by_order);
       ++cases;
-      ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
-      EXPECT_EQ(by_tree.time, by_order.time) << "soup " << soup << " case " << q;
-      EXPECT_EQ(by_tree.nx, by_order.nx);
-      EXPECT_EQ(by_tree.ny, by_order.ny);
-      EXPECT_EQ(by_tree.nz, by_order.nz);
-      EXPECT_EQ(by_tree.triangle, by_order.triangle) << "soup " << soup << " case " << q;
-      EXPECT_EQ(by_tree.surface, by_order.surface);
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAnswer(tree_hit, order_hit, by_tree, by_order, soup, q));
       hits += tree_hit;
     }
   }
@@ -290,13 +296,7 @@ TEST(CollisionOracle, TransformedSweepsMatchTheLeafOrderExactly) {
         const bool tree_hit = tree->Collide(line, radius, tf, by_tree);
         const bool order_hit = tree->CollideNodeInBox(everything, line, radius, tf, by_order, &root);
         ++cases;
-        ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
-        EXPECT_EQ(by_tree.time, by_order.time) << "soup " << soup << " case " << q;
-        EXPECT_EQ(by_tree.nx, by_order.nx);
-        EXPECT_EQ(by_tree.ny, by_order.ny);
-        EXPECT_EQ(by_tree.nz, by_order.nz);
-        EXPECT_EQ(by_tree.triangle, by_order.triangle) << "soup " << soup << " case " << q;
-        EXPECT_EQ(by_tree.surface, by_order.surface);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAnswer(tree_hit, order_hit, by_tree, by_order, soup, q));
         hits += tree_hit;
       }
     }
