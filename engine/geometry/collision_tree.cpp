@@ -226,15 +226,18 @@ void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* c
 }
 
 // Writes the n elements listed to `sorted` (which may be the list) in key order (equal keys in
-// any order), using `keyed` and `spare` (n places each) as room. A radix sort on two kBits-bit digits at the top of the keys
-// (a float's sign, exponent and leading fraction bits) leaves each element among the few that
-// share them; an insertion sort on whole keys then finishes the order, and a full sort takes
-// over should it meet long disordered runs.
+// any order), using `keyed` and `spare` (n places each) as room. A radix sort on two kBits-bit
+// digits at the top of the keys (a float's sign, exponent and leading fraction bits) leaves each
+// element among the few that share them; an insertion sort on whole keys then finishes the
+// order. Should it meet long disordered runs (many keys alike in their top digits), passes on
+// the lower digits and the top ones again sort the keys by every digit instead.
 template <int kBits>
 void SortElementsBy(const uint32_t* keys, const int32_t* elements, int32_t* sorted, size_t n,
                     KeyedElement* keyed, KeyedElement* spare) {
   constexpr uint32_t kMask = (1u << kBits) - 1;
   constexpr int kLow = 32 - 2 * kBits, kHigh = 32 - kBits;
+  constexpr int kLowDigits = (kLow + kBits - 1) / kBits;  // the digits below kLow
+  static_assert(kLowDigits <= 2);
   uint32_t counts[2][kMask + 1] = {};
   for (size_t i = 0; i < n; ++i) {
     const int32_t e = elements[i];
@@ -254,7 +257,7 @@ void SortElementsBy(const uint32_t* keys, const int32_t* elements, int32_t* sort
   pass(counts[0], kLow, RadixPass<kBits, kLow>);
   pass(counts[1], kHigh, RadixPass<kBits, kHigh>);
   size_t moves = 0;
-  const size_t most_moves = 8 * n;
+  const size_t most_moves = 2 * n;
   for (size_t i = 1; i < n; ++i) {
     const KeyedElement x = from[i];
     if (x.key >= from[i - 1].key) continue;
@@ -265,8 +268,28 @@ void SortElementsBy(const uint32_t* keys, const int32_t* elements, int32_t* sort
     if (moves > most_moves) break;
   }
   if (moves > most_moves) {
-    std::sort(from, from + n,
-              [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
+    // Many keys share their top digits: the low digits finish the order, then the top ones
+    // again (each pass keeps the order of equal digits).
+    KeyedElement* other = from == keyed ? spare : keyed;
+    uint32_t low_counts[kLowDigits][kMask + 1] = {};
+    for (size_t i = 0; i < n; ++i)
+      for (int d = 0; d < kLowDigits; ++d) ++low_counts[d][(from[i].key >> (d * kBits)) & kMask];
+    to = other;
+    for (int d = 0; d < kLowDigits; ++d) {
+      const int shift = d * kBits;
+      if (low_counts[d][(from[0].key >> shift) & kMask] == n) continue;
+      if (d == 0) RadixPass<kBits, 0>(from, to, n, low_counts[d]);
+      else if constexpr (kLowDigits > 1) RadixPass<kBits, kBits>(from, to, n, low_counts[d]);
+      std::swap(from, to);
+    }
+    // The top digits' counts were turned into offsets by their passes: count again.
+    uint32_t top[2][kMask + 1] = {};
+    for (size_t i = 0; i < n; ++i) {
+      ++top[0][(from[i].key >> kLow) & kMask];
+      ++top[1][from[i].key >> kHigh];
+    }
+    pass(top[0], kLow, RadixPass<kBits, kLow>);
+    pass(top[1], kHigh, RadixPass<kBits, kHigh>);
   }
   for (size_t i = 0; i < n; ++i) sorted[i] = from[i].element;
 }

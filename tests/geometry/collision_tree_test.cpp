@@ -337,6 +337,26 @@ TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresTie) {
   }
 }
 
+TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresCrowdTogether) {
+  // Centres packed into a narrow band on every axis, in no order: their leading bits agree, so
+  // only the last bits of the keys tell them apart. Sizes on both sides of 2048 elements.
+  for (const int count : {600, 5000}) {
+    SCOPED_TRACE(count);
+    MeshPtr mesh(NewCollisionMesh());
+    uint32_t seed = 4242;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / 16777216.0f;  // [0, 1)
+    };
+    for (int i = 0; i < count; ++i)
+      AddSmallTri(mesh.get(), 1024.0f + next(), 1024.0f + 0.5f * next(), 1024.0f + 0.25f * next(), i);
+    TreePtr tree(NewCollisionTree(mesh.get()));
+    std::vector<int32_t> all(tree->triangles.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
+    ExpectSameShape(*tree->root, *ReferenceNode(*tree, all));
+  }
+}
+
 TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
   MeshPtr mesh(NewCollisionMesh());
   for (int i = 0; i < 40; ++i) AddSmallTri(mesh.get(), static_cast<float>(i % 7), 0, static_cast<float>(i), i);
