@@ -812,6 +812,56 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
   TriangleSphere* spheres = out.spheres + out.list_count;
   const CollisionMeshTriangle* tris = triangles.data();
   const CollVector* points = vertices.data();
+#if defined(__SSE2__)
+  // Packs entry i and hands back its corners as LoadPoint gives them.
+  const auto pack = [&](size_t i, __m128& va, __m128& vb, __m128& vc) {
+    const size_t e = static_cast<size_t>(elements[i]);
+    const CollisionMeshTriangle& tri = tris[static_cast<size_t>(scratch.list[e])];
+    va = LoadPoint(points[static_cast<size_t>(tri.corner0)]);
+    vb = LoadPoint(points[static_cast<size_t>(tri.corner1)]);
+    vc = LoadPoint(points[static_cast<size_t>(tri.corner2)]);
+    // Each corner's 16 bytes reach into the next field, which the next store then writes.
+    _mm_storeu_ps(&packed[i].a.x, va);
+    _mm_storeu_ps(&packed[i].b.x, vb);
+    _mm_storeu_ps(&packed[i].c.x, vc);
+    packed[i].surface = tri.surface;
+    packed[i].index = tri.index;
+    const ElementBox& box = scratch.boxes[e];
+    const __m128 hi = _mm_loadu_ps(box.hi);
+    _mm_storeu_ps(&boxes[i].min_x, _mm_loadu_ps(box.lo));  // the fourth lane lands on max_x
+    _mm_storel_pi(reinterpret_cast<__m64*>(&boxes[i].max_x), hi);
+    _mm_store_ss(&boxes[i].max_z, _mm_movehl_ps(hi, hi));
+  };
+  size_t i = 0;
+  // Four at a time, the spheres worked out lane by lane with one triangle in each lane: the
+  // same operations in the same order as StoreBoundingSphere, so the same bits.
+  for (; i + 4 <= n; i += 4) {
+    __m128 a[4], b[4], c[4];
+    for (int k = 0; k < 4; ++k) pack(i + static_cast<size_t>(k), a[k], b[k], c[k]);
+    _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);  // now x, y, z of the four triangles
+    _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
+    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+    const __m128 three = _mm_set1_ps(3.0f);
+    __m128 mid[4];
+    for (int k = 0; k < 3; ++k) mid[k] = _mm_div_ps(_mm_add_ps(_mm_add_ps(a[k], b[k]), c[k]), three);
+    const auto dist2 = [&mid](const __m128* v) {
+      const __m128 x = _mm_sub_ps(v[0], mid[0]), y = _mm_sub_ps(v[1], mid[1]),
+                   z = _mm_sub_ps(v[2], mid[2]);
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    };
+    __m128 most = dist2(a);
+    most = _mm_max_ps(dist2(b), most);
+    most = _mm_max_ps(dist2(c), most);
+    mid[3] = _mm_sqrt_ps(most);
+    _MM_TRANSPOSE4_PS(mid[0], mid[1], mid[2], mid[3]);  // now centre and bound of each
+    for (int k = 0; k < 4; ++k) _mm_storeu_ps(&spheres[i + static_cast<size_t>(k)].centre.x, mid[k]);
+  }
+  for (; i < n; ++i) {
+    __m128 va, vb, vc;
+    pack(i, va, vb, vc);
+    StoreBoundingSphere(va, vb, vc, spheres[i]);
+  }
+#else
   for (size_t i = 0; i < n; ++i) {
     const size_t e = static_cast<size_t>(elements[i]);
     const CollisionMeshTriangle& tri = tris[static_cast<size_t>(scratch.list[e])];
@@ -819,26 +869,12 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
     const CollVector& b = points[static_cast<size_t>(tri.corner1)];
     const CollVector& c = points[static_cast<size_t>(tri.corner2)];
     const ElementBox& box = scratch.boxes[e];
-#if defined(__SSE2__)
-    const __m128 va = LoadPoint(a), vb = LoadPoint(b), vc = LoadPoint(c);
-    // Each corner's 16 bytes reach into the next field, which the next store then writes.
-    _mm_storeu_ps(&packed[i].a.x, va);
-    _mm_storeu_ps(&packed[i].b.x, vb);
-    _mm_storeu_ps(&packed[i].c.x, vc);
-    packed[i].surface = tri.surface;
-    packed[i].index = tri.index;
-    const __m128 hi = _mm_loadu_ps(box.hi);
-    _mm_storeu_ps(&boxes[i].min_x, _mm_loadu_ps(box.lo));  // the fourth lane lands on max_x
-    _mm_storel_pi(reinterpret_cast<__m64*>(&boxes[i].max_x), hi);
-    _mm_store_ss(&boxes[i].max_z, _mm_movehl_ps(hi, hi));
-    StoreBoundingSphere(va, vb, vc, spheres[i]);
-#else
     packed[i] = {a, b, c, tri.surface, tri.index};
     boxes[i] = {box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]};
     const Sphere sphere = BoundingSphere(a, b, c);
     spheres[i] = {sphere.centre, sphere.bound};
-#endif
   }
+#endif
 }
 
 // ---- Queries.
