@@ -782,13 +782,28 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
     BoxGrower grower;
     if (divide) {
       int32_t* place = scratch.place;
-      for (size_t i = from; i < to; ++i) {
+      const auto add = [&](size_t i) {
         const int32_t e = split[i];
         place[e] = static_cast<int32_t>(i);
         grower.Add(scratch.boxes[e]);
+      };
+      size_t i = from;
+      for (; i + 4 <= to; i += 4) {
+        add(i);
+        add(i + 1);
+        add(i + 2);
+        add(i + 3);
       }
+      for (; i < to; ++i) add(i);
     } else {
-      for (size_t i = from; i < to; ++i) grower.Add(scratch.boxes[split[i]]);
+      size_t i = from;
+      for (; i + 4 <= to; i += 4) {
+        grower.Add(scratch.boxes[split[i]]);
+        grower.Add(scratch.boxes[split[i + 1]]);
+        grower.Add(scratch.boxes[split[i + 2]]);
+        grower.Add(scratch.boxes[split[i + 3]]);
+      }
+      for (; i < to; ++i) grower.Add(scratch.boxes[split[i]]);
     }
     child_boxes[side] = grower.Get();
   }
