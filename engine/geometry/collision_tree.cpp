@@ -660,17 +660,15 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
                      ArrayRoom::Bytes<ElementBox>(n) +
                      (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) : 0));
   BuildScratch scratch{};
-  scratch.list = scratch_room.Take<int32_t>(n);
   if (list) {
+    scratch.list = scratch_room.Take<int32_t>(n);
     std::copy(list, list + n, scratch.list);
-  } else {
-    for (size_t i = 0; i < n; ++i) scratch.list[i] = static_cast<int32_t>(i);
   }
   for (auto& keys : scratch.keys) keys = scratch_room.Take<uint32_t>(n);
   scratch.boxes = scratch_room.Take<ElementBox>(n);
   BoxGrower all;
   for (size_t e = 0; e < n; ++e) {
-    const CollisionMeshTriangle& tri = triangles[static_cast<size_t>(scratch.list[e])];
+    const CollisionMeshTriangle& tri = triangles[scratch.Triangle(e)];
     const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
     const CollVector& b = vertices[static_cast<size_t>(tri.corner1)];
     const CollVector& c = vertices[static_cast<size_t>(tri.corner2)];
@@ -733,7 +731,11 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
       });
     }
     int32_t* list = out.lists + out.list_count;
-    for (size_t i = 0; i < n; ++i) list[i] = scratch.list[static_cast<size_t>(elements[i])];
+    if (scratch.list) {
+      for (size_t i = 0; i < n; ++i) list[i] = scratch.list[static_cast<size_t>(elements[i])];
+    } else {
+      CopyElements(elements, n, list);
+    }
     node.count = static_cast<int32_t>(n);
     node.list = list;
     if (out.leaves) out.leaves->push_back(&node);
@@ -831,7 +833,7 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
   // Packs entry i and hands back its corners as LoadPoint gives them.
   const auto pack = [&](size_t i, __m128& va, __m128& vb, __m128& vc) {
     const size_t e = static_cast<size_t>(elements[i]);
-    const CollisionMeshTriangle& tri = tris[static_cast<size_t>(scratch.list[e])];
+    const CollisionMeshTriangle& tri = tris[scratch.Triangle(e)];
     va = LoadPoint(points[static_cast<size_t>(tri.corner0)]);
     vb = LoadPoint(points[static_cast<size_t>(tri.corner1)]);
     vc = LoadPoint(points[static_cast<size_t>(tri.corner2)]);
@@ -879,7 +881,7 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
 #else
   for (size_t i = 0; i < n; ++i) {
     const size_t e = static_cast<size_t>(elements[i]);
-    const CollisionMeshTriangle& tri = tris[static_cast<size_t>(scratch.list[e])];
+    const CollisionMeshTriangle& tri = tris[scratch.Triangle(e)];
     const CollVector& a = points[static_cast<size_t>(tri.corner0)];
     const CollVector& b = points[static_cast<size_t>(tri.corner1)];
     const CollVector& c = points[static_cast<size_t>(tri.corner2)];

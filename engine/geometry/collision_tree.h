@@ -132,7 +132,7 @@ class CollisionTree {
   };
   // (The arrays lie in room the build keeps for the thread's next build; see MakeScratch.)
   struct BuildScratch {
-    int32_t* list;         // the triangle of each element
+    int32_t* list;         // the triangle of each element (null: element e is triangle e)
     uint32_t* keys[3];     // each element's centre on each axis, ordered bits
     ElementBox* boxes;     // each element's box
     CollBox box;           // the box around them all
@@ -142,6 +142,9 @@ class CollisionTree {
     std::byte* sort_room;  // room for sorts: two arrays of (key, element) pairs
     int32_t* place;        // each element's place in the order of the node being split
     int32_t* spare;        // room for partitions
+    size_t Triangle(size_t element) const {
+      return list ? static_cast<size_t>(list[element]) : element;
+    }
   };
   // The axes the splits above a node used, latest first, each once: how the node's list breaks
   // ties (see BuildNode).
