@@ -53,6 +53,26 @@ constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
 }
 constexpr std::array<uint32_t, b3d::kTags.size()> kTagWords = MakeTagWords();
 
+// The number of the tag spelled by the four bytes at `at`, or kNoTag. Records are read while it
+// is kNoTag, so this runs once per record: the four bytes are compared as one word.
+int TagIdAt(const uint8_t* at) {
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  // Every tag is four capitals: most records fail this before any tag is compared.
+  if ((word & 0xE0E0E0E0u) != 0x40404040u) return kNoTag;
+  for (size_t i = 0; i < kTagWords.size(); ++i)
+    if (word == kTagWords[i]) return static_cast<int>(i);
+  return kNoTag;
+}
+
+// The little-endian 32-bit integer at `at`.
+int32_t IntAt(const uint8_t* at) {
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return static_cast<int32_t>(v);
+}
+
 // ---- Vertex ranges (shared by the reader and TrimVerts) ----
 
 struct VertexArrays {
@@ -125,19 +145,8 @@ class B3DLoad {
   Mesh* Run();
 
  private:
-  // The number of the tag spelled by the next four bytes, or kNoTag. Records are read while it
-  // is kNoTag, so this runs once per record: the four bytes are compared as one word.
-  int PeekTagId() const {
-    const std::string_view next = in_.Peek(4);
-    if (next.size() < 4) return kNoTag;
-    uint32_t word;
-    std::memcpy(&word, next.data(), 4);
-    // Every tag is four capitals: most records fail this before any tag is compared.
-    if ((word & 0xE0E0E0E0u) != 0x40404040u) return kNoTag;
-    for (size_t i = 0; i < kTagWords.size(); ++i)
-      if (word == kTagWords[i]) return static_cast<int>(i);
-    return kNoTag;
-  }
+  // The number of the tag spelled by the next four bytes, or kNoTag.
+  int PeekTagId() const { return in_.Has(4) ? TagIdAt(in_.Here()) : kNoTag; }
   bool AtRecord() const { return !in_.AtEnd() && PeekTagId() == kNoTag; }
   bool NextIs(TagId tag) const { return PeekTagId() == tag; }
 
@@ -494,15 +503,28 @@ void B3DLoad::ReadTris() {
     run_.active = true;
     run_.brush_id = brush_id;
   }
-  const int64_t count = holder_ ? holder_->no_verts : 0;
-  while (AtRecord() && in_.Has(12)) {
-    b3d::TriangleRecord r;
-    for (int32_t& v : r.v) v = in_.Int();
-    if (!usable) continue;
-    const bool inside = std::all_of(std::begin(r.v), std::end(r.v), [&](int32_t v) { return v >= 0 && v < count; });
-    if (inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
-  }
+  // The records the chunk holds whole: each starts where no tag does.
+  constexpr size_t kTriangleBytes = 12;  // three 32-bit corners
+  const uint8_t* const first = in_.Here();
+  size_t records = 0;
+  for (size_t left = in_.Remaining(); left >= kTriangleBytes &&
+                                      TagIdAt(first + records * kTriangleBytes) == kNoTag;
+       left -= kTriangleBytes)
+    ++records;
+  in_.Skip(records * kTriangleBytes);
   if (!usable) return;
+  // Triangles with every corner inside the vertices held join the run, in one pass.
+  const int64_t count = holder_->no_verts;
+  const size_t had = run_.corners.size();
+  run_.corners.resize(had + 3 * records);
+  int32_t* out = run_.corners.data() + had;
+  for (size_t i = 0; i < records; ++i) {
+    const uint8_t* at = first + i * kTriangleBytes;
+    const int32_t v[3] = {IntAt(at), IntAt(at + 4), IntAt(at + 8)};
+    std::memcpy(out, v, sizeof v);
+    out += (v[0] >= 0 && v[0] < count && v[1] >= 0 && v[1] < count && v[2] >= 0 && v[2] < count) ? 3 : 0;
+  }
+  run_.corners.resize(static_cast<size_t>(out - run_.corners.data()));
   if (const Brush* b = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(b);
   if (NextIs(b3d::kTris)) return;
   FinishRun(in_.Pos() > last_tris_);
@@ -517,6 +539,17 @@ void B3DLoad::FinishRun(bool holder_done) {
   run_.active = false;
   const size_t tris = run_.corners.size() / 3;
   size_t first = 0;
+  // Most runs fit one surface: the corners' range, found in one pass, says so.
+  int32_t least = INT32_MAX, most = -1;
+  for (const int32_t c : run_.corners) least = std::min(least, c), most = std::max(most, c);
+  if (tris > 0 && int64_t{most} - least + 1 <= kSurfaceVertexReach) {
+    const int64_t vertices = int64_t{most} - least + 1;
+    if (vertices <= vertex_budget_) {
+      vertex_budget_ -= vertices;
+      CutSurface(0, tris, least, most, holder_done);
+    }
+    first = tris;
+  }
   while (first < tris) {
     int lo = INT32_MAX, hi = -1;
     size_t end = first;
