@@ -176,6 +176,20 @@ inline size_t Mix(unsigned long long h) {
   return static_cast<size_t>(h);
 }
 
+#if defined(__SSE2__)
+// x, y, z from p in the low lanes, 0 in the fourth; reads only the three floats.
+inline __m128 Load3(const float* p) {
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+  return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+}
+
+// (x * x + y * y) + z * z of v's low three lanes, in the low lane.
+inline __m128 LengthSquared(__m128 v) {
+  const __m128 sq = _mm_mul_ps(v, v);
+  return _mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(sq, sq));
+}
+#endif
+
 // Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
 // the earliest-made group whose first position is within the tolerance, looked up through a
 // grid of cells, so the grouping depends only on the vertex order. A position met again (bit for
@@ -204,23 +218,47 @@ class PositionGroups {
     // Far or non-finite positions only group with bit-identical ones.
     if (!(std::fabs(p[0]) <= 1e12f) | !(std::fabs(p[1]) <= 1e12f) | !(std::fabs(p[2]) <= 1e12f)) return FarGroup(p);
     long long cell[3];
-    int side[3];  // -1 or 1: the neighbour to look in on that axis; 0: none
+    // Bit a: the position lies near the low (high) wall of its cell on axis a.
+    int low = 0, high = 0;
+#if defined(__SSE2__)
+    // Within 32767 of the origin every cell fits 32 bits: x and y, then z, worked out in pairs
+    // with the same operations as below.
+    if (std::fabs(p[0]) < 32767.0f && std::fabs(p[1]) < 32767.0f && std::fabs(p[2]) < 32767.0f) {
+      const __m128 xyz = Load3(at);
+      const __m128d scale = _mm_set1_pd(kCellsPerUnit), half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+      const __m128d scaled[2] = {_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(xyz), scale), half),
+                                 _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(xyz, xyz)), scale), half)};
+      alignas(16) int32_t c[2][4];
+      for (int i = 0; i < 2; ++i) {
+        const __m128d toward_zero = _mm_cvtepi32_pd(_mm_cvttpd_epi32(scaled[i]));
+        const __m128d floor = _mm_sub_pd(toward_zero, _mm_and_pd(_mm_cmpgt_pd(toward_zero, scaled[i]), one));
+        const __m128d within = _mm_sub_pd(scaled[i], floor);
+        low |= _mm_movemask_pd(_mm_cmplt_pd(within, _mm_set1_pd(kWallReach))) << (2 * i);
+        high |= _mm_movemask_pd(_mm_cmpgt_pd(within, _mm_set1_pd(1.0 - kWallReach))) << (2 * i);
+        _mm_store_si128(reinterpret_cast<__m128i*>(c[i]), _mm_cvttpd_epi32(floor));
+      }
+      cell[0] = c[0][0], cell[1] = c[0][1], cell[2] = c[1][0];
+      low &= 7, high &= 7;
+    } else
+#endif
     for (int a = 0; a < 3; ++a) {
       const double scaled = static_cast<double>(p[a]) * kCellsPerUnit + 0.5;
       long long c = static_cast<long long>(scaled);  // toward zero, then down: the floor
       c -= static_cast<double>(c) > scaled;
       cell[a] = c;
       const double within = scaled - static_cast<double>(c);
-      side[a] = (within > 1.0 - kWallReach) - (within < kWallReach);
+      low |= (within < kWallReach) << a;
+      high |= (within > 1.0 - kWallReach) << a;
     }
     int& head = cells_.At(CellHash(cell[0], cell[1], cell[2]));
     int best = EarliestNear(head, p, -1);
-    if ((side[0] | side[1] | side[2]) != 0) {
-      for (int dz = 0; dz <= (side[2] != 0); ++dz)
-        for (int dy = 0; dy <= (side[1] != 0); ++dy)
-          for (int dx = dz == 0 && dy == 0; dx <= (side[0] != 0); ++dx)
-            if (const int* other = cells_.Find(CellHash(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2])))
-              best = EarliestNear(*other, p, best);
+    // The neighbours across every nonempty set of the near walls.
+    const int near = low | high;
+    for (int m = near; m != 0; m = (m - 1) & near) {
+      long long n[3] = {cell[0], cell[1], cell[2]};
+      for (int a = 0; a < 3; ++a)
+        if (m >> a & 1) n[a] += (high >> a & 1) ? 1 : -1;
+      if (const int* other = cells_.Find(CellHash(n[0], n[1], n[2]))) best = EarliestNear(*other, p, best);
     }
     if (best >= 0) return best;
     const int g = NewGroup(p, head);  // head is -1 for a new cell
@@ -616,20 +654,6 @@ struct SmoothScratch {
   std::vector<float> sum;  // per group x, y, z and a fourth value that stays 0
   std::vector<size_t> offset;
 };
-
-#if defined(__SSE2__)
-// x, y, z from p in the low lanes, 0 in the fourth; reads only the three floats.
-inline __m128 Load3(const float* p) {
-  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
-  return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
-}
-
-// (x * x + y * y) + z * z of v's low three lanes, in the low lane.
-inline __m128 LengthSquared(__m128 v) {
-  const __m128 sq = _mm_mul_ps(v, v);
-  return _mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(sq, sq));
-}
-#endif
 
 // Adds the unit face normal of every valid triangle (TriangleValid, StoredFaceNormal) to the sums
 // of its corners' groups, triangle by triangle and corner by corner. The vector path works each
