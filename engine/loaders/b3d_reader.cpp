@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -470,27 +471,40 @@ void B3DLoad::ReadVrts() {
   float* col = s.vert_col.data();
   float* uv[2] = {s.vert_tex_coords0.data(), s.vert_tex_coords1.data()};
   const auto read = [](const uint8_t* from, float* to, size_t n) { std::memcpy(to, from, 4 * n); };
-  for (size_t i = 0; i < count; ++i, at += record) {
-    float xyz[3];
-    read(at, xyz, 3);
-    if (normals) read(at + 12, normal, 3);
-    if (colours) {
-      read(at + (normals ? 24 : 12), colour, 4);
-      for (int k = 0; k < 3; ++k) colour[k] *= 255;
+  // One loop for each mix of normals and colours in the records; without them every vertex
+  // takes the same values, worked out once.
+  const auto write = [&](auto with_normals, auto with_colours) {
+    float fixed_col[4] = {static_cast<float>(colour[0] * kInv255), static_cast<float>(colour[1] * kInv255),
+                          static_cast<float>(colour[2] * kInv255), colour[3]};
+    for (size_t i = 0; i < count; ++i, at += record) {
+      float xyz[3];
+      read(at, xyz, 3);
+      if constexpr (with_normals) read(at + 12, normal, 3);
+      if constexpr (with_colours) {
+        read(at + (with_normals ? 24 : 12), colour, 4);
+        for (int k = 0; k < 3; ++k) colour[k] *= 255;
+        fixed_col[0] = static_cast<float>(colour[0] * kInv255), fixed_col[1] = static_cast<float>(colour[1] * kInv255);
+        fixed_col[2] = static_cast<float>(colour[2] * kInv255), fixed_col[3] = colour[3];
+      }
+      co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
+      no[3 * i] = normal[0], no[3 * i + 1] = normal[1], no[3 * i + 2] = -normal[2];
+      std::memcpy(col + 4 * i, fixed_col, sizeof fixed_col);
+      const uint8_t* set = at + fixed;
+      for (size_t k = 0; k < 2; ++k) {
+        if (k < used) read(set + k * set_bytes, uvw, kept);
+        uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
+        uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
+      }
+      // Later sets are not stored; only the last one's values carry over to the next vertex.
+      if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
     }
-    co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
-    no[3 * i] = normal[0], no[3 * i + 1] = normal[1], no[3 * i + 2] = -normal[2];
-    col[4 * i] = static_cast<float>(colour[0] * kInv255), col[4 * i + 1] = static_cast<float>(colour[1] * kInv255);
-    col[4 * i + 2] = static_cast<float>(colour[2] * kInv255), col[4 * i + 3] = colour[3];
-    const uint8_t* set = at + fixed;
-    for (size_t k = 0; k < 2; ++k) {
-      if (k < used) read(set + k * set_bytes, uvw, kept);
-      uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
-      uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
-    }
-    // Later sets are not stored; only the last one's values carry over to the next vertex.
-    if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
-  }
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (normals)
+    colours ? write(Yes{}, Yes{}) : write(Yes{}, No{});
+  else
+    colours ? write(No{}, Yes{}) : write(No{}, No{});
   std::copy_n(normal, 3, normal_), std::copy_n(colour, 4, colour_), std::copy_n(uvw, 3, uvw_);
   in_.Skip(count * record);
 }
