@@ -126,6 +126,10 @@ class CellIndex {
     }
     return slots_[i].value;
   }
+  // Starts fetching the slot where the cell with this hash would be looked for first.
+  void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash >> 32) & (slots_.size() - 1)]);
+  }
   // The group of the cell with this hash, or none.
   const int* Find(uint64_t hash) const {
     if (slots_.empty()) return nullptr;
@@ -207,19 +211,44 @@ class PositionGroups {
   static constexpr double kCellsPerUnit = 65536.0;
   static constexpr double kWallReach = 0.0656;
 
-  // The groups of n positions stored x, y, z after each other, in their order.
+  // The groups of n positions stored x, y, z after each other, in their order. Positions are
+  // placed a block ahead of their lookups, so that the cells' slots can be fetched meanwhile.
   void GroupAll(const float* coords, size_t n, int* group) {
-    for (size_t v = 0; v < n; ++v) group[v] = GroupOf(coords + 3 * v);
+    constexpr size_t kBlock = 32;
+    Where where[kBlock];
+    for (size_t first = 0; first < n; first += kBlock) {
+      const size_t m = std::min(kBlock, n - first);
+      for (size_t i = 0; i < m; ++i) {
+        Locate(coords + 3 * (first + i), where[i]);
+        if (!where[i].far) cells_.Prefetch(where[i].hash);
+      }
+      for (size_t i = 0; i < m; ++i) group[first + i] = Join(coords + 3 * (first + i), where[i]);
+    }
   }
 
   // The group of the position x, y, z at `at`.
-  [[gnu::always_inline]] int GroupOf(const float* at) {
+  int GroupOf(const float* at) {
+    Where w;
+    Locate(at, w);
+    return Join(at, w);
+  }
+
+ private:
+  // Where a position lies: its cell and the cell's hash, and in bit a of low (high) whether it
+  // lies near the low (high) wall of the cell on axis a; or that it is far.
+  struct Where {
+    long long cell[3];
+    size_t hash;
+    int low, high;
+    bool far;
+  };
+
+  [[gnu::always_inline]] static void Locate(const float* at, Where& w) {
     const float p[3] = {at[0], at[1], at[2]};
     // Far or non-finite positions only group with bit-identical ones.
-    if (!(std::fabs(p[0]) <= 1e12f) | !(std::fabs(p[1]) <= 1e12f) | !(std::fabs(p[2]) <= 1e12f)) return FarGroup(p);
-    long long cell[3];
-    // Bit a: the position lies near the low (high) wall of its cell on axis a.
-    int low = 0, high = 0;
+    w.far = !(std::fabs(p[0]) <= 1e12f) | !(std::fabs(p[1]) <= 1e12f) | !(std::fabs(p[2]) <= 1e12f);
+    w.low = 0, w.high = 0;
+    if (w.far) return;
 #if defined(__SSE2__)
     // Within 32767 of the origin every cell fits 32 bits: x and y, then z, worked out in pairs
     // with the same operations as below.
@@ -233,31 +262,37 @@ class PositionGroups {
         const __m128d toward_zero = _mm_cvtepi32_pd(_mm_cvttpd_epi32(scaled[i]));
         const __m128d floor = _mm_sub_pd(toward_zero, _mm_and_pd(_mm_cmpgt_pd(toward_zero, scaled[i]), one));
         const __m128d within = _mm_sub_pd(scaled[i], floor);
-        low |= _mm_movemask_pd(_mm_cmplt_pd(within, _mm_set1_pd(kWallReach))) << (2 * i);
-        high |= _mm_movemask_pd(_mm_cmpgt_pd(within, _mm_set1_pd(1.0 - kWallReach))) << (2 * i);
+        w.low |= _mm_movemask_pd(_mm_cmplt_pd(within, _mm_set1_pd(kWallReach))) << (2 * i);
+        w.high |= _mm_movemask_pd(_mm_cmpgt_pd(within, _mm_set1_pd(1.0 - kWallReach))) << (2 * i);
         _mm_store_si128(reinterpret_cast<__m128i*>(c[i]), _mm_cvttpd_epi32(floor));
       }
-      cell[0] = c[0][0], cell[1] = c[0][1], cell[2] = c[1][0];
-      low &= 7, high &= 7;
+      w.cell[0] = c[0][0], w.cell[1] = c[0][1], w.cell[2] = c[1][0];
+      w.low &= 7, w.high &= 7;
     } else
 #endif
     for (int a = 0; a < 3; ++a) {
       const double scaled = static_cast<double>(p[a]) * kCellsPerUnit + 0.5;
       long long c = static_cast<long long>(scaled);  // toward zero, then down: the floor
       c -= static_cast<double>(c) > scaled;
-      cell[a] = c;
+      w.cell[a] = c;
       const double within = scaled - static_cast<double>(c);
-      low |= (within < kWallReach) << a;
-      high |= (within > 1.0 - kWallReach) << a;
+      w.low |= (within < kWallReach) << a;
+      w.high |= (within > 1.0 - kWallReach) << a;
     }
-    int& head = cells_.At(CellHash(cell[0], cell[1], cell[2]));
+    w.hash = CellHash(w.cell[0], w.cell[1], w.cell[2]);
+  }
+
+  [[gnu::always_inline]] int Join(const float* at, const Where& w) {
+    const float p[3] = {at[0], at[1], at[2]};
+    if (w.far) return FarGroup(p);
+    int& head = cells_.At(w.hash);
     int best = EarliestNear(head, p, -1);
     // The neighbours across every nonempty set of the near walls.
-    const int near = low | high;
+    const int near = w.low | w.high;
     for (int m = near; m != 0; m = (m - 1) & near) {
-      long long n[3] = {cell[0], cell[1], cell[2]};
+      long long n[3] = {w.cell[0], w.cell[1], w.cell[2]};
       for (int a = 0; a < 3; ++a)
-        if (m >> a & 1) n[a] += (high >> a & 1) ? 1 : -1;
+        if (m >> a & 1) n[a] += (w.high >> a & 1) ? 1 : -1;
       if (const int* other = cells_.Find(CellHash(n[0], n[1], n[2]))) best = EarliestNear(*other, p, best);
     }
     if (best >= 0) return best;
@@ -265,6 +300,8 @@ class PositionGroups {
     head = g;
     return g;
   }
+
+ public:
   int size() const { return static_cast<int>(groups_.size()); }
   // Forgets every group and makes room for the groups of this many positions and their cells,
   // in the blocks of an earlier grouping where they are big enough.
