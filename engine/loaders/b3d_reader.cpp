@@ -134,6 +134,7 @@ struct TriangleRun {
   bool active = false;
   int brush_id = -1;
   std::vector<int32_t> corners;
+  int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner (none: max, -1)
 };
 
 class B3DLoad {
@@ -528,16 +529,22 @@ void B3DLoad::ReadTris() {
   in_.Skip(records * kTriangleBytes);
   if (!usable) return;
   // Triangles with every corner inside the vertices held join the run, in one pass.
-  const int64_t count = holder_->no_verts;
+  const uint32_t count = static_cast<uint32_t>(std::max(holder_->no_verts, 0));
   const size_t had = run_.corners.size();
   run_.corners.resize(had + 3 * records);
   int32_t* out = run_.corners.data() + had;
+  int32_t least = run_.least, most = run_.most;
   for (size_t i = 0; i < records; ++i) {
     const uint8_t* at = first + i * kTriangleBytes;
     const int32_t v[3] = {IntAt(at), IntAt(at + 4), IntAt(at + 8)};
+    // A negative corner reads as a number past every count.
+    if (static_cast<uint32_t>(v[0]) >= count || static_cast<uint32_t>(v[1]) >= count || static_cast<uint32_t>(v[2]) >= count)
+      continue;
     std::memcpy(out, v, sizeof v);
-    out += (v[0] >= 0 && v[0] < count && v[1] >= 0 && v[1] < count && v[2] >= 0 && v[2] < count) ? 3 : 0;
+    out += 3;
+    least = std::min({least, v[0], v[1], v[2]}), most = std::max({most, v[0], v[1], v[2]});
   }
+  run_.least = least, run_.most = most;
   run_.corners.resize(static_cast<size_t>(out - run_.corners.data()));
   if (const Brush* b = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(b);
   if (NextIs(b3d::kTris)) return;
@@ -553,14 +560,12 @@ void B3DLoad::FinishRun(bool holder_done) {
   run_.active = false;
   const size_t tris = run_.corners.size() / 3;
   size_t first = 0;
-  // Most runs fit one surface: the corners' range, found in one pass, says so.
-  int32_t least = INT32_MAX, most = -1;
-  for (const int32_t c : run_.corners) least = std::min(least, c), most = std::max(most, c);
-  if (tris > 0 && int64_t{most} - least + 1 <= kSurfaceVertexReach) {
-    const int64_t vertices = int64_t{most} - least + 1;
+  // Most runs fit one surface: the corners' range, kept as they were read, says so.
+  if (tris > 0 && int64_t{run_.most} - run_.least + 1 <= kSurfaceVertexReach) {
+    const int64_t vertices = int64_t{run_.most} - run_.least + 1;
     if (vertices <= vertex_budget_) {
       vertex_budget_ -= vertices;
-      CutSurface(0, tris, least, most, holder_done);
+      CutSurface(0, tris, run_.least, run_.most, holder_done);
     }
     first = tris;
   }
@@ -584,6 +589,7 @@ void B3DLoad::FinishRun(bool holder_done) {
     first = end;
   }
   run_.corners.clear();
+  run_.least = INT32_MAX, run_.most = -1;
 }
 
 void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool holder_done) {
