@@ -246,7 +246,7 @@ class PositionGroups {
   [[gnu::always_inline]] static void Locate(const float* at, Where& w) {
     const float p[3] = {at[0], at[1], at[2]};
     // Far or non-finite positions only group with bit-identical ones.
-    w.far = !(std::fabs(p[0]) <= 1e12f) | !(std::fabs(p[1]) <= 1e12f) | !(std::fabs(p[2]) <= 1e12f);
+    w.far = !(std::fabs(p[0]) <= 1e12f && std::fabs(p[1]) <= 1e12f && std::fabs(p[2]) <= 1e12f);
     w.low = 0, w.high = 0;
     if (w.far) return;
 #if defined(__SSE2__)
