@@ -519,7 +519,7 @@ void B3DLoad::ReadTris() {
     run_.brush_id = brush_id;
   }
   // The records the chunk holds whole: each starts where no tag does.
-  constexpr size_t kTriangleBytes = 12;  // three 32-bit corners
+  constexpr size_t kTriangleBytes = sizeof(b3d::TriangleRecord::v);  // three 32-bit corners
   const uint8_t* const first = in_.Here();
   size_t records = 0;
   for (size_t left = in_.Remaining(); left >= kTriangleBytes &&
@@ -536,7 +536,9 @@ void B3DLoad::ReadTris() {
   int32_t least = run_.least, most = run_.most;
   for (size_t i = 0; i < records; ++i) {
     const uint8_t* at = first + i * kTriangleBytes;
-    const int32_t v[3] = {IntAt(at), IntAt(at + 4), IntAt(at + 8)};
+    b3d::TriangleRecord r;
+    for (size_t k = 0; k < 3; ++k) r.v[k] = IntAt(at + 4 * k);
+    const auto& v = r.v;
     // A negative corner reads as a number past every count.
     if (static_cast<uint32_t>(v[0]) >= count || static_cast<uint32_t>(v[1]) >= count || static_cast<uint32_t>(v[2]) >= count)
       continue;
