@@ -8,6 +8,10 @@
 #include <initializer_list>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/geometry/surface_copy.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/global.h"
@@ -122,6 +126,10 @@ class CellIndex {
     }
     return slots_[i].value;
   }
+  // Starts fetching the slot where the cell with this hash would be looked for first.
+  void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<uint32_t>(hash >> 32) & (slots_.size() - 1)]);
+  }
   // The group of the cell with this hash, or none.
   const int* Find(uint64_t hash) const {
     if (slots_.empty()) return nullptr;
@@ -172,6 +180,20 @@ inline size_t Mix(unsigned long long h) {
   return static_cast<size_t>(h);
 }
 
+#if defined(__SSE2__)
+// x, y, z from p in the low lanes, 0 in the fourth; reads only the three floats.
+inline __m128 Load3(const float* p) {
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+  return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+}
+
+// (x * x + y * y) + z * z of v's low three lanes, in the low lane.
+inline __m128 LengthSquared(__m128 v) {
+  const __m128 sq = _mm_mul_ps(v, v);
+  return _mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(sq, sq));
+}
+#endif
+
 // Groups vertex positions that lie within 1e-6 of each other on every axis. Each vertex joins
 // the earliest-made group whose first position is within the tolerance, looked up through a
 // grid of cells, so the grouping depends only on the vertex order. A position met again (bit for
@@ -189,73 +211,132 @@ class PositionGroups {
   static constexpr double kCellsPerUnit = 65536.0;
   static constexpr double kWallReach = 0.0656;
 
-  int GroupOf(float x, float y, float z) {
-    const float p[3] = {x, y, z};
+  // The groups of n positions stored x, y, z after each other, in their order. Positions are
+  // placed a block ahead of their lookups, so that the cells' slots can be fetched meanwhile.
+  void GroupAll(const float* coords, size_t n, int* group) {
+    constexpr size_t kBlock = 32;
+    Where where[kBlock];
+    for (size_t first = 0; first < n; first += kBlock) {
+      const size_t m = std::min(kBlock, n - first);
+      for (size_t i = 0; i < m; ++i) {
+        Locate(coords + 3 * (first + i), where[i]);
+        if (!where[i].far) cells_.Prefetch(where[i].hash);
+      }
+      for (size_t i = 0; i < m; ++i) group[first + i] = Join(coords + 3 * (first + i), where[i]);
+    }
+  }
+
+  // The group of the position x, y, z at `at`.
+  int GroupOf(const float* at) {
+    Where w;
+    Locate(at, w);
+    return Join(at, w);
+  }
+
+ private:
+  // Where a position lies: its cell and the cell's hash, and in bit a of low (high) whether it
+  // lies near the low (high) wall of the cell on axis a; or that it is far.
+  struct Where {
     long long cell[3];
-    int side[3];  // -1 or 1: the neighbour to look in on that axis; 0: none
-    bool near_wall = false;
+    size_t hash;
+    int low, high;
+    bool far;
+  };
+
+  [[gnu::always_inline]] static void Locate(const float* at, Where& w) {
+    const float p[3] = {at[0], at[1], at[2]};
+    // Far or non-finite positions only group with bit-identical ones.
+    w.far = !(std::fabs(p[0]) <= 1e12f && std::fabs(p[1]) <= 1e12f && std::fabs(p[2]) <= 1e12f);
+    w.low = 0, w.high = 0;
+    if (w.far) return;
+#if defined(__SSE2__)
+    // Within 32767 of the origin every cell fits 32 bits: x and y, then z, worked out in pairs
+    // with the same operations as below.
+    if (std::fabs(p[0]) < 32767.0f && std::fabs(p[1]) < 32767.0f && std::fabs(p[2]) < 32767.0f) {
+      const __m128 xyz = Load3(at);
+      const __m128d scale = _mm_set1_pd(kCellsPerUnit), half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+      const __m128d scaled[2] = {_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(xyz), scale), half),
+                                 _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(xyz, xyz)), scale), half)};
+      alignas(16) int32_t c[2][4];
+      for (int i = 0; i < 2; ++i) {
+        const __m128d toward_zero = _mm_cvtepi32_pd(_mm_cvttpd_epi32(scaled[i]));
+        const __m128d floor = _mm_sub_pd(toward_zero, _mm_and_pd(_mm_cmpgt_pd(toward_zero, scaled[i]), one));
+        const __m128d within = _mm_sub_pd(scaled[i], floor);
+        w.low |= _mm_movemask_pd(_mm_cmplt_pd(within, _mm_set1_pd(kWallReach))) << (2 * i);
+        w.high |= _mm_movemask_pd(_mm_cmpgt_pd(within, _mm_set1_pd(1.0 - kWallReach))) << (2 * i);
+        _mm_store_si128(reinterpret_cast<__m128i*>(c[i]), _mm_cvttpd_epi32(floor));
+      }
+      w.cell[0] = c[0][0], w.cell[1] = c[0][1], w.cell[2] = c[1][0];
+      w.low &= 7, w.high &= 7;
+    } else
+#endif
     for (int a = 0; a < 3; ++a) {
-      // Far or non-finite positions only group with bit-identical ones.
-      if (!(std::fabs(p[a]) <= 1e12f)) return FarGroup(p);
       const double scaled = static_cast<double>(p[a]) * kCellsPerUnit + 0.5;
       long long c = static_cast<long long>(scaled);  // toward zero, then down: the floor
       c -= static_cast<double>(c) > scaled;
-      cell[a] = c;
+      w.cell[a] = c;
       const double within = scaled - static_cast<double>(c);
-      side[a] = within < kWallReach ? -1 : within > 1.0 - kWallReach ? 1 : 0;
-      near_wall |= side[a] != 0;
+      w.low |= (within < kWallReach) << a;
+      w.high |= (within > 1.0 - kWallReach) << a;
     }
-    int& head = cells_.At(Mix(Key(cell[0], cell[1], cell[2])));
+    w.hash = CellHash(w.cell[0], w.cell[1], w.cell[2]);
+  }
+
+  [[gnu::always_inline]] int Join(const float* at, const Where& w) {
+    const float p[3] = {at[0], at[1], at[2]};
+    if (w.far) return FarGroup(p);
+    int& head = cells_.At(w.hash);
     int best = EarliestNear(head, p, -1);
-    if (near_wall) {
-      for (int dz = 0; dz <= (side[2] != 0); ++dz)
-        for (int dy = 0; dy <= (side[1] != 0); ++dy)
-          for (int dx = dz == 0 && dy == 0; dx <= (side[0] != 0); ++dx)
-            if (const int* other = cells_.Find(Mix(Key(cell[0] + dx * side[0], cell[1] + dy * side[1], cell[2] + dz * side[2]))))
-              best = EarliestNear(*other, p, best);
+    // The neighbours across every nonempty set of the near walls.
+    const int near = w.low | w.high;
+    for (int m = near; m != 0; m = (m - 1) & near) {
+      long long n[3] = {w.cell[0], w.cell[1], w.cell[2]};
+      for (int a = 0; a < 3; ++a)
+        if (m >> a & 1) n[a] += (w.high >> a & 1) ? 1 : -1;
+      if (const int* other = cells_.Find(CellHash(n[0], n[1], n[2]))) best = EarliestNear(*other, p, best);
     }
     if (best >= 0) return best;
-    const int g = NewGroup(p);
-    next_in_cell_[g] = head;  // -1 for a new cell
+    const int g = NewGroup(p, head);  // head is -1 for a new cell
     head = g;
     return g;
   }
-  int size() const { return static_cast<int>(firsts_.size()); }
+
+ public:
+  int size() const { return static_cast<int>(groups_.size()); }
   // Forgets every group and makes room for the groups of this many positions and their cells,
   // in the blocks of an earlier grouping where they are big enough.
   void Start(size_t positions) {
-    firsts_.clear();
-    next_in_cell_.clear();
-    firsts_.reserve(positions);
-    next_in_cell_.reserve(positions);
+    groups_.clear();
+    groups_.reserve(positions);
     cells_.Start(positions);
     if (far_used_) far_ = {};
     far_used_ = false;
   }
   // Frees the blocks when they hold more than this many positions' room.
   void Trim(size_t positions) {
-    if (firsts_.capacity() <= positions && cells_.Capacity() <= 4 * positions) return;
-    std::vector<Pos>().swap(firsts_);
-    std::vector<int>().swap(next_in_cell_);
+    if (groups_.capacity() <= positions && cells_.Capacity() <= 4 * positions) return;
+    std::vector<Group>().swap(groups_);
     cells_.Release();
   }
 
  private:
-  struct Pos {
+  // A group: its first position and the next group of its cell (-1 at the end).
+  struct Group {
     float v[3];
+    int next;
   };
   struct Bits {
     uint32_t v[3];
     bool operator==(const Bits& o) const { return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2]; }
   };
   struct BitsHash {
-    size_t operator()(const Bits& b) const { return Mix(Key(b.v[0], b.v[1], b.v[2])); }
+    size_t operator()(const Bits& b) const { return CellHash(b.v[0], b.v[1], b.v[2]); }
   };
 
   // The earliest of best (-1 for none) and the groups of a cell's list near p.
   int EarliestNear(int head, const float (&p)[3], int best) const {
-    for (int g = head; g >= 0; g = next_in_cell_[g])
-      if ((best < 0 || g < best) && Near(firsts_[g], p)) best = g;
+    for (int g = head; g >= 0; g = groups_[g].next)
+      if ((best < 0 || g < best) && Near(groups_[g], p)) best = g;
     return best;
   }
   int FarGroup(const float (&p)[3]) {
@@ -264,28 +345,25 @@ class PositionGroups {
     std::memcpy(bits.v, p, sizeof p);
     bool fresh;
     int& group = far_.At(bits, fresh);
-    if (fresh) group = NewGroup(p);
+    if (fresh) group = NewGroup(p, -1);
     return group;
   }
-  int NewGroup(const float (&p)[3]) {
-    firsts_.push_back({p[0], p[1], p[2]});
-    next_in_cell_.push_back(-1);
-    return static_cast<int>(firsts_.size()) - 1;
+  int NewGroup(const float (&p)[3], int next) {
+    groups_.push_back({{p[0], p[1], p[2]}, next});
+    return static_cast<int>(groups_.size()) - 1;
   }
-  static bool Near(const Pos& a, const float (&p)[3]) {
-    for (int i = 0; i < 3; ++i)
-      if (!(std::fabs(a.v[i] - p[i]) <= 0.000001f)) return false;
-    return true;
+  static bool Near(const Group& a, const float (&p)[3]) {
+    return std::fabs(a.v[0] - p[0]) <= 0.000001f && std::fabs(a.v[1] - p[1]) <= 0.000001f &&
+           std::fabs(a.v[2] - p[2]) <= 0.000001f;
   }
-  static unsigned long long Key(long long x, long long y, long long z) {
-    unsigned long long h = static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<unsigned long long>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= static_cast<unsigned long long>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return h;
+  // A cell's hash, spread over the whole word. Cells whose hashes meet only share a list.
+  static size_t CellHash(long long x, long long y, long long z) {
+    return Mix(static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull +
+               static_cast<unsigned long long>(y) * 0xC2B2AE3D27D4EB4Full +
+               static_cast<unsigned long long>(z) * 0x165667B19E3779F9ull);
   }
 
-  std::vector<Pos> firsts_;
-  std::vector<int> next_in_cell_;  // per group, the next group of its cell, -1 at the end
+  std::vector<Group> groups_;
   CellIndex cells_;                                // per cell, its newest group (-1: none yet)
   FlatIndex<Bits, BitsHash> far_;                  // groups of far or non-finite positions
   bool far_used_ = false;
@@ -603,8 +681,6 @@ struct SmoothPart {
   size_t sources = 0;
 };
 
-// Groups every vertex position of every part, then sums the unit face normals per group and
-// gives each vertex its group's sum, made unit.
 // The working arrays of SmoothParts, kept for the thread's next smoothing so that the many small
 // surfaces of a model load take no fresh blocks each; freed after a smoothing past kKeptPositions.
 struct SmoothScratch {
@@ -612,10 +688,71 @@ struct SmoothScratch {
   PositionGroups groups;
   std::vector<int> group;  // per vertex of every part, its group
   std::vector<int> group_of_source;
-  std::vector<float> sum;
+  std::vector<float> sum;  // per group x, y, z and a fourth value that stays 0
   std::vector<size_t> offset;
 };
 
+// Adds the unit face normal of every valid triangle (TriangleValid, StoredFaceNormal) to the sums
+// of its corners' groups, triangle by triangle and corner by corner. The vector path works each
+// value out with the same operations, in the same order, as the plain one.
+void SumFaceNormals(const Surface& s, size_t verts, const int* group, float* sum) {
+  const size_t tris = std::min(static_cast<size_t>(std::max(s.no_tris, 0)), s.tris.size() / 3);
+  const float* coords = s.vert_coords.data();
+  for (size_t t = 0; t < tris; ++t) {
+    const uint16_t* corner = &s.tris[3 * t];
+    if (corner[0] >= verts || corner[1] >= verts || corner[2] >= verts) continue;
+    const float* c0 = coords + 3 * corner[0];
+    const float* c1 = coords + 3 * corner[1];
+    const float* c2 = coords + 3 * corner[2];
+#if defined(__SSE2__)
+    const __m128 a = Load3(c0), b = Load3(c1), c = Load3(c2);
+    const __m128 e1 = _mm_sub_ps(b, a), e2 = _mm_sub_ps(c, b);
+    // (e1.y e2.z - e1.z e2.y, e1.z e2.x - e1.x e2.z, e1.x e2.y - e1.y e2.x)
+    const __m128 e1_yzx = _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 e1_zxy = _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 e2_yzx = _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 e2_zxy = _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 n = _mm_sub_ps(_mm_mul_ps(e1_yzx, e2_zxy), _mm_mul_ps(e1_zxy, e2_yzx));
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(LengthSquared(n)));
+    if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
+    const __m128 unit = _mm_div_ps(n, _mm_set1_ps(len));
+    for (int k = 0; k < 3; ++k) {
+      float* g = sum + 4 * static_cast<size_t>(group[corner[k]]);
+      _mm_storeu_ps(g, _mm_add_ps(_mm_loadu_ps(g), unit));
+    }
+#else
+    const float e1[3] = {c1[0] - c0[0], c1[1] - c0[1], c1[2] - c0[2]};
+    const float e2[3] = {c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
+    const float unit[3] = {n[0] / len, n[1] / len, n[2] / len};
+    for (int k = 0; k < 3; ++k) {
+      float* g = sum + 4 * static_cast<size_t>(group[corner[k]]);
+      g[0] += unit[0], g[1] += unit[1], g[2] += unit[2];
+    }
+#endif
+  }
+}
+
+// Each group's sum made unit; a group no usable face touches gets (0, 0, 0).
+void MakeUnit(float* sum, size_t groups) {
+  for (float* g = sum; g < sum + 4 * groups; g += 4) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(g);
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(LengthSquared(v)));
+    const bool usable = len > 0.0f && std::isfinite(len);
+    _mm_storeu_ps(g, usable ? _mm_div_ps(v, _mm_set1_ps(len)) : _mm_setzero_ps());
+#else
+    const float len = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    const bool usable = len > 0.0f && std::isfinite(len);
+    for (int a = 0; a < 3; ++a) g[a] = usable ? g[a] / len : 0.0f;
+#endif
+  }
+}
+
+// Groups every vertex position of every part, then sums the unit face normals per group and
+// gives each vertex its group's sum, made unit.
 void SmoothParts(std::span<const SmoothPart> parts) {
   thread_local SmoothScratch scratch;
   PositionGroups& groups = scratch.groups;
@@ -641,7 +778,7 @@ void SmoothParts(std::span<const SmoothPart> parts) {
     const float* c = s.vert_coords.data();
     const std::span<const int> source = parts[i].source;
     if (source.size() < static_cast<size_t>(verts)) {
-      for (int v = 0; v < verts; ++v) group[v] = groups.GroupOf(c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+      groups.GroupAll(c, static_cast<size_t>(verts), group);
       continue;
     }
     // Copies of one vertex share its position bit for bit, so they join the group the first
@@ -650,58 +787,29 @@ void SmoothParts(std::span<const SmoothPart> parts) {
     for (int v = 0; v < verts; ++v) {
       const size_t from = static_cast<size_t>(source[v]);
       if (from >= group_of_source.size()) {
-        group[v] = groups.GroupOf(c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+        group[v] = groups.GroupOf(c + 3 * v);
         continue;
       }
       int& g = group_of_source[from];
-      if (g < 0) g = groups.GroupOf(c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+      if (g < 0) g = groups.GroupOf(c + 3 * v);
       group[v] = g;
     }
   }
 
   std::vector<float>& sum = scratch.sum;
-  sum.assign(3 * static_cast<size_t>(groups.size()), 0.0f);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const Surface& s = *parts[i].surface;
-    // The valid triangles (TriangleValid) and their face normals (StoredFaceNormal), inline.
-    const size_t verts = offset[i + 1] - offset[i];
-    const int* group = all_groups.data() + offset[i];
-    const size_t tris = std::min(static_cast<size_t>(std::max(s.no_tris, 0)), s.tris.size() / 3);
-    const float* coords = s.vert_coords.data();
-    for (size_t t = 0; t < tris; ++t) {
-      const uint16_t* corner = &s.tris[3 * t];
-      if (corner[0] >= verts || corner[1] >= verts || corner[2] >= verts) continue;
-      const float* c0 = coords + 3 * corner[0];
-      const float* c1 = coords + 3 * corner[1];
-      const float* c2 = coords + 3 * corner[2];
-      const float e1[3] = {c1[0] - c0[0], c1[1] - c0[1], c1[2] - c0[2]};
-      const float e2[3] = {c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]};
-      const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-      const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      if (!(len > 0.0f) || !std::isfinite(len)) continue;  // degenerate or broken face
-      const float unit[3] = {n[0] / len, n[1] / len, n[2] / len};
-      for (int k = 0; k < 3; ++k) {
-        float* g = &sum[3 * static_cast<size_t>(group[corner[k]])];
-        g[0] += unit[0], g[1] += unit[1], g[2] += unit[2];
-      }
-    }
-  }
-
-  // Each group's sum made unit once; a group no usable face touches gets (0, 0, 0).
-  for (size_t g = 0; g < sum.size(); g += 3) {
-    const float len = std::sqrt(sum[g] * sum[g] + sum[g + 1] * sum[g + 1] + sum[g + 2] * sum[g + 2]);
-    const bool usable = len > 0.0f && std::isfinite(len);
-    for (int a = 0; a < 3; ++a) sum[g + a] = usable ? sum[g + a] / len : 0.0f;
-  }
+  sum.assign(4 * static_cast<size_t>(groups.size()), 0.0f);
+  for (size_t i = 0; i < parts.size(); ++i)
+    SumFaceNormals(*parts[i].surface, offset[i + 1] - offset[i], all_groups.data() + offset[i], sum.data());
+  MakeUnit(sum.data(), static_cast<size_t>(groups.size()));
   for (size_t i = 0; i < parts.size(); ++i) {
     Surface& s = *parts[i].surface;
     const std::span<const int> group(all_groups.data() + offset[i], offset[i + 1] - offset[i]);
     // Only normals the array holds are written.
     const size_t whole = std::min(group.size(), s.vert_norm.size() / 3);
     float* out = s.vert_norm.data();
-    for (size_t v = 0; v < whole; ++v) std::memcpy(out + 3 * v, &sum[3 * static_cast<size_t>(group[v])], 3 * sizeof(float));
+    for (size_t v = 0; v < whole; ++v) std::memcpy(out + 3 * v, &sum[4 * static_cast<size_t>(group[v])], 3 * sizeof(float));
     for (size_t v = whole; v < group.size(); ++v)
-      for (int a = 0; a < 3; ++a) Put(s.vert_norm, 3LL * static_cast<long long>(v) + a, sum[3 * static_cast<size_t>(group[v]) + a]);
+      for (int a = 0; a < 3; ++a) Put(s.vert_norm, 3LL * static_cast<long long>(v) + a, sum[4 * static_cast<size_t>(group[v]) + a]);
   }
   if (std::max({vertices, total, group_of_source.size()}) > SmoothScratch::kKeptPositions) {
     groups.Trim(SmoothScratch::kKeptPositions);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,26 @@ constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
   return words;
 }
 constexpr std::array<uint32_t, b3d::kTags.size()> kTagWords = MakeTagWords();
+
+// The number of the tag spelled by the four bytes at `at`, or kNoTag. Records are read while it
+// is kNoTag, so this runs once per record: the four bytes are compared as one word.
+int TagIdAt(const uint8_t* at) {
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  // Every tag is four capitals: most records fail this before any tag is compared.
+  if ((word & 0xE0E0E0E0u) != 0x40404040u) return kNoTag;
+  for (size_t i = 0; i < kTagWords.size(); ++i)
+    if (word == kTagWords[i]) return static_cast<int>(i);
+  return kNoTag;
+}
+
+// The little-endian 32-bit integer at `at`.
+int32_t IntAt(const uint8_t* at) {
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return static_cast<int32_t>(v);
+}
 
 // ---- Vertex ranges (shared by the reader and TrimVerts) ----
 
@@ -113,6 +134,7 @@ struct TriangleRun {
   bool active = false;
   int brush_id = -1;
   std::vector<int32_t> corners;
+  int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner (none: max, -1)
 };
 
 class B3DLoad {
@@ -125,19 +147,8 @@ class B3DLoad {
   Mesh* Run();
 
  private:
-  // The number of the tag spelled by the next four bytes, or kNoTag. Records are read while it
-  // is kNoTag, so this runs once per record: the four bytes are compared as one word.
-  int PeekTagId() const {
-    const std::string_view next = in_.Peek(4);
-    if (next.size() < 4) return kNoTag;
-    uint32_t word;
-    std::memcpy(&word, next.data(), 4);
-    // Every tag is four capitals: most records fail this before any tag is compared.
-    if ((word & 0xE0E0E0E0u) != 0x40404040u) return kNoTag;
-    for (size_t i = 0; i < kTagWords.size(); ++i)
-      if (word == kTagWords[i]) return static_cast<int>(i);
-    return kNoTag;
-  }
+  // The number of the tag spelled by the next four bytes, or kNoTag.
+  int PeekTagId() const { return in_.Has(4) ? TagIdAt(in_.Here()) : kNoTag; }
   bool AtRecord() const { return !in_.AtEnd() && PeekTagId() == kNoTag; }
   bool NextIs(TagId tag) const { return PeekTagId() == tag; }
 
@@ -461,27 +472,40 @@ void B3DLoad::ReadVrts() {
   float* col = s.vert_col.data();
   float* uv[2] = {s.vert_tex_coords0.data(), s.vert_tex_coords1.data()};
   const auto read = [](const uint8_t* from, float* to, size_t n) { std::memcpy(to, from, 4 * n); };
-  for (size_t i = 0; i < count; ++i, at += record) {
-    float xyz[3];
-    read(at, xyz, 3);
-    if (normals) read(at + 12, normal, 3);
-    if (colours) {
-      read(at + (normals ? 24 : 12), colour, 4);
-      for (int k = 0; k < 3; ++k) colour[k] *= 255;
+  // One loop for each mix of normals and colours in the records; without them every vertex
+  // takes the same values, worked out once.
+  const auto write = [&](auto with_normals, auto with_colours) {
+    float fixed_col[4] = {static_cast<float>(colour[0] * kInv255), static_cast<float>(colour[1] * kInv255),
+                          static_cast<float>(colour[2] * kInv255), colour[3]};
+    for (size_t i = 0; i < count; ++i, at += record) {
+      float xyz[3];
+      read(at, xyz, 3);
+      if constexpr (with_normals) read(at + 12, normal, 3);
+      if constexpr (with_colours) {
+        read(at + (with_normals ? 24 : 12), colour, 4);
+        for (int k = 0; k < 3; ++k) colour[k] *= 255;
+        fixed_col[0] = static_cast<float>(colour[0] * kInv255), fixed_col[1] = static_cast<float>(colour[1] * kInv255);
+        fixed_col[2] = static_cast<float>(colour[2] * kInv255), fixed_col[3] = colour[3];
+      }
+      co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
+      no[3 * i] = normal[0], no[3 * i + 1] = normal[1], no[3 * i + 2] = -normal[2];
+      std::memcpy(col + 4 * i, fixed_col, sizeof fixed_col);
+      const uint8_t* set = at + fixed;
+      for (size_t k = 0; k < 2; ++k) {
+        if (k < used) read(set + k * set_bytes, uvw, kept);
+        uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
+        uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
+      }
+      // Later sets are not stored; only the last one's values carry over to the next vertex.
+      if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
     }
-    co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
-    no[3 * i] = normal[0], no[3 * i + 1] = normal[1], no[3 * i + 2] = -normal[2];
-    col[4 * i] = static_cast<float>(colour[0] * kInv255), col[4 * i + 1] = static_cast<float>(colour[1] * kInv255);
-    col[4 * i + 2] = static_cast<float>(colour[2] * kInv255), col[4 * i + 3] = colour[3];
-    const uint8_t* set = at + fixed;
-    for (size_t k = 0; k < 2; ++k) {
-      if (k < used) read(set + k * set_bytes, uvw, kept);
-      uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
-      uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
-    }
-    // Later sets are not stored; only the last one's values carry over to the next vertex.
-    if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
-  }
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (normals)
+    colours ? write(Yes{}, Yes{}) : write(Yes{}, No{});
+  else
+    colours ? write(No{}, Yes{}) : write(No{}, No{});
   std::copy_n(normal, 3, normal_), std::copy_n(colour, 4, colour_), std::copy_n(uvw, 3, uvw_);
   in_.Skip(count * record);
 }
@@ -494,15 +518,36 @@ void B3DLoad::ReadTris() {
     run_.active = true;
     run_.brush_id = brush_id;
   }
-  const int64_t count = holder_ ? holder_->no_verts : 0;
-  while (AtRecord() && in_.Has(12)) {
-    b3d::TriangleRecord r;
-    for (int32_t& v : r.v) v = in_.Int();
-    if (!usable) continue;
-    const bool inside = std::all_of(std::begin(r.v), std::end(r.v), [&](int32_t v) { return v >= 0 && v < count; });
-    if (inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
-  }
+  // The records the chunk holds whole: each starts where no tag does.
+  constexpr size_t kTriangleBytes = sizeof(b3d::TriangleRecord::v);  // three 32-bit corners
+  const uint8_t* const first = in_.Here();
+  size_t records = 0;
+  for (size_t left = in_.Remaining(); left >= kTriangleBytes &&
+                                      TagIdAt(first + records * kTriangleBytes) == kNoTag;
+       left -= kTriangleBytes)
+    ++records;
+  in_.Skip(records * kTriangleBytes);
   if (!usable) return;
+  // Triangles with every corner inside the vertices held join the run, in one pass.
+  const uint32_t count = static_cast<uint32_t>(std::max(holder_->no_verts, 0));
+  const size_t had = run_.corners.size();
+  run_.corners.resize(had + 3 * records);
+  int32_t* out = run_.corners.data() + had;
+  int32_t least = run_.least, most = run_.most;
+  for (size_t i = 0; i < records; ++i) {
+    const uint8_t* at = first + i * kTriangleBytes;
+    b3d::TriangleRecord r;
+    for (size_t k = 0; k < 3; ++k) r.v[k] = IntAt(at + 4 * k);
+    const auto& v = r.v;
+    // A negative corner reads as a number past every count.
+    if (static_cast<uint32_t>(v[0]) >= count || static_cast<uint32_t>(v[1]) >= count || static_cast<uint32_t>(v[2]) >= count)
+      continue;
+    std::memcpy(out, v, sizeof v);
+    out += 3;
+    least = std::min({least, v[0], v[1], v[2]}), most = std::max({most, v[0], v[1], v[2]});
+  }
+  run_.least = least, run_.most = most;
+  run_.corners.resize(static_cast<size_t>(out - run_.corners.data()));
   if (const Brush* b = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(b);
   if (NextIs(b3d::kTris)) return;
   FinishRun(in_.Pos() > last_tris_);
@@ -517,6 +562,15 @@ void B3DLoad::FinishRun(bool holder_done) {
   run_.active = false;
   const size_t tris = run_.corners.size() / 3;
   size_t first = 0;
+  // Most runs fit one surface: the corners' range, kept as they were read, says so.
+  if (tris > 0 && int64_t{run_.most} - run_.least + 1 <= kSurfaceVertexReach) {
+    const int64_t vertices = int64_t{run_.most} - run_.least + 1;
+    if (vertices <= vertex_budget_) {
+      vertex_budget_ -= vertices;
+      CutSurface(0, tris, run_.least, run_.most, holder_done);
+    }
+    first = tris;
+  }
   while (first < tris) {
     int lo = INT32_MAX, hi = -1;
     size_t end = first;
@@ -537,6 +591,7 @@ void B3DLoad::FinishRun(bool holder_done) {
     first = end;
   }
   run_.corners.clear();
+  run_.least = INT32_MAX, run_.most = -1;
 }
 
 void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool holder_done) {
