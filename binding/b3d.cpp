@@ -682,13 +682,15 @@ void B3DLoad::ReadKeys() {
 // ---- Entry points ----
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  TStreamPtr stream = OpenStream(url, true, false);
-  return stream ? LoadAnimB3DFromStream(stream, url, parent) : nullptr;
+  FileBytes bytes;
+  if (!ReadWholeFile(url, bytes, kMaxFileBytes)) return nullptr;
+  ModelFolder folder(url);
+  return Read(bytes.Span(), parent, true);
 }
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(const TStreamPtr& stream, const std::string& url,
                                                    const std::shared_ptr<TEntity>& parent) {
-  ModelBytes bytes;
+  FileBytes bytes;
   const bool whole = ReadModelStream(stream, bytes, kMaxFileBytes);
   stream->Close();
   if (!whole) return nullptr;

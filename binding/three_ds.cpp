@@ -140,8 +140,8 @@ std::shared_ptr<TMesh> T3DS::LoadMesh(const std::string& file, const std::shared
 }
 
 std::shared_ptr<TMesh> T3DS::Load(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  ModelBytes bytes;
-  if (!ReadModelFile(url, bytes, kMaxFileBytes)) return nullptr;
+  FileBytes bytes;
+  if (!ReadWholeFile(url, bytes, kMaxFileBytes)) return nullptr;
   filepath = ExtractDirectory(url);
   ModelFolder folder(url);
   return Read(bytes.Span(), parent, true);
