@@ -330,12 +330,14 @@ void T3DS::ParseMaterial(Cursor& material) {
 std::shared_ptr<TTexture> T3DS::LoadMaterialTexture(const std::string& map_name) {
   if (!load_textures_ || map_name.empty()) return nullptr;
   ModelFolder::EnterCurrent();
+  // A name the load's listing of the folder lacks is not looked at on disk.
+  auto present = [](const std::string& name) { return File::MayExist(name) && FileSize(name) >= 0; };
   std::string file = ModelTextureName(map_name);
-  if (FileSize(file) < 0) {
+  if (!present(file)) {
     std::string lower = file, upper = file;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    file = FileSize(lower) >= 0 ? lower : upper;
+    file = present(lower) ? lower : upper;
   }
   return TTexture::LoadTexture(file, texture_flags);
 }
