@@ -432,15 +432,18 @@ void B3DLoad::ReadVrts() {
       for (int i = 0; i < 3; ++i) colour_[i] = in.Float() * 255;
       colour_[3] = in.Float();
     }
-    std::copy(normal_, normal_ + 3, &v.normals[3 * n]);
-    std::copy(colour_, colour_ + 4, &v.colours[4 * n]);
+    float* normal = &v.normals[3 * n];
+    normal[0] = normal_[0], normal[1] = normal_[1], normal[2] = normal_[2];
+    float* colour = &v.colours[4 * n];
+    colour[0] = colour_[0], colour[1] = colour_[1], colour[2] = colour_[2], colour[3] = colour_[3];
     auto read_set = [&] {
       for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
       in_.Skip((comps - kept) * 4);  // components past w are read and dropped
     };
     for (size_t set = 0; set < used; ++set) {
       read_set();
-      std::copy(uvw_, uvw_ + 3, &(set == 0 ? v.uvw0 : v.uvw1)[3 * n]);
+      float* uvw = &(set == 0 ? v.uvw0 : v.uvw1)[3 * n];
+      uvw[0] = uvw_[0], uvw[1] = uvw_[1], uvw[2] = uvw_[2];
     }
     // Later sets are not kept: they are skipped in one step (a file may claim billions of empty
     // ones), and only the last one's values carry over.
