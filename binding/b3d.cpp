@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "binding/brush.h"
 #include "binding/mesh.h"
@@ -82,10 +85,32 @@ class Record {
   const char* at_;
 };
 
+// An allocator whose growth leaves new values unset, for arrays the reader writes whole.
+template <class T>
+struct Unset : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unset<U>;
+  };
+  Unset() = default;
+  template <class U>
+  Unset(const Unset<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using UnsetVector = std::vector<T, Unset<T>>;
+
 // The vertices of the last VRTS chunk, as the file gives them.
 struct VertexSet {
   int flags = 0;
-  std::vector<float> coords, normals, colours, uvw0, uvw1;  // 3, 3, 4, 3, 3 per vertex
+  UnsetVector<float> coords, normals, colours, uvw0, uvw1;  // 3, 3, 4, 3, 3 per vertex
   int64_t Count() const { return static_cast<int64_t>(coords.size() / 3); }
 };
 
@@ -99,7 +124,7 @@ struct NodeValues {
 struct TriangleRun {
   bool active = false;
   int32_t brush_id = -1;
-  std::vector<int32_t> corners;
+  UnsetVector<int32_t> corners;
 };
 
 class B3DLoad {
@@ -404,10 +429,10 @@ void B3DLoad::ReadVrts() {
     const size_t left = (in_.Remaining() - fixed) / 4;
     return sets <= left && comps <= left / sets;
   };
-  // Each vertex is written in place, without a library call per value. The arrays take the
+  // Each vertex is written in place, whole, without a library call per value. The arrays take the
   // vertices the chunk's length announces (as far as the file can hold them) without moving, but
-  // are made and cleared only as vertices come: from a small start, doubling, and cut to the
-  // vertices read at the end, so that lengths a file only claims cost nothing.
+  // grow only as vertices come: from a small start, doubling, and cut to the vertices read at the
+  // end, so that lengths a file only claims cost nothing.
   const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
   const bool sets_fit = sets == 0 || comps <= left / 4 / sets;
   const size_t hint = sets_fit ? left / (fixed + sets * comps * 4) : 0;
@@ -451,7 +476,11 @@ void B3DLoad::ReadVrts() {
       in_.Skip((sets - used - 1) * comps * 4);
       read_set();
     }
-    // A set the file does not hold stays 0, as a new vertex has it: the room is made zero.
+    // A set the file does not hold stays 0, as a new vertex has it.
+    for (size_t set = used; set < 2; ++set) {
+      float* uvw = &(set == 0 ? v.uvw0 : v.uvw1)[3 * n];
+      uvw[0] = uvw[1] = uvw[2] = 0;
+    }
     ++n;
   }
   room(n);
@@ -467,7 +496,7 @@ void B3DLoad::ReadTris() {
   }
   const int64_t count = vertices_.Count();
   // The corners are written in place, into room made as triangles come (see ReadVrts).
-  std::vector<int32_t>& corners = run_.corners;
+  UnsetVector<int32_t>& corners = run_.corners;
   size_t at = corners.size();
   while (AtRecord() && in_.Has(12)) {
     b3d::TriangleRecord r;
