@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "binding/brush.h"
 #include "binding/mesh.h"
@@ -33,6 +36,8 @@ namespace {
 // A surface's triangles reach at most this many vertices (16-bit corners).
 constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr int kNoTag = -1;
+// The vertices or triangles a chunk's arrays first make room for; they double from there.
+constexpr size_t kFirstRoom = 256;
 // Colours are stored as given (0 to 255) times this, as Surface::VertexColor stores them.
 constexpr double kInv255 = 0.00392156862745098;
 
@@ -80,10 +85,32 @@ class Record {
   const char* at_;
 };
 
+// An allocator whose growth leaves new values unset, for arrays the reader writes whole.
+template <class T>
+struct Unset : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unset<U>;
+  };
+  Unset() = default;
+  template <class U>
+  Unset(const Unset<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using UnsetVector = std::vector<T, Unset<T>>;
+
 // The vertices of the last VRTS chunk, as the file gives them.
 struct VertexSet {
   int flags = 0;
-  std::vector<float> coords, normals, colours, uvw0, uvw1;  // 3, 3, 4, 3, 3 per vertex
+  UnsetVector<float> coords, normals, colours, uvw0, uvw1;  // 3, 3, 4, 3, 3 per vertex
   int64_t Count() const { return static_cast<int64_t>(coords.size() / 3); }
 };
 
@@ -97,7 +124,7 @@ struct NodeValues {
 struct TriangleRun {
   bool active = false;
   int32_t brush_id = -1;
-  std::vector<int32_t> corners;
+  UnsetVector<int32_t> corners;
 };
 
 class B3DLoad {
@@ -402,35 +429,46 @@ void B3DLoad::ReadVrts() {
     const size_t left = (in_.Remaining() - fixed) / 4;
     return sets <= left && comps <= left / sets;
   };
-  // Room for the vertices the chunk's length announces, as far as the file can hold them.
+  // Each vertex is written in place, whole, without a library call per value. The arrays take the
+  // vertices the chunk's length announces (as far as the file can hold them) without moving, but
+  // grow only as vertices come: from a small start, doubling, and cut to the vertices read at the
+  // end, so that lengths a file only claims cost nothing.
   const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
   const bool sets_fit = sets == 0 || comps <= left / 4 / sets;
   const size_t hint = sets_fit ? left / (fixed + sets * comps * 4) : 0;
-  vertices_.coords.reserve(3 * hint), vertices_.normals.reserve(3 * hint), vertices_.colours.reserve(4 * hint);
-  vertices_.uvw0.reserve(3 * hint), vertices_.uvw1.reserve(3 * hint);
+  VertexSet& v = vertices_;
+  v.coords.reserve(3 * hint), v.normals.reserve(3 * hint), v.colours.reserve(4 * hint);
+  v.uvw0.reserve(3 * hint), v.uvw1.reserve(3 * hint);
+  auto room = [&v](size_t n) {
+    v.coords.resize(3 * n), v.normals.resize(3 * n), v.colours.resize(4 * n);
+    v.uvw0.resize(3 * n), v.uvw1.resize(3 * n);
+  };
+  size_t capacity = 0, n = 0;
   const size_t kept = std::min<size_t>(comps, 3);
+  const size_t used = std::min<size_t>(sets, 2);
   while (AtRecord() && fits()) {
-    float p[3];
+    if (n == capacity) room(capacity = std::max<size_t>(2 * capacity, kFirstRoom));
     Record in(in_, fixed);
-    for (float& f : p) f = in.Float();
+    float* p = &v.coords[3 * n];
+    for (int i = 0; i < 3; ++i) p[i] = in.Float();
     if (h.flags & b3d::kVertexNormal)
       for (float& f : normal_) f = in.Float();
     if (h.flags & b3d::kVertexColour) {
       for (int i = 0; i < 3; ++i) colour_[i] = in.Float() * 255;
       colour_[3] = in.Float();
     }
-    vertices_.coords.insert(vertices_.coords.end(), p, p + 3);
-    vertices_.normals.insert(vertices_.normals.end(), normal_, normal_ + 3);
-    vertices_.colours.insert(vertices_.colours.end(), colour_, colour_ + 4);
+    float* normal = &v.normals[3 * n];
+    normal[0] = normal_[0], normal[1] = normal_[1], normal[2] = normal_[2];
+    float* colour = &v.colours[4 * n];
+    colour[0] = colour_[0], colour[1] = colour_[1], colour[2] = colour_[2], colour[3] = colour_[3];
     auto read_set = [&] {
       for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
       in_.Skip((comps - kept) * 4);  // components past w are read and dropped
     };
-    const size_t used = std::min<size_t>(sets, 2);
     for (size_t set = 0; set < used; ++set) {
       read_set();
-      auto& coords = set == 0 ? vertices_.uvw0 : vertices_.uvw1;
-      coords.insert(coords.end(), uvw_, uvw_ + 3);
+      float* uvw = &(set == 0 ? v.uvw0 : v.uvw1)[3 * n];
+      uvw[0] = uvw_[0], uvw[1] = uvw_[1], uvw[2] = uvw_[2];
     }
     // Later sets are not kept: they are skipped in one step (a file may claim billions of empty
     // ones), and only the last one's values carry over.
@@ -439,10 +477,13 @@ void B3DLoad::ReadVrts() {
       read_set();
     }
     // A set the file does not hold stays 0, as a new vertex has it.
-    const float none[3] = {0, 0, 0};
-    if (sets < 1) vertices_.uvw0.insert(vertices_.uvw0.end(), none, none + 3);
-    if (sets < 2) vertices_.uvw1.insert(vertices_.uvw1.end(), none, none + 3);
+    for (size_t set = used; set < 2; ++set) {
+      float* uvw = &(set == 0 ? v.uvw0 : v.uvw1)[3 * n];
+      uvw[0] = uvw[1] = uvw[2] = 0;
+    }
+    ++n;
   }
+  room(n);
 }
 
 void B3DLoad::ReadTris() {
@@ -454,6 +495,9 @@ void B3DLoad::ReadTris() {
     run_.brush_id = brush_id;
   }
   const int64_t count = vertices_.Count();
+  // The corners are written in place, into room made as triangles come (see ReadVrts).
+  UnsetVector<int32_t>& corners = run_.corners;
+  size_t at = corners.size();
   while (AtRecord() && in_.Has(12)) {
     b3d::TriangleRecord r;
     Record in(in_, 12);
@@ -462,8 +506,14 @@ void B3DLoad::ReadTris() {
     const bool inside = static_cast<uint64_t>(int64_t{r.v[0]}) < static_cast<uint64_t>(count) &&
                         static_cast<uint64_t>(int64_t{r.v[1]}) < static_cast<uint64_t>(count) &&
                         static_cast<uint64_t>(int64_t{r.v[2]}) < static_cast<uint64_t>(count);
-    if (usable && inside) run_.corners.insert(run_.corners.end(), std::begin(r.v), std::end(r.v));
+    if (usable && inside) {
+      if (at == corners.size()) corners.resize(std::max<size_t>(2 * at, 3 * kFirstRoom));
+      int32_t* out = &corners[at];
+      out[0] = r.v[0], out[1] = r.v[1], out[2] = r.v[2];
+      at += 3;
+    }
   }
+  corners.resize(at);
   if (!usable) return;
   if (auto brush = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(brush);
   if (NextIs(b3d::kTris)) return;
@@ -682,13 +732,15 @@ void B3DLoad::ReadKeys() {
 // ---- Entry points ----
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  TStreamPtr stream = OpenStream(url, true, false);
-  return stream ? LoadAnimB3DFromStream(stream, url, parent) : nullptr;
+  FileBytes bytes;
+  if (!ReadWholeFile(url, bytes, kMaxFileBytes)) return nullptr;
+  ModelFolder folder(url);
+  return Read(bytes.Span(), parent, true);
 }
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(const TStreamPtr& stream, const std::string& url,
                                                    const std::shared_ptr<TEntity>& parent) {
-  ModelBytes bytes;
+  FileBytes bytes;
   const bool whole = ReadModelStream(stream, bytes, kMaxFileBytes);
   stream->Close();
   if (!whole) return nullptr;

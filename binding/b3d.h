@@ -38,8 +38,9 @@ class TB3D : public Object {
   // A string read from the file ends at this many bytes without its terminating zero.
   static constexpr int kMaxStringBytes = 128;
 
-  // The reader LoadMesh uses for "b3d" files when its flag asks for the binding's own: opens url
-  // and reads it as LoadAnimB3DFromStream does; no object when it does not open.
+  // The reader LoadMesh uses for "b3d" files when its flag asks for the binding's own: reads url
+  // whole and then as LoadAnimB3DFromStream does; no object when it does not open as a regular
+  // file or holds more than kMaxFileBytes.
   static std::shared_ptr<TMesh> LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent);
   // Reads the rest of the stream (no object past kMaxFileBytes) standing in url's folder, and
   // closes the stream.

@@ -140,8 +140,8 @@ std::shared_ptr<TMesh> T3DS::LoadMesh(const std::string& file, const std::shared
 }
 
 std::shared_ptr<TMesh> T3DS::Load(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  ModelBytes bytes;
-  if (!ReadModelFile(url, bytes, kMaxFileBytes)) return nullptr;
+  FileBytes bytes;
+  if (!ReadWholeFile(url, bytes, kMaxFileBytes)) return nullptr;
   filepath = ExtractDirectory(url);
   ModelFolder folder(url);
   return Read(bytes.Span(), parent, true);
@@ -256,10 +256,22 @@ void T3DS::ParseFaceList(TSurface& surface, Cursor& body) {
   Surface* s = surface.instance;
   if (!s || !body.Read(count)) return;
   const int vertices = s->no_verts;
-  s->tris.reserve(s->tris.size() + 3 * std::min<size_t>(count, (body.limit() - body.pos()) / three_ds::DiskFace::kSize));
+  // The triangles as AddTriangle stores them, written into room made once for all the chunk holds.
+  const size_t held = std::min<size_t>(count, (body.limit() - body.pos()) / three_ds::DiskFace::kSize);
+  const size_t at = s->tris.size();
+  s->tris.resize(at + 3 * held);
+  uint16_t* out = s->tris.data() + at;
+  int added = 0;
   three_ds::DiskFace f;
-  for (int i = 0; i < count && body.Read(f); ++i)
-    if (f.a < vertices && f.b < vertices && f.c < vertices) s->AddTriangle(f.a, f.b, f.c);
+  for (size_t i = 0; i < held && body.Read(f); ++i) {
+    if (f.a >= vertices || f.b >= vertices || f.c >= vertices) continue;
+    out[0] = f.c, out[1] = f.b, out[2] = f.a;
+    out += 3;
+    ++added;
+  }
+  s->tris.resize(at + 3 * static_cast<size_t>(added));
+  s->no_tris += added;
+  if (added > 0) s->reset_vbo |= 19;
   ForEachChunk(body, [&](uint16_t id, Cursor& sub) {
     if (id == three_ds::kFaceMaterialList) ParseFaceMatList(surface, sub);
   });
@@ -270,16 +282,16 @@ void T3DS::ParseMapList(TSurface& surface, Cursor& body) {
   Surface* s = surface.instance;
   if (!s || !body.Read(count)) return;
   const size_t vertices = static_cast<size_t>(std::max(s->no_verts, 0));
-  std::vector<float>& set0 = s->vert_tex_coords0;
-  std::vector<float>& set1 = s->vert_tex_coords1;
+  // A vertex without room in a set keeps nothing there.
+  const size_t held = std::min({static_cast<size_t>(count), vertices, (body.limit() - body.pos()) / three_ds::DiskMapping::kSize});
+  const size_t room0 = s->vert_tex_coords0.size() / 2, room1 = s->vert_tex_coords1.size() / 2;
+  float* set0 = s->vert_tex_coords0.data();
+  float* set1 = s->vert_tex_coords1.data();
   three_ds::DiskMapping m;
   bool written = false;
-  for (size_t i = 0; i < count && i < vertices && body.Read(m); ++i) {
-    for (std::vector<float>* set : {&set0, &set1}) {
-      if (2 * i + 2 > set->size()) continue;  // a vertex without room in the set keeps nothing
-      (*set)[2 * i] = m.u, (*set)[2 * i + 1] = -m.v;
-      written = true;
-    }
+  for (size_t i = 0; i < held && body.Read(m); ++i) {
+    if (i < room0) set0[2 * i] = m.u, set0[2 * i + 1] = -m.v, written = true;
+    if (i < room1) set1[2 * i] = m.u, set1[2 * i + 1] = -m.v, written = true;
   }
   if (written) s->reset_vbo |= 2;
 }
@@ -330,12 +342,14 @@ void T3DS::ParseMaterial(Cursor& material) {
 std::shared_ptr<TTexture> T3DS::LoadMaterialTexture(const std::string& map_name) {
   if (!load_textures_ || map_name.empty()) return nullptr;
   ModelFolder::EnterCurrent();
+  // A name the load's listing of the folder lacks is not looked at on disk.
+  auto present = [](const std::string& name) { return File::MayExist(name) && FileSize(name) >= 0; };
   std::string file = ModelTextureName(map_name);
-  if (FileSize(file) < 0) {
+  if (!present(file)) {
     std::string lower = file, upper = file;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    file = FileSize(lower) >= 0 ? lower : upper;
+    file = present(lower) ? lower : upper;
   }
   return TTexture::LoadTexture(file, texture_flags);
 }

@@ -262,6 +262,14 @@ std::string File::ResourceFilePath(std::string name) {
   return TryResourceName(name);
 }
 
+bool File::MayExist(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string leaf = name.substr(folder.size());
+  const FolderListing* kept = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : KeptListing(folder);
+  return !kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end();
+}
+
 File::ListingScope::ListingScope() {
   ListingCache& cache = Listings();
   if (cache.scopes++ == 0) ++cache.scope;

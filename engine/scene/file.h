@@ -59,6 +59,11 @@ class File {
   // are kept for later scopes, each checked against its folder's identity and change times once
   // per scope (one stat) before it is used again; any entry made, removed or renamed in a folder
   // changes those times. The model loaders hold one for the length of one load.
+  // False when an open listing scope's listing of name's folder holds no entry of that exact
+  // name: the path search of this scope does not find it as given either. True otherwise, when
+  // only the file system can tell. Touches the file system only as the scope's first look at the
+  // folder does.
+  static bool MayExist(const std::string& name);
   class ListingScope {
    public:
     // How many seconds (counted on the clock's whole seconds) a folder must have gone unchanged

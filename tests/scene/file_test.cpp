@@ -242,6 +242,26 @@ TEST_F(FileTest, ListingScopeKeepsTheAnswersAndListsEachFolderOnce) {
   EXPECT_EQ(File::ResourceFilePath("models/LATE.png"), "models/late.png");
 }
 
+// MayExist answers no only from a scope's listing: a name its folder's listing lacks (in that
+// exact case); a file added after the folder was listed stays unseen until the next scope, and
+// without a scope only the file system can tell.
+TEST_F(FileTest, MayExistAnswersNoOnlyFromAScopesListing) {
+  Put("models/Skin.png", "x");
+  EXPECT_TRUE(File::MayExist("models/none.png"));  // no scope
+  {
+    File::ListingScope scope;
+    const struct { const char* name; bool may; } cases[] = {
+        {"models/Skin.png", true}, {"models/skin.png", false}, {"models/none.png", false},
+        {"none.png", false}, {"models/", true}, {"missing/x.png", true},  // no listing: unknown
+    };
+    for (const auto& c : cases) EXPECT_EQ(File::MayExist(c.name), c.may) << c.name;
+    Put("models/late.png", "x");
+    EXPECT_FALSE(File::MayExist("models/late.png"));
+  }
+  File::ListingScope next;
+  EXPECT_TRUE(File::MayExist("models/late.png"));
+}
+
 // A folder's listing outlives its scope once the folder has gone unchanged for a while, and is
 // used again only while the folder is the same one with no entry made, removed or renamed since.
 TEST_F(FileTest, KeptListingsFollowTheirFolders) {
