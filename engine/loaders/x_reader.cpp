@@ -1054,12 +1054,8 @@ Mesh* ReadX(std::string_view data, Entity* parent, bool load_textures) {
 }
 
 Mesh* LoadX(const std::string& file, Entity* parent) {
-  File* f = File::ReadResourceFile(file);
-  if (!f) return nullptr;
-  std::vector<uint8_t> bytes;
-  const bool whole = f->ReadAll(bytes);
-  f->CloseFile();
-  if (!whole) return nullptr;
+  File::WholeFile bytes;
+  if (!File::ReadWholeResourceFile(file, bytes)) return nullptr;
   File::ListingScope listings;  // the maps named inside are looked for in the same folders
-  return ReadX(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), parent);
+  return ReadX(std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size), parent);
 }

@@ -53,23 +53,24 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 const char* FolderPath(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
 
 // The names of the entries of a folder ("" for the current one), "." and ".." left out, and the
-// folder's own status when stat is given; false when it does not list.
+// folder's own status when stat is given; false, with errno telling why, when it does not list.
 bool ListFolder(const std::string& folder, std::vector<std::string>& names, struct stat* status = nullptr) {
   const int fd = open(FolderPath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (status && fstat(fd, status) != 0) {
+  const auto fail = [fd] {
+    const int why = errno;
     close(fd);
+    errno = why;
     return false;
-  }
+  };
+  if (status && fstat(fd, status) != 0) return fail();
   alignas(dirent64) char buffer[32768];
-  bool listed = true;
   for (;;) {
     const ssize_t got = getdents64(fd, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      listed = false;
-      break;
+      return fail();
     }
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
@@ -79,15 +80,20 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, stru
     }
   }
   close(fd);
-  return listed;
+  return true;
 }
 
 // The names in a folder, read or checked once per File::ListingScope; none when it could not be
-// read (the search then goes to the file system as without a scope). A listing of a folder that
-// was settled when read (unchanged for kSettledSeconds) outlives the scope and is used again in a
-// later one while the folder keeps its device, inode and change times.
+// read (the search then goes to the file system as without a scope, unless the folder was not
+// there at all). A listing of a folder that was settled when read (unchanged for kSettledSeconds)
+// outlives the scope and is used again in a later one while the folder keeps its device, inode and
+// change times.
 struct FolderListing {
   bool read = false;
+  // Not read because the folder does not exist or a part of its path is no folder: then no name
+  // in it opens either, and the search needs no more look at it in this scope. (A folder that
+  // exists but may not be listed can still have files that open, so that case is not absent.)
+  bool absent = false;
   bool settled = false;
   unsigned scope = 0;  // the number of the outermost scope that last read or checked it
   std::vector<std::string> names;
@@ -120,6 +126,7 @@ void ReadListing(const std::string& folder, FolderListing& l) {
   struct stat st;
   l.names.clear();
   l.read = ListFolder(folder, l.names, &st);
+  l.absent = !l.read && (errno == ENOENT || errno == ENOTDIR);
   l.settled = false;
   if (!l.read) return;
   l.device = st.st_dev, l.inode = st.st_ino;
@@ -131,8 +138,8 @@ void ReadListing(const std::string& folder, FolderListing& l) {
   l.settled = now.tv_sec - l.modified.tv_sec >= File::ListingScope::kSettledSeconds;
 }
 
-// The folder's names, or none when no scope is open or the folder does not list.
-const FolderListing* KeptListing(const std::string& folder) {
+// What the current scope knows of the folder (its names when read), or none when no scope is open.
+const FolderListing* SeenFolder(const std::string& folder) {
   ListingCache& cache = Listings();
   if (cache.scopes == 0) return nullptr;
   auto [it, fresh] = cache.folders.try_emplace(folder);
@@ -143,7 +150,7 @@ const FolderListing* KeptListing(const std::string& folder) {
     if (!still) ReadListing(folder, l);
     l.scope = cache.scope;
   }
-  return l.read ? &l : nullptr;
+  return &l;
 }
 
 // Models made where file names ignore case name their maps in any case ("IMAGE1.JPG" for
@@ -156,7 +163,9 @@ std::string FindIgnoringCase(const std::string& name) {
   const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
   const std::string leaf = name.substr(folder.size());
   // A name with a NUL byte means less to the file system than to a listing.
-  const FolderListing* kept = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : KeptListing(folder);
+  const FolderListing* seen = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder);
+  if (seen && seen->absent) return {};
+  const FolderListing* kept = seen && seen->read ? seen : nullptr;
   if (!kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end()) {
     if (std::FILE* f = OpenForReading(name)) {
       std::fclose(f);
@@ -206,13 +215,16 @@ bool File::ReadWholeResourceFile(std::string name, WholeFile& bytes, int64_t max
   const size_t slash = name.rfind('/');
   if (slash != std::string::npos) resource_dir = name.substr(0, slash);
   if (name.empty()) engine::EngineLog("Error: No Filename: " + name);
-  // Looked at before the open, as OpenForReading does. Should the name change to a pipe or a
-  // device between the look and the open, the open does not wait and the reads stop at the size
-  // looked at.
+  // Opened, then looked at: the name is the program's own, not one read from a file, and an open
+  // that neither waits (a pipe without a writer) nor takes a terminal costs nothing to undo, while
+  // a look by name before the open would walk the path twice. Anything but a regular file is
+  // refused as OpenForReading refuses it, and the reads stop at the size looked at.
   struct stat st;
-  const int fd = stat(name.c_str(), &st) == 0 && IsRegularFile(st)
-                     ? open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
-                     : -1;
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !IsRegularFile(st))) {
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     engine::EngineLog("Error: Cannot Find Resource File: " + name);
     return false;
@@ -266,7 +278,8 @@ bool File::MayExist(const std::string& name) {
   const size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
   const std::string leaf = name.substr(folder.size());
-  const FolderListing* kept = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : KeptListing(folder);
+  const FolderListing* seen = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder);
+  const FolderListing* kept = seen && seen->read ? seen : nullptr;
   return !kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end();
 }
 

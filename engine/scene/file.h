@@ -53,8 +53,9 @@ class File {
   static std::string ResourceFilePath(std::string name);
   // While one lives, the path search answers from each folder's listing, read or checked once in
   // the scope, instead of looking at the file system at every try: one model load looks for
-  // several maps in the same one or two folders. A file added to a folder after the scope looked
-  // at it is not found before the next scope. Scopes nest. When the outermost one ends, the
+  // several maps in the same one or two folders. A folder found not to exist (or under a path
+  // part that is no folder) answers every later try in the scope at once. A file added to a
+  // folder after the scope looked at it is not found before the next scope. Scopes nest. When the outermost one ends, the
   // listings of folders that had not changed for a while (kSettledSeconds) when they were read
   // are kept for later scopes, each checked against its folder's identity and change times once
   // per scope (one stat) before it is used again; any entry made, removed or renamed in a folder

@@ -221,6 +221,12 @@ TEST_F(FileTest, ListingScopeKeepsTheAnswersAndListsEachFolderOnce) {
        {"Error: Can't Find Document File 'models/'", "Error: Can't Find Document File ''"}},
       {"found nowhere", "models", "none.png", "",
        {"Error: Can't Find Document File 'none.png'", "Error: Can't Find Document File 'models/none.png'"}},
+      {"in a folder that does not exist", "", "C://maps//Skin.png", "skin.png",
+       {"Error: Can't Find Document File 'C://maps//Skin.png'"}},
+      {"under a file", "skin.png", "skin.png/x.png", "",
+       {"Error: Can't Find Document File 'skin.png/x.png'", "Error: Can't Find Document File 'skin.png/x.png'"}},
+      {"a resource directory that does not exist", "gone", "Test.png", "",
+       {"Error: Can't Find Document File 'Test.png'", "Error: Can't Find Document File 'gone/Test.png'"}},
   };
   {
     File::ListingScope outer;
@@ -234,12 +240,15 @@ TEST_F(FileTest, ListingScopeKeepsTheAnswersAndListsEachFolderOnce) {
       }
     File::ListingScope inner;
     Put("models/late.png", "x");
+    Put("gone/Test.png", "x");
     File::resource_dir.clear();
     LogCapture log;
     EXPECT_EQ(File::ResourceFilePath("models/LATE.png"), "");
+    EXPECT_EQ(File::ResourceFilePath("gone/Test.png"), "");
   }
   File::ListingScope next;
   EXPECT_EQ(File::ResourceFilePath("models/LATE.png"), "models/late.png");
+  EXPECT_EQ(File::ResourceFilePath("gone/Test.png"), "gone/Test.png");
 }
 
 // MayExist answers no only from a scope's listing: a name its folder's listing lacks (in that
