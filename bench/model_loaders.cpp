@@ -17,13 +17,16 @@
 // on both sides: ours in one load, the other side one import per frame through the one importer.
 //
 // Our side looks for the textures a file names and prints a line for each one it does not find,
-// as a program's load does; the lines go to /dev/null here, one write each as to a console.
+// as a program's load does; the lines go to /dev/null here, one write each as to a console. The
+// folders searched are settled ones, as a program's are (see Settle and LoadFolder).
 //
 // Counters of each benchmark: ours_us and peer_us (the medians), ratio (ours / peer), rounds, and
 // lines (engine lines printed per load).
 #include <assimp/config.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +76,15 @@ std::string LowerEnding(std::string name) {
   return name;
 }
 
+// Gives a folder the times of one made long ago, as the folders of a program's models have: the
+// texture search keeps the listing of such a folder from one load to the next, while it lists a
+// folder changed in the last seconds again at every load. Without this the first files' figures
+// would depend on how soon after the copies were made their turn came.
+void Settle(const fs::path& dir) {
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, dir.c_str(), long_ago, 0);
+}
+
 // Writes bytes as `name` into a folder of its own; returns the path.
 std::string Place(const std::string& name, const std::string& bytes) {
   static int folders = 0;
@@ -80,8 +92,23 @@ std::string Place(const std::string& name, const std::string& bytes) {
   fs::create_directories(dir);
   const fs::path path = dir / LowerEnding(name);
   std::ofstream(path, std::ios::binary) << bytes;
+  Settle(dir);
   return path;
 }
+
+// The loads run in an empty settled folder of the bench's own, so that the first try of each
+// texture name (the name as given, from the current folder) costs the same wherever the bench is
+// started, whatever else is written there meanwhile.
+struct LoadFolder {
+  fs::path before = fs::current_path();
+  LoadFolder() {
+    const fs::path dir = WorkDir() / "current";
+    fs::create_directories(dir);
+    Settle(dir);
+    fs::current_path(dir);
+  }
+  ~LoadFolder() { fs::current_path(before); }
+};
 
 // A copy of a sample file alone in a folder (a text .x one patched to version 0302); empty when
 // the sample is absent.
@@ -213,6 +240,7 @@ struct QuietLog {
 
 void BM_Load(benchmark::State& state, const std::string& path, int md2_frames) {
   if (path.empty()) return state.SkipWithError("sample file absent: run tools/setup.sh and build the game's data");
+  const LoadFolder folder;
   QuietLog log;
   Assimp::Importer importer;
   // The warm-up round, which also checks that both sides read the file.
