@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/render/dds.h"
@@ -163,7 +164,7 @@ bool FitsVolume(int w, int h, int count) {
 // ---- Loading ----
 
 Texture* Texture::LoadTexture(std::string file, int flags) {
-  const std::string resolved = File::ResourceFilePath(file);
+  const std::string resolved = File::ResourceFilePath(std::move(file));
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> probe = NewRecord(resolved, flags);
   if (Texture* shared = Share(*probe)) return shared;
@@ -181,7 +182,7 @@ Texture* Texture::LoadTexture(std::string file, int flags) {
 
 Texture* Texture::LoadAnimTexture(std::string file, int flags, int frame_width, int frame_height, int /*first_frame*/,
                                   int frame_count) {
-  const std::string resolved = File::ResourceFilePath(file);
+  const std::string resolved = File::ResourceFilePath(std::move(file));
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
   if (Texture* shared = Share(*texture)) return shared;
@@ -199,7 +200,7 @@ Texture* Texture::LoadAnimTexture(std::string file, int flags, int frame_width, 
 
 Texture* Texture::LoadMaterial(std::string file, int flags, int tile_width, int tile_height, int /*first_tile*/,
                                int tile_count) {
-  const std::string resolved = File::ResourceFilePath(file);
+  const std::string resolved = File::ResourceFilePath(std::move(file));
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
   const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);

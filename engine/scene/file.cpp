@@ -102,10 +102,16 @@ struct FolderListing {
   timespec modified{}, changed{};
 };
 
+// Folder names looked up as they stand in a file name, without a copy.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct ListingCache {
   int scopes = 0;
   unsigned scope = 0;  // the number of the current outermost scope
-  std::unordered_map<std::string, FolderListing> folders;
+  std::unordered_map<std::string, FolderListing, NameHash, std::equal_to<>> folders;
 };
 
 ListingCache& Listings() {
@@ -139,15 +145,18 @@ void ReadListing(const std::string& folder, FolderListing& l) {
 }
 
 // What the current scope knows of the folder (its names when read), or none when no scope is open.
-const FolderListing* SeenFolder(const std::string& folder) {
+const FolderListing* SeenFolder(std::string_view folder) {
   ListingCache& cache = Listings();
   if (cache.scopes == 0) return nullptr;
-  auto [it, fresh] = cache.folders.try_emplace(folder);
+  auto it = cache.folders.find(folder);
+  const bool fresh = it == cache.folders.end();
+  if (fresh) it = cache.folders.try_emplace(std::string(folder)).first;
+  const std::string& path = it->first;
   FolderListing& l = it->second;
   if (fresh || l.scope != cache.scope) {
     struct stat st;
-    const bool still = !fresh && l.read && l.settled && stat(FolderPath(folder), &st) == 0 && Unchanged(l, st);
-    if (!still) ReadListing(folder, l);
+    const bool still = !fresh && l.read && l.settled && stat(FolderPath(path), &st) == 0 && Unchanged(l, st);
+    if (!still) ReadListing(path, l);
     l.scope = cache.scope;
   }
   return &l;
@@ -160,8 +169,8 @@ const FolderListing* SeenFolder(const std::string& folder) {
 // opened to be sure it reads.
 std::string FindIgnoringCase(const std::string& name) {
   const size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  const std::string leaf = name.substr(folder.size());
+  const std::string_view folder(name.data(), slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view leaf = std::string_view(name).substr(folder.size());
   // A name with a NUL byte means less to the file system than to a listing.
   const FolderListing* seen = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder);
   if (seen && seen->absent) return {};
@@ -174,21 +183,29 @@ std::string FindIgnoringCase(const std::string& name) {
   }
   if (leaf.empty()) return {};
   std::vector<std::string> listed;
-  if (!kept) ListFolder(folder, listed);
-  std::string best;
+  if (!kept) ListFolder(std::string(folder), listed);
+  const std::string* best = nullptr;
   for (const std::string& entry : kept ? kept->names : listed)
-    if (SameIgnoringCase(entry, leaf) && (best.empty() || entry < best)) best = entry;
-  if (best.empty()) return {};
-  std::FILE* f = OpenForReading(folder + best);
+    if (SameIgnoringCase(entry, leaf) && (!best || entry < *best)) best = &entry;
+  if (!best) return {};
+  std::string found(folder);
+  found += *best;
+  std::FILE* f = OpenForReading(found);
   if (!f) return {};
   std::fclose(f);
-  return folder + best;
+  return found;
 }
 
 // One try of the path search: the name found (in any letter case) or "" after ReadFile's line.
 std::string TryResourceName(const std::string& name) {
   std::string found = FindIgnoringCase(name);
-  if (found.empty()) engine::EngineLog("Error: Can't Find Document File '" + name + "'");
+  if (found.empty()) {
+    constexpr std::string_view kHead = "Error: Can't Find Document File '";
+    std::string line;
+    line.reserve(kHead.size() + name.size() + 1);
+    line.append(kHead).append(name).push_back('\'');
+    engine::EngineLog(line);
+  }
   return found;
 }
 
@@ -270,14 +287,19 @@ std::string File::ResourceFilePath(std::string name) {
   if (std::string found = TryResourceName(name); !found.empty()) return found;
   const size_t slash = name.rfind('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (!resource_dir.empty()) name = resource_dir + "/" + name;
+  if (!resource_dir.empty()) {
+    std::string joined;
+    joined.reserve(resource_dir.size() + 1 + name.size());
+    joined.append(resource_dir).append(1, '/').append(name);
+    name = std::move(joined);
+  }
   return TryResourceName(name);
 }
 
 bool File::MayExist(const std::string& name) {
   const size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  const std::string leaf = name.substr(folder.size());
+  const std::string_view folder(name.data(), slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view leaf = std::string_view(name).substr(folder.size());
   const FolderListing* seen = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder);
   const FolderListing* kept = seen && seen->read ? seen : nullptr;
   return !kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end();
