@@ -219,16 +219,18 @@ double Median(std::vector<double> v) {
 
 double Micros(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// Engine lines go to /dev/null, written and flushed one by one as the default sink does.
+// Engine lines go to /dev/null, each with its line end in one write and flushed, as the default
+// sink writes them to standard output.
 struct QuietLog {
   std::FILE* sink = std::fopen("/dev/null", "w");
   int lines = 0;
+  std::string text;
   engine::LogSink previous;
   QuietLog() {
     previous = engine::SetLogSink([this](std::string_view line) {
       ++lines;
-      std::fwrite(line.data(), 1, line.size(), sink);
-      std::fputc('\n', sink);
+      text.assign(line).push_back('\n');
+      std::fwrite(text.data(), 1, text.size(), sink);
       std::fflush(sink);
     });
   }

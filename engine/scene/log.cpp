@@ -1,6 +1,8 @@
 #include "engine/scene/log.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -18,8 +20,18 @@ void EngineLog(std::string_view line) {
     Sink()(line);
     return;
   }
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  // The text and its line end in one piece, so that an unbuffered stream too gets the line in one
+  // write, which no other output can split.
+  char small[256];
+  std::string large;
+  char* out = small;
+  if (line.size() >= sizeof small) {
+    large.resize(line.size() + 1);
+    out = large.data();
+  }
+  if (!line.empty()) std::memcpy(out, line.data(), line.size());
+  out[line.size()] = '\n';
+  std::fwrite(out, 1, line.size() + 1, stdout);
   std::fflush(stdout);
 }
 

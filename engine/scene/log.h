@@ -10,7 +10,8 @@ namespace engine {
 using LogSink = std::function<void(std::string_view line)>;
 
 // Prints one line (the text without its line end). The default sink writes the text and "\n"
-// to standard output and flushes.
+// to standard output in one piece and flushes: one write per line, whatever the stream's
+// buffering.
 void EngineLog(std::string_view line);
 
 // Replaces the sink; an empty function restores the default. Returns the previous sink.

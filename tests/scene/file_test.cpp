@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +131,35 @@ TEST_F(FileTest, ErrorLinesGoToStandardOutput) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(File::ReadFile("missing.txt"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Can't Find Document File 'missing.txt'\n");
+}
+
+// On an unbuffered standard output each line still goes out in one write, text and line end
+// together, so nothing written meanwhile can come between them. A child process sends its
+// standard output into a packet socket, where every write stays one packet.
+TEST_F(FileTest, ErrorLineReachesAnUnbufferedStreamInOneWrite) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  const std::string long_name(300, 'n');  // a line longer than the usual ones as well
+  std::fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    File::ReadFile("missing.txt");
+    File::ReadFile(long_name);
+    _exit(0);
+  }
+  close(ends[1]);
+  std::vector<std::string> writes;
+  char packet[1024];
+  for (ssize_t got; (got = recv(ends[0], packet, sizeof packet, 0)) > 0;) writes.emplace_back(packet, size_t(got));
+  close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(writes, (Lines{"Error: Can't Find Document File 'missing.txt'\n",
+                           "Error: Can't Find Document File '" + long_name + "'\n"}));
 }
 
 TEST_F(FileTest, ReadResourceFileSetsTheResourceDirectoryEvenWhenTheOpenFails) {
