@@ -226,11 +226,15 @@ File* File::ReadResourceFile(std::string name) {
   return new File(f);
 }
 
-bool File::ReadWholeResourceFile(std::string name, WholeFile& bytes, int64_t max_bytes) {
+bool File::ReadWholeResourceFile(const std::string& file, WholeFile& bytes, int64_t max_bytes) {
   bytes = {};
-  name = ForwardSlashes(std::move(name));
+  // A copy only where the name changes, or where it is the resource directory itself, which the
+  // next line changes.
+  const bool copied = file.find('\\') != std::string::npos || &file == &resource_dir;
+  const std::string turned = copied ? ForwardSlashes(file) : std::string();
+  const std::string& name = copied ? turned : file;
   const size_t slash = name.rfind('/');
-  if (slash != std::string::npos) resource_dir = name.substr(0, slash);
+  if (slash != std::string::npos) resource_dir.assign(name, 0, slash);
   if (name.empty()) engine::EngineLog("Error: No Filename: " + name);
   // Opened, then looked at: the name is the program's own, not one read from a file, and an open
   // that neither waits (a pipe without a writer) nor takes a terminal costs nothing to undo, while

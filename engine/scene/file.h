@@ -44,7 +44,7 @@ class File {
   // ReadResourceFile's opening rules and lines, then the whole file read as ReadAll reads it, in
   // as few system calls as the rules allow and without a File. False (bytes left empty) where
   // ReadResourceFile gives no File or ReadAll refuses the file.
-  static bool ReadWholeResourceFile(std::string name, WholeFile& bytes, int64_t max_bytes = kMaxWholeFileBytes);
+  static bool ReadWholeResourceFile(const std::string& file, WholeFile& bytes, int64_t max_bytes = kMaxWholeFileBytes);
   // Creates or empties name and opens it for writing.
   static File* WriteFile(std::string name);
   // The path under which name opens: name itself (with "\" turned into "/"), else its last

@@ -119,6 +119,10 @@ TEST_F(FileTest, ReadWholeResourceFileReadsWhatReadResourceFileOpens) {
   ASSERT_TRUE(File::ReadWholeResourceFile("empty.b3d", whole));
   EXPECT_EQ(whole.size, 0u);
   EXPECT_EQ(File::resource_dir, "models");  // a bare name keeps the directory
+  File::resource_dir = "models/crate.b3d";  // the directory itself as the name
+  ASSERT_TRUE(File::ReadWholeResourceFile(File::resource_dir, whole));
+  EXPECT_EQ(whole.size, 11u);
+  EXPECT_EQ(File::resource_dir, "models");
 
   EXPECT_FALSE(File::ReadWholeResourceFile("maps\\x\\y.b3d", whole));
   EXPECT_EQ(File::resource_dir, "maps/x");
