@@ -33,6 +33,7 @@
 #include <assimp/Importer.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,14 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The allocator merges small freed blocks at the next large request; one made here makes each side
+// pay for its own frees, not for those the other side made just before it.
+void SettleFreedMemory() {
+  void* p = std::malloc(4096);
+  benchmark::DoNotOptimize(p);
+  std::free(p);
+}
+
 // Ours as a program calls it: the mesh from the path, then freed. Faces counted before freeing.
 int LoadOurs(const std::string& path) {
   const bool static_mesh = EndsWith(path, ".3ds") || EndsWith(path, ".x");
@@ -194,6 +203,7 @@ int LoadOurs(const std::string& path) {
   int faces = 0;
   for (int i = 1; i <= m->CountSurfaces(); ++i) faces += m->GetSurface(i)->CountTriangles();
   m->FreeEntity();
+  SettleFreedMemory();
   return faces;
 }
 
@@ -208,6 +218,7 @@ int LoadPeer(Assimp::Importer& importer, const std::string& path, int md2_frames
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += static_cast<int>(scene->mMeshes[i]->mNumFaces);
     importer.FreeScene();
   }
+  SettleFreedMemory();
   return faces;
 }
 

@@ -10,4 +10,4 @@ build=build-soak
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target demo_soak
 export ALSOFT_DRIVERS=null
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tools/soak/demo_soak" "$@"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/tools/soak/demo_soak" "$@"

@@ -58,8 +58,9 @@ results=$build/test-output/results
 run_suite() {
   rm -rf "$results"
   local status=0
-  # Windowed tests need an X display; everything else ignores it.
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+  # Windowed tests need an X display; everything else ignores it. The server keeps running as
+  # it is when its last client leaves (no reset that could cut a test's connection as it opens).
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
   python3 - "$results" <<'PY'
 import glob, sys, xml.etree.ElementTree as ET
 ran = skipped = 0

@@ -25,7 +25,7 @@ log=$(mktemp /tmp/run-valgrind.XXXXXX)
 # that memcheck would report at length and the soak gains nothing from a cache.
 export ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 \
   --suppressions="$root/tools/valgrind.supp" --num-callers=40 --log-file="$log" \
   "$build/tools/soak/demo_soak" "$frames" 12345 320 240 >/dev/null || status=$?

@@ -248,7 +248,10 @@ class DemoRun : public ::testing::Test {
     for (int n = 70; n < 100 && display_.empty(); ++n) {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       const std::string d = ":" + std::to_string(n);
-      xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, "", d, "/dev/null", "/dev/null");
+      // Without -noreset the server starts afresh each time its last client leaves, as each of
+      // the test's queries does before the game connects; a connection made during such a reset
+      // is cut (the game's video then finds no display and its launcher lists no size).
+      xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"}, "", d, "/dev/null", "/dev/null");
       // Two tests may start a server on one number at once; the display is ours only when the
       // server that answers is the one we started, as its lock file says.
       if (WaitFor([&] { return Xdo(d, "getdisplaygeometry"); }, 30) && LockHolder(n) == xvfb_) {
