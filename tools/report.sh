@@ -35,7 +35,7 @@ if [ -x "$build/bench/bench_collision_peer" ]; then
   "$build/bench/bench_collision_peer" >"$run/collision_peer.txt" 2>&1 || echo "report: bench_collision_peer failed"
 fi
 echo "report: demo_soak, $frames frames"
-ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tools/soak/demo_soak" "$frames" 12345 320 240 \
+ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/tools/soak/demo_soak" "$frames" 12345 320 240 \
   >"$run/soak.txt" 2>&1 || echo "report: the soak failed; see $run/soak.txt"
 
 elapsed=$(($(date +%s) - started))
