@@ -732,20 +732,20 @@ void B3DLoad::ReadKeys() {
 // ---- Entry points ----
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3D(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  FileBytes bytes;
-  if (!ReadWholeFile(url, bytes, kMaxFileBytes)) return nullptr;
+  File::WholeFile bytes;
+  if (File::ReadRegularFile(url, bytes, kMaxFileBytes) != File::WholeRead::kRead) return nullptr;
   ModelFolder folder(url);
-  return Read(bytes.Span(), parent, true);
+  return Read(bytes.Bytes(), parent, true);
 }
 
 std::shared_ptr<TMesh> TB3D::LoadAnimB3DFromStream(const TStreamPtr& stream, const std::string& url,
                                                    const std::shared_ptr<TEntity>& parent) {
-  FileBytes bytes;
+  File::WholeFile bytes;
   const bool whole = ReadModelStream(stream, bytes, kMaxFileBytes);
   stream->Close();
   if (!whole) return nullptr;
   ModelFolder folder(url);
-  return Read(bytes.Span(), parent, true);
+  return Read(bytes.Bytes(), parent, true);
 }
 
 std::shared_ptr<TMesh> TB3D::Read(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent,

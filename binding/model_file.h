@@ -1,18 +1,19 @@
 // What the binding's model readers share: reading the rest of a stream whole (a file named by
-// the caller is read whole by the framework's ReadWholeFile), and standing in the model's folder for the length of a load, so that the textures
-// named inside resolve beside the model.
+// the caller is read whole by File::ReadRegularFile), and standing in the model's folder for the
+// length of a load, so that the textures named inside resolve beside the model.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/scene/file.h"
 #include "framework/stream.h"
 #include "framework/text.h"
 
 // The rest of the stream, or false when it holds more than max_bytes (refused before reading).
 // The stream stays open.
-inline bool ReadModelStream(const TStreamPtr& stream, FileBytes& bytes, int64_t max_bytes) {
+inline bool ReadModelStream(const TStreamPtr& stream, File::WholeFile& bytes, int64_t max_bytes) {
   bytes = {};
   const int64_t left = stream->Size() - stream->Pos();
   if (left < 0 || left > max_bytes) return false;

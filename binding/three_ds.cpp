@@ -140,11 +140,11 @@ std::shared_ptr<TMesh> T3DS::LoadMesh(const std::string& file, const std::shared
 }
 
 std::shared_ptr<TMesh> T3DS::Load(const std::string& url, const std::shared_ptr<TEntity>& parent) {
-  FileBytes bytes;
-  if (!ReadWholeFile(url, bytes, kMaxFileBytes)) return nullptr;
+  File::WholeFile bytes;
+  if (File::ReadRegularFile(url, bytes, kMaxFileBytes) != File::WholeRead::kRead) return nullptr;
   filepath = ExtractDirectory(url);
   ModelFolder folder(url);
-  return Read(bytes.Span(), parent, true);
+  return Read(bytes.Bytes(), parent, true);
 }
 
 T3DS::~T3DS() {

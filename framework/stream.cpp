@@ -1,12 +1,9 @@
 // File streams, little-endian value reads and writes, and text loading with signature detection.
 #include "framework/stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "streams assume a little-endian host");
@@ -162,31 +159,6 @@ int64_t FileSize(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
-}
-
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, int64_t max_bytes) {
-  bytes = {};
-  // Opened without waiting, so that a pipe with no writer answers at once; then refused by what
-  // the opened file is.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > max_bytes) {
-    close(fd);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
-  bytes.data = std::make_unique_for_overwrite<uint8_t[]>(size);
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read(fd, bytes.data.get() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  bytes.size = got;
-  return true;
 }
 
 std::string DecodeText(const std::string& b) {

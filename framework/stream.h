@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "framework/runtime.h"
@@ -66,19 +65,6 @@ void StreamWriteLine(const TStreamPtr& stream, const std::string& text);  // tex
 
 // Size of a file in bytes, -1 when it does not exist.
 int64_t FileSize(const std::string& path);
-
-// A whole file's bytes, in room that is not cleared before the read fills it.
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-  std::span<const uint8_t> Span() const { return {data.get(), size}; }
-};
-// Reads a whole regular file in as few system calls as that takes (open, fstat, read, close for
-// any file the system hands over in one read). False, with bytes left empty, when path does not
-// open as a regular file (a pipe or a device is refused without waiting) or holds more than
-// max_bytes (refused before reading). A file that changes size meanwhile gives the bytes it held
-// up to the size it had when opened.
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, int64_t max_bytes);
 
 // The whole file as 8-bit text. A leading UTF-8 or UTF-16 (either byte order) signature selects
 // that encoding, which is decoded (characters above 255 become "?"); without one, the bytes

@@ -237,35 +237,42 @@ bool File::ReadWholeResourceFile(const std::string& file, WholeFile& bytes, int6
   if (slash != std::string::npos) resource_dir.assign(name, 0, slash);
   if (name.empty()) engine::EngineLog("Error: No Filename: " + name);
   // Opened, then looked at: the name is the program's own, not one read from a file, and an open
-  // that neither waits (a pipe without a writer) nor takes a terminal costs nothing to undo, while
-  // a look by name before the open would walk the path twice. Anything but a regular file is
-  // refused as OpenForReading refuses it, and the reads stop at the size looked at.
+  // that neither waits nor takes a terminal costs nothing to undo, while a look by name before the
+  // open would walk the path twice. Anything but a regular file is refused as OpenForReading
+  // refuses it, and the reads stop at the size looked at.
+  switch (ReadRegularFile(name, bytes, std::min<int64_t>(max_bytes, std::numeric_limits<int>::max()))) {
+    case WholeRead::kRead: return true;
+    case WholeRead::kNotRegular: engine::EngineLog("Error: Cannot Find Resource File: " + name); return false;
+    case WholeRead::kTooLarge: return false;
+  }
+  return false;
+}
+
+File::WholeRead File::ReadRegularFile(const std::string& name, WholeFile& bytes, int64_t max_bytes) {
+  bytes = {};
   struct stat st;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !IsRegularFile(st))) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return WholeRead::kNotRegular;
+  if (fstat(fd, &st) != 0 || !IsRegularFile(st)) {
     close(fd);
-    fd = -1;
+    return WholeRead::kNotRegular;
   }
-  if (fd < 0) {
-    engine::EngineLog("Error: Cannot Find Resource File: " + name);
-    return false;
-  }
-  const int64_t size = static_cast<int64_t>(st.st_size);
-  if (size < 0 || size > max_bytes || size > std::numeric_limits<int>::max()) {
+  if (st.st_size < 0 || st.st_size > max_bytes) {
     close(fd);
-    return false;
+    return WholeRead::kTooLarge;
   }
-  bytes.data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+  const size_t size = static_cast<size_t>(st.st_size);
+  bytes.data = std::make_unique_for_overwrite<uint8_t[]>(size);
   size_t got = 0;
-  while (got < static_cast<size_t>(size)) {
-    const ssize_t n = read(fd, bytes.data.get() + got, static_cast<size_t>(size) - got);
+  while (got < size) {
+    const ssize_t n = read(fd, bytes.data.get() + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   close(fd);
   bytes.size = got;
-  return true;
+  return WholeRead::kRead;
 }
 
 File* File::ReadFile(std::string name) {

@@ -41,6 +41,15 @@ class File {
     size_t size = 0;
     std::span<const uint8_t> Bytes() const { return {data.get(), size}; }
   };
+  // How a read of a whole regular file went.
+  enum class WholeRead { kRead, kNotRegular, kTooLarge };
+  // Reads name whole, unchanged, with no line and no change of the resource directory, in as few
+  // system calls as the system allows (open, fstat, read, close for a file handed over in one
+  // read). The open neither waits (a pipe with no writer answers at once) nor takes a terminal;
+  // then anything but a regular file is refused (kNotRegular), and so is a file larger than
+  // max_bytes, before reading (kTooLarge). A file that changes size meanwhile gives the bytes it
+  // held up to the size it had when opened. Bytes are left empty unless kRead.
+  static WholeRead ReadRegularFile(const std::string& name, WholeFile& bytes, int64_t max_bytes);
   // ReadResourceFile's opening rules and lines, then the whole file read as ReadAll reads it, in
   // as few system calls as the rules allow and without a File. False (bytes left empty) where
   // ReadResourceFile gives no File or ReadAll refuses the file.

@@ -97,42 +97,12 @@ TEST_F(StreamTest, OpenModes) {
   EXPECT_EQ(StreamReadString(in, 4), "01x3");
 }
 
-// A whole file in one call: its bytes as they are, an empty file as no bytes, and no bytes at all
-// (false) for what is no regular file or is larger than the limit.
-TEST_F(StreamTest, ReadWholeFileTakesRegularFilesUpToTheLimit) {
-  const std::string bytes("\0\x01\xFFtail", 7);
-  WriteBytes("whole.bin", bytes);
-  WriteBytes("empty.bin", "");
-  FileBytes read;
-  ASSERT_TRUE(ReadWholeFile(Path("whole.bin"), read, 7));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.data.get()), read.size), bytes);
-  EXPECT_EQ(read.Span().size(), 7u);
-  EXPECT_TRUE(ReadWholeFile(Path("empty.bin"), read, 0));
-  EXPECT_EQ(read.size, 0u);
-  const struct {
-    const char* what;
-    std::string path;
-    int64_t limit;
-  } refused[] = {
-      {"one byte over the limit", Path("whole.bin"), 6},
-      {"missing", Path("missing"), 100},
-      {"a folder", dir_.string(), 100},
-  };
-  for (const auto& c : refused) {
-    ASSERT_TRUE(ReadWholeFile(Path("whole.bin"), read, 7));
-    EXPECT_FALSE(ReadWholeFile(c.path, read, c.limit)) << c.what;
-    EXPECT_EQ(read.size, 0u) << c.what;
-    EXPECT_EQ(read.data, nullptr) << c.what;
-  }
-}
-
 // Only regular files open: a pipe would block the open until a writer came, and /dev/zero never
 // ends. Each reader answers at once with its empty result; a hang fails the wait.
 TEST_F(StreamTest, PipesAndDevicesAreRefusedWithoutBlocking) {
   const std::string pipe = Path("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   auto answered = std::async(std::launch::async, [&] {
-    FileBytes whole;
     bool text_refused = false;
     try {
       LoadText(pipe);
@@ -141,8 +111,7 @@ TEST_F(StreamTest, PipesAndDevicesAreRefusedWithoutBlocking) {
     }
     return text_refused && OpenFileForReading(pipe) == nullptr && OpenStream(pipe, true, true) == nullptr &&
            WriteFile(pipe) == nullptr && LoadPixmap(pipe) == nullptr && LoadSound(pipe) == nullptr &&
-           OpenFileForReading("/dev/zero") == nullptr && WriteFile("/dev/null") == nullptr &&
-           !ReadWholeFile(pipe, whole, 1 << 20) && !ReadWholeFile("/dev/zero", whole, 1 << 20);
+           OpenFileForReading("/dev/zero") == nullptr && WriteFile("/dev/null") == nullptr;
   });
   if (answered.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     // Releases the blocked reader (and writer) so that the test can end.

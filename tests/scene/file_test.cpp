@@ -131,6 +131,41 @@ TEST_F(FileTest, ReadWholeResourceFileReadsWhatReadResourceFileOpens) {
                                 "Error: Cannot Find Resource File: "}));
 }
 
+// The plain whole-file read: the name as it stands, no line and no change of the resource
+// directory, and each refusal told apart (what is no regular file, what is over the limit).
+TEST_F(FileTest, ReadRegularFileTellsItsRefusalsApartAndPrintsNothing) {
+  const std::string bytes("\0\x01\xFFtail", 7);
+  Put("whole.bin", bytes);
+  Put("empty.bin", "");
+  fs::create_directory("folder");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  File::resource_dir = "kept";
+  LogCapture log;
+  File::WholeFile whole;
+  ASSERT_EQ(File::ReadRegularFile("whole.bin", whole, 7), File::WholeRead::kRead);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole.data.get()), whole.size), bytes);
+  EXPECT_EQ(File::ReadRegularFile("empty.bin", whole, 0), File::WholeRead::kRead);
+  EXPECT_EQ(whole.size, 0u);
+  const struct {
+    std::string name;
+    int64_t limit;
+    File::WholeRead answer;
+  } refused[] = {
+      {"whole.bin", 6, File::WholeRead::kTooLarge},     {"missing.bin", 100, File::WholeRead::kNotRegular},
+      {"folder", 100, File::WholeRead::kNotRegular},    {"pipe", 100, File::WholeRead::kNotRegular},
+      {"/dev/zero", 100, File::WholeRead::kNotRegular}, {"sub\\whole.bin", 100, File::WholeRead::kNotRegular},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(File::ReadRegularFile("whole.bin", whole, 7), File::WholeRead::kRead);
+    EXPECT_EQ(File::ReadRegularFile(c.name, whole, c.limit), c.answer);
+    EXPECT_EQ(whole.size, 0u);
+    EXPECT_EQ(whole.data, nullptr);
+  }
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(File::resource_dir, "kept");
+}
+
 TEST_F(FileTest, ErrorLinesGoToStandardOutput) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(File::ReadFile("missing.txt"), nullptr);
