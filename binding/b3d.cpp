@@ -36,8 +36,6 @@ namespace {
 // A surface's triangles reach at most this many vertices (16-bit corners).
 constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr int kNoTag = -1;
-// The vertices or triangles a chunk's arrays first make room for; they double from there.
-constexpr size_t kFirstRoom = 256;
 // Colours are stored as given (0 to 255) times this, as Surface::VertexColor stores them.
 constexpr double kInv255 = 0.00392156862745098;
 
@@ -66,6 +64,7 @@ static_assert(AllTagsAreLetters());
 class Record {
  public:
   Record(ByteCursor& in, size_t n) : at_(in.Peek(n).data()) { in.Skip(n); }
+  explicit Record(const uint8_t* at) : at_(reinterpret_cast<const char*>(at)) {}
   int32_t Int() { return static_cast<int32_t>(Word()); }
   float Float() {
     const uint32_t bits = Word();
@@ -107,11 +106,14 @@ struct Unset : std::allocator<T> {
 template <class T>
 using UnsetVector = std::vector<T, Unset<T>>;
 
-// The vertices of the last VRTS chunk, as the file gives them.
+// The vertices of the last VRTS chunk, each stored as AddVertex, VertexColor, VertexNormal and
+// VertexTexCoords would store it in a surface (z turned, colours scaled), so that a surface takes
+// a range of them by copying.
 struct VertexSet {
   int flags = 0;
-  UnsetVector<float> coords, normals, colours, uvw0, uvw1;  // 3, 3, 4, 3, 3 per vertex
-  int64_t Count() const { return static_cast<int64_t>(coords.size() / 3); }
+  size_t count = 0;
+  std::vector<float> coords, normals, colours, uv0, uv1;  // 3, 3, 4, 2, 2 per vertex
+  int64_t Count() const { return static_cast<int64_t>(count); }
 };
 
 // Node values in the entity convention (the engine reader's): position and rotation as read,
@@ -125,6 +127,7 @@ struct TriangleRun {
   bool active = false;
   int32_t brush_id = -1;
   UnsetVector<int32_t> corners;
+  int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner kept
 };
 
 class B3DLoad {
@@ -139,11 +142,10 @@ class B3DLoad {
  private:
   // The number of the chunk tag spelled by the next four bytes, or kNoTag. Records are read while
   // it is kNoTag, so this runs once per record: the bytes are compared as one word.
-  int PeekTag() const {
-    const std::string_view next = in_.Peek(4);
-    if (next.size() < 4) return kNoTag;
+  int PeekTag() const { return in_.Has(4) ? TagAt(in_.Here()) : kNoTag; }
+  static int TagAt(const uint8_t* at) {
     uint32_t word;
-    std::memcpy(&word, next.data(), 4);
+    std::memcpy(&word, at, 4);
     if ((word & kLetterMask) != kLetterBits) return kNoTag;
     for (size_t i = 0; i < kTagWords.size(); ++i)
       if (word == kTagWords[i] && i != b3d::kPhys) return static_cast<int>(i);
@@ -410,80 +412,83 @@ void B3DLoad::ReadVrts() {
   h.flags = in_.Int();
   h.tc_sets = in_.Int();
   h.tc_size = in_.Int();
-  vertices_ = VertexSet{};
-  vertices_.flags = h.flags;
   have_vertices_ = true;
+  VertexSet& v = vertices_;
+  v.flags = h.flags;
   const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
   const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
-  size_t fixed = 12;
-  if (h.flags & b3d::kVertexNormal) fixed += 12;
-  if (h.flags & b3d::kVertexColour) fixed += 16;
-  // Whether the file holds the next vertex whole. Where sets x comps floats do not overflow a
-  // size, that is whether it holds their bytes after the fixed part; otherwise it is checked
-  // without forming the product.
-  const bool product_fits = sets == 0 || comps == 0 || sets <= (SIZE_MAX - fixed) / 4 / comps;
-  const size_t whole = product_fits ? fixed + 4 * sets * comps : 0;
-  auto fits = [&] {
-    if (product_fits) return in_.Has(whole);
-    if (!in_.Has(fixed)) return false;
-    const size_t left = (in_.Remaining() - fixed) / 4;
-    return sets <= left && comps <= left / sets;
-  };
-  // Each vertex is written in place, whole, without a library call per value. The arrays take the
-  // vertices the chunk's length announces (as far as the file can hold them) without moving, but
-  // grow only as vertices come: from a small start, doubling, and cut to the vertices read at the
-  // end, so that lengths a file only claims cost nothing.
-  const size_t left = std::min(static_cast<size_t>(std::max(chunk_length_, 0)), in_.Remaining());
-  const bool sets_fit = sets == 0 || comps <= left / 4 / sets;
-  const size_t hint = sets_fit ? left / (fixed + sets * comps * 4) : 0;
-  VertexSet& v = vertices_;
-  v.coords.reserve(3 * hint), v.normals.reserve(3 * hint), v.colours.reserve(4 * hint);
-  v.uvw0.reserve(3 * hint), v.uvw1.reserve(3 * hint);
-  auto room = [&v](size_t n) {
-    v.coords.resize(3 * n), v.normals.resize(3 * n), v.colours.resize(4 * n);
-    v.uvw0.resize(3 * n), v.uvw1.resize(3 * n);
-  };
-  size_t capacity = 0, n = 0;
-  const size_t kept = std::min<size_t>(comps, 3);
-  const size_t used = std::min<size_t>(sets, 2);
-  while (AtRecord() && fits()) {
-    if (n == capacity) room(capacity = std::max<size_t>(2 * capacity, kFirstRoom));
-    Record in(in_, fixed);
-    float* p = &v.coords[3 * n];
-    for (int i = 0; i < 3; ++i) p[i] = in.Float();
-    if (h.flags & b3d::kVertexNormal)
-      for (float& f : normal_) f = in.Float();
-    if (h.flags & b3d::kVertexColour) {
-      for (int i = 0; i < 3; ++i) colour_[i] = in.Float() * 255;
-      colour_[3] = in.Float();
-    }
-    float* normal = &v.normals[3 * n];
-    normal[0] = normal_[0], normal[1] = normal_[1], normal[2] = normal_[2];
-    float* colour = &v.colours[4 * n];
-    colour[0] = colour_[0], colour[1] = colour_[1], colour[2] = colour_[2], colour[3] = colour_[3];
-    auto read_set = [&] {
-      for (size_t k = 0; k < kept; ++k) uvw_[k] = in_.Float();
-      in_.Skip((comps - kept) * 4);  // components past w are read and dropped
-    };
-    for (size_t set = 0; set < used; ++set) {
-      read_set();
-      float* uvw = &(set == 0 ? v.uvw0 : v.uvw1)[3 * n];
-      uvw[0] = uvw_[0], uvw[1] = uvw_[1], uvw[2] = uvw_[2];
-    }
-    // Later sets are not kept: they are skipped in one step (a file may claim billions of empty
-    // ones), and only the last one's values carry over.
-    if (sets > used) {
-      in_.Skip((sets - used - 1) * comps * 4);
-      read_set();
-    }
-    // A set the file does not hold stays 0, as a new vertex has it.
-    for (size_t set = used; set < 2; ++set) {
-      float* uvw = &(set == 0 ? v.uvw0 : v.uvw1)[3 * n];
-      uvw[0] = uvw[1] = uvw[2] = 0;
-    }
-    ++n;
+  const bool normals = h.flags & b3d::kVertexNormal, colours = h.flags & b3d::kVertexColour;
+  const size_t fixed = 12 + (normals ? 12 : 0) + (colours ? 16 : 0);
+  // A record is the fixed part and sets x comps floats; one too long for the address space fits
+  // no file.
+  const size_t set_bytes = 4 * comps;
+  const bool sized = sets == 0 || comps == 0 || (comps <= SIZE_MAX / 4 / sets && sets * set_bytes <= SIZE_MAX - fixed);
+  const size_t record = sized ? fixed + sets * set_bytes : SIZE_MAX;
+  // The records the chunk holds whole, counted first: each starts where no tag does and fits in
+  // the file. The arrays are then sized once and each vertex written in place.
+  const size_t start = in_.Pos();
+  size_t count = 0;
+  while (AtRecord() && in_.Has(record)) {
+    in_.Skip(record);
+    ++count;
   }
-  room(n);
+  in_.Seek(start);
+  v.count = count;
+  v.coords.resize(3 * count), v.normals.resize(3 * count), v.colours.resize(4 * count);
+  v.uv0.resize(2 * count), v.uv1.resize(2 * count);
+  // A vertex without normals or colours takes the last ones read (in this chunk or before), and a
+  // coordinate set with fewer than two components keeps the rest from the last set read; only
+  // the first two sets are kept, components past w are passed over, and a set the file does not
+  // hold stays 0.
+  const size_t kept = std::min<size_t>(comps, 3), used = std::min<size_t>(sets, 2);
+  const uint8_t* at = in_.Here();
+  float* co = v.coords.data();
+  float* no = v.normals.data();
+  float* col = v.colours.data();
+  float* uv[2] = {v.uv0.data(), v.uv1.data()};
+  const auto read = [](const uint8_t* from, float* to, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t w;
+      std::memcpy(&w, from + 4 * i, 4);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+      std::memcpy(to + i, &w, 4);
+    }
+  };
+  // One loop for each mix of normals and colours; without colours every vertex takes the same
+  // stored colour, worked out once.
+  const auto write = [&](auto with_normals, auto with_colours) {
+    float stored[4] = {static_cast<float>(colour_[0] * kInv255), static_cast<float>(colour_[1] * kInv255),
+                       static_cast<float>(colour_[2] * kInv255), colour_[3]};
+    for (size_t i = 0; i < count; ++i, at += record) {
+      float xyz[3];
+      read(at, xyz, 3);
+      if constexpr (with_normals) read(at + 12, normal_, 3);
+      if constexpr (with_colours) {
+        read(at + (with_normals ? 24 : 12), colour_, 4);
+        for (int k = 0; k < 3; ++k) colour_[k] *= 255;
+        for (int k = 0; k < 3; ++k) stored[k] = static_cast<float>(colour_[k] * kInv255);
+        stored[3] = colour_[3];
+      }
+      co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
+      no[3 * i] = normal_[0], no[3 * i + 1] = normal_[1], no[3 * i + 2] = -normal_[2];
+      std::memcpy(col + 4 * i, stored, sizeof stored);
+      const uint8_t* set = at + fixed;
+      for (size_t k = 0; k < 2; ++k) {
+        if (k < used) read(set + k * set_bytes, uvw_, kept);
+        uv[k][2 * i] = k < used ? uvw_[0] : 0.0f;
+        uv[k][2 * i + 1] = k < used ? uvw_[1] : 0.0f;
+      }
+      // Later sets are not kept; only the last one's values carry over to the next vertex.
+      if (sets > used) read(set + (sets - 1) * set_bytes, uvw_, kept);
+    }
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (normals)
+    colours ? write(Yes{}, Yes{}) : write(Yes{}, No{});
+  else
+    colours ? write(No{}, Yes{}) : write(No{}, No{});
+  in_.Skip(count * record);
 }
 
 void B3DLoad::ReadTris() {
@@ -494,27 +499,39 @@ void B3DLoad::ReadTris() {
     run_.active = true;
     run_.brush_id = brush_id;
   }
-  const int64_t count = vertices_.Count();
-  // The corners are written in place, into room made as triangles come (see ReadVrts).
-  UnsetVector<int32_t>& corners = run_.corners;
-  size_t at = corners.size();
-  while (AtRecord() && in_.Has(12)) {
-    b3d::TriangleRecord r;
-    Record in(in_, 12);
-    for (int32_t& v : r.v) v = in.Int();
-    // Negative corners turn into values past any count.
-    const bool inside = static_cast<uint64_t>(int64_t{r.v[0]}) < static_cast<uint64_t>(count) &&
-                        static_cast<uint64_t>(int64_t{r.v[1]}) < static_cast<uint64_t>(count) &&
-                        static_cast<uint64_t>(int64_t{r.v[2]}) < static_cast<uint64_t>(count);
-    if (usable && inside) {
-      if (at == corners.size()) corners.resize(std::max<size_t>(2 * at, 3 * kFirstRoom));
-      int32_t* out = &corners[at];
-      out[0] = r.v[0], out[1] = r.v[1], out[2] = r.v[2];
-      at += 3;
-    }
-  }
-  corners.resize(at);
+  // The records the chunk holds whole, counted by the tag test alone: each starts where no tag
+  // does.
+  constexpr size_t kTriangleBytes = sizeof(b3d::TriangleRecord::v);  // three 32-bit corners
+  const uint8_t* const first = in_.Here();
+  size_t records = 0;
+  for (size_t left = in_.Remaining(); left >= kTriangleBytes && TagAt(first + records * kTriangleBytes) == kNoTag;
+       left -= kTriangleBytes)
+    ++records;
+  in_.Skip(records * kTriangleBytes);
   if (!usable) return;
+  // Triangles with every corner inside the vertices held join the run, read in one pass into room
+  // made once; the run's lowest and highest corner are kept as they come.
+  const uint64_t count = static_cast<uint64_t>(vertices_.Count());
+  UnsetVector<int32_t>& corners = run_.corners;
+  const size_t had = corners.size();
+  corners.resize(had + 3 * records);
+  int32_t* out = corners.data() + had;
+  int32_t least = run_.least, most = run_.most;
+  for (size_t i = 0; i < records; ++i) {
+    b3d::TriangleRecord r;
+    Record in(first + i * kTriangleBytes);
+    for (int32_t& v : r.v) v = in.Int();
+    const auto& v = r.v;
+    // Negative corners turn into values past any count.
+    if (static_cast<uint64_t>(int64_t{v[0]}) >= count || static_cast<uint64_t>(int64_t{v[1]}) >= count ||
+        static_cast<uint64_t>(int64_t{v[2]}) >= count)
+      continue;
+    out[0] = v[0], out[1] = v[1], out[2] = v[2];
+    out += 3;
+    least = std::min({least, v[0], v[1], v[2]}), most = std::max({most, v[0], v[1], v[2]});
+  }
+  run_.least = least, run_.most = most;
+  corners.resize(static_cast<size_t>(out - corners.data()));
   if (auto brush = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(brush);
   if (NextIs(b3d::kTris)) return;
   FinishRun();
@@ -529,6 +546,15 @@ void B3DLoad::FinishRun() {
   run_.active = false;
   const size_t tris = run_.corners.size() / 3;
   size_t first = 0;
+  // Most runs fit one surface: the corners' range, kept as they were read, says so.
+  if (tris > 0 && int64_t{run_.most} - run_.least + 1 <= kSurfaceVertexReach) {
+    const int64_t vertices = int64_t{run_.most} - run_.least + 1;
+    if (vertices <= vertex_budget_) {
+      vertex_budget_ -= vertices;
+      CutSurface(0, tris, run_.least, run_.most);
+    }
+    first = tris;
+  }
   while (first < tris) {
     int32_t lo = INT32_MAX, hi = -1;
     size_t end = first;
@@ -549,6 +575,7 @@ void B3DLoad::FinishRun() {
     first = end;
   }
   run_.corners.clear();
+  run_.least = INT32_MAX, run_.most = -1;
 }
 
 void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi) {
@@ -556,30 +583,19 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t h
   Surface* e = s->instance;
   if (!e) return;
   // The vertices and triangles as AddVertex, VertexColor, VertexNormal, VertexTexCoords (set 1)
-  // and AddTriangle would store them, written straight into the surface's arrays.
+  // and AddTriangle would store them: the vertices copied from the set, which holds them so.
   const VertexSet& v = vertices_;
   const size_t count = static_cast<size_t>(hi - lo) + 1;
-  auto grow = [](std::vector<float>& a, size_t n) {
-    const size_t at = a.size();
-    a.resize(at + n);
-    return a.data() + at;
+  const size_t from = static_cast<size_t>(lo);
+  auto append = [&](std::vector<float>& to, const std::vector<float>& set, size_t stride) {
+    to.insert(to.end(), set.begin() + static_cast<ptrdiff_t>(stride * from),
+              set.begin() + static_cast<ptrdiff_t>(stride * (from + count)));
   };
-  float* coords = grow(e->vert_coords, 3 * count);
-  float* normals = grow(e->vert_norm, 3 * count);
-  float* colours = grow(e->vert_col, 4 * count);
-  float* set0 = grow(e->vert_tex_coords0, 2 * count);
-  float* set1 = grow(e->vert_tex_coords1, 2 * count);
-  for (size_t k = static_cast<size_t>(lo), j = 0; j < count; ++k, ++j) {
-    const float* p = &v.coords[3 * k];
-    const float* n = &v.normals[3 * k];
-    const float* c = &v.colours[4 * k];
-    coords[3 * j] = p[0], coords[3 * j + 1] = p[1], coords[3 * j + 2] = -p[2];
-    normals[3 * j] = n[0], normals[3 * j + 1] = n[1], normals[3 * j + 2] = -n[2];
-    colours[4 * j] = static_cast<float>(c[0] * kInv255), colours[4 * j + 1] = static_cast<float>(c[1] * kInv255);
-    colours[4 * j + 2] = static_cast<float>(c[2] * kInv255), colours[4 * j + 3] = c[3];
-    set0[2 * j] = v.uvw0[3 * k], set0[2 * j + 1] = v.uvw0[3 * k + 1];
-    set1[2 * j] = v.uvw1[3 * k], set1[2 * j + 1] = v.uvw1[3 * k + 1];
-  }
+  append(e->vert_coords, v.coords, 3);
+  append(e->vert_norm, v.normals, 3);
+  append(e->vert_col, v.colours, 4);
+  append(e->vert_tex_coords0, v.uv0, 2);
+  append(e->vert_tex_coords1, v.uv1, 2);
   e->no_verts += static_cast<int>(count);
   e->reset_vbo |= 14;  // texture coordinates, normals, colours
   *s->vmin = lo;
