@@ -130,12 +130,25 @@ struct TriangleRun {
   int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner kept
 };
 
+// Where the last "TRIS" bytes of the file start; the file's size when there are none. Every TRIS
+// chunk starts there or before.
+size_t LastTris(std::span<const uint8_t> bytes) {
+  for (size_t end = bytes.size(); end >= 4;) {
+    const void* t = memrchr(bytes.data(), 'T', end - 3);
+    if (!t) break;
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(t) - bytes.data());
+    if (std::memcmp(bytes.data() + at, "TRIS", 4) == 0) return at;
+    end = at + 3;
+  }
+  return bytes.size();
+}
+
 class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent, bool load_textures)
       : in_(bytes), caller_parent_(parent), load_textures_(load_textures),
         vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte),
-        key_budget_(B3D::KeyBudget(bytes.size())) {}
+        key_budget_(B3D::KeyBudget(bytes.size())), last_tris_(LastTris(bytes)) {}
 
   std::shared_ptr<TMesh> Run();
 
@@ -162,8 +175,8 @@ class B3DLoad {
   void ReadAnim();
   void ReadVrts();
   void ReadTris();
-  void FinishRun();
-  void CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi);
+  void FinishRun(bool vertices_done = false);
+  void CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi, bool vertices_done);
   void ReadBone();
   void AddWeights(int n, const std::vector<b3d::WeightRecord>& weights);
   void SetBindPose(const std::shared_ptr<TBone>& bone);
@@ -200,6 +213,7 @@ class B3DLoad {
   int bone_count_ = 0;  // bones are numbered across the file, as the engine's reader does
   int64_t key_budget_;
   std::map<const Entity*, Matrix> bind_;  // bind pose over bone parents, by engine bone
+  size_t last_tris_;  // where the file's last "TRIS" bytes start
 
   float normal_[3] = {0, 0, 0};
   float colour_[4] = {0, 0, 0, 0};
@@ -244,7 +258,7 @@ std::shared_ptr<TMesh> B3DLoad::Run() {
       default: break;
     }
   }
-  FinishRun();
+  FinishRun(true);
   // Painting copied what it needed. The slots are emptied first: freeing a brush forgets its slot
   // textures' wrappers, and the textures stay with the model.
   for (const auto& brush : brushes_) {
@@ -413,6 +427,7 @@ void B3DLoad::ReadVrts() {
   h.tc_sets = in_.Int();
   h.tc_size = in_.Int();
   have_vertices_ = true;
+  vertices_ = VertexSet{};
   VertexSet& v = vertices_;
   v.flags = h.flags;
   const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
@@ -534,14 +549,14 @@ void B3DLoad::ReadTris() {
   corners.resize(static_cast<size_t>(out - corners.data()));
   if (auto brush = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(brush);
   if (NextIs(b3d::kTris)) return;
-  FinishRun();
+  FinishRun(in_.Pos() > last_tris_);
   if (!(vertices_.flags & b3d::kVertexNormal)) mesh_->UpdateNormals();
 }
 
 // Cuts the run's triangles into surfaces, each holding the vertex range its triangles use, with
 // the corners rebased to it. A range wider than 16-bit corners reach continues in a new surface
 // with the same brush; a single triangle wider than that is dropped.
-void B3DLoad::FinishRun() {
+void B3DLoad::FinishRun(bool vertices_done) {
   if (!run_.active) return;
   run_.active = false;
   const size_t tris = run_.corners.size() / 3;
@@ -551,7 +566,7 @@ void B3DLoad::FinishRun() {
     const int64_t vertices = int64_t{run_.most} - run_.least + 1;
     if (vertices <= vertex_budget_) {
       vertex_budget_ -= vertices;
-      CutSurface(0, tris, run_.least, run_.most);
+      CutSurface(0, tris, run_.least, run_.most, vertices_done);
     }
     first = tris;
   }
@@ -571,23 +586,33 @@ void B3DLoad::FinishRun() {
     const int64_t vertices = int64_t{hi} - lo + 1;
     if (vertices > vertex_budget_) break;
     vertex_budget_ -= vertices;
-    CutSurface(first, end, lo, hi);
+    CutSurface(first, end, lo, hi, vertices_done);
     first = end;
   }
   run_.corners.clear();
   run_.least = INT32_MAX, run_.most = -1;
 }
 
-void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi) {
+// vertices_done: no later triangle uses the vertices of the set.
+void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t hi, bool vertices_done) {
   auto s = mesh_->CreateSurface(nullptr);
   Surface* e = s->instance;
   if (!e) return;
   // The vertices and triangles as AddVertex, VertexColor, VertexNormal, VertexTexCoords (set 1)
   // and AddTriangle would store them: the vertices copied from the set, which holds them so.
-  const VertexSet& v = vertices_;
+  // A surface taking every vertex of a set no later triangle uses takes the arrays themselves.
+  VertexSet& v = vertices_;
   const size_t count = static_cast<size_t>(hi - lo) + 1;
   const size_t from = static_cast<size_t>(lo);
-  auto append = [&](std::vector<float>& to, const std::vector<float>& set, size_t stride) {
+  const bool whole = vertices_done && lo == 0 && count == v.count && e->no_verts == 0 && e->vert_coords.empty() &&
+                     e->vert_norm.empty() && e->vert_col.empty() && e->vert_tex_coords0.empty() &&
+                     e->vert_tex_coords1.empty();
+  if (whole) v.count = 0;
+  auto append = [&](std::vector<float>& to, std::vector<float>& set, size_t stride) {
+    if (whole) {
+      to.swap(set);
+      return;
+    }
     to.insert(to.end(), set.begin() + static_cast<ptrdiff_t>(stride * from),
               set.begin() + static_cast<ptrdiff_t>(stride * (from + count)));
   };
