@@ -36,8 +36,6 @@ namespace {
 // A surface's triangles reach at most this many vertices (16-bit corners).
 constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr int kNoTag = -1;
-// Colours are stored as given (0 to 255) times this, as Surface::VertexColor stores them.
-constexpr double kInv255 = 0.00392156862745098;
 
 // The format's tags as the 32-bit words their bytes make in memory, in tag number order.
 constexpr std::array<uint32_t, b3d::kTags.size()> MakeTagWords() {
@@ -430,15 +428,8 @@ void B3DLoad::ReadVrts() {
   vertices_ = VertexSet{};
   VertexSet& v = vertices_;
   v.flags = h.flags;
-  const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
-  const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
-  const bool normals = h.flags & b3d::kVertexNormal, colours = h.flags & b3d::kVertexColour;
-  const size_t fixed = 12 + (normals ? 12 : 0) + (colours ? 16 : 0);
-  // A record is the fixed part and sets x comps floats; one too long for the address space fits
-  // no file.
-  const size_t set_bytes = 4 * comps;
-  const bool sized = sets == 0 || comps == 0 || (comps <= SIZE_MAX / 4 / sets && sets * set_bytes <= SIZE_MAX - fixed);
-  const size_t record = sized ? fixed + sets * set_bytes : SIZE_MAX;
+  const b3d::VertexLayout layout(h);
+  const size_t record = layout.record;
   // The records the chunk holds whole, counted first: each starts where no tag does and fits in
   // the file. The arrays are then sized once and each vertex written in place.
   const size_t start = in_.Pos();
@@ -451,58 +442,9 @@ void B3DLoad::ReadVrts() {
   v.count = count;
   v.coords.resize(3 * count), v.normals.resize(3 * count), v.colours.resize(4 * count);
   v.uv0.resize(2 * count), v.uv1.resize(2 * count);
-  // A vertex without normals or colours takes the last ones read (in this chunk or before), and a
-  // coordinate set with fewer than two components keeps the rest from the last set read; only
-  // the first two sets are kept, components past w are passed over, and a set the file does not
-  // hold stays 0.
-  const size_t kept = std::min<size_t>(comps, 3), used = std::min<size_t>(sets, 2);
-  const uint8_t* at = in_.Here();
-  float* co = v.coords.data();
-  float* no = v.normals.data();
-  float* col = v.colours.data();
-  float* uv[2] = {v.uv0.data(), v.uv1.data()};
-  const auto read = [](const uint8_t* from, float* to, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t w;
-      std::memcpy(&w, from + 4 * i, 4);
-      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
-      std::memcpy(to + i, &w, 4);
-    }
-  };
-  // One loop for each mix of normals and colours; without colours every vertex takes the same
-  // stored colour, worked out once.
-  const auto write = [&](auto with_normals, auto with_colours) {
-    float stored[4] = {static_cast<float>(colour_[0] * kInv255), static_cast<float>(colour_[1] * kInv255),
-                       static_cast<float>(colour_[2] * kInv255), colour_[3]};
-    for (size_t i = 0; i < count; ++i, at += record) {
-      float xyz[3];
-      read(at, xyz, 3);
-      if constexpr (with_normals) read(at + 12, normal_, 3);
-      if constexpr (with_colours) {
-        read(at + (with_normals ? 24 : 12), colour_, 4);
-        for (int k = 0; k < 3; ++k) colour_[k] *= 255;
-        for (int k = 0; k < 3; ++k) stored[k] = static_cast<float>(colour_[k] * kInv255);
-        stored[3] = colour_[3];
-      }
-      co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
-      no[3 * i] = normal_[0], no[3 * i + 1] = normal_[1], no[3 * i + 2] = -normal_[2];
-      std::memcpy(col + 4 * i, stored, sizeof stored);
-      const uint8_t* set = at + fixed;
-      for (size_t k = 0; k < 2; ++k) {
-        if (k < used) read(set + k * set_bytes, uvw_, kept);
-        uv[k][2 * i] = k < used ? uvw_[0] : 0.0f;
-        uv[k][2 * i + 1] = k < used ? uvw_[1] : 0.0f;
-      }
-      // Later sets are not kept; only the last one's values carry over to the next vertex.
-      if (sets > used) read(set + (sets - 1) * set_bytes, uvw_, kept);
-    }
-  };
-  using Yes = std::true_type;
-  using No = std::false_type;
-  if (normals)
-    colours ? write(Yes{}, Yes{}) : write(Yes{}, No{});
-  else
-    colours ? write(No{}, Yes{}) : write(No{}, No{});
+  // A coordinate set the file does not hold stays 0.
+  b3d::DecodeVertices(in_.Here(), count, layout, normal_, colour_, uvw_,
+                      {v.coords.data(), v.normals.data(), v.colours.data(), {v.uv0.data(), v.uv1.data()}});
   in_.Skip(count * record);
 }
 

@@ -12,9 +12,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace b3d {
 
@@ -91,6 +94,86 @@ struct VertexChunkHeader {
   int32_t tc_sets = 0;
   int32_t tc_size = 0;
 };
+// A VRTS chunk's record layout: the fixed part (position, then a normal and a colour when the
+// flags say), then sets x comps floats. A record too long for the address space fits no file
+// (record is SIZE_MAX).
+struct VertexLayout {
+  explicit VertexLayout(const VertexChunkHeader& h)
+      : sets(static_cast<size_t>(h.tc_sets > 0 ? h.tc_sets : 0)),
+        comps(static_cast<size_t>(h.tc_size > 0 ? h.tc_size : 0)),
+        normals(h.flags & kVertexNormal),
+        colours(h.flags & kVertexColour),
+        fixed(12 + (normals ? 12 : 0) + (colours ? 16 : 0)),
+        set_bytes(4 * comps),
+        record(sets == 0 || comps == 0 || (comps <= SIZE_MAX / 4 / sets && sets * set_bytes <= SIZE_MAX - fixed)
+                   ? fixed + sets * set_bytes
+                   : SIZE_MAX) {}
+  size_t sets, comps;
+  bool normals, colours;
+  size_t fixed, set_bytes, record;
+};
+
+// Where decoded vertices go, count values of each kind, as a surface stores them.
+struct VertexArrays {
+  float* coords;   // x, y, -z
+  float* normals;  // x, y, -z
+  float* colours;  // red, green, blue 0 to 1, alpha
+  float* uv[2];    // u, v of the first two coordinate sets (0 for a set the file lacks)
+};
+
+// Decodes count whole records from `at`. A vertex without normals or colours takes the last
+// ones read (in this chunk or before: normal, colour and uvw carry that state, colour on the 0
+// to 255 scale), and a coordinate set with fewer than two components keeps the rest from the
+// last set read; only the first two sets are stored, and components past w are passed over.
+inline void DecodeVertices(const uint8_t* at, size_t count, const VertexLayout& layout, float normal[3],
+                           float colour[4], float uvw[3], const VertexArrays& out) {
+  constexpr double kInv255 = 0.00392156862745098;  // as Surface::VertexColor scales a colour
+  const size_t kept = layout.comps < 3 ? layout.comps : 3, used = layout.sets < 2 ? layout.sets : 2;
+  const size_t sets = layout.sets, set_bytes = layout.set_bytes, fixed = layout.fixed, record = layout.record;
+  const auto read = [](const uint8_t* from, float* to, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t w;
+      std::memcpy(&w, from + 4 * i, 4);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+      std::memcpy(to + i, &w, 4);
+    }
+  };
+  // One loop for each mix of normals and colours; without colours every vertex takes the same
+  // stored colour, worked out once.
+  const auto write = [&](auto with_normals, auto with_colours) {
+    float stored[4] = {static_cast<float>(colour[0] * kInv255), static_cast<float>(colour[1] * kInv255),
+                       static_cast<float>(colour[2] * kInv255), colour[3]};
+    for (size_t i = 0; i < count; ++i, at += record) {
+      float xyz[3];
+      read(at, xyz, 3);
+      if constexpr (with_normals) read(at + 12, normal, 3);
+      if constexpr (with_colours) {
+        read(at + (with_normals ? 24 : 12), colour, 4);
+        for (int k = 0; k < 3; ++k) colour[k] *= 255;
+        for (int k = 0; k < 3; ++k) stored[k] = static_cast<float>(colour[k] * kInv255);
+        stored[3] = colour[3];
+      }
+      out.coords[3 * i] = xyz[0], out.coords[3 * i + 1] = xyz[1], out.coords[3 * i + 2] = -xyz[2];
+      out.normals[3 * i] = normal[0], out.normals[3 * i + 1] = normal[1], out.normals[3 * i + 2] = -normal[2];
+      std::memcpy(out.colours + 4 * i, stored, sizeof stored);
+      const uint8_t* set = at + fixed;
+      for (size_t k = 0; k < 2; ++k) {
+        if (k < used) read(set + k * set_bytes, uvw, kept);
+        out.uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
+        out.uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
+      }
+      // Later sets are not stored; only the last one's values carry over to the next vertex.
+      if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
+    }
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (layout.normals)
+    layout.colours ? write(Yes{}, Yes{}) : write(Yes{}, No{});
+  else
+    layout.colours ? write(No{}, Yes{}) : write(No{}, No{});
+}
+
 // TRIS: an int brush_id, then repeated records of three vertex indices into the VRTS chunk.
 struct TriangleRecord {
   int32_t v[3] = {0, 0, 0};

@@ -37,8 +37,6 @@ constexpr int64_t kSurfaceVertexReach = 65536;
 // Radians to degrees as the format's texture rotation has always been converted (a little below
 // 180 / pi, so that pi / 2 in single precision gives exactly 90).
 constexpr double kRadiansToDegrees = 57.29577791868205;
-// Colours are stored as given (0 to 255) times this, as Surface::VertexColor stores them.
-constexpr double kInv255 = 0.00392156862745098;
 // A tag that is no known tag: the current tag after skipped bytes.
 constexpr int kNoTag = -1;
 
@@ -434,15 +432,8 @@ void B3DLoad::ReadVrts() {
   h.tc_sets = in_.Int();
   h.tc_size = in_.Int();
   vrts_flags_ = h.flags;
-  const size_t sets = static_cast<size_t>(std::max(h.tc_sets, 0));
-  const size_t comps = static_cast<size_t>(std::max(h.tc_size, 0));
-  const bool normals = h.flags & b3d::kVertexNormal, colours = h.flags & b3d::kVertexColour;
-  const size_t fixed = 12 + (normals ? 12 : 0) + (colours ? 16 : 0);
-  // A record is the fixed part and sets x comps floats; one too long for the address space fits
-  // no file.
-  const size_t set_bytes = 4 * comps;
-  const bool sized = sets == 0 || comps == 0 || (comps <= SIZE_MAX / 4 / sets && sets * set_bytes <= SIZE_MAX - fixed);
-  const size_t record = sized ? fixed + sets * set_bytes : SIZE_MAX;
+  const b3d::VertexLayout layout(h);
+  const size_t record = layout.record;
   // The records the chunk holds whole: each starts where no tag does and fits in the file.
   const size_t start = in_.Pos();
   size_t count = 0;
@@ -459,54 +450,10 @@ void B3DLoad::ReadVrts() {
   s.vert_tex_coords1.resize(2 * count);
   s.no_verts = static_cast<int>(count);
   // Each vertex stored as AddVertex, VertexColor, VertexNormal and VertexTexCoords would store
-  // it, without a call and a range check per value. A vertex without normals or colours takes
-  // the last ones read (in this chunk or before), and a coordinate set with fewer than two
-  // components keeps the rest from the last set read; only the first two sets are stored, and
-  // components past w are passed over.
-  float normal[3], colour[4], uvw[3];
-  std::copy_n(normal_, 3, normal), std::copy_n(colour_, 4, colour), std::copy_n(uvw_, 3, uvw);
-  const size_t kept = std::min<size_t>(comps, 3), used = std::min<size_t>(sets, 2);
-  const uint8_t* at = in_.Here();
-  float* co = s.vert_coords.data();
-  float* no = s.vert_norm.data();
-  float* col = s.vert_col.data();
-  float* uv[2] = {s.vert_tex_coords0.data(), s.vert_tex_coords1.data()};
-  const auto read = [](const uint8_t* from, float* to, size_t n) { std::memcpy(to, from, 4 * n); };
-  // One loop for each mix of normals and colours in the records; without them every vertex
-  // takes the same values, worked out once.
-  const auto write = [&](auto with_normals, auto with_colours) {
-    float fixed_col[4] = {static_cast<float>(colour[0] * kInv255), static_cast<float>(colour[1] * kInv255),
-                          static_cast<float>(colour[2] * kInv255), colour[3]};
-    for (size_t i = 0; i < count; ++i, at += record) {
-      float xyz[3];
-      read(at, xyz, 3);
-      if constexpr (with_normals) read(at + 12, normal, 3);
-      if constexpr (with_colours) {
-        read(at + (with_normals ? 24 : 12), colour, 4);
-        for (int k = 0; k < 3; ++k) colour[k] *= 255;
-        fixed_col[0] = static_cast<float>(colour[0] * kInv255), fixed_col[1] = static_cast<float>(colour[1] * kInv255);
-        fixed_col[2] = static_cast<float>(colour[2] * kInv255), fixed_col[3] = colour[3];
-      }
-      co[3 * i] = xyz[0], co[3 * i + 1] = xyz[1], co[3 * i + 2] = -xyz[2];
-      no[3 * i] = normal[0], no[3 * i + 1] = normal[1], no[3 * i + 2] = -normal[2];
-      std::memcpy(col + 4 * i, fixed_col, sizeof fixed_col);
-      const uint8_t* set = at + fixed;
-      for (size_t k = 0; k < 2; ++k) {
-        if (k < used) read(set + k * set_bytes, uvw, kept);
-        uv[k][2 * i] = k < used ? uvw[0] : 0.0f;
-        uv[k][2 * i + 1] = k < used ? uvw[1] : 0.0f;
-      }
-      // Later sets are not stored; only the last one's values carry over to the next vertex.
-      if (sets > used) read(set + (sets - 1) * set_bytes, uvw, kept);
-    }
-  };
-  using Yes = std::true_type;
-  using No = std::false_type;
-  if (normals)
-    colours ? write(Yes{}, Yes{}) : write(Yes{}, No{});
-  else
-    colours ? write(No{}, Yes{}) : write(No{}, No{});
-  std::copy_n(normal, 3, normal_), std::copy_n(colour, 4, colour_), std::copy_n(uvw, 3, uvw_);
+  // it, without a call and a range check per value.
+  b3d::DecodeVertices(in_.Here(), count, layout, normal_, colour_, uvw_,
+                      {s.vert_coords.data(), s.vert_norm.data(), s.vert_col.data(),
+                       {s.vert_tex_coords0.data(), s.vert_tex_coords1.data()}});
   in_.Skip(count * record);
 }
 
