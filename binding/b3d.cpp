@@ -62,7 +62,6 @@ static_assert(AllTagsAreLetters());
 class Record {
  public:
   Record(ByteCursor& in, size_t n) : at_(in.Peek(n).data()) { in.Skip(n); }
-  explicit Record(const uint8_t* at) : at_(reinterpret_cast<const char*>(at)) {}
   int32_t Int() { return static_cast<int32_t>(Word()); }
   float Float() {
     const uint32_t bits = Word();
@@ -473,22 +472,8 @@ void B3DLoad::ReadTris() {
   const size_t had = corners.size();
   corners.resize(had + 3 * records);
   int32_t* out = corners.data() + had;
-  int32_t least = run_.least, most = run_.most;
-  for (size_t i = 0; i < records; ++i) {
-    b3d::TriangleRecord r;
-    Record in(first + i * kTriangleBytes);
-    for (int32_t& v : r.v) v = in.Int();
-    const auto& v = r.v;
-    // Negative corners turn into values past any count.
-    if (static_cast<uint64_t>(int64_t{v[0]}) >= count || static_cast<uint64_t>(int64_t{v[1]}) >= count ||
-        static_cast<uint64_t>(int64_t{v[2]}) >= count)
-      continue;
-    out[0] = v[0], out[1] = v[1], out[2] = v[2];
-    out += 3;
-    least = std::min({least, v[0], v[1], v[2]}), most = std::max({most, v[0], v[1], v[2]});
-  }
-  run_.least = least, run_.most = most;
-  corners.resize(static_cast<size_t>(out - corners.data()));
+  const int32_t* end = b3d::KeepTriangles(first, records, count, out, run_.least, run_.most);
+  corners.resize(static_cast<size_t>(end - corners.data()));
   if (auto brush = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(brush);
   if (NextIs(b3d::kTris)) return;
   FinishRun(in_.Pos() > last_tris_);

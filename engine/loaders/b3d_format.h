@@ -11,6 +11,7 @@
 // only NODE lengths matter (they decide which later NODEs are children).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -178,6 +179,29 @@ inline void DecodeVertices(const uint8_t* at, size_t count, const VertexLayout& 
 struct TriangleRecord {
   int32_t v[3] = {0, 0, 0};
 };
+// Copies the triangles of `records` whole records from `first` whose three corners all lie below
+// count (a negative corner reads as a number past every count) to out, and lowers least and
+// raises most to the corners copied; returns the end of what was written.
+inline int32_t* KeepTriangles(const uint8_t* first, size_t records, uint64_t count, int32_t* out, int32_t& least,
+                              int32_t& most) {
+  int32_t lo = least, hi = most;  // held apart from out, which may hold the same type
+  for (size_t i = 0; i < records; ++i) {
+    TriangleRecord r;
+    std::memcpy(r.v, first + i * sizeof r.v, sizeof r.v);
+    if constexpr (std::endian::native == std::endian::big)
+      for (int32_t& v : r.v) v = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+    const auto& v = r.v;
+    if (static_cast<uint64_t>(int64_t{v[0]}) >= count || static_cast<uint64_t>(int64_t{v[1]}) >= count ||
+        static_cast<uint64_t>(int64_t{v[2]}) >= count)
+      continue;
+    std::memcpy(out, v, sizeof v);
+    out += 3;
+    lo = std::min({lo, v[0], v[1], v[2]}), hi = std::max({hi, v[0], v[1], v[2]});
+  }
+  least = lo, most = hi;
+  return out;
+}
+
 // BONE: repeated weight records.
 struct WeightRecord {
   int32_t vertex_id = 0;

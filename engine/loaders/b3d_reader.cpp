@@ -64,14 +64,6 @@ int TagIdAt(const uint8_t* at) {
   return kNoTag;
 }
 
-// The little-endian 32-bit integer at `at`.
-int32_t IntAt(const uint8_t* at) {
-  uint32_t v;
-  std::memcpy(&v, at, 4);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-  return static_cast<int32_t>(v);
-}
-
 // ---- Vertex ranges (shared by the reader and TrimVerts) ----
 
 struct VertexArrays {
@@ -480,21 +472,8 @@ void B3DLoad::ReadTris() {
   const size_t had = run_.corners.size();
   run_.corners.resize(had + 3 * records);
   int32_t* out = run_.corners.data() + had;
-  int32_t least = run_.least, most = run_.most;
-  for (size_t i = 0; i < records; ++i) {
-    const uint8_t* at = first + i * kTriangleBytes;
-    b3d::TriangleRecord r;
-    for (size_t k = 0; k < 3; ++k) r.v[k] = IntAt(at + 4 * k);
-    const auto& v = r.v;
-    // A negative corner reads as a number past every count.
-    if (static_cast<uint32_t>(v[0]) >= count || static_cast<uint32_t>(v[1]) >= count || static_cast<uint32_t>(v[2]) >= count)
-      continue;
-    std::memcpy(out, v, sizeof v);
-    out += 3;
-    least = std::min({least, v[0], v[1], v[2]}), most = std::max({most, v[0], v[1], v[2]});
-  }
-  run_.least = least, run_.most = most;
-  run_.corners.resize(static_cast<size_t>(out - run_.corners.data()));
+  const int32_t* end = b3d::KeepTriangles(first, records, count, out, run_.least, run_.most);
+  run_.corners.resize(static_cast<size_t>(end - run_.corners.data()));
   if (const Brush* b = BrushAt(mesh_brush_id_)) mesh_->PaintEntity(b);
   if (NextIs(b3d::kTris)) return;
   FinishRun(in_.Pos() > last_tris_);
