@@ -162,25 +162,47 @@ const FolderListing* SeenFolder(std::string_view folder) {
   return &l;
 }
 
+// A file name split into its folder part (with its "/") and leaf, and what the open listing
+// scope knows of the folder: none without a scope, for a name without a leaf, or for one with a
+// NUL byte (which means less to the file system than to a listing).
+struct ScopedName {
+  explicit ScopedName(const std::string& name)
+      : folder(name.data(), FolderLength(name)),
+        leaf(std::string_view(name).substr(folder.size())),
+        seen(leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder)) {}
+  // The folder's names, when the scope read them.
+  const FolderListing* Listed() const { return seen && seen->read ? seen : nullptr; }
+  // False only when the folder's names are read and the leaf is not among them.
+  bool MayBeThere() const {
+    const FolderListing* kept = Listed();
+    return !kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end();
+  }
+  std::string_view folder, leaf;
+  const FolderListing* seen;
+
+ private:
+  static size_t FolderLength(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+  }
+};
+
 // Models made where file names ignore case name their maps in any case ("IMAGE1.JPG" for
 // "IMAGE1.jpg"). The name as given, else a regular file in the same folder whose name differs
 // only in case (the first in byte order when several do), else "". Nothing is printed. Inside a
 // listing scope the folder's listing answers whether the name is there; the file found is still
 // opened to be sure it reads.
 std::string FindIgnoringCase(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  const std::string_view folder(name.data(), slash == std::string::npos ? 0 : slash + 1);
-  const std::string_view leaf = std::string_view(name).substr(folder.size());
-  // A name with a NUL byte means less to the file system than to a listing.
-  const FolderListing* seen = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder);
-  if (seen && seen->absent) return {};
-  const FolderListing* kept = seen && seen->read ? seen : nullptr;
-  if (!kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end()) {
+  const ScopedName look(name);
+  if (look.seen && look.seen->absent) return {};
+  if (look.MayBeThere()) {
     if (std::FILE* f = OpenForReading(name)) {
       std::fclose(f);
       return name;
     }
   }
+  const std::string_view folder = look.folder, leaf = look.leaf;
+  const FolderListing* kept = look.Listed();
   if (leaf.empty()) return {};
   std::vector<std::string> listed;
   if (!kept) ListFolder(std::string(folder), listed);
@@ -307,14 +329,7 @@ std::string File::ResourceFilePath(std::string name) {
   return TryResourceName(name);
 }
 
-bool File::MayExist(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  const std::string_view folder(name.data(), slash == std::string::npos ? 0 : slash + 1);
-  const std::string_view leaf = std::string_view(name).substr(folder.size());
-  const FolderListing* seen = leaf.empty() || name.find('\0') != std::string::npos ? nullptr : SeenFolder(folder);
-  const FolderListing* kept = seen && seen->read ? seen : nullptr;
-  return !kept || std::find(kept->names.begin(), kept->names.end(), leaf) != kept->names.end();
-}
+bool File::MayExist(const std::string& name) { return ScopedName(name).MayBeThere(); }
 
 File::ListingScope::ListingScope() {
   ListingCache& cache = Listings();
