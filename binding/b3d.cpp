@@ -127,25 +127,12 @@ struct TriangleRun {
   int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner kept
 };
 
-// Where the last "TRIS" bytes of the file start; the file's size when there are none. Every TRIS
-// chunk starts there or before.
-size_t LastTris(std::span<const uint8_t> bytes) {
-  for (size_t end = bytes.size(); end >= 4;) {
-    const void* t = memrchr(bytes.data(), 'T', end - 3);
-    if (!t) break;
-    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(t) - bytes.data());
-    if (std::memcmp(bytes.data() + at, "TRIS", 4) == 0) return at;
-    end = at + 3;
-  }
-  return bytes.size();
-}
-
 class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent, bool load_textures)
       : in_(bytes), caller_parent_(parent), load_textures_(load_textures),
         vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte),
-        key_budget_(B3D::KeyBudget(bytes.size())), last_tris_(LastTris(bytes)) {}
+        key_budget_(B3D::KeyBudget(bytes.size())), last_tris_(b3d::LastTris(bytes)) {}
 
   std::shared_ptr<TMesh> Run();
 

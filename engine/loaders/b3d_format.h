@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -95,6 +96,19 @@ struct VertexChunkHeader {
   int32_t tc_sets = 0;
   int32_t tc_size = 0;
 };
+// Where the last "TRIS" bytes of the file start; the file's size when there are none. Every TRIS
+// chunk starts there or before.
+inline size_t LastTris(std::span<const uint8_t> bytes) {
+  for (size_t end = bytes.size(); end >= 4;) {
+    const void* t = memrchr(bytes.data(), 'T', end - 3);
+    if (!t) break;
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(t) - bytes.data());
+    if (std::memcmp(bytes.data() + at, "TRIS", 4) == 0) return at;
+    end = at + 3;
+  }
+  return bytes.size();
+}
+
 // A VRTS chunk's record layout: the fixed part (position, then a normal and a colour when the
 // flags say), then sets x comps floats. A record too long for the address space fits no file
 // (record is SIZE_MAX).

@@ -101,18 +101,6 @@ bool TrimmableRange(Surface& s) {
 
 // ---- One load ----
 
-// Where the last "TRIS" bytes of the file start; the file's size when there are none.
-size_t LastTris(std::span<const uint8_t> bytes) {
-  for (size_t end = bytes.size(); end >= 4;) {
-    const void* t = memrchr(bytes.data(), 'T', end - 3);
-    if (!t) break;
-    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(t) - bytes.data());
-    if (std::memcmp(bytes.data() + at, "TRIS", 4) == 0) return at;
-    end = at + 3;
-  }
-  return bytes.size();
-}
-
 struct NodeValues {
   b3d::NodeRecord record;
   float pitch = 0, yaw = 0, roll = 0;  // the rotation as entity angles
@@ -130,7 +118,7 @@ struct TriangleRun {
 class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, Entity* parent, B3D::TextureLoader load_texture)
-      : in_(bytes), caller_parent_(parent), load_texture_(load_texture), last_tris_(LastTris(bytes)),
+      : in_(bytes), caller_parent_(parent), load_texture_(load_texture), last_tris_(b3d::LastTris(bytes)),
         vertex_budget_(static_cast<int64_t>(bytes.size()) * B3D::kVerticesPerFileByte),
         key_budget_(B3D::KeyBudget(bytes.size())) {}
 
