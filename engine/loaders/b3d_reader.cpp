@@ -541,17 +541,17 @@ void B3DLoad::ReadBone() {
   for (Entity* e = parent; e && mesh_ && !under_mesh; e = e->parent) under_mesh = e == mesh_;
   const int64_t entries = int64_t{anim_frames_} + 1;
   const bool usable = !node_dropped_ && under_mesh && entries <= key_budget_;
-  std::vector<b3d::WeightRecord> weights;
+  // Each weight goes to the twins as it is read, under the number the bone gets.
+  const int n = bone_count_ + 1;
   while (AtRecord() && in_.Has(8)) {
     b3d::WeightRecord w;
     w.vertex_id = in_.Int();
     w.weight = in_.Float();
-    if (usable) weights.push_back(w);
+    if (usable) AddWeight(n, w);
   }
   if (!usable) return;
   key_budget_ -= entries;
-  const int n = ++bone_count_;
-  for (const b3d::WeightRecord& w : weights) AddWeight(n, w);
+  bone_count_ = n;
 
   Bone* bone = MakeBone(entries);
   SetBindPose(*bone);

@@ -200,7 +200,8 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!brush || !c.Read(count)) return;
   Surface* s = l.mesh->CreateSurface();
-  std::vector<Surface*> made{s};
+  // The surfaces this list makes: the mesh's last ones from here on.
+  const size_t made = l.mesh->surf_list.size() - 1;
   std::vector<uint16_t>& faces = l.faces;
   faces.clear();
   faces.reserve(std::min<size_t>(count, c.remaining() / 2));
@@ -214,12 +215,12 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   const std::span<const uint16_t> all(faces);
   const size_t sources = static_cast<size_t>(l.object->no_verts);
   for (size_t first = 0; first == 0 || first < all.size(); first += kMaxMaterialFaces) {
-    if (first > 0) made.push_back(s = l.mesh->CreateSurface());
+    if (first > 0) s = l.mesh->CreateSurface();
     l.copies.push_back({s, {}, sources});
     CopyFaces(*l.object, all.subspan(first, std::min<size_t>(kMaxMaterialFaces, all.size() - first)), *s,
               l.copies.back().source);
   }
-  for (Surface* part : made) part->PaintSurface(brush);
+  for (size_t i = made; i < l.mesh->surf_list.size(); ++i) l.mesh->surf_list[i]->PaintSurface(brush);
 }
 
 // ---- Materials ----
