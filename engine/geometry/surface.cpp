@@ -286,7 +286,13 @@ class PositionGroups {
     const float p[3] = {at[0], at[1], at[2]};
     if (w.far) return FarGroup(p);
     int& head = cells_.At(w.hash);
-    int best = EarliestNear(head, p, -1);
+    // A group first made at these very bits is the answer, without a look at the neighbours: no
+    // older group was near them when it was made, and every group made since is younger.
+    int best = -1;
+    for (int g = head; g >= 0; g = groups_[g].next) {
+      if (std::memcmp(groups_[g].v, p, sizeof p) == 0) return g;
+      if ((best < 0 || g < best) && Near(groups_[g], p)) best = g;
+    }
     // The neighbours across every nonempty set of the near walls.
     const int near = w.low | w.high;
     for (int m = near; m != 0; m = (m - 1) & near) {

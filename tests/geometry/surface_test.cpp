@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -429,20 +430,27 @@ std::vector<float> ReferenceNormals(const Surface& s) {
 TEST(Surface, SmoothNormalsFollowTheEarliestGroupRuleEverywhere) {
   // Clusters of positions around places that sit on or near cell walls of any likely grid (powers
   // of two and of ten, their small fractions, zero of both signs), scattered within and just past
-  // the tolerance; far and non-finite coordinates; every vertex in some triangles.
+  // the tolerance; far and non-finite coordinates; a third of the vertices at the very bits of an
+  // earlier one, as the corners of a model's faces are; every vertex in some triangles.
   const float places[] = {0.0f, -0.0f, 1.0f, -1.0f, 1.0f / 65536, 3.0f / 65536, -5.0f / 65536, 4e-6f, 1e-5f,
                           0.1f, 7.5f, -12.25f, 1000.0f / 65536, 3.0e7f, 2e12f, INFINITY, NAN};
   const float steps[] = {0.0f, 2.5e-7f, 5e-7f, 9.9e-7f, 1e-6f, 1.01e-6f, 1.6e-6f, 3e-6f};
   uint32_t seed = 12345;
   const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   Surface s;
+  std::vector<std::array<float, 3>> made;
   for (int i = 0; i < 3000; ++i) {
-    float p[3];
-    for (float& c : p) {
-      const float base = places[next() % std::size(places)];
-      const float step = steps[next() % std::size(steps)];
-      c = base + ((next() & 1) ? step : -step);
+    std::array<float, 3> p;
+    if (i > 0 && next() % 3 == 0) {
+      p = made[next() % made.size()];
+    } else {
+      for (float& c : p) {
+        const float base = places[next() % std::size(places)];
+        const float step = steps[next() % std::size(steps)];
+        c = base + ((next() & 1) ? step : -step);
+      }
     }
+    made.push_back(p);
     s.AddVertex(p[0], p[1], -p[2]);
   }
   for (int t = 0; t < 4000; ++t) s.AddTriangle(next() % 3000, next() % 3000, next() % 3000);
