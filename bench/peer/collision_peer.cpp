@@ -14,8 +14,9 @@
 // (ours, peer, ours, ...), each run building the tree as often as fills about 40 ms of ours;
 // the median run per build.
 //
-// --save writes the triangles to FILE and stops; `bench_collision_peer --child MEASURE SIDE FILE`
-// (MEASURE sweep, pick or build; SIDE ours or peer) then runs one measured loop, for profiling.
+// --save writes the triangles to FILE (castle1's to FILE.castle1, when it loads) and stops; `bench_collision_peer --child MEASURE SIDE FILE`
+// (MEASURE sweep, pick or build; SIDE ours or peer) then runs one measured loop, for profiling;
+// MEASURE wall (SIDE both) times the build of both sides as below, outside callgrind.
 //
 // The peer's file system takes the map's .bsp out of the .pk3 and the game's level reader reads
 // its polygon and mesh faces (curved patches are left out); y and z are swapped so y is up, and
@@ -540,7 +541,8 @@ int main(int argc, char** argv) {
 
   if (!opt.only_side.empty()) {
     const std::vector<float> tris = ReadTriangles(opt.triangles_file);
-    MeasureOnce(opt, tris, MakeInputs(tris, opt));
+    if (opt.only_measure == "wall") MeasureBuildWallTime(tris);
+    else MeasureOnce(opt, tris, MakeInputs(tris, opt));
     return 0;
   }
 
@@ -549,10 +551,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no triangles from %s (%s)\n", opt.map.c_str(), opt.pk3.c_str());
     return 1;
   }
-  if (!opt.save.empty()) return WriteTriangles(opt.save, tris) ? 0 : 1;
+  const std::vector<float> castle = LoadMapTriangles(ReadFile(opt.castle));
+  if (!opt.save.empty()) {
+    if (!WriteTriangles(opt.save, tris)) return 1;
+    return castle.empty() || WriteTriangles(opt.save + ".castle1", castle) ? 0 : 1;
+  }
   int status = MeasureLevel(argv[0], opt, opt.map, tris);
 
-  const std::vector<float> castle = LoadMapTriangles(ReadFile(opt.castle));
   if (castle.empty()) {
     std::printf("\ncastle1: no triangles from %s (build the game in this tree, or give --castle or "
                 "CASTLE1_BSP)\n", opt.castle.c_str());

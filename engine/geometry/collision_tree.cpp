@@ -225,6 +225,35 @@ void RadixPass(const KeyedElement* from, KeyedElement* to, size_t n, uint32_t* c
   for (; i < n; ++i) to[counts[(from[i].key >> kShift) & kMask]++] = from[i];
 }
 
+// Sorts the n keyed elements at `from` by every kBits-bit digit of their keys, lowest first,
+// using `other` (n places) as room; hands back where they lie sorted (one of the two).
+template <int kBits>
+KeyedElement* SortByEveryDigit(KeyedElement* from, KeyedElement* other, size_t n) {
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  constexpr int kLow = 32 - 2 * kBits, kHigh = 32 - kBits;
+  constexpr int kLowDigits = (kLow + kBits - 1) / kBits;  // the digits below kLow
+  static_assert(kLowDigits <= 2);
+  // The low digits first, then the top ones (each pass keeps the order of equal digits).
+  uint32_t counts[kLowDigits + 2][kMask + 1] = {};
+  for (size_t i = 0; i < n; ++i) {
+    for (int d = 0; d < kLowDigits; ++d) ++counts[d][(from[i].key >> (d * kBits)) & kMask];
+    ++counts[kLowDigits][(from[i].key >> kLow) & kMask];
+    ++counts[kLowDigits + 1][from[i].key >> kHigh];
+  }
+  KeyedElement* to = other;
+  const auto pass = [&](uint32_t* counted, int shift, auto run) {
+    // (a digit every key shares needs no pass)
+    if (n == 0 || counted[(from[0].key >> shift) & kMask] == n) return;
+    run(from, to, n, counted);
+    std::swap(from, to);
+  };
+  pass(counts[0], 0, RadixPass<kBits, 0>);
+  if constexpr (kLowDigits > 1) pass(counts[1], kBits, RadixPass<kBits, kBits>);
+  pass(counts[kLowDigits], kLow, RadixPass<kBits, kLow>);
+  pass(counts[kLowDigits + 1], kHigh, RadixPass<kBits, kHigh>);
+  return from;
+}
+
 // Writes the n elements listed to `sorted` (which may be the list) in key order (equal keys in
 // any order), using `keyed` and `spare` (n places each) as room. A radix sort on two kBits-bit
 // digits at the top of the keys (a float's sign, exponent and leading fraction bits) leaves each
@@ -267,47 +296,104 @@ void SortElementsBy(const uint32_t* keys, const int32_t* elements, int32_t* sort
     moves += i - j;
     if (moves > most_moves) break;
   }
-  if (moves > most_moves) {
-    // Many keys share their top digits: the low digits finish the order, then the top ones
-    // again (each pass keeps the order of equal digits).
-    KeyedElement* other = from == keyed ? spare : keyed;
-    uint32_t low_counts[kLowDigits][kMask + 1] = {};
-    for (size_t i = 0; i < n; ++i)
-      for (int d = 0; d < kLowDigits; ++d) ++low_counts[d][(from[i].key >> (d * kBits)) & kMask];
-    to = other;
-    for (int d = 0; d < kLowDigits; ++d) {
-      const int shift = d * kBits;
-      if (low_counts[d][(from[0].key >> shift) & kMask] == n) continue;
-      if (d == 0) RadixPass<kBits, 0>(from, to, n, low_counts[d]);
-      else if constexpr (kLowDigits > 1) RadixPass<kBits, kBits>(from, to, n, low_counts[d]);
-      std::swap(from, to);
-    }
-    // The top digits' counts were turned into offsets by their passes: count again.
-    uint32_t top[2][kMask + 1] = {};
-    for (size_t i = 0; i < n; ++i) {
-      ++top[0][(from[i].key >> kLow) & kMask];
-      ++top[1][from[i].key >> kHigh];
-    }
-    pass(top[0], kLow, RadixPass<kBits, kLow>);
-    pass(top[1], kHigh, RadixPass<kBits, kHigh>);
-  }
+  if (moves > most_moves) from = SortByEveryDigit<kBits>(from, from == keyed ? spare : keyed, n);
   for (size_t i = 0; i < n; ++i) sorted[i] = from[i].element;
 }
 
-constexpr size_t kLongestComparisonSort = 128;
+// The float whose OrderedBits is the key.
+inline float FromOrderedBits(uint32_t key) {
+  const uint32_t positive = static_cast<uint32_t>(static_cast<int32_t>(key) >> 31);
+  const uint32_t bits = key ^ (~positive | 0x80000000u);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
 
-// SortElementsBy for any n. Short lists sort by comparison; longer ones take 8-bit
-// digits (the top 16 bits), whose counting costs little, and the longest 11-bit digits (the top
-// 22 bits), which leave far fewer keys to the insertion sort.
+// Writes the n elements listed to `sorted` (which may be the list) in key order (equal keys in
+// any order), for keys of values that lie, but for rounding, between lo and hi: one pass deals
+// the elements into buckets of equal width between lo and hi, in order, and an insertion sort on
+// whole keys finishes the order within each. Keys that stray from their bucket (values outside
+// lo to hi, or many crowded into one bucket) only make the insertion longer; past a bound, the
+// digits of the keys sort them instead. `keyed` and `spare` hold n places each, `digits` n.
+void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_t* sorted,
+                           size_t n, float lo, float hi, KeyedElement* keyed, KeyedElement* spare,
+                           uint32_t* digits) {
+  int bits = 4;
+  while (bits < 11 && (size_t{2} << bits) <= n) ++bits;
+  const uint32_t buckets = 1u << bits;
+  uint32_t counts[2048];
+  std::fill_n(counts, buckets, 0u);
+  // A value's bucket: (value - lo) * scale, cut to the buckets there are. A value that is not a
+  // number goes to the first.
+  const float scale = static_cast<float>(buckets) / (hi - lo);
+  const float last = static_cast<float>(buckets - 1);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time, as FromOrderedBits and the scalar loop below answer: maxps and minps take
+  // their second operand where the first is not a number.
+  const __m128 lo4 = _mm_set1_ps(lo), scale4 = _mm_set1_ps(scale), last4 = _mm_set1_ps(last);
+  const __m128i sign = _mm_set1_epi32(INT32_MIN), ones = _mm_set1_epi32(-1);
+  for (; i + 4 <= n; i += 4) {
+    const int32_t e0 = elements[i], e1 = elements[i + 1], e2 = elements[i + 2],
+                  e3 = elements[i + 3];
+    const uint32_t k0 = keys[e0], k1 = keys[e1], k2 = keys[e2], k3 = keys[e3];
+    keyed[i] = {k0, e0};
+    keyed[i + 1] = {k1, e1};
+    keyed[i + 2] = {k2, e2};
+    keyed[i + 3] = {k3, e3};
+    const __m128i k = _mm_set_epi32(static_cast<int32_t>(k3), static_cast<int32_t>(k2),
+                                    static_cast<int32_t>(k1), static_cast<int32_t>(k0));
+    const __m128i positive = _mm_srai_epi32(k, 31);
+    const __m128 value =
+        _mm_castsi128_ps(_mm_xor_si128(k, _mm_or_si128(_mm_xor_si128(positive, ones), sign)));
+    const __m128 at = _mm_min_ps(
+        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(value, lo4), scale4), _mm_setzero_ps()), last4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + i), _mm_cvttps_epi32(at));
+    ++counts[digits[i]];
+    ++counts[digits[i + 1]];
+    ++counts[digits[i + 2]];
+    ++counts[digits[i + 3]];
+  }
+#endif
+  for (; i < n; ++i) {
+    const int32_t e = elements[i];
+    const uint32_t k = keys[e];
+    keyed[i] = {k, e};
+    const float at = std::min(last, std::max(0.0f, (FromOrderedBits(k) - lo) * scale));
+    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(at));
+    digits[i] = d;
+    ++counts[d];
+  }
+  uint32_t offset = 0;
+  for (uint32_t d = 0; d < buckets; ++d) {
+    const uint32_t here = counts[d];
+    counts[d] = offset;
+    offset += here;
+  }
+  for (i = 0; i < n; ++i) spare[counts[digits[i]]++] = keyed[i];
+  KeyedElement* from = spare;
+  size_t moves = 0;
+  const size_t most_moves = 2 * n;
+  for (i = 1; i < n; ++i) {
+    const KeyedElement x = from[i];
+    if (x.key >= from[i - 1].key) continue;
+    size_t j = i;
+    for (; j > 0 && x.key < from[j - 1].key; --j) from[j] = from[j - 1];
+    from[j] = x;
+    moves += i - j;
+    if (moves > most_moves) break;
+  }
+  if (moves > most_moves) from = SortByEveryDigit<8>(from, keyed, n);
+  for (i = 0; i < n; ++i) sorted[i] = from[i].element;
+}
+
+// SortElementsBy for any n, the values of the keys between lo and hi but for rounding. Lists
+// up to 2048 elements are dealt into buckets; longer ones take 11-bit digits (the top 22 bits).
 void SortElements(const uint32_t* keys, const int32_t* elements, int32_t* sorted, size_t n,
-                  KeyedElement* keyed, KeyedElement* spare) {
-  if (n <= kLongestComparisonSort) {
-    for (size_t i = 0; i < n; ++i) keyed[i] = {keys[elements[i]], elements[i]};
-    std::sort(keyed, keyed + n,
-              [](const KeyedElement& a, const KeyedElement& b) { return a.key < b.key; });
-    for (size_t i = 0; i < n; ++i) sorted[i] = keyed[i].element;
-  } else if (n <= 2048) {
-    SortElementsBy<8>(keys, elements, sorted, n, keyed, spare);
+                  float lo, float hi, KeyedElement* keyed, KeyedElement* spare,
+                  uint32_t* digits) {
+  if (n <= 2048) {
+    SortElementsInBuckets(keys, elements, sorted, n, lo, hi, keyed, spare, digits);
   } else {
     SortElementsBy<11>(keys, elements, sorted, n, keyed, spare);
   }
@@ -757,7 +843,10 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
   if (!(sorted_axes & (1u << axis))) {
     // The first split on this axis in this subtree: its array is sorted for the node's range.
     KeyedElement* keyed = reinterpret_cast<KeyedElement*>(scratch.sort_room);
-    SortElements(key, elements, split, n, keyed, keyed + n);
+    const float lo[3] = {box.min_x, box.min_y, box.min_z}, hi[3] = {box.max_x, box.max_y, box.max_z};
+    // (The places are not yet in use: they hold the sort's digits.)
+    SortElements(key, elements, split, n, lo[axis], hi[axis], keyed, keyed + n,
+                 reinterpret_cast<uint32_t*>(scratch.place));
     sorted_axes |= 1u << axis;
   }
   const size_t half = n / 2;

@@ -339,22 +339,63 @@ TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresTie) {
 
 TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresCrowdTogether) {
   // Centres packed into a narrow band on every axis, in no order: their leading bits agree, so
-  // only the last bits of the keys tell them apart. Sizes on both sides of 2048 elements.
-  for (const int count : {600, 5000}) {
-    SCOPED_TRACE(count);
+  // only the last bits of the keys tell them apart. Sizes on both sides of 2048 elements; with
+  // far outliers, the band is a sliver of every box the crowd lies in.
+  struct Case {
+    int count;
+    bool outliers;
+  };
+  for (const Case c : {Case{600, false}, Case{5000, false}, Case{600, true}, Case{1900, true}}) {
+    SCOPED_TRACE(testing::Message() << c.count << (c.outliers ? " with outliers" : ""));
     MeshPtr mesh(NewCollisionMesh());
     uint32_t seed = 4242;
     auto next = [&seed] {
       seed = seed * 1664525u + 1013904223u;
       return static_cast<float>(seed >> 8) / 16777216.0f;  // [0, 1)
     };
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < c.count; ++i) {
+      if (c.outliers && i % 300 == 7) {
+        const float far = i % 600 == 7 ? 1.0e6f : -1.0e6f;
+        AddSmallTri(mesh.get(), far, far, far, i);
+        continue;
+      }
       AddSmallTri(mesh.get(), 1024.0f + next(), 1024.0f + 0.5f * next(), 1024.0f + 0.25f * next(), i);
+    }
     TreePtr tree(NewCollisionTree(mesh.get()));
     std::vector<int32_t> all(tree->triangles.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
     ExpectSameShape(*tree->root, *ReferenceNode(*tree, all));
   }
+}
+
+TEST(CollisionTreeBuild, CoordinatesThatAreNotFiniteStillGiveAWholeTree) {
+  // A file may hold any bits: centres that are infinite or not a number still sort somewhere,
+  // and every triangle lands in one leaf.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MeshPtr mesh(NewCollisionMesh());
+  for (int i = 0; i < 400; ++i) {
+    const float x = static_cast<float>(i % 37), z = static_cast<float>(i % 11);
+    if (i % 5 == 0)
+      AddTri(mesh.get(), {nan, 0, z}, {x, nan, z}, {x, 0, nan}, i);
+    else if (i % 5 == 1)
+      AddTri(mesh.get(), {kInf, 0, z}, {x, -kInf, z}, {x, 0, kInf}, i);
+    else
+      AddSmallTri(mesh.get(), x, static_cast<float>(i % 3), z, i);
+  }
+  TreePtr tree(NewCollisionTree(mesh.get()));
+  CheckInvariants(*tree);
+  std::vector<int32_t> all(tree->triangles.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
+  const CollisionSubtree subtree = tree->MakeNode(all);
+  size_t listed = 0;
+  std::vector<const CollisionTreeNode*> stack{&subtree.Root()};
+  while (!stack.empty()) {
+    const CollisionTreeNode* node = stack.back();
+    stack.pop_back();
+    listed += node->Triangles().size();
+    if (!IsLeaf(*node)) stack.insert(stack.end(), {node->Left(), node->Right()});
+  }
+  EXPECT_EQ(listed, all.size());
 }
 
 TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
