@@ -315,13 +315,17 @@ inline float FromOrderedBits(uint32_t key) {
 // whole keys finishes the order within each. Keys that stray from their bucket (values outside
 // lo to hi, or many crowded into one bucket) only make the insertion longer; past a bound, the
 // digits of the keys sort them instead. `keyed` and `spare` hold n places each, `digits` n.
+constexpr int kMostBucketBits = 12;
+constexpr size_t kLongestBucketSort = size_t{1} << kMostBucketBits;
+
+// (A bucket for each element, or the most there may be.)
 void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_t* sorted,
                            size_t n, float lo, float hi, KeyedElement* keyed, KeyedElement* spare,
                            uint32_t* digits) {
   int bits = 4;
-  while (bits < 11 && (size_t{2} << bits) <= n) ++bits;
+  while (bits < kMostBucketBits && (size_t{1} << bits) < n) ++bits;
   const uint32_t buckets = 1u << bits;
-  uint32_t counts[2048];
+  uint32_t counts[size_t{1} << kMostBucketBits];
   std::fill_n(counts, buckets, 0u);
   // A value's bucket: (value - lo) * scale, cut to the buckets there are. A value that is not a
   // number goes to the first.
@@ -388,11 +392,12 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
 }
 
 // SortElementsBy for any n, the values of the keys between lo and hi but for rounding. Lists
-// up to 2048 elements are dealt into buckets; longer ones take 11-bit digits (the top 22 bits).
+// up to kLongestBucketSort elements are dealt into buckets; longer ones, whose buckets would
+// crowd, take 11-bit digits (the top 22 bits).
 void SortElements(const uint32_t* keys, const int32_t* elements, int32_t* sorted, size_t n,
                   float lo, float hi, KeyedElement* keyed, KeyedElement* spare,
                   uint32_t* digits) {
-  if (n <= 2048) {
+  if (n <= kLongestBucketSort) {
     SortElementsInBuckets(keys, elements, sorted, n, lo, hi, keyed, spare, digits);
   } else {
     SortElementsBy<11>(keys, elements, sorted, n, keyed, spare);

@@ -339,7 +339,7 @@ TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresTie) {
 
 TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresCrowdTogether) {
   // Centres packed into a narrow band on every axis, in no order: their leading bits agree, so
-  // only the last bits of the keys tell them apart. Sizes on both sides of 2048 elements; with
+  // only the last bits of the keys tell them apart. Sizes on both sides of 4096 elements; with
   // far outliers, the band is a sliver of every box the crowd lies in.
   struct Case {
     int count;
