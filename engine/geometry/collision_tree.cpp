@@ -315,6 +315,45 @@ inline float FromOrderedBits(uint32_t key) {
 // whole keys finishes the order within each. Keys that stray from their bucket (values outside
 // lo to hi, or many crowded into one bucket) only make the insertion longer; past a bound, the
 // digits of the keys sort them instead. `keyed` and `spare` hold n places each, `digits` n.
+// Sets the counts (a multiple of 16, 16-byte aligned) to zero, 16 bytes a step. (A library
+// fill clears a large block with one string instruction, which an instruction count takes for
+// one step per byte.)
+inline void ClearCounts(uint32_t* counts, uint32_t n) {
+#if defined(__SSE2__)
+  for (uint32_t d = 0; d < n; d += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(counts + d);
+    _mm_store_si128(at, _mm_setzero_si128());
+    _mm_store_si128(at + 1, _mm_setzero_si128());
+    _mm_store_si128(at + 2, _mm_setzero_si128());
+    _mm_store_si128(at + 3, _mm_setzero_si128());
+  }
+#else
+  std::fill_n(counts, n, 0u);
+#endif
+}
+
+// Turns the counts (as ClearCounts takes them) into the offsets where each count's run starts.
+inline void CountsToOffsets(uint32_t* counts, uint32_t n) {
+#if defined(__SSE2__)
+  __m128i carry = _mm_setzero_si128();  // the total so far, in every lane
+  for (uint32_t d = 0; d < n; d += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(counts + d);
+    const __m128i here = _mm_load_si128(at);
+    __m128i sum = _mm_add_epi32(here, _mm_slli_si128(here, 4));
+    sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));  // the totals up to each lane
+    _mm_store_si128(at, _mm_add_epi32(_mm_sub_epi32(sum, here), carry));
+    carry = _mm_add_epi32(carry, _mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 3, 3, 3)));
+  }
+#else
+  uint32_t offset = 0;
+  for (uint32_t d = 0; d < n; ++d) {
+    const uint32_t here = counts[d];
+    counts[d] = offset;
+    offset += here;
+  }
+#endif
+}
+
 constexpr int kMostBucketBits = 12;
 constexpr size_t kLongestBucketSort = size_t{1} << kMostBucketBits;
 
@@ -325,8 +364,8 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
   int bits = 4;
   while (bits < kMostBucketBits && (size_t{1} << bits) < n) ++bits;
   const uint32_t buckets = 1u << bits;
-  uint32_t counts[size_t{1} << kMostBucketBits];
-  std::fill_n(counts, buckets, 0u);
+  alignas(16) uint32_t counts[size_t{1} << kMostBucketBits];
+  ClearCounts(counts, buckets);
   // A value's bucket: (value - lo) * scale, cut to the buckets there are. A value that is not a
   // number goes to the first.
   const float scale = static_cast<float>(buckets) / (hi - lo);
@@ -368,12 +407,7 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
     digits[i] = d;
     ++counts[d];
   }
-  uint32_t offset = 0;
-  for (uint32_t d = 0; d < buckets; ++d) {
-    const uint32_t here = counts[d];
-    counts[d] = offset;
-    offset += here;
-  }
+  CountsToOffsets(counts, buckets);
   for (i = 0; i < n; ++i) spare[counts[digits[i]]++] = keyed[i];
   KeyedElement* from = spare;
   size_t moves = 0;
