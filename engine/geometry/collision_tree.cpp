@@ -113,6 +113,11 @@ inline __m128 LoadPoint(const CollVector& v) {
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 
+// A vertex of a tree's own copy as 16 bytes: x, y, z and the float after it (the next vertex's
+// x, or the room the copy keeps after its last vertex). The build never reads the fourth lane
+// back: what it stores from it, later stores overwrite or nothing reads.
+inline __m128 LoadCorner(const CollVector& v) { return _mm_loadu_ps(&v.x); }
+
 // BoundingSphere of the corners given as LoadPoint gives them, to the same bits, written to a
 // record of centre and bound.
 template <typename SphereRecord>
@@ -563,8 +568,10 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
   const size_t n = static_cast<size_t>(
       std::count_if(mesh.triangles.begin(), mesh.triangles.end(), usable));
   const size_t nodes = MostNodes(n);
+  // (Room for one float after the last vertex, so each vertex loads as 16 bytes.)
+  const size_t vertex_bytes = ArrayRoom::Rounded(vertex_count * sizeof(CollVector) + sizeof(float));
   storage_.reset(new std::byte[
-      ArrayRoom::Bytes<CollVector>(vertex_count) + ArrayRoom::Bytes<CollisionMeshTriangle>(n) +
+      vertex_bytes + ArrayRoom::Bytes<CollisionMeshTriangle>(n) +
       ArrayRoom::Bytes<CollisionTreeNode>(nodes) + ArrayRoom::Bytes<int32_t>(n) +
       ArrayRoom::Bytes<PackedTriangle>(n) + ArrayRoom::Bytes<CollBox>(n) +
       ArrayRoom::Bytes<TriangleSphere>(n)]);
@@ -577,7 +584,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
   CollisionMeshTriangle* triangle_copy;
   CollisionTreeNode* node_array;
   int32_t* lists;
-  take(vertex_copy, vertex_count);
+  vertex_copy = reinterpret_cast<CollVector*>(at);
+  at += vertex_bytes;
   take(triangle_copy, n);
   take(node_array, nodes);
   take(lists, n);
@@ -585,6 +593,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
   take(packed_boxes_, n);
   take(packed_spheres_, n);
   CopyElements(mesh.vertices.data(), vertex_count, vertex_copy);
+  const float after_last = 0.0f;
+  std::memcpy(reinterpret_cast<std::byte*>(vertex_copy + vertex_count), &after_last, sizeof after_last);
   if (n == mesh.triangles.size()) {
     CopyElements(mesh.triangles.data(), n, triangle_copy);
   } else {
@@ -716,30 +726,26 @@ class BoxGrower {
 #endif
 };
 
-// An element's centre keys (OrderedBits of each centre coordinate) and box (Extend by each
-// corner in turn), worked out for the three axes at once where the processor allows.
-template <typename Box>
-void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, uint32_t keys[3],
-                Box& box) {
 #if defined(__SSE2__)
-  const __m128 va = LoadPoint(a), vb = LoadPoint(b), vc = LoadPoint(c);
+// An element's centre keys (OrderedBits of each centre coordinate, in lanes x, y, z) and box
+// (Extend by each corner in turn), for the corners as LoadCorner gives them.
+inline __m128i KeysAndBox(__m128 va, __m128 vb, __m128 vc, __m128& lo, __m128& hi) {
   const __m128 centre = _mm_mul_ps(_mm_add_ps(_mm_add_ps(va, vb), vc), _mm_set1_ps(0.33333334f));
   // As OrderedBits: -0 + 0 is 0; a sign flips the other bits; not-a-number becomes all ones.
   const __m128i bits = _mm_castps_si128(_mm_add_ps(centre, _mm_setzero_ps()));
   const __m128i not_a_number = _mm_cmpgt_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7fffffff)),
                                                _mm_set1_epi32(0x7f800000));
   const __m128i flip = _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_set1_epi32(INT32_MIN));
-  alignas(16) uint32_t ordered[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ordered),
-                  _mm_or_si128(_mm_xor_si128(bits, flip), not_a_number));
-  keys[0] = ordered[0];
-  keys[1] = ordered[1];
-  keys[2] = ordered[2];
-  const __m128 lo = _mm_min_ps(vc, _mm_min_ps(vb, _mm_min_ps(va, _mm_set1_ps(kInf))));
-  const __m128 hi = _mm_max_ps(vc, _mm_max_ps(vb, _mm_max_ps(va, _mm_set1_ps(-kInf))));
-  _mm_storeu_ps(box.lo, lo);
-  _mm_storeu_ps(box.hi, hi);
+  lo = _mm_min_ps(vc, _mm_min_ps(vb, _mm_min_ps(va, _mm_set1_ps(kInf))));
+  hi = _mm_max_ps(vc, _mm_max_ps(vb, _mm_max_ps(va, _mm_set1_ps(-kInf))));
+  return _mm_or_si128(_mm_xor_si128(bits, flip), not_a_number);
+}
 #else
+// An element's centre keys (OrderedBits of each centre coordinate) and box (Extend by each
+// corner in turn).
+template <typename Box>
+void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, uint32_t keys[3],
+                Box& box) {
   keys[0] = OrderedBits((a.x + b.x + c.x) * 0.33333334f);
   keys[1] = OrderedBits((a.y + b.y + c.y) * 0.33333334f);
   keys[2] = OrderedBits((a.z + b.z + c.z) * 0.33333334f);
@@ -748,8 +754,8 @@ void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, u
   Extend(grown, b);
   Extend(grown, c);
   box = {{grown.min_x, grown.min_y, grown.min_z, 0.0f}, {grown.max_x, grown.max_y, grown.max_z, 0.0f}};
-#endif
 }
+#endif
 
 // Moves the elements that go right after the others, each side keeping its order: those whose
 // place (in the order that splits the node) is `half` or later.
@@ -791,27 +797,72 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
   }
   for (auto& keys : scratch.keys) keys = scratch_room.Take<uint32_t>(n);
   scratch.boxes = scratch_room.Take<ElementBox>(n);
-  BoxGrower all;
-  for (size_t e = 0; e < n; ++e) {
-    const CollisionMeshTriangle& tri = triangles[scratch.Triangle(e)];
-    const CollVector& a = vertices[static_cast<size_t>(tri.corner0)];
-    const CollVector& b = vertices[static_cast<size_t>(tri.corner1)];
-    const CollVector& c = vertices[static_cast<size_t>(tri.corner2)];
-    // Keys: -0 counts as 0, and a centre that is not a number sorts last, so the order stays
-    // well defined.
-    uint32_t keys[3];
-    KeysAndBox(a, b, c, keys, scratch.boxes[e]);
-    scratch.keys[0][e] = keys[0];
-    scratch.keys[1][e] = keys[1];
-    scratch.keys[2][e] = keys[2];
-    all.Add(scratch.boxes[e]);
-  }
-  scratch.box = all.Get();
+  // Keys: -0 counts as 0, and a centre that is not a number sorts last, so the order stays
+  // well defined.
+  const auto fill = [&](auto triangle_of) {
+#if defined(__SSE2__)
+    __m128 all_lo = _mm_set1_ps(kInf), all_hi = _mm_set1_ps(-kInf);
+    // Element e's box stored and added to the whole box; its keys handed back in lanes x, y, z.
+    const auto element = [&](size_t e) {
+      const CollisionMeshTriangle& tri = triangles[triangle_of(e)];
+      const __m128 va = LoadCorner(vertices[static_cast<size_t>(tri.corner0)]);
+      const __m128 vb = LoadCorner(vertices[static_cast<size_t>(tri.corner1)]);
+      const __m128 vc = LoadCorner(vertices[static_cast<size_t>(tri.corner2)]);
+      __m128 lo, hi;
+      const __m128i keys = KeysAndBox(va, vb, vc, lo, hi);
+      _mm_store_ps(scratch.boxes[e].lo, lo);
+      _mm_store_ps(scratch.boxes[e].hi, hi);
+      all_lo = _mm_min_ps(lo, all_lo);  // as BoxGrower adds
+      all_hi = _mm_max_ps(hi, all_hi);
+      return _mm_castsi128_ps(keys);
+    };
+    size_t e = 0;
+    for (; e + 4 <= n; e += 4) {
+      __m128 k0 = element(e), k1 = element(e + 1), k2 = element(e + 2), k3 = element(e + 3);
+      _MM_TRANSPOSE4_PS(k0, k1, k2, k3);  // now the four elements' keys on each axis
+      _mm_storeu_ps(reinterpret_cast<float*>(scratch.keys[0] + e), k0);
+      _mm_storeu_ps(reinterpret_cast<float*>(scratch.keys[1] + e), k1);
+      _mm_storeu_ps(reinterpret_cast<float*>(scratch.keys[2] + e), k2);
+    }
+    for (; e < n; ++e) {
+      alignas(16) uint32_t keys[4];
+      _mm_store_ps(reinterpret_cast<float*>(keys), element(e));
+      for (int axis = 0; axis < 3; ++axis) scratch.keys[axis][e] = keys[axis];
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, all_lo);
+    _mm_store_ps(h, all_hi);
+    scratch.box = {l[0], l[1], l[2], h[0], h[1], h[2]};
+#else
+    BoxGrower all;
+    for (size_t e = 0; e < n; ++e) {
+      const CollisionMeshTriangle& tri = triangles[triangle_of(e)];
+      uint32_t keys[3];
+      KeysAndBox(vertices[static_cast<size_t>(tri.corner0)],
+                 vertices[static_cast<size_t>(tri.corner1)],
+                 vertices[static_cast<size_t>(tri.corner2)], keys, scratch.boxes[e]);
+      for (int axis = 0; axis < 3; ++axis) scratch.keys[axis][e] = keys[axis];
+      all.Add(scratch.boxes[e]);
+    }
+    scratch.box = all.Get();
+#endif
+  };
+  if (scratch.list)
+    fill([list = scratch.list](size_t e) { return static_cast<size_t>(list[e]); });
+  else
+    fill([](size_t e) { return e; });
   // The elements start in list order in the first array, sorted on no axis yet (a single leaf
   // keeps that order); each axis is sorted where a split first needs it.
   scratch.spare = scratch_room.Take<int32_t>(n);
   scratch.sorted[0] = scratch_room.Take<int32_t>(n);
-  for (size_t e = 0; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
+  size_t e = 0;
+#if defined(__SSE2__)
+  for (__m128i at = _mm_setr_epi32(0, 1, 2, 3); e + 4 <= n; e += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch.sorted[0] + e), at);
+    at = _mm_add_epi32(at, _mm_set1_epi32(4));
+  }
+#endif
+  for (; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
   if (!sorting) return scratch;
   scratch.sorted[1] = scratch_room.Take<int32_t>(n);
   scratch.sorted[2] = scratch_room.Take<int32_t>(n);
@@ -958,13 +1009,13 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
   const CollisionMeshTriangle* tris = triangles.data();
   const CollVector* points = vertices.data();
 #if defined(__SSE2__)
-  // Packs entry i and hands back its corners as LoadPoint gives them.
+  // Packs entry i and hands back its corners as LoadCorner gives them.
   const auto pack = [&](size_t i, __m128& va, __m128& vb, __m128& vc) {
     const size_t e = static_cast<size_t>(elements[i]);
     const CollisionMeshTriangle& tri = tris[scratch.Triangle(e)];
-    va = LoadPoint(points[static_cast<size_t>(tri.corner0)]);
-    vb = LoadPoint(points[static_cast<size_t>(tri.corner1)]);
-    vc = LoadPoint(points[static_cast<size_t>(tri.corner2)]);
+    va = LoadCorner(points[static_cast<size_t>(tri.corner0)]);
+    vb = LoadCorner(points[static_cast<size_t>(tri.corner1)]);
+    vc = LoadCorner(points[static_cast<size_t>(tri.corner2)]);
     // Each corner's 16 bytes reach into the next field, which the next store then writes.
     _mm_storeu_ps(&packed[i].a.x, va);
     _mm_storeu_ps(&packed[i].b.x, vb);

@@ -127,7 +127,7 @@ class CollisionTree {
 
   // What the node rule reads, worked out once per build. An element is one entry of the list
   // being built (the same triangle may be listed twice); element data is indexed by element.
-  struct ElementBox {
+  struct alignas(16) ElementBox {
     float lo[4], hi[4];  // min and max x, y, z (the fourth lane is unused)
   };
   // (The arrays lie in room the build keeps for the thread's next build; see MakeScratch.)
