@@ -757,9 +757,9 @@ void KeysAndBox(const CollVector& a, const CollVector& b, const CollVector& c, u
 }
 #endif
 
-// Moves the elements that go right after the others, each side keeping its order: those whose
-// place (in the order that splits the node) is `half` or later.
-void SplitByPlace(int32_t* s, size_t n, const int32_t* place, int32_t half, int32_t* spare) {
+// Moves the elements that go right after the others, each side keeping its order: those
+// whose flag in `left` is 0.
+void SplitBySide(int32_t* s, size_t n, const uint8_t* left_flags, int32_t* spare) {
   // Without branches: the side an element takes follows no pattern a processor could predict.
   // Each element is written to both sides' next places, and only its own side's count grows
   // (the right side's count is the number seen less the left side's).
@@ -767,7 +767,7 @@ void SplitByPlace(int32_t* s, size_t n, const int32_t* place, int32_t half, int3
   const auto put = [&](size_t i, int32_t e) {
     s[left] = e;
     spare[i - left] = e;
-    left += place[e] < half;
+    left += left_flags[e];
   };
   // Four at a time: the left side is written behind the reading place, never ahead of it.
   size_t i = 0;
@@ -786,10 +786,11 @@ void SplitByPlace(int32_t* s, size_t n, const int32_t* place, int32_t half, int3
 
 CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size_t n) const {
   const bool sorting = n > static_cast<size_t>(kMaxLeafTriangles);
-  scratch_room.Reset(ArrayRoom::Bytes<int32_t>(n) * (sorting ? 6 : 3) +
+  scratch_room.Reset(ArrayRoom::Bytes<int32_t>(n) * (sorting ? 5 : 3) +
                      ArrayRoom::Bytes<uint32_t>(n) * 3 +
                      ArrayRoom::Bytes<ElementBox>(n) +
-                     (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) : 0));
+                     (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) + ArrayRoom::Bytes<uint8_t>(n)
+                              : 0));
   BuildScratch scratch{};
   if (list) {
     scratch.list = scratch_room.Take<int32_t>(n);
@@ -867,7 +868,7 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
   scratch.sorted[1] = scratch_room.Take<int32_t>(n);
   scratch.sorted[2] = scratch_room.Take<int32_t>(n);
   scratch.sort_room = reinterpret_cast<std::byte*>(scratch_room.Take<KeyedElement>(2 * n));
-  scratch.place = scratch_room.Take<int32_t>(n);
+  scratch.left = scratch_room.Take<uint8_t>(n);
   return scratch;
 }
 
@@ -934,9 +935,9 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
     // The first split on this axis in this subtree: its array is sorted for the node's range.
     KeyedElement* keyed = reinterpret_cast<KeyedElement*>(scratch.sort_room);
     const float lo[3] = {box.min_x, box.min_y, box.min_z}, hi[3] = {box.max_x, box.max_y, box.max_z};
-    // (The places are not yet in use: they hold the sort's digits.)
+    // (The spare room is not in use here: it holds the sort's digits.)
     SortElements(key, elements, split, n, lo[axis], hi[axis], keyed, keyed + n,
-                 reinterpret_cast<uint32_t*>(scratch.place));
+                 reinterpret_cast<uint32_t*>(scratch.spare));
     sorted_axes |= 1u << axis;
   }
   const size_t half = n / 2;
@@ -954,7 +955,7 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
 
   // The children's boxes, grown in the split order; the children need the other sorted arrays
   // divided only when one of them splits again, an element going right when its place in the
-  // split order is `half` or later.
+  // split order is `half` or later (its flag in `left` is then 0).
   const unsigned others = sorted_axes & ~(1u << axis);
   const bool divide = n - half > static_cast<size_t>(kMaxLeafTriangles) && others != 0;
   CollBox child_boxes[2];
@@ -962,10 +963,11 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
     const size_t from = side ? half : 0, to = side ? n : half;
     BoxGrower grower;
     if (divide) {
-      int32_t* place = scratch.place;
+      uint8_t* left = scratch.left;
+      const uint8_t flag = side == 0;
       const auto add = [&](size_t i) {
         const int32_t e = split[i];
-        place[e] = static_cast<int32_t>(i);
+        left[e] = flag;
         grower.Add(scratch.boxes[e]);
       };
       size_t i = from;
@@ -991,8 +993,7 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
   if (divide) {
     for (int other = 0; other < 3; ++other) {
       if (!(others & (1u << other))) continue;
-      SplitByPlace(scratch.sorted[other] + begin, n, scratch.place, static_cast<int32_t>(half),
-                   scratch.spare);
+      SplitBySide(scratch.sorted[other] + begin, n, scratch.left, scratch.spare);
     }
   }
   const AxisHistory below = history.After(axis);

@@ -140,8 +140,8 @@ class CollisionTree {
     // sorted for a subtree where a split on it first comes (see BuildNode).
     int32_t* sorted[3];
     std::byte* sort_room;  // room for sorts: two arrays of (key, element) pairs
-    int32_t* place;        // each element's place in the order of the node being split
-    int32_t* spare;        // room for partitions
+    uint8_t* left;         // 1 for each element going to the left child of the node being split
+    int32_t* spare;        // room for partitions and for the digits of sorts
     size_t Triangle(size_t element) const {
       return list ? static_cast<size_t>(list[element]) : element;
     }
