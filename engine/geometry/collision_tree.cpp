@@ -413,21 +413,43 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
     ++counts[d];
   }
   CountsToOffsets(counts, buckets);
-  for (i = 0; i < n; ++i) spare[counts[digits[i]]++] = keyed[i];
+  for (i = 0; i + 4 <= n; i += 4) {
+    spare[counts[digits[i]]++] = keyed[i];
+    spare[counts[digits[i + 1]]++] = keyed[i + 1];
+    spare[counts[digits[i + 2]]++] = keyed[i + 2];
+    spare[counts[digits[i + 3]]++] = keyed[i + 3];
+  }
+  for (; i < n; ++i) spare[counts[digits[i]]++] = keyed[i];
   KeyedElement* from = spare;
   size_t moves = 0;
   const size_t most_moves = 2 * n;
+  uint32_t top = n ? from[0].key : 0;  // the largest key so far, the one at i - 1
   for (i = 1; i < n; ++i) {
+    const uint32_t key = from[i].key;
+    if (key >= top) {
+      top = key;
+      continue;
+    }
     const KeyedElement x = from[i];
-    if (x.key >= from[i - 1].key) continue;
     size_t j = i;
-    for (; j > 0 && x.key < from[j - 1].key; --j) from[j] = from[j - 1];
+    do {
+      from[j] = from[j - 1];
+      --j;
+    } while (j > 0 && key < from[j - 1].key);
     from[j] = x;
     moves += i - j;
     if (moves > most_moves) break;
   }
   if (moves > most_moves) from = SortByEveryDigit<8>(from, keyed, n);
-  for (i = 0; i < n; ++i) sorted[i] = from[i].element;
+  i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(from + i));
+    const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(from + i + 2));
+    _mm_storeu_ps(reinterpret_cast<float*>(sorted + i), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+#endif
+  for (; i < n; ++i) sorted[i] = from[i].element;
 }
 
 // SortElementsBy for any n, the values of the keys between lo and hi but for rounding. Lists
