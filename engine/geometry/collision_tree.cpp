@@ -1029,13 +1029,14 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
   PackedTriangle* packed = out.triangles + out.list_count;
   CollBox* boxes = out.boxes + out.list_count;
   TriangleSphere* spheres = out.spheres + out.list_count;
+  // Only a tree's own build packs its leaves, and there element e is triangle e (no list).
   const CollisionMeshTriangle* tris = triangles.data();
   const CollVector* points = vertices.data();
 #if defined(__SSE2__)
   // Packs entry i and hands back its corners as LoadCorner gives them.
   const auto pack = [&](size_t i, __m128& va, __m128& vb, __m128& vc) {
     const size_t e = static_cast<size_t>(elements[i]);
-    const CollisionMeshTriangle& tri = tris[scratch.Triangle(e)];
+    const CollisionMeshTriangle& tri = tris[e];
     va = LoadCorner(points[static_cast<size_t>(tri.corner0)]);
     vb = LoadCorner(points[static_cast<size_t>(tri.corner1)]);
     vc = LoadCorner(points[static_cast<size_t>(tri.corner2)]);
@@ -1083,7 +1084,7 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
 #else
   for (size_t i = 0; i < n; ++i) {
     const size_t e = static_cast<size_t>(elements[i]);
-    const CollisionMeshTriangle& tri = tris[scratch.Triangle(e)];
+    const CollisionMeshTriangle& tri = tris[e];
     const CollVector& a = points[static_cast<size_t>(tri.corner0)];
     const CollVector& b = points[static_cast<size_t>(tri.corner1)];
     const CollVector& c = points[static_cast<size_t>(tri.corner2)];

@@ -142,9 +142,6 @@ class CollisionTree {
     std::byte* sort_room;  // room for sorts: two arrays of (key, element) pairs
     uint8_t* left;         // 1 for each element going to the left child of the node being split
     int32_t* spare;        // room for partitions and for the digits of sorts
-    size_t Triangle(size_t element) const {
-      return list ? static_cast<size_t>(list[element]) : element;
-    }
   };
   // The axes the splits above a node used, latest first, each once: how the node's list breaks
   // ties (see BuildNode).
@@ -154,8 +151,8 @@ class CollisionTree {
     AxisHistory After(int axis) const;  // the history below a split on the axis
   };
 
-  // Where the build writes the nodes (in visiting order), the leaves' lists and, for a tree, the
-  // leaves' triangles packed.
+  // Where the build writes the nodes (in visiting order), the leaves' lists and, for a tree's own
+  // build (no list: element e is triangle e), the leaves' triangles packed.
   struct BuildOutput {
     CollisionTreeNode* nodes;
     int32_t* lists;
