@@ -314,12 +314,6 @@ inline float FromOrderedBits(uint32_t key) {
   return f;
 }
 
-// Writes the n elements listed to `sorted` (which may be the list) in key order (equal keys in
-// any order), for keys of values that lie, but for rounding, between lo and hi: one pass deals
-// the elements into buckets of equal width between lo and hi, in order, and an insertion sort on
-// whole keys finishes the order within each. Keys that stray from their bucket (values outside
-// lo to hi, or many crowded into one bucket) only make the insertion longer; past a bound, the
-// digits of the keys sort them instead. `keyed` and `spare` hold n places each, `digits` n.
 // Sets the counts (a multiple of 16, 16-byte aligned) to zero, 16 bytes a step. (A library
 // fill clears a large block with one string instruction, which an instruction count takes for
 // one step per byte.)
@@ -362,7 +356,13 @@ inline void CountsToOffsets(uint32_t* counts, uint32_t n) {
 constexpr int kMostBucketBits = 12;
 constexpr size_t kLongestBucketSort = size_t{1} << kMostBucketBits;
 
-// (A bucket for each element, or the most there may be.)
+// Writes the n elements listed to `sorted` (which may be the list) in key order (equal keys in
+// any order), for keys of values that lie, but for rounding, between lo and hi: one pass deals
+// the elements into buckets of equal width between lo and hi, in order, and an insertion sort on
+// whole keys finishes the order within each. Keys that stray from their bucket (values outside
+// lo to hi, or many crowded into one bucket) only make the insertion longer; past a bound, the
+// digits of the keys sort them instead. `keyed` and `spare` hold n places each, `digits` n.
+// There is a bucket for each element, or the most there may be.
 void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_t* sorted,
                            size_t n, float lo, float hi, KeyedElement* keyed, KeyedElement* spare,
                            uint32_t* digits) {
@@ -446,7 +446,8 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
   for (; i + 4 <= n; i += 4) {
     const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(from + i));
     const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(from + i + 2));
-    _mm_storeu_ps(reinterpret_cast<float*>(sorted + i), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    _mm_storeu_ps(reinterpret_cast<float*>(sorted + i),
+                  _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
   }
 #endif
   for (; i < n; ++i) sorted[i] = from[i].element;
@@ -591,7 +592,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
       std::count_if(mesh.triangles.begin(), mesh.triangles.end(), usable));
   const size_t nodes = MostNodes(n);
   // (Room for one float after the last vertex, so each vertex loads as 16 bytes.)
-  const size_t vertex_bytes = ArrayRoom::Rounded(vertex_count * sizeof(CollVector) + sizeof(float));
+  const size_t vertex_bytes =
+      ArrayRoom::Rounded(vertex_count * sizeof(CollVector) + sizeof(float));
   storage_.reset(new std::byte[
       vertex_bytes + ArrayRoom::Bytes<CollisionMeshTriangle>(n) +
       ArrayRoom::Bytes<CollisionTreeNode>(nodes) + ArrayRoom::Bytes<int32_t>(n) +
@@ -616,7 +618,8 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
   take(packed_spheres_, n);
   CopyElements(mesh.vertices.data(), vertex_count, vertex_copy);
   const float after_last = 0.0f;
-  std::memcpy(reinterpret_cast<std::byte*>(vertex_copy + vertex_count), &after_last, sizeof after_last);
+  std::memcpy(reinterpret_cast<std::byte*>(vertex_copy + vertex_count), &after_last,
+              sizeof after_last);
   if (n == mesh.triangles.size()) {
     CopyElements(mesh.triangles.data(), n, triangle_copy);
   } else {
@@ -811,7 +814,8 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
   scratch_room.Reset(ArrayRoom::Bytes<int32_t>(n) * (sorting ? 5 : 3) +
                      ArrayRoom::Bytes<uint32_t>(n) * 3 +
                      ArrayRoom::Bytes<ElementBox>(n) +
-                     (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) + ArrayRoom::Bytes<uint8_t>(n)
+                     (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) +
+                                    ArrayRoom::Bytes<uint8_t>(n)
                               : 0));
   BuildScratch scratch{};
   if (list) {
@@ -956,7 +960,8 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
   if (!(sorted_axes & (1u << axis))) {
     // The first split on this axis in this subtree: its array is sorted for the node's range.
     KeyedElement* keyed = reinterpret_cast<KeyedElement*>(scratch.sort_room);
-    const float lo[3] = {box.min_x, box.min_y, box.min_z}, hi[3] = {box.max_x, box.max_y, box.max_z};
+    const float lo[3] = {box.min_x, box.min_y, box.min_z};
+    const float hi[3] = {box.max_x, box.max_y, box.max_z};
     // (The spare room is not in use here: it holds the sort's digits.)
     SortElements(key, elements, split, n, lo[axis], hi[axis], keyed, keyed + n,
                  reinterpret_cast<uint32_t*>(scratch.spare));
