@@ -2,6 +2,8 @@
 #include "binding/entity.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -26,7 +28,7 @@
 #include "engine/scene/pivot.h"
 #include "engine/scene/references.h"
 
-InstanceMap<TEntity> TEntity::entity_map;
+InstanceMap<TEntity> TEntity::entity_map{InstanceMap<TEntity>::kKeysOnDemand};
 const EntityMirrorPtr TEntity::entity_list = std::make_shared<EntityMirror>();
 const EntityMirrorPtr TEntity::animate_list = std::make_shared<EntityMirror>();
 const EntityMirrorPtr TEntity::pending_parents = std::make_shared<EntityMirror>();
@@ -309,7 +311,7 @@ void InstallEntityRetirement() {
   chained_free_hook = SetEntityFreeHook(&OnEntityFreed);
 }
 
-TEntity::TEntity() : child_list(std::make_shared<EntityMirror>()) {}
+TEntity::TEntity() : child_list(MakePooled<EntityMirror>()) {}
 // Children whose mirror entry this wrapper held must not point back at it once it is gone.
 TEntity::~TEntity() {
   for (const auto& w : *child_list)
@@ -334,10 +336,42 @@ void TEntity::InitGlobals() {
   tformed_z = commands::StaticFloatField(commands::kEntityClass, 73);
 }
 
+namespace {
+
+// Where each bound member lies in an engine entity, in bytes from its start, as the field access
+// functions give it for the first entity bound. Every member of the tables is a member of Entity
+// itself, so it lies at the same place in every entity, whatever its class.
+struct FieldPlaces {
+  std::ptrdiff_t floats[std::size(kFloatFields)];
+  std::ptrdiff_t ints[std::size(kIntFields)];
+};
+
+std::ptrdiff_t PlaceIn(Entity* e, const void* member) {
+  return static_cast<const char*>(member) - reinterpret_cast<const char*>(e);
+}
+
+const FieldPlaces& PlacesFrom(Entity* e) {
+  static const FieldPlaces places = [e] {
+    FieldPlaces p{};
+    for (size_t i = 0; i < std::size(kFloatFields); ++i) p.floats[i] = PlaceIn(e, commands::EntityFloatField(e, kFloatFields[i].second));
+    for (size_t i = 0; i < std::size(kIntFields); ++i) p.ints[i] = PlaceIn(e, commands::EntityIntField(e, kIntFields[i].second));
+    return p;
+  }();
+  return places;
+}
+
+template <class T>
+T* At(Entity* e, std::ptrdiff_t place) {
+  return reinterpret_cast<T*>(reinterpret_cast<char*>(e) + place);
+}
+
+}  // namespace
+
 void TEntity::BindEntityFields() {
   Entity* e = instance;
-  for (const auto& [field, code] : kFloatFields) this->*field = commands::EntityFloatField(e, code);
-  for (const auto& [field, code] : kIntFields) this->*field = commands::EntityIntField(e, code);
+  const FieldPlaces& places = PlacesFrom(e);
+  for (size_t i = 0; i < std::size(kFloatFields); ++i) this->*kFloatFields[i].first = At<float>(e, places.floats[i]);
+  for (size_t i = 0; i < std::size(kIntFields); ++i) this->*kIntFields[i].first = At<int>(e, places.ints[i]);
 }
 
 void TEntity::UnbindFields() {
@@ -431,8 +465,9 @@ void TEntity::LeaveHostMirror() {
 
 void TEntity::ResyncAllMirrors() {
   for (unsigned bit : kClassMirrors) RebuildClassMirror(bit);
-  for (const auto& [key, w] : entity_map.Map())
+  entity_map.ForEachFiled([](const std::shared_ptr<TEntity>& w) {
     if (auto m = Mirrored(w->instance)) m->RebuildChildMirror();
+  });
 }
 
 void TEntity::LeaveMirrors() {

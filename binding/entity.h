@@ -217,7 +217,7 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   static std::shared_ptr<W> Wrap(E* entity) {
     if (entity == nullptr) return nullptr;
     InstallEntityRetirement();
-    auto w = std::make_shared<W>();
+    auto w = MakePooled<W>();
     w->instance = entity;
     entity_map.Insert(entity, w);  // a wrapper it replaces stays in the mirrors (InstanceMap::Mirrored)
     w->InitFields();

@@ -181,9 +181,9 @@ void TMesh::ListPushBack(const BoneMirrorPtr& list, const std::shared_ptr<TBone>
 }
 
 void TMesh::ForgetSurfaceEverywhere(const TSurface* surface) {
-  for (const auto& [key, wrapper] : TEntity::entity_map.Map()) {
+  TEntity::entity_map.ForEachFiled([surface](const std::shared_ptr<TEntity>& wrapper) {
     auto* mesh = dynamic_cast<TMesh*>(wrapper.get());
-    if (!mesh) continue;
+    if (!mesh) return;
     for (const SurfaceMirrorPtr& list : {mesh->surf_list, mesh->anim_surf_list}) {
       std::vector<std::shared_ptr<TSurface>> gone;
       for (const auto& s : *list)
@@ -194,14 +194,14 @@ void TMesh::ForgetSurfaceEverywhere(const TSurface* surface) {
         id = std::max(0, id - 1);
       }
     }
-  }
+  });
 }
 
 void TMesh::RefreshPosedMirrors() {
-  for (const auto& [key, wrapper] : TEntity::entity_map.Map()) {
+  TEntity::entity_map.ForEachFiled([](const std::shared_ptr<TEntity>& wrapper) {
     auto* mesh = dynamic_cast<TMesh*>(wrapper.get());
     if (mesh && mesh->Engine() && (mesh->Engine()->anim & 64) != 0) mesh->CopyList(mesh->anim_surf_list);
-  }
+  });
 }
 
 void TMesh::RefreshSurfaceShaders() {
@@ -654,9 +654,9 @@ void TBone::UnbindFields() {
   n_px = n_py = n_pz = n_sx = n_sy = n_sz = n_rx = n_ry = n_rz = nullptr;
   n_qw = n_qx = n_qy = n_qz = kx = ky = kz = kqw = kqx = kqy = kqz = nullptr;
   // Out of every mesh's bone mirror.
-  for (const auto& [key, wrapper] : TEntity::entity_map.Map()) {
+  TEntity::entity_map.ForEachFiled([this](const std::shared_ptr<TEntity>& wrapper) {
     auto* mesh = dynamic_cast<TMesh*>(wrapper.get());
-    if (!mesh) continue;
+    if (!mesh) return;
     std::vector<std::shared_ptr<TBone>> gone;
     for (const auto& b : *mesh->bones)
       if (b.get() == this) gone.push_back(b);
@@ -664,7 +664,7 @@ void TBone::UnbindFields() {
       mesh->bones->Remove(b);
       mesh->bones_id = std::max(0, mesh->bones_id - 1);
     }
-  }
+  });
   TEntity::UnbindFields();
 }
 

@@ -186,7 +186,14 @@ std::shared_ptr<TMatrix> Adopt(Matrix* matrix) {
 }
 }  // namespace
 
-std::shared_ptr<TMatrix> TMatrix::CreateMatrix() { return Adopt(commands::NewMatrix()); }
+// The identity, made with its count in one pooled block: readers make working matrices by the
+// dozen.
+std::shared_ptr<TMatrix> TMatrix::CreateMatrix() {
+  auto matrix = MakePooled<Matrix>();
+  auto w = TMatrix::CreateObject(matrix.get());
+  w->owned = std::move(matrix);
+  return w;
+}
 void TMatrix::LoadIdentity() {
   if (instance) commands::LoadIdentity(instance);
 }

@@ -26,12 +26,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "binding/address_table.h"
+#include "framework/pool_allocator.h"
 #include "framework/runtime.h"
 #include "framework/tlist.h"
 #include "framework/tmap.h"
@@ -44,19 +44,21 @@ std::string AddressKey(const void* address);
 //
 // Lookups go through an index keyed by the address itself, which holds the key map's wrapper and
 // the wrappers made for the address, so a key's text is never formatted to find a wrapper. The
-// key map either follows every change (kKeysFollow: the entity map, which is walked while
-// wrappers come and go) or is built from the index when it is asked for after a change
-// (kKeysOnDemand: the families, whose key maps are read rarely and change by the thousand in a
-// model load).
+// key map either follows every change (kKeysFollow) or is built from the index when it is asked
+// for after a change (kKeysOnDemand: every map the binding keeps, whose key maps are read rarely
+// and change by the thousand in a model load). The binding's own walks over a family go through
+// ForEachFiled, never through the key map, so a walk never finds the key map rebuilt under it.
 template <class W>
 class InstanceMap {
  public:
   enum KeyUpkeep { kKeysFollow, kKeysOnDemand };
   explicit InstanceMap(KeyUpkeep upkeep = kKeysFollow) : upkeep_(upkeep) {}
 
-  // Files w under the address; returns the wrapper it replaced as the key's value, if any.
+  // Files w under the address; returns the wrapper it replaced as the key's value, if any. A
+  // null address files nothing.
   std::shared_ptr<W> Insert(const void* address, const std::shared_ptr<W>& w) {
-    Entry& entry = index_[address];
+    if (address == nullptr) return nullptr;
+    Entry& entry = index_.Add(address);
     std::shared_ptr<W> replaced = std::exchange(entry.current, w);
     if (!replaced) ++count_;
     KeyChanged(address, &w);
@@ -80,10 +82,11 @@ class InstanceMap {
   }
   // FreeObject: the key leaves the map; the wrapper itself stays live while its object lives.
   void Forget(const void* address) {
-    auto it = address != nullptr ? index_.find(address) : index_.end();
-    if (it == index_.end() || !it->second.current) return;
-    it->second.current.reset();
-    it->second.mirrored.reset();
+    Entry* entry = address != nullptr ? index_.Find(address) : nullptr;
+    if (entry == nullptr || !entry->current) return;
+    // The wrapper may go with the last reference: the entry is left alone before that.
+    std::shared_ptr<W> forgotten = std::move(entry->current);
+    entry->mirrored.reset();
     --count_;
     KeyChanged(address, nullptr);
   }
@@ -92,10 +95,8 @@ class InstanceMap {
   // the first call, so retire may change the map.
   template <class Retire>
   void RetireAll(const void* address, Retire retire) {
-    auto it = address != nullptr ? index_.find(address) : index_.end();
-    if (it == index_.end()) return;
-    auto node = index_.extract(it);
-    Entry& entry = node.mapped();
+    Entry entry;
+    if (address == nullptr || !index_.Take(address, entry)) return;
     if (entry.current) {
       --count_;
       KeyChanged(address, nullptr);
@@ -105,6 +106,14 @@ class InstanceMap {
     for (auto& weak : entry.more)
       if (auto w = weak.lock()) retire(w);
   }
+  // Calls f(wrapper) for the key map's wrapper of every address, in no particular order. f must
+  // not file or retire wrappers of this map.
+  template <class F>
+  void ForEachFiled(F f) const {
+    index_.ForEach([&f](const void*, const Entry& entry) {
+      if (entry.current) f(entry.current);
+    });
+  }
   bool Contains(const void* address) const {
     const Entry* entry = Find(address);
     return entry != nullptr && entry->current != nullptr;
@@ -112,8 +121,9 @@ class InstanceMap {
   const TMap<std::string, W>& Map() const {
     if (keys_stale_) {
       map_.Clear();
-      for (const auto& [address, entry] : index_)
+      index_.ForEach([this](const void* address, const Entry& entry) {
         if (entry.current) map_.Insert(AddressKey(address), entry.current);
+      });
       keys_stale_ = false;
     }
     return map_;
@@ -139,8 +149,7 @@ class InstanceMap {
   };
   const Entry* Find(const void* address) const {
     if (address == nullptr) return nullptr;
-    auto it = index_.find(address);
-    return it == index_.end() ? nullptr : &it->second;
+    return index_.Find(address);
   }
   // The key of the address now maps to *w, or to nothing for null.
   void KeyChanged(const void* address, const std::shared_ptr<W>* w) {
@@ -155,10 +164,7 @@ class InstanceMap {
 
   KeyUpkeep upkeep_;
   size_t count_ = 0;
-  // The index's nodes come from a pool of the map's own: a model load makes and retires wrappers
-  // by the thousand, and the pool hands their nodes to the next ones.
-  std::pmr::unsynchronized_pool_resource pool_;
-  std::pmr::unordered_map<const void*, Entry> index_{&pool_};
+  AddressTable<Entry> index_;
   mutable TMap<std::string, W> map_;
   mutable bool keys_stale_ = false;
 };
@@ -196,7 +202,7 @@ class FamilyWrapper : public Object, public std::enable_shared_from_this<Self> {
   template <class W>
   static std::shared_ptr<W> Bind(E* address) {
     if (address == nullptr) return nullptr;
-    auto w = std::make_shared<W>();
+    auto w = MakePooled<W>();
     w->instance = address;
     instance_map.Insert(address, w);
     return w;
