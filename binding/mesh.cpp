@@ -356,9 +356,13 @@ void TMesh::SkinMesh(int surf_no, int vid, int bone1, float weight1, int bone2, 
 }
 
 void TMesh::SetMatrix(const std::shared_ptr<TMatrix>& matrix) {
+  if (Matrix* given = TMatrix::GetInstance(matrix)) SetMatrix(*given);
+}
+
+void TMesh::SetMatrix(const Matrix& matrix) {
   Mesh* m = Engine();
-  Matrix* given = TMatrix::GetInstance(matrix);
-  if (!m || !given) return;
+  const Matrix* given = &matrix;
+  if (!m) return;
   Matrix local;
   if (m->parent) m->parent->MQ_GetInvMatrix(&local);
   local.Multiply(given);

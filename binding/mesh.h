@@ -15,6 +15,7 @@
 #include "binding/surface.h"
 
 class Bone;
+class Matrix;
 class Mesh;
 class Sprite;
 class TAnimationKeys;
@@ -93,6 +94,8 @@ class TMesh : public TEntity {
   // Gives the mesh the matrix as its local transform: the parent's inverse world matrix times the
   // matrix, split into position, rotation and scale.
   void SetMatrix(const std::shared_ptr<TMatrix>& matrix);
+  // The same from a matrix value.
+  void SetMatrix(const Matrix& matrix);
   void PositionAnimMesh(float x, float y, float z);
   void RotateAnimMesh(float pitch, float yaw, float roll);
   void ScaleAnimMesh(float x, float y, float z);

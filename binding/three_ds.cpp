@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 
 #include "binding/brush.h"
 #include "binding/mesh.h"
@@ -18,7 +17,9 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/loaders/three_ds_format.h"
+#include "engine/scene/entity.h"
 #include "engine/scene/file.h"
+#include "engine/scene/matrix.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void ReleaseMatrix(const std::shared_ptr<TMatrix>& matrix) {
   if (matrix) TMatrix::RetireAddress(matrix->instance);
 }
 
-void WriteTurned(const FileMatrix& m, TMatrix& out) {
+void WriteTurned(const FileMatrix& m, Matrix& out) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) out.grid[4 * c + r] = static_cast<float>(m[4 * kTurnedAxis[c] + kTurnedAxis[r]]);
 }
@@ -428,8 +429,8 @@ void T3DS::ParseMeshInfo(Cursor& info) {
   }
   // The first object of the name (a freed one's name reads as "").
   const auto named = std::find_if(objlist.begin(), objlist.end(), [&](const std::shared_ptr<TMesh>& m) {
-    const char* text = m->name();
-    return name == std::string_view(text ? text : "");
+    const Entity* e = m->instance;
+    return e != nullptr ? name == e->name : name.empty();
   });
   if (named == objlist.end()) return;
   const std::shared_ptr<TMesh>& mesh = *named;
@@ -449,7 +450,7 @@ std::shared_ptr<TEntity> T3DS::GetObject(int index) const {
 // the command frame: the object's vertices become the inverse of its matrix times p (when the
 // file's vertices are in world place), turned, and the object gets the matrix turned alike.
 void T3DS::PlaceObjects() {
-  std::shared_ptr<TMatrix> turned;
+  Matrix turned;
   for (const auto& mesh : objlist) {
     const auto found = matrixmap.find(mesh->EntityName());
     FileMatrix m{}, inverse{};
@@ -472,13 +473,11 @@ void T3DS::PlaceObjects() {
     }
     if (moved) *mesh->cull_radius = 0;
     if (placed) {
-      if (!turned) turned = TMatrix::CreateMatrix();
-      WriteTurned(m, *turned);
+      WriteTurned(m, turned);
       mesh->SetMatrix(turned);
     }
     mesh->UpdateNormals();
   }
-  ReleaseMatrix(turned);
 }
 
 // The keyframer's parent links, made after the matrices so that each object keeps its world
