@@ -138,7 +138,7 @@ void RebuildClassMirror(unsigned bit) {
 // entry, else the mirror is rebuilt, so it lands in engine order.
 void TakeIntoClassMirror(unsigned bit, const std::shared_ptr<TEntity>& w) {
   if ((w->mirrored_in & bit) != 0 || !MayBeListed(bit, w->instance)) return;
-  if (Mirrored(w->instance) != w) return;  // a second wrapper joins no mirror the first is in
+  if (!TEntity::entity_map.IsMirrored(w->instance, w.get())) return;  // a second wrapper joins no mirror the first is in
   if (EngineBack(bit) == w->instance) {
     MirrorOf(bit)->AddLast(w);
     w->mirrored_in |= bit;
@@ -367,16 +367,25 @@ T* At(Entity* e, std::ptrdiff_t place) {
 
 }  // namespace
 
+// The rows are unrolled, so that each field is a store at a place the compiler knows.
 void TEntity::BindEntityFields() {
   Entity* e = instance;
   const FieldPlaces& places = PlacesFrom(e);
-  for (size_t i = 0; i < std::size(kFloatFields); ++i) this->*kFloatFields[i].first = At<float>(e, places.floats[i]);
-  for (size_t i = 0; i < std::size(kIntFields); ++i) this->*kIntFields[i].first = At<int>(e, places.ints[i]);
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((this->*kFloatFields[I].first = At<float>(e, places.floats[I])), ...);
+  }(std::make_index_sequence<std::size(kFloatFields)>{});
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((this->*kIntFields[I].first = At<int>(e, places.ints[I])), ...);
+  }(std::make_index_sequence<std::size(kIntFields)>{});
 }
 
 void TEntity::UnbindFields() {
-  for (const auto& row : kFloatFields) this->*row.first = nullptr;
-  for (const auto& row : kIntFields) this->*row.first = nullptr;
+  [this]<size_t... I>(std::index_sequence<I...>) {
+    ((this->*kFloatFields[I].first = nullptr), ...);
+  }(std::make_index_sequence<std::size(kFloatFields)>{});
+  [this]<size_t... I>(std::index_sequence<I...>) {
+    ((this->*kIntFields[I].first = nullptr), ...);
+  }(std::make_index_sequence<std::size(kIntFields)>{});
   Entity* e = instance;
   // The matrices and the brush live inside the entity and go with it; so do a bone's keys.
   TMatrix::RetireAddress(&e->mat);
@@ -421,7 +430,7 @@ void TEntity::RebuildChildMirror() {
     if (w->mirror_host == this) w->mirror_host = nullptr;
   child_list->Clear();
   // Only the wrapper the mirrors hold for the entity keeps its child mirror.
-  if (instance != nullptr && Mirrored(instance).get() != this) return;
+  if (instance != nullptr && !entity_map.IsMirrored(instance, this)) return;
   bool unwrapped_child = false;
   if (instance != nullptr) {
     for (Entity* child : instance->child_list) {
@@ -443,7 +452,7 @@ void TEntity::TakeIntoHostMirror() {
   Entity* host = HostOf(instance);
   auto host_wrapper = Mirrored(host);
   if (mirror_host != nullptr && mirror_host != host_wrapper.get()) LeaveHostMirror();
-  if (!host_wrapper || Mirrored(instance).get() != this) return;
+  if (!host_wrapper || !entity_map.IsMirrored(instance, this)) return;
   if (mirror_host == host_wrapper.get()) return;
   if (!host->child_list.empty() && host->child_list.back() == instance) {
     host_wrapper->child_list->AddLast(shared_from_this());

@@ -108,6 +108,7 @@ template <class F>
 void TMesh::ForOtherWrappers(F f) {
   // The map's wrapper and the one the mirrors hold, when the change came through another (nearly
   // always the change came through the one wrapper there is).
+  if (TEntity::entity_map.SoleWrapper(instance, this)) return;
   const std::shared_ptr<TEntity> filed_entity = TEntity::GetObject(instance);
   const std::shared_ptr<TEntity> mirrored_entity = TEntity::entity_map.Mirrored(instance);
   const bool filed_other = filed_entity && filed_entity.get() != this;

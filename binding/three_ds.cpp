@@ -289,12 +289,12 @@ void T3DS::ParseMapList(TSurface& surface, Cursor& body) {
   float* set0 = s->vert_tex_coords0.data();
   float* set1 = s->vert_tex_coords1.data();
   three_ds::DiskMapping m;
-  bool written = false;
-  for (size_t i = 0; i < held && body.Read(m); ++i) {
-    if (i < room0) set0[2 * i] = m.u, set0[2 * i + 1] = -m.v, written = true;
-    if (i < room1) set1[2 * i] = m.u, set1[2 * i + 1] = -m.v, written = true;
+  size_t read = 0;
+  for (; read < held && body.Read(m); ++read) {
+    if (read < room0) set0[2 * read] = m.u, set0[2 * read + 1] = -m.v;
+    if (read < room1) set1[2 * read] = m.u, set1[2 * read + 1] = -m.v;
   }
-  if (written) s->reset_vbo |= 2;
+  if (std::min(read, std::max(room0, room1)) > 0) s->reset_vbo |= 2;
 }
 
 // The whole surface takes the material: the face numbers that follow are skipped.

@@ -106,6 +106,20 @@ class InstanceMap {
     for (auto& weak : entry.more)
       if (auto w = weak.lock()) retire(w);
   }
+  // Whether w is the key map's wrapper for the address and the only wrapper made for it since
+  // then: neither the key map nor the mirrors can hold another. One lookup, no reference taken.
+  bool SoleWrapper(const void* address, const W* w) const {
+    const Entry* entry = Find(address);
+    return entry != nullptr && entry->current.get() == w && entry->more.empty();
+  }
+  // Whether Mirrored(address) is w, without taking a reference in the usual case.
+  bool IsMirrored(const void* address, const W* w) const {
+    const Entry* entry = Find(address);
+    if (entry == nullptr || !entry->current) return false;
+    if (entry->current.get() == w && entry->more.empty()) return true;  // see SoleWrapper
+    if (auto m = entry->mirrored.lock()) return m.get() == w;
+    return entry->current.get() == w;
+  }
   // Calls f(wrapper) for the key map's wrapper of every address, in no particular order. f must
   // not file or retire wrappers of this map.
   template <class F>
