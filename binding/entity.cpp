@@ -561,6 +561,7 @@ void TEntity::FreeEntityList() {
   if (instance == nullptr) return;
   auto self = shared_from_this();
   std::vector<Entity*> subtree;
+  subtree.reserve(1 + instance->child_list.size());  // a loaded model is mostly one level deep
   CollectSubtree(instance, subtree);
   for (Entity* e : subtree) RetireAddress(e);
 }

@@ -59,6 +59,13 @@ uint8_t ColourByte(float value) {
   return v > 0 ? static_cast<uint8_t>(std::min(v, 255.0f)) : 0;  // NaN gives 0
 }
 
+// An object's name as EntityName reads it, without a copy (the names come from the file's
+// strings, which hold no zero byte).
+const std::string& NameOf(const TMesh& mesh) {
+  static const std::string kNone;
+  return mesh.instance != nullptr ? mesh.instance->name : kNone;
+}
+
 // ---- Matrix work in the file's frame (z up) ----
 
 // grid[4i + j] of an object's matrix: column i (the axes, then the origin), row j.
@@ -221,7 +228,7 @@ void T3DS::ParseTriMesh(const std::shared_ptr<TMesh>& mesh, Cursor& trimesh) {
     }
   });
   if (matrix) {
-    std::shared_ptr<TMatrix>& slot = matrixmap[mesh->EntityName()];
+    std::shared_ptr<TMatrix>& slot = matrixmap[NameOf(*mesh)];
     ReleaseMatrix(slot);
     slot = matrix;
   }
@@ -452,7 +459,7 @@ std::shared_ptr<TEntity> T3DS::GetObject(int index) const {
 void T3DS::PlaceObjects() {
   Matrix turned;
   for (const auto& mesh : objlist) {
-    const auto found = matrixmap.find(mesh->EntityName());
+    const auto found = matrixmap.find(NameOf(*mesh));
     FileMatrix m{}, inverse{};
     const bool placed = found != matrixmap.end();
     if (placed) std::copy(found->second->grid, found->second->grid + 16, m.begin());

@@ -95,8 +95,10 @@ class InstanceMap {
   // the first call, so retire may change the map.
   template <class Retire>
   void RetireAll(const void* address, Retire retire) {
+    // Most addresses retired have no entry (the engine announces every free): those build none.
+    if (Find(address) == nullptr) return;
     Entry entry;
-    if (address == nullptr || !index_.Take(address, entry)) return;
+    index_.Take(address, entry);
     if (entry.current) {
       --count_;
       KeyChanged(address, nullptr);
