@@ -406,10 +406,7 @@ void B3DLoad::ReadAnim() {
 }
 
 void B3DLoad::ReadVrts() {
-  b3d::VertexChunkHeader h;
-  h.flags = in_.Int();
-  h.tc_sets = in_.Int();
-  h.tc_size = in_.Int();
+  const b3d::VertexChunkHeader h = b3d::ReadVertexChunkHeader(in_);
   have_vertices_ = true;
   vertices_ = VertexSet{};
   VertexSet& v = vertices_;
@@ -418,13 +415,7 @@ void B3DLoad::ReadVrts() {
   const size_t record = layout.record;
   // The records the chunk holds whole, counted first: each starts where no tag does and fits in
   // the file. The arrays are then sized once and each vertex written in place.
-  const size_t start = in_.Pos();
-  size_t count = 0;
-  while (AtRecord() && in_.Has(record)) {
-    in_.Skip(record);
-    ++count;
-  }
-  in_.Seek(start);
+  const size_t count = b3d::CountRecords(in_, record, [this] { return AtRecord(); });
   v.count = count;
   v.coords.resize(3 * count), v.normals.resize(3 * count), v.colours.resize(4 * count);
   v.uv0.resize(2 * count), v.uv1.resize(2 * count);

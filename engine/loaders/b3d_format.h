@@ -21,6 +21,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/loaders/byte_cursor.h"
+
 namespace b3d {
 
 // The known tags in the order of their numbers (1 to 9); PHYS is known and numbered 0.
@@ -96,6 +98,27 @@ struct VertexChunkHeader {
   int32_t tc_sets = 0;
   int32_t tc_size = 0;
 };
+inline VertexChunkHeader ReadVertexChunkHeader(ByteCursor& in) {
+  VertexChunkHeader h;
+  h.flags = in.Int();
+  h.tc_sets = in.Int();
+  h.tc_size = in.Int();
+  return h;
+}
+
+// The whole records of `record` bytes from the cursor on, each starting where at_record() holds
+// (no tag starts there): counted, and the cursor left where it was.
+template <class AtRecord>
+size_t CountRecords(ByteCursor& in, size_t record, AtRecord at_record) {
+  const size_t start = in.Pos();
+  size_t count = 0;
+  while (at_record() && in.Has(record)) {
+    in.Skip(record);
+    ++count;
+  }
+  in.Seek(start);
+  return count;
+}
 // Where the last "TRIS" bytes of the file start; the file's size when there are none. Every TRIS
 // chunk starts there or before.
 inline size_t LastTris(std::span<const uint8_t> bytes) {

@@ -407,21 +407,12 @@ void B3DLoad::ReadAnim() {
 
 void B3DLoad::ReadVrts() {
   holder_ = std::make_unique<Surface>();
-  b3d::VertexChunkHeader h;
-  h.flags = in_.Int();
-  h.tc_sets = in_.Int();
-  h.tc_size = in_.Int();
+  const b3d::VertexChunkHeader h = b3d::ReadVertexChunkHeader(in_);
   vrts_flags_ = h.flags;
   const b3d::VertexLayout layout(h);
   const size_t record = layout.record;
   // The records the chunk holds whole: each starts where no tag does and fits in the file.
-  const size_t start = in_.Pos();
-  size_t count = 0;
-  while (AtRecord() && in_.Has(record)) {
-    in_.Skip(record);
-    ++count;
-  }
-  in_.Seek(start);
+  const size_t count = b3d::CountRecords(in_, record, [this] { return AtRecord(); });
   Surface& s = *holder_;
   s.vert_coords.resize(3 * count);
   s.vert_norm.resize(3 * count);
