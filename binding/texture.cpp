@@ -16,6 +16,7 @@
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
+#include "engine/render/mipmap_upload.h"
 #include "engine/render/render_to_texture.h"
 #include "engine/render/texture.h"
 #include "framework/pixmap.h"
@@ -142,8 +143,7 @@ std::shared_ptr<TTexture> TTexture::LoadTexture(const std::string& file_name, in
   if (t->texture != 0) glDeleteTextures(1, &t->texture);
   glGenTextures(1, &t->texture);
   glBindTexture(GL_TEXTURE_2D, t->texture);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, pixmap->width, pixmap->height, GL_RGBA, GL_UNSIGNED_BYTE,
-                    pixmap->pixels.data());
+  engine::BuildMipmaps(GL_TEXTURE_2D, GL_TEXTURE_2D, pixmap->width, pixmap->height, pixmap->pixels.data());
   w->InitFields();
   w->BufferToTex(pixmap->pixels.data(), 0);
   return w;

@@ -6,13 +6,13 @@
 #include "engine/render/render_to_texture.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "engine/render/camera.h"
+#include "engine/render/mipmap_upload.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/texture.h"
 #include "engine/scene/global.h"
@@ -107,7 +107,7 @@ bool EnsurePair(Texture& t) {
 void Texture::BufferToTex(const unsigned char* buffer, int /*frame*/) {
   if (buffer == nullptr || !Usable(*this)) return;
   glBindTexture(Target(*this), texture);
-  gluBuild2DMipmaps(ImageTarget(*this), GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+  engine::BuildMipmaps(Target(*this), ImageTarget(*this), width, height, buffer);
 }
 
 void Texture::BackBufferToTex(int /*frame*/) {

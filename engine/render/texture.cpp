@@ -3,7 +3,6 @@
 #include "engine/render/texture.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "engine/render/dds.h"
 #include "engine/render/decoded_image.h"
+#include "engine/render/mipmap_upload.h"
 #include "engine/render/render_to_texture.h"
 #include "engine/scene/file.h"
 
@@ -73,11 +73,12 @@ Texture* Register(std::unique_ptr<Texture> texture) {
 // otherwise read through null entry points.
 bool ContextReady() { return glGetString(GL_VERSION) != nullptr; }
 
-// Builds the mipmap chain of one RGBA image on target (a 2D target or a cube face).
-void BuildMipmaps(GLenum target, int width, int height, const unsigned char* pixels) {
+// Builds the mipmap chain of one RGBA image on target (a 2D target or a cube face) of the texture
+// bound to bound_target.
+void BuildMipmaps(GLenum bound_target, GLenum target, int width, int height, const unsigned char* pixels) {
   if (width <= 0 || height <= 0 || !pixels) return;  // nothing decoded: the name stays without an image
   if (!ContextReady()) return;
-  gluBuild2DMipmaps(target, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  engine::BuildMipmaps(bound_target, target, width, height, pixels);
 }
 
 // The whole image as one 2D texture on a new GL name.
@@ -86,7 +87,7 @@ void UploadSingle(Texture& texture, const DecodedImage& image) {
   texture.height = image.height;
   glGenTextures(1, &texture.texture);
   glBindTexture(GL_TEXTURE_2D, texture.texture);
-  BuildMipmaps(GL_TEXTURE_2D, image.width, image.height, image.Pixels());
+  BuildMipmaps(GL_TEXTURE_2D, GL_TEXTURE_2D, image.width, image.height, image.Pixels());
 }
 
 // A horizontal strip of six faces as a cube map. Rows are read with the image's own row length,
@@ -107,7 +108,7 @@ void UploadCubeStrip(Texture& texture, const DecodedImage& image) {
   for (int i = 0; i < 6; ++i) {
     CopyPixels(image.Pixels(), image.width, image.height, i * texture.width, 0, face.data(), texture.width,
                texture.height, kChannels);
-    BuildMipmaps(kFaces[i], texture.width, texture.height, face.data());
+    BuildMipmaps(GL_TEXTURE_CUBE_MAP, kFaces[i], texture.width, texture.height, face.data());
   }
 }
 
@@ -134,7 +135,7 @@ void UploadFrames(Texture& texture, const DecodedImage& image, int w, int h, int
     CopyPixels(image.Pixels(), image.width, image.height, w * (i % columns), h * (i / columns), frame.data(), w, h,
                kChannels);
     glBindTexture(GL_TEXTURE_2D, texture.frames[size_t(i)]);
-    BuildMipmaps(GL_TEXTURE_2D, w, h, frame.data());
+    BuildMipmaps(GL_TEXTURE_2D, GL_TEXTURE_2D, w, h, frame.data());
   }
   texture.texture = texture.frames[0];
   texture.width = w;

@@ -214,11 +214,13 @@ TEST_F(TextureTest, ImageOnlyThePixmapLoadersReadTakesTheFallbackRoad) {
   const std::vector<uint8_t> pixels = Pixels(t);
   EXPECT_EQ((std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4)), (std::vector<uint8_t>{200, 100, 50, 255}));
   ExpectTextureMirrorsHold();
-  // With its mipmaps.
+  // With its mipmaps, and the filters GL starts a texture with (the draw sets its own).
   glBindTexture(GL_TEXTURE_2D, *t->texture);
-  GLint level1 = 0;
+  GLint level1 = 0, min_filter = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
   EXPECT_GT(level1, 0);
+  EXPECT_EQ(min_filter, GL_NEAREST_MIPMAP_LINEAR);
   glBindTexture(GL_TEXTURE_2D, 0);
   t->FreeTexture();
   EXPECT_EQ(alive(), before);

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dds_writer.h"
 #include "engine/render/dds.h"
+#include "engine/render/fixed_texturing.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/file.h"
 #include "support/gl_context.h"
@@ -546,6 +548,108 @@ TEST_F(TextureTest, RealDdsFilesLoad) {
     ++loaded;
   }
   EXPECT_GT(loaded, 0);
+}
+
+// ---- Mipmap chains ----
+
+// The filters of the texture bound to target.
+std::pair<GLint, GLint> Filters(GLenum target, GLuint name) {
+  glBindTexture(target, name);
+  GLint min = 0, mag = 0;
+  glGetTexParameteriv(target, GL_TEXTURE_MIN_FILTER, &min);
+  glGetTexParameteriv(target, GL_TEXTURE_MAG_FILTER, &mag);
+  glBindTexture(target, 0);
+  return {min, mag};
+}
+
+// Every road that uploads an image leaves the texture with the filters GL starts it with (the
+// draw sets those the flags ask for) and its whole chain, each level box-filtered from level 0.
+TEST_F(TextureTest, UploadsKeepTheInitialFiltersAndBuildTheWholeChain) {
+  const std::pair<GLint, GLint> initial = {GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR};
+  const testgl::Rgba colour = {200, 40, 90, 255};
+  Image solid(8, 8);
+  solid.Fill(0, 0, 8, 8, colour);
+  Image strip(48, 8);
+  strip.Fill(0, 0, 48, 8, colour);
+  const std::string plain = WriteImage("solid.png", solid);
+  const std::string mipmapped = WriteImage("solid-mipmapped.png", solid);
+  const std::string cube = WriteImage("cube.png", strip);
+  const std::string frames = WriteImage("frames.png", strip);
+  const Texels buffer = Solid(8, 8, colour);
+  Texture* created = Texture::CreateTexture(8, 8, 0);
+  created->BufferToTex(buffer.data());
+  Texture* created_cube = Texture::CreateTexture(8, 8, 128);
+  created_cube->cube_face = 3;
+  created_cube->BufferToTex(buffer.data());
+  const struct {
+    const char* what;
+    GLenum bind_target, image_target;
+    GLuint name;
+  } cases[] = {
+      {"file, flags 0", GL_TEXTURE_2D, GL_TEXTURE_2D, Texture::LoadTexture(plain, 0)->texture},
+      {"file, flags 9", GL_TEXTURE_2D, GL_TEXTURE_2D, Texture::LoadTexture(mipmapped, 9)->texture},
+      {"cube strip", GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X, Texture::LoadTexture(cube, 128)->texture},
+      {"strip frame", GL_TEXTURE_2D, GL_TEXTURE_2D, Texture::LoadAnimTexture(frames, 0, 8, 8, 0, 6)->frames[5]},
+      {"created, uploaded", GL_TEXTURE_2D, GL_TEXTURE_2D, created->texture},
+      {"created cube, uploaded", GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, created_cube->texture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Filters(c.bind_target, c.name), initial);
+    for (int level = 0; level <= 3; ++level)
+      EXPECT_EQ(ReadTexels(c.bind_target, c.image_target, c.name, level), Solid(8 >> level, 8 >> level, colour))
+          << "level " << level;
+  }
+  // A texture drawn before keeps the filters the draw gave it when it is uploaded again.
+  glBindTexture(GL_TEXTURE_2D, created->texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  created->BufferToTex(buffer.data());
+  EXPECT_EQ(Filters(GL_TEXTURE_2D, created->texture), std::make_pair(GLint(GL_NEAREST), GLint(GL_LINEAR)));
+  created->FreeTexture();
+  created_cube->FreeTexture();
+}
+
+// A checkerboard of single texels drawn at its own size shows every texel; drawn four times
+// smaller with the mipmapped flag it shows level 2. The builder's box filter makes each texel of
+// level 1 (0 + 255 + 0 + 255 + 2) / 4 = 128, and so every texel of the levels below it.
+TEST_F(TextureTest, MinifiedMipmappedDrawShowsTheBoxFilteredLevel) {
+  Image board(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) board.Set(x, y, (x + y) % 2 ? testgl::Rgba{255, 255, 255, 255} : testgl::Rgba{0, 0, 0, 255});
+  Texture* t = Texture::LoadTexture(WriteImage("board.png", board), 9);
+  ASSERT_NE(t, nullptr);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, testgl::kSurfaceWidth, 0, testgl::kSurfaceHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, t->texture);
+  engine::SetSampling(GL_TEXTURE_2D, *t, GL_NEAREST);
+  engine::SetTextureEnvironment(0);  // replace: the pixel is the sample
+  const auto quad = [](float x, float y, float size) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(x, y);
+    glTexCoord2f(1, 0), glVertex2f(x + size, y);
+    glTexCoord2f(1, 1), glVertex2f(x + size, y + size);
+    glTexCoord2f(0, 1), glVertex2f(x, y + size);
+    glEnd();
+  };
+  quad(10, 10, 8);
+  quad(30, 10, 2);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // Texture row 0 is the file's top row and lands at the quad's bottom.
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const int v = (x + y) % 2 ? 255 : 0;
+      ExpectPixel(10 + x, 10 + y, {v, v, v, 255});
+    }
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) ExpectPixel(30 + x, 10 + y, {128, 128, 128, 255});
 }
 
 // ---- Freeing ----
