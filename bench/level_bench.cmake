@@ -7,8 +7,8 @@ target_compile_definitions(bench_level_bench PRIVATE
   GAME_DATA_DIR="${CMAKE_BINARY_DIR}/game"
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/build-samples")
 
-# Beside it, the peer engine's load of the same level packed as a .pk3, where its library is
-# installed (its headers build only as C++17).
+# Beside it, the peer engine's first load of the same level packed as a .pk3, through its OpenGL
+# driver, where its library is installed (its headers build only as C++17).
 find_library(PEER_IRRLICHT_LIBRARY Irrlicht)
 find_path(PEER_IRRLICHT_INCLUDE_DIR irrlicht.h PATH_SUFFIXES irrlicht)
 if(PEER_IRRLICHT_LIBRARY AND PEER_IRRLICHT_INCLUDE_DIR)

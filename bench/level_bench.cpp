@@ -1,9 +1,15 @@
 // The level reader and the demo's frame at 1280 x 720 in the headless context: LoadBSP's parse,
-// assemble and total times for castle1 and a real map (castle1 beside the peer engine's load of
-// the same level packed as a .pk3, with its textures and lightmaps), the frame (UpdateWorld and RenderWorld
-// from the player start) of the full castle1 scene as the game builds it (sound silent) and of
-// the real map's level, and beside each a bare program that draws the same triangles in one call
-// with the level's own map shader and one texture set, changing no state between frames.
+// assemble and total times for castle1 and a real map, loaded again and again in one process;
+// castle1's first load in a fresh process beside the peer engine's first load of the same level
+// packed as a .pk3 through its OpenGL driver on the same software renderer (FirstLoad); the frame
+// (UpdateWorld and RenderWorld from the player start) of the full castle1 scene as the game
+// builds it (sound silent) and of the real map's level, and beside each a bare program that draws
+// the same triangles in one call with the level's own map shader and one texture set, changing
+// no state between frames.
+//
+//   bench_level_bench --first-load ours|peer|peer-with-ours [PK3]
+// loads castle1 once in this process (the peer from PK3, which needs an X display) and prints
+// "first load <ms> ms, <n> textures, renderer <name>"; FirstLoad runs these children in turn.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -11,17 +17,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <numbers>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "binding/api.h"
+#include "engine/render/texture.h"
 #include "framework/runtime.h"
 #include "game/bsp.h"
 #include "game/bsp_file.h"
@@ -118,6 +129,34 @@ void LoadBsp(benchmark::State& state, const std::string& root, const std::string
   state.counters["total_ms"] = total / n;
 }
 
+// ---- castle1's first load in a fresh process ----
+
+// The image files of the data tree that our load of castle1 reads and the peer's does not: the
+// default maps, each level texture's normal map and the lightmap images (the peer makes its
+// lightmaps from the level file's own lump).
+std::vector<std::string> TexturesOnlyOursLoads() {
+  const fs::path data = GAME_DATA_DIR;
+  std::vector<std::string> files = {"textures/common/notex.jpg", "textures/common/notex_NRM.jpg"};
+  std::ifstream f(data / "maps/castle1/castle1.bsp", std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  for (const auto& t : ParseBspFile(bytes).textures) {
+    const std::string name = BspTextureName(t);
+    if (name.find("caulk") != std::string::npos || name.find("sky") != std::string::npos ||
+        name.find("noshader") != std::string::npos)
+      continue;
+    const std::string normal = name + "_NRM" + (name.find("/alpha/") != std::string::npos ? ".tga" : ".jpg");
+    if (fs::exists(data / normal) && std::find(files.begin(), files.end(), normal) == files.end())
+      files.push_back(normal);
+  }
+  for (int i = 0;; ++i) {
+    char lightmap[32];
+    std::snprintf(lightmap, sizeof lightmap, "maps/castle1/lm_%04d.jpg", i);
+    if (!fs::exists(data / lightmap)) break;
+    files.push_back(lightmap);
+  }
+  return files;
+}
+
 #if defined(LEVEL_BENCH_PEER)
 // castle1 packed as a .pk3 (deflated, as level packs are) from the generated data tree: the level
 // file, its lightmaps and every texture; empty when it cannot be made.
@@ -130,21 +169,120 @@ std::string Castle1Pk3() {
   if (std::system(command.c_str()) != 0 || !fs::exists(pk3)) return "";
   return pk3.string();
 }
-
-// The peer engine loads the level from the .pk3, textures and lightmaps included (its null
-// driver still decodes every image), and drops it all again after each load.
-void PeerLoadBsp(benchmark::State& state) {
-  const std::string pk3 = Castle1Pk3();
-  if (pk3.empty()) return state.SkipWithError("could not pack castle1 (zip missing?)");
-  peer::LevelLoader* loader = peer::OpenLevelArchive(pk3);
-  if (!loader) return state.SkipWithError("the peer could not open the .pk3");
-  int textures = 0;
-  for (auto _ : state) textures = peer::LoadAndDropLevel(loader, "maps/castle1/castle1.bsp");
-  peer::CloseLevelArchive(loader);
-  if (textures < 0) return state.SkipWithError("the peer could not load the level");
-  state.counters["textures"] = textures;
-}
 #endif
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One child: castle1 loaded once by one side, timed from the start of the load (the context or
+// device is made before), printed as "first load <ms> ms, <n> textures, renderer <name>". archive
+// is the .pk3 the peer reads.
+int FirstLoadChild(const std::string& side, const std::string& archive) {
+  if (side == "ours") {
+    if (!Context()) return 1;
+    fs::current_path(GAME_DATA_DIR);
+    const Clock::time_point start = Clock::now();
+    auto level = Quietly([] { return LoadLevel("castle1"); });
+    const double ms = MillisecondsSince(start);
+    std::printf("first load %.1f ms, %zu textures, renderer %s\n", ms, Texture::tex_list.size(),
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return 0;
+  }
+#if defined(LEVEL_BENCH_PEER)
+  if (side == "peer" || side == "peer-with-ours") {
+    peer::LevelLoader* loader = peer::OpenLevelArchive(archive);
+    if (!loader) return 1;
+    const std::vector<std::string> extra = side == "peer" ? std::vector<std::string>{} : TexturesOnlyOursLoads();
+    const Clock::time_point start = Clock::now();
+    const int textures = peer::LoadLevel(loader, "maps/castle1/castle1.bsp", extra);
+    const double ms = MillisecondsSince(start);
+    const std::string renderer = peer::Renderer(loader);
+    peer::CloseLevelArchive(loader);
+    if (textures < 0) return 1;
+    std::printf("first load %.1f ms, %d textures, renderer %s\n", ms, textures, renderer.c_str());
+    return 0;
+  }
+#endif
+  (void)archive;
+  return 2;
+}
+
+struct ChildLoad {
+  double ms = 0;
+  int textures = 0;
+  std::string renderer;
+};
+
+// Runs this program as a first-load child; nothing when the child failed.
+std::optional<ChildLoad> RunFirstLoadChild(const std::string& side, const std::string& archive) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --first-load " + side + " '" + archive + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  ChildLoad load;
+  char line[256];
+  bool found = false;
+  while (std::fgets(line, sizeof line, pipe)) {
+    int renderer_at = 0;
+    if (std::sscanf(line, "first load %lf ms, %d textures, renderer %n", &load.ms, &load.textures, &renderer_at) != 2 ||
+        renderer_at == 0)
+      continue;
+    load.renderer.assign(line + renderer_at);
+    while (!load.renderer.empty() && load.renderer.back() == '\n') load.renderer.pop_back();
+    found = true;
+  }
+  if (pclose(pipe) != 0 || !found) return std::nullopt;
+  return load;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// castle1's first load in a fresh process, ours beside the peer's through its OpenGL driver, once
+// with the peer's own textures and once with the ones only ours loads besides: kRuns children of
+// each side, taken in turn, and the median of each side. Ours: LoadBSP with its colour maps,
+// normal maps, lightmap images and GLSL programs. The peer sides need an X display (Xvfb, where
+// the same software renderer draws) and are left out without one.
+void FirstLoad(benchmark::State& state) {
+  constexpr int kRuns = 7;
+  std::vector<std::string> sides = {"ours"};
+  std::string archive = "-";
+#if defined(LEVEL_BENCH_PEER)
+  if (std::getenv("DISPLAY")) {
+    archive = Castle1Pk3();
+    if (!archive.empty()) sides.insert(sides.end(), {"peer", "peer-with-ours"});
+  }
+#endif
+  std::vector<std::vector<double>> ms(sides.size());
+  std::vector<int> textures(sides.size(), 0);
+  std::vector<std::string> renderers(sides.size());
+  for (auto _ : state) {
+    for (int run = 0; run < kRuns; ++run) {
+      for (size_t i = 0; i < sides.size(); ++i) {
+        const std::optional<ChildLoad> load = RunFirstLoadChild(sides[i], archive);
+        if (!load) return state.SkipWithError(("the " + sides[i] + " first load failed").c_str());
+        ms[i].push_back(load->ms);
+        textures[i] = load->textures;
+        renderers[i] = load->renderer;
+      }
+    }
+  }
+  for (size_t i = 0; i < sides.size(); ++i) {
+    std::string key = sides[i];
+    std::replace(key.begin(), key.end(), '-', '_');
+    state.counters[key + "_ms"] = Median(ms[i]);
+    state.counters[key + "_textures"] = textures[i];
+  }
+  state.counters["runs"] = kRuns;
+  std::string label = "ours on " + renderers[0];
+  label += sides.size() == 1 ? "; peer not run: needs its library and an X display" : "; peer on " + renderers[1];
+  state.SetLabel(label);
+}
 
 void Frame(benchmark::State& state) {
   for (auto _ : state) {
@@ -313,9 +451,7 @@ void BareFrame(benchmark::State& state, const std::string& root, const std::stri
 }
 
 BENCHMARK_CAPTURE(LoadBsp, castle1, GAME_DATA_DIR, "castle1")->Unit(benchmark::kMillisecond)->Iterations(5);
-#if defined(LEVEL_BENCH_PEER)
-BENCHMARK(PeerLoadBsp)->Name("PeerLoadBsp/castle1")->Unit(benchmark::kMillisecond)->Iterations(5);
-#endif
+BENCHMARK(FirstLoad)->Name("FirstLoad/castle1")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(LoadBsp, oa_dm4, RealMapRoot(), "oa_dm4")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Castle1Frame)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BareFrame, castle1, GAME_DATA_DIR, "castle1")->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -323,3 +459,12 @@ BENCHMARK(RealMapFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BareFrame, oa_dm4, RealMapRoot(), "oa_dm4")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--first-load") == 0) return FirstLoadChild(argv[2], argc > 3 ? argv[3] : "");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

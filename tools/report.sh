@@ -27,7 +27,10 @@ for bench in "$build"/bench/bench_*; do
   name=$(basename "$bench")
   [ -x "$bench" ] && [ "$name" != bench_collision_peer ] || continue
   echo "report: $name"
-  "$bench" --benchmark_out="$run/$name.json" --benchmark_out_format=json >"$run/$name.txt" 2>&1 ||
+  # The level benchmark's peer draws through its OpenGL driver in a window: a virtual X display.
+  display=()
+  if [ "$name" = bench_level_bench ]; then display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"); fi
+  "${display[@]}" "$bench" --benchmark_out="$run/$name.json" --benchmark_out_format=json >"$run/$name.txt" 2>&1 ||
     echo "report: $name failed (exit $?); see $run/$name.txt"
 done
 if [ -x "$build/bench/bench_collision_peer" ]; then

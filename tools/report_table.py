@@ -99,6 +99,37 @@ def model_load_rows(table, benchmarks):
                   ratio_text(entry["ours_us"], entry["peer_us"]))
 
 
+def level_load_rows(table, benchmarks):
+    """castle1's first load in a fresh process beside the peer's through its OpenGL driver on the same
+    software renderer, once with the peer's own textures and once with the ones only ours loads too
+    (bench_level_bench's FirstLoad: medians of alternating child processes)."""
+    entry = benchmarks.get("FirstLoad/castle1/iterations:1")
+    _, text = time_of(entry)
+    runs = f"median of {entry['runs']:.0f} alternating runs" if entry and "runs" in entry else "median of alternating runs"
+    textures = f"{entry['ours_textures']:.0f} textures" if entry and "ours_textures" in entry else "its textures"
+    measure = (f"Level load: castle1, first load in a fresh process (ours: LoadBSP, {textures} decoded and uploaded "
+               f"with mipmaps: colour maps, normal maps, lightmap images; the level's GLSL programs compiled and "
+               f"linked; {runs})")
+    peer = "peer engine, OpenGL driver on the same software renderer (Xvfb), castle1 from a .pk3"
+    sides = (("peer", "its own textures only ({n}colour maps and the level file's lightmaps; no normal maps, "
+                      "no shaders)", "{:.0f}: "),
+             ("peer_with_ours", "its own textures and those only ours loads ({n}normal maps, the lightmap images, "
+                                "the default maps)", "{:.0f} in all: "))
+    for key, what, count in sides:
+        if key != sides[0][0]:
+            measure = "Level load: castle1, first load in a fresh process (ours, as above)"
+        n = count.format(entry[key + "_textures"]) if entry and key + "_textures" in entry else ""
+        baseline = f"{peer}: {what.format(n=n)}"
+        if entry is None or "ours_ms" not in entry:
+            table.add(measure, text, baseline, "—", "—")
+        elif key + "_ms" not in entry:
+            table.add(measure, f"{number_text(entry['ours_ms'])} ms", baseline,
+                      "not run (needs the peer's library and an X display)", "—")
+        else:
+            table.add(measure, f"{number_text(entry['ours_ms'])} ms", baseline,
+                      f"{number_text(entry[key + '_ms'])} ms", ratio_text(entry["ours_ms"], entry[key + "_ms"]))
+
+
 def collision_rows(table, run_dir):
     """Instructions per sweep, pick and build, and build wall time, for each level measured."""
     path = os.path.join(run_dir, "collision_peer.txt")
@@ -159,20 +190,14 @@ def main():
     t.pair(b, "Render pass: 40,960 lit triangles in 20 textured surfaces, 1280x720 (RenderWorld)",
            "BM_RenderWorld/real_time", "bare one-call draw of the same triangles", "BM_BareSingleDraw/real_time")
     model_load_rows(t, b)
+    level_load_rows(t, b)
     for level in ("castle1", "oa_dm4"):
         entry = b.get(f"LoadBsp/{level}/iterations:5")
         note = ""
         if entry and "parse_ms" in entry:
             note = f" (parse {entry['parse_ms']:.0f} ms, assemble {entry['assemble_ms']:.0f} ms)"
-        if level == "castle1":  # beside the peer engine's load of the same level from a .pk3
-            peer_entry = b.get("PeerLoadBsp/castle1/iterations:5")
-            peer_note = f", {peer_entry['textures']:.0f} textures" if peer_entry and "textures" in peer_entry else ""
-            t.pair(b, f"BSP load: castle1 (LoadBSP with its textures, normal maps, lightmaps and shaders{note})",
-                   "LoadBsp/castle1/iterations:5",
-                   f"peer engine's load of castle1 packed as a .pk3 (textures and lightmaps{peer_note})",
-                   "PeerLoadBsp/castle1/iterations:5")
-            continue
-        t.alone(b, f"BSP load: {level} (LoadBSP with its textures and shaders)", f"LoadBsp/{level}/iterations:5", note)
+        t.alone(b, f"BSP load: {level}, loaded again and again in one process (LoadBSP with its textures and shaders)",
+                f"LoadBsp/{level}/iterations:5", note)
     t.pair(b, "Demo frame: castle1 scene, UpdateWorld + RenderWorld, 1280x720", "Castle1Frame/min_time:2.000",
            "bare one-call draw of the level's triangles", "BareFrame/castle1/min_time:2.000")
     t.pair(b, "Level frame: oa_dm4, UpdateWorld + RenderWorld, 1280x720", "RealMapFrame/min_time:2.000",

@@ -1,6 +1,7 @@
 // The peer engine's side of the level benchmark.
 #include "level_peer.h"
 
+#include <GL/gl.h>
 #include <irrlicht.h>
 
 namespace peer {
@@ -11,11 +12,12 @@ struct LevelLoader {
 
 LevelLoader* OpenLevelArchive(const std::string& archive) {
   irr::SIrrlichtCreationParameters params;
-  params.DriverType = irr::video::EDT_NULL;  // images are still decoded into textures
+  params.DriverType = irr::video::EDT_OPENGL;
+  params.WindowSize = irr::core::dimension2du(320, 240);
   params.LoggingLevel = irr::ELL_NONE;
   irr::IrrlichtDevice* device = irr::createDeviceEx(params);
   if (!device) return nullptr;
-  if (!device->getFileSystem()->addFileArchive(archive.c_str())) {
+  if (!device->getVideoDriver() || !device->getFileSystem()->addFileArchive(archive.c_str())) {
     device->drop();
     return nullptr;
   }
@@ -28,14 +30,17 @@ void CloseLevelArchive(LevelLoader* loader) {
   delete loader;
 }
 
-int LoadAndDropLevel(LevelLoader* loader, const std::string& name) {
-  irr::scene::ISceneManager* scene = loader->device->getSceneManager();
+std::string Renderer(LevelLoader*) {
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+int LoadLevel(LevelLoader* loader, const std::string& name, const std::vector<std::string>& extra_textures) {
   irr::video::IVideoDriver* driver = loader->device->getVideoDriver();
-  irr::scene::IAnimatedMesh* mesh = scene->getMesh(name.c_str());
-  const int textures = mesh ? static_cast<int>(driver->getTextureCount()) : -1;
-  if (mesh) scene->getMeshCache()->removeMesh(mesh);
-  driver->removeAllTextures();
-  return textures;
+  if (!loader->device->getSceneManager()->getMesh(name.c_str())) return -1;
+  for (const std::string& file : extra_textures)
+    if (!driver->getTexture(file.c_str())) return -1;
+  return static_cast<int>(driver->getTextureCount());
 }
 
 }  // namespace peer
