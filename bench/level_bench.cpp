@@ -131,6 +131,7 @@ void LoadBsp(benchmark::State& state, const std::string& root, const std::string
 
 // ---- castle1's first load in a fresh process ----
 
+#if defined(LEVEL_BENCH_PEER)
 // The image files of the data tree that our load of castle1 reads and the peer's does not: the
 // default maps, each level texture's normal map and the lightmap images (the peer makes its
 // lightmaps from the level file's own lump).
@@ -157,7 +158,6 @@ std::vector<std::string> TexturesOnlyOursLoads() {
   return files;
 }
 
-#if defined(LEVEL_BENCH_PEER)
 // castle1 packed as a .pk3 (deflated, as level packs are) from the generated data tree: the level
 // file, its lightmaps and every texture; empty when it cannot be made.
 std::string Castle1Pk3() {
