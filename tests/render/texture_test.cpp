@@ -638,10 +638,12 @@ TEST_F(TextureTest, MinifiedMipmappedDrawShowsTheBoxFilteredLevel) {
   };
   quad(10, 10, 8);
   quad(30, 10, 2);
+  engine::SetTextureEnvironment(2);
   glDisable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  EXPECT_EQ(Filters(GL_TEXTURE_2D, t->texture), std::make_pair(GLint(GL_LINEAR_MIPMAP_LINEAR), GLint(GL_LINEAR)));
   // Texture row 0 is the file's top row and lands at the quad's bottom.
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
