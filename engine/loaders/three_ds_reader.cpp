@@ -33,11 +33,13 @@ struct BrushDeleter {
   void operator()(Brush* b) const { Brush::FreeBrush(b); }
 };
 
-// A material surface and, per vertex, the object vertex it copies.
+// A material surface and, per vertex, which of the object vertices it copies that vertex copies:
+// numbered in the order of their first copy, so that smoothing works through no more than the
+// surface's own vertices however large the object is.
 struct CopiedSurface {
   Surface* surface;
   std::vector<int> source;
-  size_t sources;  // the object's vertex count
+  size_t sources;  // the object vertices copied
 };
 
 // The working state of one load.
@@ -45,7 +47,11 @@ struct Load {
   Mesh* mesh = nullptr;
   bool load_textures = true;
   Surface* object = nullptr;   // the current object surface, listed in the mesh
+  size_t object_at = 0;        // its place in the mesh's surface list
   std::vector<bool> claimed;   // per triangle of the object: taken by a face-material list
+  // Per object vertex, its number among the copies of the surface being made (-1: none yet);
+  // every entry is -1 again between surfaces.
+  std::vector<int> copy_number;
   std::vector<uint16_t> faces;  // scratch: the faces of one face-material list that are copied
   std::vector<CopiedSurface> copies;
   // The file's material brushes in order of making; painted surfaces keep copies of their own.
@@ -80,7 +86,7 @@ void FinishObject(Load& l) {
   l.claimed.clear();
   if (s->no_tris > 0) return;
   Mesh& m = *l.mesh;
-  m.surf_list.erase(std::find(m.surf_list.begin(), m.surf_list.end(), s));
+  m.surf_list.erase(m.surf_list.begin() + static_cast<std::ptrdiff_t>(l.object_at));
   --m.no_surfs;
   delete s;
 }
@@ -90,6 +96,7 @@ void FinishObject(Load& l) {
 void StartObject(Load& l, Cursor&) {
   FinishObject(l);
   l.object = new Surface();
+  l.object_at = l.mesh->surf_list.size();
   l.mesh->surf_list.push_back(l.object);
   ++l.mesh->no_surfs;
 }
@@ -160,8 +167,11 @@ Brush* FindMaterial(const Load& l, const std::string& name) {
 
 // Copies the three corners of each face (position and first coordinate set) into new vertices
 // of s, an empty surface, and adds their triangles: what AddVertex with the object's getters and
-// AddTriangle store, written in one pass. The faces are valid (TriangleValid).
-void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& s, std::vector<int>& source) {
+// AddTriangle store, written in one pass. The faces are valid (TriangleValid). Each vertex's
+// source is its object vertex's number among those copied (number: -1 for each object vertex,
+// and so again on return); returns how many were copied.
+size_t CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& s, std::vector<int>& source,
+                 std::vector<int>& number) {
   const size_t n = faces.size(), verts = 3 * n;
   s.vert_coords.resize(3 * verts);
   s.vert_norm.assign(3 * verts, 0.0f);
@@ -175,6 +185,7 @@ void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& 
   float* coords = s.vert_coords.data();
   float* tex = s.vert_tex_coords0.data();
   uint16_t* tris = s.tris.data();
+  size_t copied = 0;
   for (size_t f = 0; f < n; ++f) {
     const uint16_t* corners = &object.tris[3 * static_cast<size_t>(faces[f])];
     for (size_t k = 0; k < 3; ++k) {
@@ -182,14 +193,19 @@ void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& 
       const size_t src = corners[2 - k];  // corners are stored reversed
       std::memcpy(coords + 3 * v, &object.vert_coords[3 * src], 3 * sizeof(float));
       tex[2 * v] = at(2 * src), tex[2 * v + 1] = at(2 * src + 1);
-      source[v] = static_cast<int>(src);
+      int& copy = number[src];
+      if (copy < 0) copy = static_cast<int>(copied++);
+      source[v] = copy;
     }
     const auto first = static_cast<uint16_t>(3 * f);
     tris[3 * f] = static_cast<uint16_t>(first + 2), tris[3 * f + 1] = static_cast<uint16_t>(first + 1), tris[3 * f + 2] = first;
   }
+  for (const uint16_t face : faces)
+    for (size_t k = 0; k < 3; ++k) number[object.tris[3 * static_cast<size_t>(face) + k]] = -1;
   s.no_verts = static_cast<int>(verts);
   s.no_tris = static_cast<int>(n);
   if (n > 0) s.reset_vbo |= 19;
+  return copied;
 }
 
 // Face numbers past the object's triangles are ignored; a face listed twice is copied twice and
@@ -211,14 +227,15 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
     l.claimed[face] = true;
     if (l.object->TriangleValid(face)) faces.push_back(face);
   }
+  const size_t verts = static_cast<size_t>(l.object->no_verts);
+  if (l.copy_number.size() < verts) l.copy_number.resize(verts, -1);
   // A surface takes at most kMaxMaterialFaces faces; the rest go on in new ones.
   const std::span<const uint16_t> all(faces);
-  const size_t sources = static_cast<size_t>(l.object->no_verts);
   for (size_t first = 0; first == 0 || first < all.size(); first += kMaxMaterialFaces) {
     if (first > 0) s = l.mesh->CreateSurface();
-    l.copies.push_back({s, {}, sources});
-    CopyFaces(*l.object, all.subspan(first, std::min<size_t>(kMaxMaterialFaces, all.size() - first)), *s,
-              l.copies.back().source);
+    CopiedSurface& copy = l.copies.emplace_back(CopiedSurface{s, {}, 0});
+    copy.sources = CopyFaces(*l.object, all.subspan(first, std::min<size_t>(kMaxMaterialFaces, all.size() - first)), *s,
+                             copy.source, l.copy_number);
   }
   for (size_t i = made; i < l.mesh->surf_list.size(); ++i) l.mesh->surf_list[i]->PaintSurface(brush);
 }
@@ -374,13 +391,16 @@ Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_texture
     }
   FinishObject(l);
   // Normals as UpdateNormals works them out; a material surface's are grouped by the object
-  // vertices its corners copy.
+  // vertices its corners copy. The copy records are in the order of their surfaces in the list
+  // (both in the order of making; only object surfaces leave the list).
+  auto copied = l.copies.begin();
   for (Surface* s : l.mesh->surf_list) {
-    const auto copied = std::find_if(l.copies.begin(), l.copies.end(), [&](const CopiedSurface& c) { return c.surface == s; });
-    if (copied != l.copies.end())
+    if (copied != l.copies.end() && copied->surface == s) {
       SmoothCopies(*s, copied->source, copied->sources);
-    else
+      ++copied;
+    } else {
       s->UpdateNormals();
+    }
   }
   l.mesh->UpdateMat();
   return l.mesh;
