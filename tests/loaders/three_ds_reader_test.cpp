@@ -264,9 +264,13 @@ ObjectData SeamedGrid(int w, int h, int seam, int lists, uint32_t seed) {
 
 TEST_F(ThreeDsReaderTest, ManySmallListsOverLargeObjectsLoadAsTheFacesTheyCopy) {
   // Hundreds of lists over an object of 3,731 vertices, then a smaller object whose lists come
-  // after them; one list names only faces past the object's.
+  // after them: one naming only faces past the object's, one copying more vertices than the
+  // object has.
   std::vector<ObjectData> objects = {SeamedGrid(90, 40, 60, 400, 7), SeamedGrid(20, 10, 12, 50, 11)};
   objects[1].lists.push_back({3, {uint16_t(objects[1].f.size()), 60000}});
+  std::vector<uint16_t> most(objects[1].f.size() - 100);
+  for (size_t i = 0; i < most.size(); ++i) most[i] = uint16_t(most.size() - i);
+  objects[1].lists.push_back({5, most});
   std::vector<Chunk> editor;
   for (int m = 0; m < 7; ++m) editor.push_back(Material("lists_" + std::to_string(m), {Diffuse({ColourBytes(uint8_t(30 * m), 0, 0)})}));
   for (const ObjectData& o : objects) {
