@@ -33,11 +33,10 @@ struct BrushDeleter {
   void operator()(Brush* b) const { Brush::FreeBrush(b); }
 };
 
-// Per-object and per-list working arrays, kept for the thread's next load so that a large
-// object's scratch takes no fresh blocks at every load. Each is bounded by what one object holds
-// (16-bit counts and corners).
+// The working arrays of face-material lists, kept for the thread's next load so that a large
+// object's lists take no fresh blocks at every load. Each holds at most 65,535 entries (16-bit
+// counts and corners).
 struct Scratch {
-  std::vector<bool> claimed;     // per triangle of the object: taken by a face-material list
   std::vector<uint16_t> faces;   // the faces of one face-material list that are copied
   // Per object vertex, its number among the vertices copied into the surface being made (-1:
   // none yet); every entry is -1 again between surfaces.
@@ -54,6 +53,7 @@ struct Load {
   bool load_textures = true;
   Surface* object = nullptr;   // the current object surface, listed in the mesh
   size_t object_at = 0;        // its place in the mesh's surface list
+  std::vector<bool> claimed;   // per triangle of the object: taken by a face-material list
   Scratch& scratch;
   // The file's material brushes in order of making; painted surfaces keep copies of their own.
   std::vector<std::unique_ptr<Brush, BrushDeleter>> materials;
@@ -73,7 +73,7 @@ void FinishObject(Load& l) {
   Surface* s = l.object;
   if (!s) return;
   l.object = nullptr;
-  std::vector<bool>& claimed = l.scratch.claimed;
+  std::vector<bool>& claimed = l.claimed;
   if (std::find(claimed.begin(), claimed.end(), true) != claimed.end()) {
     const size_t count = std::min<size_t>(std::max(s->no_tris, 0), std::min(claimed.size(), s->tris.size() / 3));
     size_t kept = 0;
@@ -147,7 +147,7 @@ void ReadFaces(Load& l, Cursor& c) {
   for (size_t i = 0; i < whole && c.Read(f); ++i, out += 3) out[0] = f.c, out[1] = f.b, out[2] = f.a;
   if (whole > 0) s.reset_vbo |= 19;
   s.no_tris += static_cast<int>(whole);
-  l.scratch.claimed.resize(s.no_tris, false);
+  l.claimed.resize(s.no_tris, false);
 }
 
 // Both coordinate sets of each vertex the surface holds, as VertexTexCoords stores them: the
@@ -246,7 +246,7 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   uint16_t face = 0;
   for (int i = 0; i < count && c.Read(face); ++i) {
     if (face >= l.object->no_tris) continue;
-    scratch.claimed[face] = true;
+    l.claimed[face] = true;
     if (l.object->TriangleValid(face)) faces.push_back(face);
   }
   const size_t verts = static_cast<size_t>(l.object->no_verts);
@@ -405,7 +405,6 @@ Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_texture
   ChunkHeader main;
   if (!file.Read(main) || main.id != kMain || main.length != data.size()) return nullptr;
   thread_local Scratch scratch;
-  scratch.claimed.clear();
   Load l(scratch);
   l.load_textures = load_textures;
   const bool editor = FindEditor(file);
