@@ -10,11 +10,12 @@
 // benchmark reports is our median.
 //
 // Files: every B3D, 3DS and text .x model of the importer's test-model package, the minetest
-// models the tests read, the largest of the game's generated props, and two generated grids
-// (3DS of about 50,000 faces, .x of about 100,000). The copies get lower-case endings (the
-// entry points choose the reader by the ending) and the .x copies the version 0302 in their
-// header (the one version our reader takes; the other side reads either). MD2 loads every frame
-// on both sides: ours in one load, the other side one import per frame through the one importer.
+// models the tests read, the largest of the game's generated props, two generated grids (3DS of
+// about 50,000 faces, .x of about 100,000) and generated closed 3DS objects of 3,500 to 15,000
+// faces in one material or ten. The copies get lower-case endings (the entry points choose the
+// reader by the ending) and the .x copies the version 0302 in their header (the one version our
+// reader takes; the other side reads either). MD2 loads every frame on both sides: ours in one
+// load, the other side one import per frame through the one importer.
 //
 // Our side looks for the textures a file names and prints a line for each one it does not find,
 // as a program's load does; the lines go to /dev/null here, one write each as to a console. The
@@ -148,6 +149,12 @@ std::string Generated3ds(int n) {
                                     Object("grid", {TriMesh({Vertices(v), Faces(f, {FaceMaterials("bench_grid", all)})})})})})
                           .ToBytes();
   return Place("generated_50k.3ds", std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// A generated closed 3DS object (three_ds_writer::TorusFile) of one list per material.
+std::string GeneratedTorus3ds(const std::string& name, int columns, int rows, int materials, int vertices = 0, int faces = 0) {
+  const auto bytes = three_ds_writer::TorusFile(columns, rows, materials, materials, vertices, faces).ToBytes();
+  return Place(name, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // A .x grid mesh of 2 n^2 triangles with normals, coordinates and two materials.
@@ -314,6 +321,15 @@ const bool registered = [] {
                         "test1.3ds"})
     RegisterSample(kModels + "3DS/" + m);
   Register("generated_50k.3ds", Generated3ds(158));
+  // Objects of 3,500 and 15,000 faces in one material and in ten, and the sizes of two objects
+  // met in practice (3,582 vertices and 7,172 faces; 7,340 and 14,348), in one material.
+  for (const int materials : {1, 10}) {
+    const std::string tail = "f_" + std::to_string(materials) + "m.3ds";
+    Register("generated_3500" + tail, GeneratedTorus3ds("generated_3500" + tail, 50, 35, materials));
+    Register("generated_15000" + tail, GeneratedTorus3ds("generated_15000" + tail, 100, 75, materials));
+  }
+  Register("generated_7172f.3ds", GeneratedTorus3ds("generated_7172f.3ds", 199, 18, 1, 3582, 7172));
+  Register("generated_14348f.3ds", GeneratedTorus3ds("generated_14348f.3ds", 211, 34, 1, 7340, 14348));
   for (const char* m : {"Testwuson.X", "anim_test.x", "BCN_Epileptic.X", "kwxport_test_cubewithvcolors.x", "test.x", "test_cube_text.x"})
     RegisterSample(kModels + "X/" + m);
   Register("generated_100k.x", GeneratedX(224));

@@ -33,21 +33,28 @@ struct BrushDeleter {
   void operator()(Brush* b) const { Brush::FreeBrush(b); }
 };
 
-// A material surface and, per vertex, the object vertex it copies.
-struct CopiedSurface {
-  Surface* surface;
+// The working arrays of face-material lists, kept for the thread's next load so that a large
+// object's lists take no fresh blocks at every load. Each holds at most 65,535 entries (16-bit
+// counts and corners).
+struct Scratch {
+  std::vector<uint16_t> faces;   // the faces of one face-material list that are copied
+  // Per object vertex, its number among the vertices copied into the surface being made (-1:
+  // none yet); every entry is -1 again between surfaces.
+  std::vector<int> copy_number;
+  // Per vertex of the surface being made, the number of the object vertex it copies.
   std::vector<int> source;
-  size_t sources;  // the object's vertex count
 };
 
 // The working state of one load.
 struct Load {
+  explicit Load(Scratch& kept) : scratch(kept) {}
+
   Mesh* mesh = nullptr;
   bool load_textures = true;
   Surface* object = nullptr;   // the current object surface, listed in the mesh
+  size_t object_at = 0;        // its place in the mesh's surface list
   std::vector<bool> claimed;   // per triangle of the object: taken by a face-material list
-  std::vector<uint16_t> faces;  // scratch: the faces of one face-material list that are copied
-  std::vector<CopiedSurface> copies;
+  Scratch& scratch;
   // The file's material brushes in order of making; painted surfaces keep copies of their own.
   std::vector<std::unique_ptr<Brush, BrushDeleter>> materials;
   Brush* material = nullptr;   // the current material, in the material list
@@ -59,16 +66,19 @@ struct Load {
 
 // Removes the claimed triangles in one pass, keeping the others in order, as clearing the
 // triangles and adding the others again would leave them; and the object surface itself when no
-// triangle is left.
+// triangle is left. A surface that stays gets the arrays AddVertex fills besides coordinates and
+// the first set (the second set holds what the first does: mapping lists write both alike), and
+// its normals: nothing changes it after this.
 void FinishObject(Load& l) {
   Surface* s = l.object;
   if (!s) return;
   l.object = nullptr;
-  if (std::find(l.claimed.begin(), l.claimed.end(), true) != l.claimed.end()) {
-    const size_t count = std::min<size_t>(std::max(s->no_tris, 0), std::min(l.claimed.size(), s->tris.size() / 3));
+  std::vector<bool>& claimed = l.claimed;
+  if (std::find(claimed.begin(), claimed.end(), true) != claimed.end()) {
+    const size_t count = std::min<size_t>(std::max(s->no_tris, 0), std::min(claimed.size(), s->tris.size() / 3));
     size_t kept = 0;
     for (size_t t = 0; t < count; ++t) {
-      if (l.claimed[t]) continue;
+      if (claimed[t]) continue;
       if (kept != t) std::copy_n(&s->tris[3 * t], 3, &s->tris[3 * kept]);
       ++kept;
     }
@@ -77,10 +87,17 @@ void FinishObject(Load& l) {
     s->tri_array_size = 1;
     s->reset_vbo = -1;
   }
-  l.claimed.clear();
-  if (s->no_tris > 0) return;
+  claimed.clear();
+  if (s->no_tris > 0) {
+    const size_t verts = static_cast<size_t>(s->no_verts);
+    s->vert_norm.assign(3 * verts, 0.0f);
+    s->vert_col.assign(4 * verts, 1.0f);
+    s->vert_tex_coords1 = s->vert_tex_coords0;
+    s->UpdateNormals();
+    return;
+  }
   Mesh& m = *l.mesh;
-  m.surf_list.erase(std::find(m.surf_list.begin(), m.surf_list.end(), s));
+  m.surf_list.erase(m.surf_list.begin() + static_cast<std::ptrdiff_t>(l.object_at));
   --m.no_surfs;
   delete s;
 }
@@ -90,13 +107,16 @@ void FinishObject(Load& l) {
 void StartObject(Load& l, Cursor&) {
   FinishObject(l);
   l.object = new Surface();
+  l.object_at = l.mesh->surf_list.size();
   l.mesh->surf_list.push_back(l.object);
   ++l.mesh->no_surfs;
 }
 
 void ReadObjectName(Load&, Cursor& c) { c.ReadString(); }
 
-// Each vertex is stored as AddVertex stores it; vertices past what a surface holds are dropped.
+// Each vertex's coordinates and first set are stored as AddVertex stores them (its other arrays
+// wait for FinishObject: an object whose faces all go to material surfaces never needs them);
+// vertices past what a surface holds are dropped.
 void ReadVertices(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
@@ -106,10 +126,7 @@ void ReadVertices(Load& l, Cursor& c) {
   const size_t added = std::min<size_t>(whole, static_cast<size_t>(std::max(kMaxSurfaceVertices - s.no_verts, 0)));
   const size_t first = static_cast<size_t>(s.no_verts);
   s.vert_coords.resize(3 * (first + added));
-  s.vert_norm.resize(3 * (first + added), 0.0f);
-  s.vert_col.resize(4 * (first + added), 1.0f);
   s.vert_tex_coords0.resize(2 * (first + added), 0.0f);
-  s.vert_tex_coords1.resize(2 * (first + added), 0.0f);
   float* out = s.vert_coords.data() + 3 * first;
   DiskVertex v;
   for (size_t i = 0; i < added && c.Read(v); ++i, out += 3) out[0] = v.x, out[1] = v.y, out[2] = -v.z;
@@ -133,18 +150,18 @@ void ReadFaces(Load& l, Cursor& c) {
   l.claimed.resize(s.no_tris, false);
 }
 
-// Both coordinate sets of each vertex the surface holds, as VertexTexCoords stores them.
+// Both coordinate sets of each vertex the surface holds, as VertexTexCoords stores them: the
+// first here, the second as a copy of the first when the object is finished.
 void ReadMapping(Load& l, Cursor& c) {
   uint16_t count = 0;
   if (!l.object || !c.Read(count)) return;
   Surface& s = *l.object;
-  const size_t held = std::min({static_cast<size_t>(std::max(s.no_verts, 0)), s.vert_tex_coords0.size() / 2,
-                                s.vert_tex_coords1.size() / 2});
+  const size_t held = std::min(static_cast<size_t>(std::max(s.no_verts, 0)), s.vert_tex_coords0.size() / 2);
   const size_t n = std::min({static_cast<size_t>(count), c.remaining() / DiskMapping::kSize, held});
   DiskMapping m;
   for (size_t i = 0; i < n && c.Read(m); ++i) {
-    s.vert_tex_coords0[2 * i] = s.vert_tex_coords1[2 * i] = m.u;
-    s.vert_tex_coords0[2 * i + 1] = s.vert_tex_coords1[2 * i + 1] = -m.v;
+    s.vert_tex_coords0[2 * i] = m.u;
+    s.vert_tex_coords0[2 * i + 1] = -m.v;
   }
   if (n > 0) s.reset_vbo |= 2;
 }
@@ -160,9 +177,17 @@ Brush* FindMaterial(const Load& l, const std::string& name) {
 
 // Copies the three corners of each face (position and first coordinate set) into new vertices
 // of s, an empty surface, and adds their triangles: what AddVertex with the object's getters and
-// AddTriangle store, written in one pass. The faces are valid (TriangleValid).
-void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& s, std::vector<int>& source) {
+// AddTriangle store, written in one pass. The faces are valid (TriangleValid). Each vertex's
+// source says which object vertex it copies, for smoothing to group copies by; returns how many
+// source numbers there are. A surface of fewer vertices than the object numbers the object
+// vertices it copies in the order of their first copy (number: -1 for each object vertex, and
+// so again on return), so that no surface costs the object's size; a larger one uses the object's
+// own numbers, which cost no more than the surface.
+size_t CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& s, std::vector<int>& source,
+                 std::vector<int>& number) {
   const size_t n = faces.size(), verts = 3 * n;
+  const size_t object_verts = static_cast<size_t>(object.no_verts);
+  const bool renumber = verts < object_verts;
   s.vert_coords.resize(3 * verts);
   s.vert_norm.assign(3 * verts, 0.0f);
   s.vert_col.assign(4 * verts, 1.0f);
@@ -175,6 +200,7 @@ void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& 
   float* coords = s.vert_coords.data();
   float* tex = s.vert_tex_coords0.data();
   uint16_t* tris = s.tris.data();
+  size_t copied = 0;
   for (size_t f = 0; f < n; ++f) {
     const uint16_t* corners = &object.tris[3 * static_cast<size_t>(faces[f])];
     for (size_t k = 0; k < 3; ++k) {
@@ -182,7 +208,13 @@ void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& 
       const size_t src = corners[2 - k];  // corners are stored reversed
       std::memcpy(coords + 3 * v, &object.vert_coords[3 * src], 3 * sizeof(float));
       tex[2 * v] = at(2 * src), tex[2 * v + 1] = at(2 * src + 1);
-      source[v] = static_cast<int>(src);
+      if (renumber) {
+        int& copy = number[src];
+        if (copy < 0) copy = static_cast<int>(copied++);
+        source[v] = copy;
+      } else {
+        source[v] = static_cast<int>(src);
+      }
     }
     const auto first = static_cast<uint16_t>(3 * f);
     tris[3 * f] = static_cast<uint16_t>(first + 2), tris[3 * f + 1] = static_cast<uint16_t>(first + 1), tris[3 * f + 2] = first;
@@ -190,10 +222,15 @@ void CopyFaces(const Surface& object, std::span<const uint16_t> faces, Surface& 
   s.no_verts = static_cast<int>(verts);
   s.no_tris = static_cast<int>(n);
   if (n > 0) s.reset_vbo |= 19;
+  if (!renumber) return object_verts;
+  for (const uint16_t face : faces)
+    for (size_t k = 0; k < 3; ++k) number[object.tris[3 * static_cast<size_t>(face) + k]] = -1;
+  return copied;
 }
 
 // Face numbers past the object's triangles are ignored; a face listed twice is copied twice and
-// removed once.
+// removed once. Each surface made gets its normals at once, grouped by the object vertices its
+// corners copy: nothing changes it later.
 void ReadFaceMaterials(Load& l, Cursor& c) {
   if (!l.object) return;
   Brush* brush = FindMaterial(l, c.ReadString());
@@ -202,7 +239,8 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
   Surface* s = l.mesh->CreateSurface();
   // The surfaces this list makes: the mesh's last ones from here on.
   const size_t made = l.mesh->surf_list.size() - 1;
-  std::vector<uint16_t>& faces = l.faces;
+  Scratch& scratch = l.scratch;
+  std::vector<uint16_t>& faces = scratch.faces;
   faces.clear();
   faces.reserve(std::min<size_t>(count, c.remaining() / 2));
   uint16_t face = 0;
@@ -211,14 +249,15 @@ void ReadFaceMaterials(Load& l, Cursor& c) {
     l.claimed[face] = true;
     if (l.object->TriangleValid(face)) faces.push_back(face);
   }
+  const size_t verts = static_cast<size_t>(l.object->no_verts);
+  if (scratch.copy_number.size() < verts) scratch.copy_number.resize(verts, -1);
   // A surface takes at most kMaxMaterialFaces faces; the rest go on in new ones.
   const std::span<const uint16_t> all(faces);
-  const size_t sources = static_cast<size_t>(l.object->no_verts);
   for (size_t first = 0; first == 0 || first < all.size(); first += kMaxMaterialFaces) {
     if (first > 0) s = l.mesh->CreateSurface();
-    l.copies.push_back({s, {}, sources});
-    CopyFaces(*l.object, all.subspan(first, std::min<size_t>(kMaxMaterialFaces, all.size() - first)), *s,
-              l.copies.back().source);
+    const size_t copied = CopyFaces(*l.object, all.subspan(first, std::min<size_t>(kMaxMaterialFaces, all.size() - first)),
+                                    *s, scratch.source, scratch.copy_number);
+    SmoothCopies(*s, scratch.source, copied);
   }
   for (size_t i = made; i < l.mesh->surf_list.size(); ++i) l.mesh->surf_list[i]->PaintSurface(brush);
 }
@@ -365,7 +404,8 @@ Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_texture
   Cursor file(data);
   ChunkHeader main;
   if (!file.Read(main) || main.id != kMain || main.length != data.size()) return nullptr;
-  Load l;
+  thread_local Scratch scratch;
+  Load l(scratch);
   l.load_textures = load_textures;
   const bool editor = FindEditor(file);
   l.mesh = Mesh::CreateMesh(parent);
@@ -373,15 +413,6 @@ Mesh* Read3DS(std::span<const std::byte> data, Entity* parent, bool load_texture
     while (Step(l, file)) {
     }
   FinishObject(l);
-  // Normals as UpdateNormals works them out; a material surface's are grouped by the object
-  // vertices its corners copy.
-  for (Surface* s : l.mesh->surf_list) {
-    const auto copied = std::find_if(l.copies.begin(), l.copies.end(), [&](const CopiedSurface& c) { return c.surface == s; });
-    if (copied != l.copies.end())
-      SmoothCopies(*s, copied->source, copied->sources);
-    else
-      s->UpdateNormals();
-  }
   l.mesh->UpdateMat();
   return l.mesh;
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/mesh.h"
@@ -203,6 +205,119 @@ TEST_F(ThreeDsReaderTest, BigObjectsLoadEveryFaceInSurfacesOf16BitCorners) {
   ASSERT_EQ(TriangleCounts(*wide), (std::vector<int>{1}));
   EXPECT_EQ(wide->GetSurface(1)->CountVertices(), 40000);
   EXPECT_FLOAT_EQ(wide->GetSurface(1)->VertexZ(39999), 9);
+}
+
+// The first difference between the vertex and triangle arrays of two surfaces, compared bit for
+// bit, or "" when there is none.
+std::string Difference(const Surface& a, const Surface& b) {
+  if (a.no_verts != b.no_verts || a.no_tris != b.no_tris)
+    return "counts " + std::to_string(a.no_verts) + "/" + std::to_string(a.no_tris) + " against " +
+           std::to_string(b.no_verts) + "/" + std::to_string(b.no_tris);
+  const struct { const char* what; const std::vector<float>& x; const std::vector<float>& y; } arrays[] = {
+      {"coordinates", a.vert_coords, b.vert_coords}, {"normals", a.vert_norm, b.vert_norm},
+      {"colours", a.vert_col, b.vert_col},           {"set 0", a.vert_tex_coords0, b.vert_tex_coords0},
+      {"set 1", a.vert_tex_coords1, b.vert_tex_coords1}};
+  for (const auto& c : arrays) {
+    if (c.x.size() != c.y.size()) return std::string(c.what) + " sizes differ";
+    for (size_t i = 0; i < c.x.size(); ++i)
+      if (std::memcmp(&c.x[i], &c.y[i], sizeof(float)) != 0)
+        return std::string(c.what) + " [" + std::to_string(i) + "] " + std::to_string(c.x[i]) + " against " +
+               std::to_string(c.y[i]);
+  }
+  return a.tris == b.tris ? "" : "triangles differ";
+}
+
+// One object of a generated file, as the file states it.
+struct ObjectData {
+  std::vector<Vec3> v;
+  std::vector<UV> uv;
+  std::vector<Face> f;
+  std::vector<std::pair<int, std::vector<uint16_t>>> lists;  // material number, face numbers
+};
+
+// A w x h grid of faces whose columns from `seam` on repeat the positions of the first ones, on
+// even rows moved by less than the smoothing's grouping tolerance, with `lists` face-material
+// lists of 1 to 30 faces drawn at random (some past the faces, some taken twice, most faces
+// taken by none) over seven materials.
+ObjectData SeamedGrid(int w, int h, int seam, int lists, uint32_t seed) {
+  ObjectData o;
+  for (int y = 0; y <= h; ++y)
+    for (int x = 0; x <= w; ++x) {
+      const float moved = x >= seam && y % 2 == 0 ? 4e-7f : 0.0f;
+      o.v.push_back({0.01f * float(x % seam) + moved, 0.01f * float(y), 0.01f * float((x * y) % 5)});
+      o.uv.push_back({float(x) / float(w), float(y) / float(h)});
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t a = uint16_t(y * (w + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + w + 1), d = uint16_t(c + 1);
+      o.f.push_back({a, b, d});
+      o.f.push_back({d, c, a});
+    }
+  const auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+  for (int i = 0; i < lists; ++i) {
+    std::vector<uint16_t> faces(1 + next(30));
+    for (uint16_t& face : faces) face = uint16_t(next(uint32_t(o.f.size()) + 4));
+    o.lists.push_back({int(next(7)), std::move(faces)});
+  }
+  return o;
+}
+
+TEST_F(ThreeDsReaderTest, ManySmallListsOverLargeObjectsLoadAsTheFacesTheyCopy) {
+  // Hundreds of lists over an object of 3,731 vertices, then a smaller object whose lists come
+  // after them: one naming only faces past the object's, one copying more vertices than the
+  // object has.
+  std::vector<ObjectData> objects = {SeamedGrid(90, 40, 60, 400, 7), SeamedGrid(20, 10, 12, 50, 11)};
+  objects[1].lists.push_back({3, {uint16_t(objects[1].f.size()), 60000}});
+  std::vector<uint16_t> most(objects[1].f.size() - 100);
+  for (size_t i = 0; i < most.size(); ++i) most[i] = uint16_t(most.size() - i);
+  objects[1].lists.push_back({5, most});
+  std::vector<Chunk> editor;
+  for (int m = 0; m < 7; ++m) editor.push_back(Material("lists_" + std::to_string(m), {Diffuse({ColourBytes(uint8_t(30 * m), 0, 0)})}));
+  for (const ObjectData& o : objects) {
+    std::vector<Chunk> lists;
+    for (const auto& [material, faces] : o.lists) lists.push_back(FaceMaterials("lists_" + std::to_string(material), faces));
+    editor.push_back(Object("seamed", {TriMesh({Vertices(o.v), Mapping(o.uv), Faces(o.f, lists)})}));
+  }
+  Mesh* m = Read(Main({Editor(std::move(editor))}));
+  ASSERT_NE(m, nullptr);
+
+  // What the API builds from the same data: the object surface with the faces no list takes, then
+  // per list a surface of three new vertices per face it takes.
+  size_t at = 0;
+  for (size_t k = 0; k < objects.size(); ++k) {
+    const ObjectData& o = objects[k];
+    std::vector<bool> taken(o.f.size());
+    for (const auto& list : o.lists)
+      for (uint16_t face : list.second)
+        if (face < o.f.size()) taken[face] = true;
+    Surface object;
+    for (size_t i = 0; i < o.v.size(); ++i) {
+      object.AddVertex(o.v[i].x, o.v[i].y, o.v[i].z, o.uv[i].u, -o.uv[i].v);
+      object.VertexTexCoords(int(i), o.uv[i].u, -o.uv[i].v, 0, 1);
+    }
+    for (size_t t = 0; t < o.f.size(); ++t)
+      if (!taken[t]) object.AddTriangle(o.f[t].a, o.f[t].b, o.f[t].c);
+    object.UpdateNormals();
+    ASSERT_LT(at, m->surf_list.size());
+    EXPECT_EQ(Difference(*m->surf_list[at++], object), "") << "object " << k;
+    for (size_t i = 0; i < o.lists.size(); ++i) {
+      const auto& [material, faces] = o.lists[i];
+      Surface copy;
+      for (uint16_t face : faces) {
+        if (face >= o.f.size()) continue;
+        const int first = copy.CountVertices();
+        for (uint16_t corner : {o.f[face].a, o.f[face].b, o.f[face].c})
+          copy.AddVertex(o.v[corner].x, o.v[corner].y, o.v[corner].z, o.uv[corner].u, -o.uv[corner].v);
+        copy.AddTriangle(first, first + 1, first + 2);
+      }
+      copy.UpdateNormals();
+      ASSERT_LT(at, m->surf_list.size());
+      const Surface& loaded = *m->surf_list[at++];
+      EXPECT_EQ(Difference(loaded, copy), "") << "object " << k << ", list " << i;
+      EXPECT_NEAR(loaded.brush->red * 255, 30 * material, 1e-3) << "object " << k << ", list " << i;
+    }
+  }
+  EXPECT_EQ(at, m->surf_list.size());
 }
 
 // ---- State between loads ----

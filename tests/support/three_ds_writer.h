@@ -4,6 +4,7 @@
 //   const auto bytes = Main({Editor({Object("box", {TriMesh({Vertices(v), Faces(f)})})})}).ToBytes();
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -168,5 +169,42 @@ inline Chunk Map(uint16_t id, const std::string& file, std::vector<Chunk> params
 // A square of two faces in the z = 0 plane, corners (0,0) (1,0) (1,1) (0,1).
 inline std::vector<Vec3> SquareVertices() { return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}; }
 inline std::vector<Face> SquareFaces() { return {{0, 1, 2}, {2, 3, 0}}; }
+
+// A file of one closed object, about two faces per vertex as a modelled one has: a torus of
+// columns x rows vertices and twice as many faces, with mapping coordinates, padded to `vertices`
+// (unused ones) and `faces` (the first faces again) where those are larger. Its faces go in
+// `lists` face-material lists of consecutive faces; list i names material i % materials, and
+// each material is defined before the object.
+inline Chunk TorusFile(int columns, int rows, int lists, int materials, int vertices = 0, int faces = 0) {
+  std::vector<Vec3> v;
+  std::vector<UV> uv;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const float a = 6.2831853f * float(c) / float(columns), b = 6.2831853f * float(r) / float(rows);
+      const float ring = 10.0f + 3.0f * std::cos(b);
+      v.push_back({ring * std::cos(a), ring * std::sin(a), 3.0f * std::sin(b)});
+      uv.push_back({float(c) / float(columns), float(r) / float(rows)});
+    }
+  while (v.size() < static_cast<size_t>(vertices)) v.push_back({0.0f, 0.0f, float(v.size())}), uv.push_back({0.0f, 0.0f});
+  std::vector<Face> f;
+  const auto at = [&](int c, int r) { return static_cast<uint16_t>((r % rows) * columns + c % columns); };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      f.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
+      f.push_back({at(c + 1, r + 1), at(c, r + 1), at(c, r)});
+    }
+  for (size_t i = 0; f.size() < static_cast<size_t>(faces); ++i) f.push_back(f[i]);
+  std::vector<Chunk> editor, in_faces;
+  for (int m = 0; m < materials; ++m)
+    editor.push_back(Material("torus_" + std::to_string(m), {Diffuse({ColourBytes(static_cast<uint8_t>(m), 180, 160)})}));
+  for (int i = 0; i < lists; ++i) {
+    std::vector<uint16_t> run;
+    for (size_t t = f.size() * size_t(i) / size_t(lists); t < f.size() * size_t(i + 1) / size_t(lists); ++t)
+      run.push_back(static_cast<uint16_t>(t));
+    in_faces.push_back(FaceMaterials("torus_" + std::to_string(i % materials), run));
+  }
+  editor.push_back(Object("torus", {TriMesh({Vertices(v), Mapping(uv), Faces(f, std::move(in_faces))})}));
+  return Main({Editor(std::move(editor))});
+}
 
 }  // namespace three_ds_writer
