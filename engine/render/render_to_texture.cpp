@@ -76,19 +76,19 @@ GLint Limit(GLenum what) {
   return value;
 }
 
-// A live texture whose size the driver takes, with a face to work on. Cube faces are square, so
-// a cube map of another shape can never be made: refused with a line (an upload of it would read
-// the caller's width x height buffer as some other shape).
+// Cube faces are square, so a cube map of another shape can never be made: refused with a line
+// (an upload of it would read the caller's width x height buffer as some other shape).
+bool SquareFaces(const Texture& t) {
+  if (t.width == t.height) return true;
+  engine::EngineLog("Error: Cube Map Faces Not Square: " + std::to_string(t.width) + " x " + std::to_string(t.height));
+  return false;
+}
+
+// A live texture whose size the driver takes, with a face to work on.
 bool Usable(const Texture& t) {
   if (t.texture == 0 || ImageTarget(t) == 0 || t.width <= 0 || t.height <= 0) return false;
   const GLint limit = Limit(IsCube(t) ? GL_MAX_CUBE_MAP_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE);
-  if (t.width > limit || t.height > limit) return false;
-  if (IsCube(t) && t.width != t.height) {
-    engine::EngineLog("Error: Cube Map Faces Not Square: " + std::to_string(t.width) + " x " +
-                      std::to_string(t.height));
-    return false;
-  }
-  return true;
+  return t.width <= limit && t.height <= limit && (!IsCube(t) || SquareFaces(t));
 }
 
 // Binds the texture on target. A GL texture takes its kind at its first bind, and flags changed
@@ -226,4 +226,9 @@ void Texture::DepthBufferToTex(Camera* camera) {
   glBindRenderbuffer(GL_RENDERBUFFER, framebuffer[1]);
   camera->Render();
   FinishFramebuffer(GL_TEXTURE_2D);
+}
+
+bool engine::BindForRender(const Texture& texture, bool cube) {
+  if (cube && !SquareFaces(texture)) return false;
+  return BindOwn(texture, cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
 }
