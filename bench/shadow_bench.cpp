@@ -2,7 +2,8 @@
 // moving every frame, next to a baseline that only transforms the same triangle corners to world
 // space into a plain array (the least any build must do). And the whole frame at 1280 x 720 in
 // the headless context: RenderWorld with the shadow pass of that caster over a floor, next to
-// the same RenderWorld without shadow objects.
+// the same RenderWorld without shadow objects. And the caster table with its edge links, for a
+// closed caster and for one whose edges all coincide.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -101,6 +102,45 @@ void BM_CornerTransformBaseline(benchmark::State& state) {
   caster->FreeEntity();
 }
 BENCHMARK(BM_CornerTransformBaseline)->Unit(benchmark::kMicrosecond);
+
+// Making the caster table and linking its edges, for a closed sphere and for a mesh of as many
+// triangles collapsed to one point (every edge meets every other): both should grow with the
+// triangles alone.
+Mesh* Collapsed(int triangles) {
+  Mesh* mesh = Mesh::CreateMesh();
+  Surface* surf = mesh->CreateSurface();
+  const int v = surf->AddVertex(1, 2, 3);
+  for (int t = 0; t < triangles; ++t) surf->AddTriangle(v, v, v);
+  return mesh;
+}
+
+void LinkCaster(benchmark::State& state, Mesh* caster) {
+  Global::Graphics();
+  for (auto _ : state) {
+    ShadowObject* shadow = ShadowObject::CreateShadow(caster, 0);
+    benchmark::DoNotOptimize(shadow->tris.data());
+    shadow->FreeShadow();
+  }
+  state.SetComplexityN(Triangles(*caster));
+  state.counters["caster_triangles"] = Triangles(*caster);
+  caster->FreeEntity();
+}
+
+void BM_CreateShadowSphere(benchmark::State& state) {
+  if (!Context()) return state.SkipWithError("no headless OpenGL context");
+  LinkCaster(state, Mesh::CreateSphere(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CreateShadowSphere)->Arg(12)->Arg(25)->Arg(50)->Arg(100)->Complexity()->Unit(benchmark::kMicrosecond);
+
+void BM_CreateShadowCollapsed(benchmark::State& state) {
+  if (!Context()) return state.SkipWithError("no headless OpenGL context");
+  LinkCaster(state, Collapsed(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CreateShadowCollapsed)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65536)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 
 // The frame: a camera over a floor, a point light and the caster.
 void Frame(benchmark::State& state, bool shadows) {

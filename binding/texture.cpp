@@ -347,11 +347,13 @@ bool TTexture::CanRenderInto() const {
 
 void TTexture::CameraToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
   if (!CanRenderInto() || !CameraOf(camera)) return;
-  RenderThroughExtension(camera, (instance->flags & kCubeMapFlag) != 0);
+  const bool cube = (instance->flags & kCubeMapFlag) != 0;
+  if (engine::BindForRender(*instance, cube)) RenderThroughExtension(camera, cube);
 }
 
 void TTexture::DepthBufferToTexEXT(const std::shared_ptr<TCamera>& camera, int /*frame*/) {
   if (!CanRenderInto() || (instance->flags & kCubeMapFlag) != 0) return;
+  if (!engine::BindForRender(*instance, false)) return;
   if (CameraOf(camera)) {
     RenderThroughExtension(camera, false);
     return;

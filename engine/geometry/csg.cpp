@@ -225,10 +225,14 @@ class TriangleGrid {
   }
 
  private:
+  // Boxes reach past the grid when they belong to the other operand: they are clamped to its
+  // edge cells (compared as floats, as no int need hold how far past they lie), which keeps the
+  // cell ranges of two boxes that meet overlapping.
   int Cell(int axis, float x) const {
     const float f = (x - origin_[axis]) * scale_[axis];
     if (!(f > 0)) return 0;  // below the grid, or NaN
-    return std::min(static_cast<int>(f), dims_[axis] - 1);
+    if (f >= static_cast<float>(dims_[axis])) return dims_[axis] - 1;
+    return static_cast<int>(f);
   }
   template <class F>
   void Visit(const float lo[3], const float hi[3], F f) {

@@ -1,14 +1,17 @@
 // Render to texture: uploads, copies, camera renders and depth into a texture, and read-back.
 // Every operation first checks that the texture can take it (a GL name, a size the driver
-// accepts, a cube face that exists); otherwise it touches neither the texture nor GL. Mipmap
-// generation is switched on on the texture's own target before a copy, so the copy itself builds
-// the levels.
+// accepts, a cube face that exists, square cube faces, a GL texture of the kind its flags name);
+// otherwise it touches neither the texture nor GL, and prints a line where the texture can never
+// take it. Mipmap generation is switched on on the texture's own target before a copy, so the
+// copy itself builds the levels. A cube map gets storage for all six faces before any face is
+// written: the driver treats the six as one texture and must never meet one with faces missing.
 #include "engine/render/render_to_texture.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/camera.h"
@@ -16,6 +19,7 @@
 #include "engine/render/shadow_object.h"
 #include "engine/render/texture.h"
 #include "engine/scene/global.h"
+#include "engine/scene/log.h"
 
 namespace engine {
 namespace {
@@ -72,11 +76,53 @@ GLint Limit(GLenum what) {
   return value;
 }
 
+// Cube faces are square, so a cube map of another shape can never be made: refused with a line
+// (an upload of it would read the caller's width x height buffer as some other shape).
+bool SquareFaces(const Texture& t) {
+  if (t.width == t.height) return true;
+  engine::EngineLog("Error: Cube Map Faces Not Square: " + std::to_string(t.width) + " x " + std::to_string(t.height));
+  return false;
+}
+
 // A live texture whose size the driver takes, with a face to work on.
 bool Usable(const Texture& t) {
   if (t.texture == 0 || ImageTarget(t) == 0 || t.width <= 0 || t.height <= 0) return false;
   const GLint limit = Limit(IsCube(t) ? GL_MAX_CUBE_MAP_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE);
-  return t.width <= limit && t.height <= limit;
+  return t.width <= limit && t.height <= limit && (!IsCube(t) || SquareFaces(t));
+}
+
+// Binds the texture on target. A GL texture takes its kind at its first bind, and flags changed
+// since (a 2D texture given the cube flag, a cube map or a 3D material that lost it) name another
+// target: that bind fails and leaves the texture bound there before in place, so the operation
+// would write into that one. Refused with a line instead; the error the failed bind raised is
+// taken off the GL error flag, as the operation answers for it here.
+bool BindOwn(const Texture& t, GLenum target) {
+  glBindTexture(target, t.texture);
+  const bool cube = target == GL_TEXTURE_CUBE_MAP;
+  if (Limit(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D) == static_cast<GLint>(t.texture)) return true;
+  glGetError();
+  engine::EngineLog((cube ? "Error: Texture Is Not A Cube Map: " : "Error: Texture Is Not A 2D Texture: ") + t.file);
+  return false;
+}
+
+// Gives every face of the bound cube map level-0 storage of the texture's size where it has none
+// of that size; faces already written keep their pixels.
+void AllocateFaces(const Texture& t) {
+  for (int i = 0; i < 6; ++i) {
+    const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + i;
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w != t.width || h != t.height)
+      glTexImage2D(face, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+}
+
+// Binds the texture for a write into its image: a cube map's faces all get storage first.
+bool BindForWrite(const Texture& t) {
+  if (!BindOwn(t, Target(t))) return false;
+  if (IsCube(t)) AllocateFaces(t);
+  return true;
 }
 
 // The camera forms also need framebuffer objects and a renderbuffer of the texture's size.
@@ -105,23 +151,20 @@ bool EnsurePair(Texture& t) {
 }  // namespace
 
 void Texture::BufferToTex(const unsigned char* buffer, int /*frame*/) {
-  if (buffer == nullptr || !Usable(*this)) return;
-  glBindTexture(Target(*this), texture);
+  if (buffer == nullptr || !Usable(*this) || !BindForWrite(*this)) return;
   engine::BuildMipmaps(Target(*this), ImageTarget(*this), width, height, buffer);
 }
 
 void Texture::BackBufferToTex(int /*frame*/) {
-  if (!Usable(*this)) return;
-  glBindTexture(Target(*this), texture);
+  if (!Usable(*this) || !BindForWrite(*this)) return;
   glTexParameteri(Target(*this), GL_GENERATE_MIPMAP, GL_TRUE);
   glCopyTexImage2D(ImageTarget(*this), 0, GL_RGBA, 0, 0, width, height, 0);
 }
 
 void Texture::CameraToTex(Camera* camera, int /*frame*/) {
-  if (!UsableForCamera(*this, camera)) return;
+  if (!UsableForCamera(*this, camera) || !BindOwn(*this, Target(*this))) return;
   Global::camera_in_use = camera;
   const GLenum target = Target(*this);
-  glBindTexture(target, texture);
   if (EnsurePair(*this)) {
     const int faces = IsCube(*this) ? 6 : 1;
     for (int i = 0; i < faces; ++i) {
@@ -143,9 +186,8 @@ void Texture::CameraToTex(Camera* camera, int /*frame*/) {
 // Level 0 may differ from width x height (the mipmap builder scales an upload to powers of two):
 // it is read whole and only the part that fits the caller's width x height buffer is copied.
 void Texture::TexToBuffer(unsigned char* buffer, int /*frame*/) {
-  if (buffer == nullptr || !Usable(*this)) return;
+  if (buffer == nullptr || !Usable(*this) || !BindOwn(*this, Target(*this))) return;
   const GLenum image = ImageTarget(*this);
-  glBindTexture(Target(*this), texture);
   GLint gl_width = 0, gl_height = 0;
   glGetTexLevelParameteriv(image, 0, GL_TEXTURE_WIDTH, &gl_width);
   glGetTexLevelParameteriv(image, 0, GL_TEXTURE_HEIGHT, &gl_height);
@@ -166,14 +208,12 @@ void Texture::TexToBuffer(unsigned char* buffer, int /*frame*/) {
 void Texture::DepthBufferToTex(Camera* camera) {
   if (IsCube(*this)) return;  // depth goes into 2D textures only
   if (camera == nullptr) {
-    if (!Usable(*this)) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    if (!Usable(*this) || !BindOwn(*this, GL_TEXTURE_2D)) return;
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 0, 0, width, height, 0);
     return;
   }
-  if (!UsableForCamera(*this, camera)) return;
-  glBindTexture(GL_TEXTURE_2D, texture);
+  if (!UsableForCamera(*this, camera) || !BindOwn(*this, GL_TEXTURE_2D)) return;
   Global::camera_in_use = camera;
   if (EnsurePair(*this))
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
@@ -186,4 +226,9 @@ void Texture::DepthBufferToTex(Camera* camera) {
   glBindRenderbuffer(GL_RENDERBUFFER, framebuffer[1]);
   camera->Render();
   FinishFramebuffer(GL_TEXTURE_2D);
+}
+
+bool engine::BindForRender(const Texture& texture, bool cube) {
+  if (cube && !SquareFaces(texture)) return false;
+  return BindOwn(texture, cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
 }

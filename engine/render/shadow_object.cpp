@@ -96,6 +96,62 @@ EdgeKey KeyOf(Vec3 from, Vec3 to) {
   return key;
 }
 
+// The caster's edges by directed edge, for the neighbour walk: edge e is edge e % 3 of triangle
+// e / 3, and the edges of one key form a run in ascending order. An edge with a NaN corner meets
+// nothing and is in no run.
+class EdgeRuns {
+ public:
+  explicit EdgeRuns(const std::vector<ShadowTriangle*>& tris) : tris_(tris) {
+    const size_t edges = tris.size() * 3;
+    std::unordered_map<EdgeKey, int, EdgeKeyHash> ids;
+    std::vector<int> id_of(edges, -1);
+    for (size_t e = 0; e < edges; ++e)
+      if (Comparable(e))
+        id_of[e] = ids.try_emplace(KeyOf(From(e), To(e)), static_cast<int>(ids.size())).first->second;
+    // A counting sort of the edges by key keeps each run in ascending order.
+    start_.assign(ids.size() + 1, 0);
+    for (int id : id_of)
+      if (id >= 0) ++start_[static_cast<size_t>(id) + 1];
+    for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    cursor_.assign(start_.begin(), start_.end() - 1);
+    run_.resize(start_.back());
+    for (size_t e = 0; e < edges; ++e)
+      if (id_of[e] >= 0) run_[cursor_[static_cast<size_t>(id_of[e])]++] = e;
+    std::copy(start_.begin(), start_.end() - 1, cursor_.begin());
+    partner_run_.assign(edges, -1);
+    for (size_t e = 0; e < edges; ++e) {
+      if (id_of[e] < 0) continue;
+      auto it = ids.find(KeyOf(To(e), From(e)));
+      if (it != ids.end()) partner_run_[e] = it->second;
+    }
+  }
+
+  // The least triangle above i with an unlinked edge that meets edge k of i (the same corners run
+  // the other way); the triangle count for none. Asked with i never decreasing, as the walk does:
+  // each run's cursor then only moves forward, past edges of triangles up to i (no later i asks
+  // for them) and past linked edges (they never come free again).
+  int FirstPartner(int i, int k) {
+    const int id = partner_run_[static_cast<size_t>(i) * 3 + k];
+    const int none = static_cast<int>(tris_.size());
+    if (id < 0) return none;
+    const size_t end = start_[static_cast<size_t>(id) + 1];
+    size_t& at = cursor_[static_cast<size_t>(id)];
+    while (at < end && (run_[at] / 3 <= static_cast<size_t>(i) || tris_[run_[at] / 3]->nb[run_[at] % 3] != -1)) ++at;
+    return at < end ? static_cast<int>(run_[at] / 3) : none;
+  }
+
+ private:
+  Vec3 From(size_t e) const { return Corner(*tris_[e / 3], static_cast<int>(e % 3)); }
+  Vec3 To(size_t e) const { return Corner(*tris_[e / 3], static_cast<int>(e + 1) % 3); }
+  bool Comparable(size_t e) const { return Same(From(e), From(e)) && Same(To(e), To(e)); }
+
+  const std::vector<ShadowTriangle*>& tris_;
+  std::vector<size_t> start_;   // run of key k: run_[start_[k] .. start_[k + 1])
+  std::vector<size_t> cursor_;  // per key: the first entry not yet passed over
+  std::vector<size_t> run_;
+  std::vector<int> partner_run_;  // per edge: the key of its reverse, -1 when no edge has it
+};
+
 }  // namespace
 
 // Rebuilds the volume mesh's surfaces, opening the next surface (made when missing) before a
@@ -246,27 +302,27 @@ void ShadowObject::Init() {
   InitShadow();
 }
 
-// The links are those of walking every pair i < j in order (LinkPair); only pairs that share an
-// edge run the other way can link, so those pairs are found through a table of directed edges and
-// walked in the same order, which gives the same links without comparing every pair.
+// The links are those of walking every pair i < j in order (LinkPair). For a given i, a pair
+// (i, j) links anything only when j has an unlinked edge that meets an unlinked edge of i, and
+// unlinked edges only ever become fewer; so the walk over j may jump straight to the least such
+// j (EdgeRuns), and it ends once i is fully linked: at most three jumps, each linking at least
+// one edge. So time and memory grow with the triangles even where many edges coincide.
 void ShadowObject::LinkNeighbours() {
-  std::unordered_map<EdgeKey, std::vector<int>, EdgeKeyHash> by_edge;
+  EdgeRuns runs(tris);
   const int count = static_cast<int>(tris.size());
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < 3; ++k)
-      by_edge[KeyOf(Corner(*tris[i], k), Corner(*tris[i], (k + 1) % 3))].push_back(i);
-  std::vector<std::pair<int, int>> pairs;
-  for (int j = 0; j < count; ++j) {
-    for (int m = 0; m < 3; ++m) {
-      auto it = by_edge.find(KeyOf(Corner(*tris[j], (m + 1) % 3), Corner(*tris[j], m)));
-      if (it == by_edge.end()) continue;
-      for (int i : it->second)
-        if (i != j) pairs.emplace_back(std::min(i, j), std::max(i, j));
+  for (int i = 0; i < count; ++i) {
+    for (;;) {
+      int next = count;
+      for (int k = 0; k < 3; ++k)
+        if (tris[i]->nb[k] == -1) next = std::min(next, runs.FirstPartner(i, k));
+      if (next == count) break;
+      const auto before = std::ranges::count(tris[i]->nb, -1);
+      LinkPair(tris, i, next);
+      // Equal keys are equal corners, so the pair links at least one edge; were it ever not so,
+      // stopping here keeps the walk finite.
+      if (std::ranges::count(tris[i]->nb, -1) == before) break;
     }
   }
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  for (const auto& [i, j] : pairs) LinkPair(tris, i, j);
 }
 
 void ShadowObject::InitShadow() {

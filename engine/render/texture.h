@@ -94,8 +94,10 @@ class Texture {
   // ---- Render to texture (render_to_texture.cpp) ----
   // A cube map (flag 128) works on the face of cube_face (0 -X, 1 +Z, 2 +X, 3 -Z, 4 -Y, 5 +Y);
   // another face does nothing. A texture of no size, past the driver's limits or freed is left
-  // as it is, and so is the GL state. The camera forms need framebuffer objects and do nothing
-  // without them. frame is not used.
+  // as it is, and so is the GL state. A cube map whose width and height differ, or a texture
+  // whose GL texture is not of the kind its flags name (2D or cube map), is left so too, with a
+  // line. The first write into a cube map gives all six faces storage. The camera forms need
+  // framebuffer objects and do nothing without them. frame is not used.
 
   // Uploads width x height RGBA bytes with mipmaps.
   void BufferToTex(const unsigned char* buffer, int frame = 0);

@@ -9,6 +9,7 @@
 #include "binding/api.h"
 #include "binding/hardware_info.h"
 #include "graphics_fixture.h"
+#include "support/log_capture.h"
 
 using namespace bindingtest;
 
@@ -155,6 +156,45 @@ TEST_F(RenderToTextureTest, CubeFaceOutsideTheSixGetsNoColourAttachment) {
     EXPECT_NE(At(face, 1, 1), (testgl::Rgba{0, 255, 0, 255})) << other;
   }
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+// Both roads refuse, with the engine's line, a cube map whose faces cannot be square and a 2D
+// texture given the cube flag afterwards: no framebuffer pair is made for them, and the cube map
+// bound beside keeps its faces (a failed bind would have left it there to be written).
+TEST_F(RenderToTextureTest, EveryRoadRefusesCubeMapsThatCannotBe) {
+  for (bool extension : {false, true}) {
+    SCOPED_TRACE(extension ? "extension road" : "engine road");
+    TTexture::force_extension_road = extension;
+    textures_.push_back(api::CreateTexture(8, 8, 1 + 128, 1));
+    const auto bystander = textures_.back();
+    std::vector<unsigned char> small(8 * 8 * 4, 40);
+    api::BufferToTex(bystander, small.data(), 0);
+    textures_.push_back(api::CreateTexture(kSize, 16, 1 + 128, 1));
+    const auto oblong = textures_.back();
+    auto flat = NewTexture();
+    std::vector<unsigned char> pixels(kSize * kSize * 4, 90);
+    api::BufferToTex(flat, pixels.data(), 0);
+    api::TextureFlags(flat, 1 + 128);
+
+    LogCapture log;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, bystander->instance->texture);
+    api::CameraToTex(oblong, camera_, 0);
+    api::CameraToTex(flat, camera_, 0);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Error: Cube Map Faces Not Square: 64 x 16",
+                                                     "Error: Texture Is Not A Cube Map: "}));
+    EXPECT_EQ(oblong->framebuffer(), nullptr);
+    EXPECT_EQ(flat->framebuffer(), nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, bystander->instance->texture);
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face < GL_TEXTURE_CUBE_MAP_POSITIVE_X + 6; ++face) {
+      GLint width = 0;
+      glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &width);
+      EXPECT_EQ(width, 8) << face;
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    api::TextureFlags(flat, 1);
+    EXPECT_EQ(Read(flat), pixels);
+  }
 }
 
 // The depth buffer holds 0.25 in the screen's top-left 16 x 16 block and 1 elsewhere.

@@ -260,6 +260,59 @@ TEST_F(TextureTest, AlphaMaskTakesTheSelectedChannel) {
   }
 }
 
+// A cube map's faces are square and all six exist before one is written. Every road that could
+// hand the engine something else is refused with the engine's line, and no upload reads past the
+// w x h x 4 bytes the caller holds (ASan watches the pixmaps and the buffer).
+TEST_F(TextureTest, CubeMapsThatCannotBeAreRefusedWithALine) {
+  const std::string strip = WritePng(Path("cube16x4.png"), 16, 4, {10, 20, 30, 255});
+  const std::string not_square = "Error: Cube Map Faces Not Square: 16 x 4";
+  {
+    LogCapture log;
+    auto loaded = Made(TTexture::LoadTexture(strip, 128));
+    ASSERT_TRUE(loaded);
+    auto alpha = Made(TTexture::LoadAlphaTexture(strip, 128, 0xFF));
+    ASSERT_TRUE(alpha);
+    auto made = Made(TTexture::CreateTexture(16, 4, 129, 1));
+    std::vector<unsigned char> exact(16 * 4 * 4, 1);
+    made->BufferToTex(exact.data(), 0);
+    EXPECT_EQ(log.lines(), std::vector<std::string>(3, not_square));
+  }
+
+  // A fresh cube map copied into from the back buffer: every face gets its storage first.
+  auto fresh = Made(TTexture::CreateTexture(16, 16, 129, 1));
+  fresh->SetCubeFace(3);
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPopAttrib();
+  fresh->BackBufferToTex(0);
+  fresh->SetCubeFace(0);
+  fresh->BackBufferToTex(0);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, *fresh->texture);
+  for (int f = 0; f < 6; ++f) {
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 16) << "face " << f;
+  }
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  const std::vector<uint8_t> copied = Pixels(fresh);
+  EXPECT_EQ((std::vector<uint8_t>(copied.begin(), copied.begin() + 4)), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+  // A loaded 2D texture given the cube flag afterwards.
+  auto flat = Made(TTexture::LoadTexture(WritePng(Path("flat16.png"), 16, 16, {7, 8, 9}), 1));
+  ASSERT_TRUE(flat);
+  flat->TextureFlags(129);
+  LogCapture log;
+  std::vector<unsigned char> pixels(16 * 16 * 4, 2);
+  flat->BufferToTex(pixels.data(), 0);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Texture Is Not A Cube Map: " + flat->instance->file});
+  flat->TextureFlags(1);
+  const std::vector<uint8_t> kept = Pixels(flat);
+  EXPECT_EQ((std::vector<uint8_t>(kept.begin(), kept.begin() + 4)), (std::vector<uint8_t>{7, 8, 9, 255}));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(TextureTest, SizesAndFileNames) {
   const int pow2[][2] = {{0, 1},       {1, 1},          {2, 2},           {3, 4},
                          {256, 256},   {257, 512},      {-5, 1},          {1 << 30, 1 << 30},

@@ -284,6 +284,33 @@ TEST_F(CsgTest, SameTrianglesAsThePlainWalk) {
          b->TurnEntity(40, 10, 0);
          return std::pair{a, b};
        }},
+      // The far part stretches the second operand's grid over 3e9 while the first's spans 2: the
+      // far triangles lie outside the first's grid by more than an int counts cells.
+      {"a part added far out along x",
+       [] {
+         Mesh* a = Mesh::CreateCube();
+         Mesh* b = Mesh::CreateCube();
+         b->PositionEntity(0.5f, 0.25f, 0);
+         Mesh* far = Mesh::CreateCube();
+         far->PositionMesh(3e9f, 0, 0);
+         far->AddMesh(b);
+         far->FreeEntity();
+         return std::pair{a, b};
+       }},
+      {"a part added far out on every axis, both ways",
+       [] {
+         Mesh* a = Mesh::CreateSphere(6);
+         Mesh* b = Mesh::CreateCube();
+         b->PositionEntity(0.5f, 0.25f, 0);
+         for (float at : {-3e9f, 3e9f, 1e30f}) {
+           Mesh* far = Mesh::CreateCube();
+           far->PositionMesh(at, -at, at);
+           far->AddMesh(a);
+           far->AddMesh(b);
+           far->FreeEntity();
+         }
+         return std::pair{a, b};
+       }},
   };
   for (const auto& c : cases) {
     for (int method : {0, 1, 2}) {

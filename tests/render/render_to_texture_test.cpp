@@ -7,6 +7,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/render/render_to_texture.h"
 #include "render_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -163,6 +164,143 @@ TEST_F(RenderToTextureTest, BufferRoundTripsIn2DAndCubeFaces) {
   cube->TexToBuffer(read.data());
   EXPECT_EQ(read, face3);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+constexpr GLenum kFaces[6] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
+                              GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+                              GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y};
+
+// Level 0 size of every face of a cube map, in cube_face order.
+std::vector<std::pair<GLint, GLint>> FaceSizes(const Texture& t) {
+  glBindTexture(GL_TEXTURE_CUBE_MAP, t.texture);
+  std::vector<std::pair<GLint, GLint>> sizes;
+  for (GLenum face : kFaces) {
+    GLint w = -1, h = -1;
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_HEIGHT, &h);
+    sizes.emplace_back(w, h);
+  }
+  return sizes;
+}
+
+// Cube faces are square: a cube map of another shape is refused by every operation with a line,
+// and nothing is read past the caller's width x height x 4 buffer (ASan sees the exact vector).
+TEST_F(RenderToTextureTest, CubeMapWhoseFacesCannotBeSquareIsRefused) {
+  Camera* cam = SceneCamera();
+  Texture* other = Empty(4, 4, kCubeMap);
+  other->BufferToTex(Pattern(4, 4, 1).data());
+  const auto other_faces = FaceSizes(*other);
+  for (const auto& [w, h] : {std::pair{16, 4}, std::pair{4, 16}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    Texture* t = Empty(w, h, kCubeMap | 1);
+    const std::string line = "Error: Cube Map Faces Not Square: " + std::to_string(w) + " x " + std::to_string(h);
+    std::vector<unsigned char> bytes = Pattern(w, h, 2);
+    LogCapture log;
+    t->BufferToTex(bytes.data());
+    t->BackBufferToTex();
+    t->CameraToTex(cam);
+    t->TexToBuffer(bytes.data());
+    EXPECT_EQ(log.lines(), std::vector<std::string>(4, line));
+    EXPECT_EQ(bytes, Pattern(w, h, 2));
+    EXPECT_EQ(t->framebuffer, nullptr);
+    EXPECT_FALSE(glIsTexture(t->texture));  // never bound: no image of any shape
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  EXPECT_EQ(FaceSizes(*other), other_faces);
+}
+
+// The first write into a cube map gives every face its storage (the driver works on the cube as a
+// whole: mipmaps, completeness), whichever road writes first; faces written keep their pixels.
+TEST_F(RenderToTextureTest, FirstWriteIntoACubeMapAllocatesEveryFace) {
+  const std::vector<std::pair<GLint, GLint>> whole(6, {16, 16});
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const auto bytes = Pattern(16, 16, 8);
+  std::vector<unsigned char> back(bytes.size());
+  for (bool buffer_first : {false, true}) {
+    SCOPED_TRACE(buffer_first ? "buffer first" : "back buffer first");
+    Texture* cube = Empty(16, 16, kCubeMap);
+    cube->cube_face = 4;
+    if (buffer_first)
+      cube->BufferToTex(bytes.data());
+    else
+      cube->BackBufferToTex();
+    EXPECT_EQ(FaceSizes(*cube), whole);
+    // Then the other road into another face, and the first again into the first face.
+    cube->cube_face = 1;
+    if (buffer_first)
+      cube->BackBufferToTex();
+    else
+      cube->BufferToTex(bytes.data());
+    cube->cube_face = 4;
+    if (buffer_first)
+      cube->BufferToTex(bytes.data());
+    else
+      cube->BackBufferToTex();
+    EXPECT_EQ(FaceSizes(*cube), whole);
+    for (int face : {1, 4}) {
+      cube->cube_face = face;
+      cube->TexToBuffer(back.data());
+      if ((face == 4) == buffer_first)
+        EXPECT_EQ(back, bytes) << "face " << face;
+      else
+        EXPECT_EQ((std::vector<unsigned char>(back.begin(), back.begin() + 4)),
+                  (std::vector<unsigned char>{255, 0, 0, 255})) << "face " << face;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+// Flags that no longer say what the GL texture is (a 2D texture given the cube flag, a cube map
+// that lost it): every operation refuses with a line and touches no other texture.
+TEST_F(RenderToTextureTest, FlagsThatDisagreeWithTheImageAreRefused) {
+  Camera* cam = SceneCamera();
+  Texture* bystander_cube = Empty(8, 8, kCubeMap);
+  bystander_cube->BufferToTex(Pattern(8, 8, 4).data());
+  Texture* bystander_flat = Empty(8, 8);
+  bystander_flat->BufferToTex(Pattern(8, 8, 5).data());
+
+  Texture* flat = Empty(8, 8);
+  flat->BufferToTex(Pattern(8, 8, 6).data());
+  flat->flags |= kCubeMap;
+  Texture* cube = Empty(8, 8, kCubeMap);
+  cube->BufferToTex(Pattern(8, 8, 7).data());
+  cube->flags &= ~kCubeMap;
+  // The depth forms leave every cube map alone without a word, as they always have.
+  const struct {
+    Texture* t;
+    std::string line;
+    size_t lines;
+  } cases[] = {{flat, "Error: Texture Is Not A Cube Map: ", 4}, {cube, "Error: Texture Is Not A 2D Texture: ", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, bystander_cube->texture);
+    glBindTexture(GL_TEXTURE_2D, bystander_flat->texture);
+    LogCapture log;
+    std::vector<unsigned char> buffer = Pattern(8, 8, 9);
+    c.t->BufferToTex(buffer.data());
+    c.t->BackBufferToTex();
+    c.t->CameraToTex(cam);
+    c.t->TexToBuffer(buffer.data());
+    c.t->DepthBufferToTex(nullptr);
+    c.t->DepthBufferToTex(cam);
+    EXPECT_EQ(log.lines(), std::vector<std::string>(c.lines, c.line));
+    EXPECT_EQ(buffer, Pattern(8, 8, 9));
+    EXPECT_EQ(c.t->framebuffer, nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_CUBE_MAP), static_cast<GLint>(bystander_cube->texture));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(bystander_flat->texture));
+  }
+  std::vector<unsigned char> back(8 * 8 * 4);
+  bystander_cube->TexToBuffer(back.data());
+  EXPECT_EQ(back, Pattern(8, 8, 4));
+  bystander_flat->TexToBuffer(back.data());
+  EXPECT_EQ(back, Pattern(8, 8, 5));
+  for (Texture* t : {flat, cube}) t->flags ^= kCubeMap;
+  flat->TexToBuffer(back.data());
+  EXPECT_EQ(back, Pattern(8, 8, 6));
+  cube->TexToBuffer(back.data());
+  EXPECT_EQ(back, Pattern(8, 8, 7));
 }
 
 // The copy builds the mipmaps because generation is on, on the texture's own target, before it.

@@ -55,6 +55,46 @@ std::vector<std::array<int, 3>> PlainLinks(const std::vector<ShadowTriangle*>& t
   return nb;
 }
 
+// Pages of a book: triangles that all share the edge from (0, 0, 0) to (0, 1, 0), half of them
+// walking it one way and half the other, in an order that mixes the two.
+Mesh* Book(int pages) {
+  Mesh* book = Mesh::CreateMesh();
+  Surface* surf = book->CreateSurface();
+  const int a = surf->AddVertex(0, 0, 0), b = surf->AddVertex(0, 1, 0);
+  for (int p = 0; p < pages; ++p) {
+    const float angle = 0.1f * static_cast<float>(p);
+    const int c = surf->AddVertex(std::cos(angle), 0.5f, std::sin(angle));
+    if (p % 3 == 0)
+      surf->AddTriangle(a, b, c);
+    else
+      surf->AddTriangle(b, a, c);
+  }
+  return book;
+}
+
+// Triangles whose corners come from a few points on a small lattice (some repeated within a
+// triangle, one a NaN that meets nothing), so many edges coincide, in both directions and
+// degenerate, and the order decides who links with whom.
+Mesh* Clutter(int triangles) {
+  Mesh* clutter = Mesh::CreateMesh();
+  Surface* surf = clutter->CreateSurface();
+  const float points[][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.0f, 0, 0}, {0, 0, 1}, {NAN, 0, 0}};
+  uint32_t state = 12345;
+  auto draw = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 16) % 6);
+  };
+  for (int t = 0; t < triangles; ++t) {
+    int v[3];
+    for (int& corner : v) {
+      const float* p = points[draw()];
+      corner = surf->AddVertex(p[0], p[1], p[2]);
+    }
+    surf->AddTriangle(v[0], v[1], v[2]);
+  }
+  return clutter;
+}
+
 std::vector<std::array<int, 3>> Links(const ShadowObject& s) {
   std::vector<std::array<int, 3>> nb;
   for (const ShadowTriangle* t : s.tris) nb.push_back({t->nb[0], t->nb[1], t->nb[2]});
@@ -275,9 +315,28 @@ TEST_F(ShadowTest, LinksMatchTheWalkOverEveryPair) {
   other->AddVertex(0, 0, 0);
   other->AddVertex(0, 0, -1);
   other->AddTriangle(0, 1, 2);
-  for (Mesh* mesh : {Mesh::CreateSphere(12), Mesh::CreateCylinder(9, 1), soup}) {
+  for (Mesh* mesh : {Mesh::CreateSphere(12), Mesh::CreateCylinder(9, 1), soup, Book(40), Clutter(600)}) {
     ShadowObject* s = ShadowObject::CreateShadow(mesh, 0);
     EXPECT_EQ(Links(*s), PlainLinks(s->tris));
+  }
+}
+
+// Every edge of a mesh collapsed to one point meets every other edge; the walk links each
+// triangle whole to the next one still free, so they pair off in order. Thousands of them must
+// link as fast as any mesh of that size (each edge is offered its partner, not every edge).
+TEST_F(ShadowTest, TrianglesCollapsedToAPointPairOffInOrder) {
+  constexpr int kTriangles = 4051;
+  Mesh* point = Mesh::CreateMesh();
+  Surface* surf = point->CreateSurface();
+  for (int t = 0; t < kTriangles; ++t) {
+    const int v = surf->AddVertex(2, -1, 0.5f);
+    surf->AddTriangle(v, v, v);
+  }
+  ShadowObject* s = ShadowObject::CreateShadow(point, 0);
+  ASSERT_EQ(s->cnt_tris, kTriangles - 1);
+  for (int t = 0; t < kTriangles; ++t) {
+    const int partner = t == kTriangles - 1 ? -1 : t ^ 1;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(s->tris[t]->nb[k], partner) << "triangle " << t << ", edge " << k;
   }
 }
 
