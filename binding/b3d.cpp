@@ -544,14 +544,12 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t h
 
 // ---- Bones and keys ----
 
+// A bone goes to the current mesh wherever its node stands: below the mesh, or beside it (an
+// armature next to the skinned mesh under one node). It hangs under its node's parent.
 void B3DLoad::ReadBone() {
   const std::shared_ptr<TEntity> parent = ParentForNew();
-  // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
-  bool under_mesh = false;
-  const Entity* mesh = TEntity::GetInstance(mesh_);
-  for (const Entity* e = TEntity::GetInstance(parent); e && mesh && !under_mesh; e = e->parent) under_mesh = e == mesh;
   const int64_t entries = int64_t{anim_frames_} + 1;
-  const bool usable = under_mesh && entries <= key_budget_;
+  const bool usable = EngineOf<Mesh>(mesh_) && entries <= key_budget_;
   std::vector<b3d::WeightRecord> weights;
   while (AtRecord() && in_.Has(8)) {
     b3d::WeightRecord w;

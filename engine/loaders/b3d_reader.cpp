@@ -4,7 +4,7 @@
 //
 // Where a file breaks the format's limits the reader drops what it cannot place instead of
 // guessing: a triangle with an index outside its VRTS chunk, a key frame outside the animation,
-// a texture or brush index outside its list, a BONE without a mesh above it, KEYS without their
+// a texture or brush index outside its list, a BONE without a mesh before it, KEYS without their
 // node's bone, a NODE nested past level 99.
 #include "engine/loaders/b3d_reader.h"
 
@@ -525,13 +525,11 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool 
 
 // ---- Bones ----
 
+// A bone goes to the current mesh wherever its node stands: below the mesh, or beside it (an
+// armature next to the skinned mesh under one node). It hangs under its node's parent.
 void B3DLoad::ReadBone() {
-  Entity* parent = ParentForNew();
-  // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
-  bool under_mesh = false;
-  for (Entity* e = parent; e && mesh_ && !under_mesh; e = e->parent) under_mesh = e == mesh_;
   const int64_t entries = int64_t{anim_frames_} + 1;
-  const bool usable = !node_dropped_ && under_mesh && entries <= key_budget_;
+  const bool usable = !node_dropped_ && mesh_ && entries <= key_budget_;
   // Each weight goes to the twins as it is read, under the number the bone gets.
   const int n = bone_count_ + 1;
   while (AtRecord() && in_.Has(8)) {
