@@ -33,8 +33,6 @@
 
 namespace {
 
-// A surface's triangles reach at most this many vertices (16-bit corners).
-constexpr int64_t kSurfaceVertexReach = 65536;
 constexpr int kNoTag = -1;
 
 // The format's tags as the 32-bit words their bytes make in memory, in tag number order.
@@ -120,13 +118,6 @@ struct NodeValues {
   float pitch = 0, yaw = 0, roll = 0;
 };
 
-struct TriangleRun {
-  bool active = false;
-  int32_t brush_id = -1;
-  UnsetVector<int32_t> corners;
-  int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner kept
-};
-
 class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, const std::shared_ptr<TEntity>& parent, bool load_textures)
@@ -187,7 +178,7 @@ class B3DLoad {
   int32_t mesh_brush_id_ = -1;
   VertexSet vertices_;
   bool have_vertices_ = false;
-  TriangleRun run_;
+  b3d::TriangleRun<UnsetVector<int32_t>> run_;
   int tag_ = kNoTag, previous_tag_ = kNoTag;
   int32_t chunk_length_ = 0;  // of the current chunk: a size hint only, never a bound
   int64_t vertex_budget_;
@@ -459,43 +450,11 @@ void B3DLoad::ReadTris() {
 }
 
 // Cuts the run's triangles into surfaces, each holding the vertex range its triangles use, with
-// the corners rebased to it. A range wider than 16-bit corners reach continues in a new surface
-// with the same brush; a single triangle wider than that is dropped.
+// the corners rebased to it.
 void B3DLoad::FinishRun(bool vertices_done) {
-  if (!run_.active) return;
-  run_.active = false;
-  const size_t tris = run_.corners.size() / 3;
-  size_t first = 0;
-  // Most runs fit one surface: the corners' range, kept as they were read, says so.
-  if (tris > 0 && int64_t{run_.most} - run_.least + 1 <= kSurfaceVertexReach) {
-    const int64_t vertices = int64_t{run_.most} - run_.least + 1;
-    if (vertices <= vertex_budget_) {
-      vertex_budget_ -= vertices;
-      CutSurface(0, tris, run_.least, run_.most, vertices_done);
-    }
-    first = tris;
-  }
-  while (first < tris) {
-    int32_t lo = INT32_MAX, hi = -1;
-    size_t end = first;
-    for (; end < tris; ++end) {
-      const int32_t* c = &run_.corners[end * 3];
-      const int32_t nlo = std::min({lo, c[0], c[1], c[2]}), nhi = std::max({hi, c[0], c[1], c[2]});
-      if (int64_t{nhi} - nlo + 1 > kSurfaceVertexReach) break;
-      lo = nlo, hi = nhi;
-    }
-    if (end == first) {
-      ++first;
-      continue;
-    }
-    const int64_t vertices = int64_t{hi} - lo + 1;
-    if (vertices > vertex_budget_) break;
-    vertex_budget_ -= vertices;
-    CutSurface(first, end, lo, hi, vertices_done);
-    first = end;
-  }
-  run_.corners.clear();
-  run_.least = INT32_MAX, run_.most = -1;
+  b3d::FinishTriangleRun(run_, vertex_budget_, [&](size_t first_tri, size_t end_tri, int32_t lo, int32_t hi) {
+    CutSurface(first_tri, end_tri, lo, hi, vertices_done);
+  });
 }
 
 // vertices_done: no later triangle uses the vertices of the set.
@@ -544,14 +503,12 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int32_t lo, int32_t h
 
 // ---- Bones and keys ----
 
+// A bone goes to the current mesh wherever its node stands: below the mesh, or beside it (an
+// armature next to the skinned mesh under one node). It hangs under its node's parent.
 void B3DLoad::ReadBone() {
   const std::shared_ptr<TEntity> parent = ParentForNew();
-  // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
-  bool under_mesh = false;
-  const Entity* mesh = TEntity::GetInstance(mesh_);
-  for (const Entity* e = TEntity::GetInstance(parent); e && mesh && !under_mesh; e = e->parent) under_mesh = e == mesh;
   const int64_t entries = int64_t{anim_frames_} + 1;
-  const bool usable = under_mesh && entries <= key_budget_;
+  const bool usable = EngineOf<Mesh>(mesh_) && entries <= key_budget_;
   std::vector<b3d::WeightRecord> weights;
   while (AtRecord() && in_.Has(8)) {
     b3d::WeightRecord w;

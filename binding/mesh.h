@@ -5,7 +5,8 @@
 //
 // Lifetime (the registry's rule, binding/wrapper.h): freeing a mesh frees its engine tree once;
 // its bones are retired as the entities they are, its surfaces with it (unless another mesh still
-// holds them, as a repeated mesh does).
+// holds them, as a repeated mesh does). Bones hanging beside the mesh stay with their own
+// hierarchy; a bone freed first leaves every mesh's bone mirror (the engine rule: Mesh::bones).
 #pragma once
 
 #include <memory>

@@ -1,5 +1,7 @@
 // Feeds bytes to the binding's own B3D reader (no textures are loaded), poses what it made and
-// frees it, with the structure-aware mutator the engine's B3D target uses.
+// frees it through the wrappers, with the structure-aware mutator the engine's B3D target uses.
+// Bones may hang beside the mesh they skin, so the last byte of the input picks the free order:
+// the model whole, bones first, meshes below the root first, or a copy that outlives the original.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,9 +11,49 @@
 #include "binding/global.h"
 #include "binding/mesh.h"
 #include "engine/geometry/animation.h"
+#include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
+
+namespace {
+
+// Frees of single entities before the rest goes at once: enough to reach every kind of order.
+constexpr int kSingleFrees = 8;
+
+// Poses every bone-animated mesh of the tree halfway through its first sequence.
+void PoseAll(Entity* e) {
+  if (auto* m = dynamic_cast<Mesh*>(e); m && m->anim == 1 && !m->anim_seqs_last.empty()) {
+    const int last = m->anim_seqs_last[0];
+    Animation::AnimateMesh(m, last * 0.5f, 0, last);
+  }
+  for (Entity* child : e->child_list) PoseAll(child);
+}
+
+// The wrapper of the first entity of kind K below e (e itself not counted), depth first; the
+// reader wraps everything it makes.
+template <class K>
+std::shared_ptr<TEntity> FirstBelow(Entity* e) {
+  for (Entity* child : e->child_list) {
+    if (dynamic_cast<K*>(child)) return TEntity::GetObject(child);
+    if (auto w = FirstBelow<K>(child)) return w;
+  }
+  return nullptr;
+}
+
+// Frees entities of kind K below the root through their wrappers one at a time (each may take
+// others with it), posing the rest after each.
+template <class K>
+void FreeOneByOne(const std::shared_ptr<TMesh>& root) {
+  for (int i = 0; i < kSingleFrees; ++i) {
+    auto w = FirstBelow<K>(EngineOf<Mesh>(root));
+    if (!w) return;
+    w->FreeEntity();
+    PoseAll(EngineOf<Mesh>(root));
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [] {
@@ -20,11 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)started;
   if (auto mesh = TB3D::Read(std::span(data, size), nullptr, false)) {
-    Mesh* m = EngineOf<Mesh>(mesh);
-    m->GetBounds();
-    if (m->anim == 1 && !m->anim_seqs_last.empty()) {
-      const int last = m->anim_seqs_last[0];
-      Animation::AnimateMesh(m, last * 0.5f, 0, last);
+    EngineOf<Mesh>(mesh)->GetBounds();
+    PoseAll(EngineOf<Mesh>(mesh));
+    switch (data[size - 1] % 4) {  // a model was read, so there is a last byte
+      case 1: FreeOneByOne<Bone>(mesh); break;
+      case 2: FreeOneByOne<Mesh>(mesh); break;
+      case 3: {
+        auto copy = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
+        mesh->FreeEntity();
+        if (!copy) break;
+        mesh = copy;
+        PoseAll(EngineOf<Mesh>(mesh));
+        break;
+      }
+      default: break;
     }
     mesh->FreeEntity();
   }

@@ -7,8 +7,9 @@
 // `mat2`, so a parent bone must stand before its children in the list.
 //
 // Ownership: a bone owns its key record. The mesh's list refers to its bones without owning them;
-// bones are freed through the entity hierarchy like any child. Freeing a bone leaves a null in
-// the list of the mesh that lists it, so the numbers of the other bones do not shift.
+// bones are freed through the entity hierarchy like any child, and need not hang below the mesh
+// that lists them (Mesh::bones states the rule). Freeing a bone leaves a null in every mesh that
+// lists it, so the numbers of the other bones do not shift.
 //
 // Frames: key positions, `kx`..`kz` and `mat2` are in the stored frame (z negated); rotation keys
 // are quaternions in the convention of Quaternion::QuatToMat (QuatToMat(qw, qx, qy, qz) gives

@@ -9,7 +9,7 @@
 // nor edits them. Meshes that list the same surfaces collide through one tree: an edit through
 // any of them rebuilds it for all, and a tree goes as soon as no mesh uses it. A CopyEntity copy
 // owns its own surfaces and starts without a collision tree.
-// Bones are child entities and are freed as children; `bones` only lists them.
+// Bones are entities of the hierarchy that `bones` only lists (the rule is stated there).
 //
 // Members after Entity's are declared in their field-code order; keep it.
 #pragma once
@@ -33,7 +33,13 @@ class Mesh : public Entity {
   // Animated twins of surf_list; with anim 64 one set per baked frame (set i from entry i x
   // surface count), the first set being the one drawn.
   std::vector<Surface*> anim_surf_list;
-  std::vector<Bone*> bones;              // bone number n is entry n - 1; freed bones leave null
+  // The bones that skin the mesh, bone number n at entry n - 1. The list owns none of them: a
+  // bone is freed with the hierarchy it hangs in, below the mesh or beside it (a skeleton next to
+  // its skinned mesh under one node), so either side may go first. A freed bone leaves a null at
+  // its number in every mesh that lists it, and skinning stops at a number that names no bone; a
+  // freed mesh leaves its bones where they hang. A CopyEntity copy lists the copied bones found
+  // below it only.
+  std::vector<Bone*> bones;
   Matrix mat_sp;
   CollisionTree* col_tree = nullptr;
   int reset_col_tree = 0;

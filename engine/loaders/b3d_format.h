@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -237,6 +238,61 @@ inline int32_t* KeepTriangles(const uint8_t* first, size_t records, uint64_t cou
   }
   least = lo, most = hi;
   return out;
+}
+
+// A surface's triangles reach at most this many vertices (16-bit corners).
+inline constexpr int64_t kSurfaceVertexReach = 65536;
+
+// Triangles of consecutive TRIS chunks with one brush_id, kept with the file's corner numbers
+// until the run ends and is cut into surfaces. Corners: a vector of int32_t, three per triangle.
+template <class Corners>
+struct TriangleRun {
+  bool active = false;
+  int32_t brush_id = -1;
+  Corners corners;
+  int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner kept (none: max, -1)
+};
+
+// Ends an active run: cuts its triangles, in order, into pieces whose corners span at most
+// kSurfaceVertexReach vertices and calls cut(first, end, lo, hi) for each (triangles first to
+// end - 1, corners lo to hi), then empties the run. A triangle wider than that alone is dropped;
+// each piece's vertices come out of budget, and the first piece it cannot pay for ends the cutting.
+template <class Corners, class Cut>
+void FinishTriangleRun(TriangleRun<Corners>& run, int64_t& budget, Cut cut) {
+  if (!run.active) return;
+  run.active = false;
+  const size_t tris = run.corners.size() / 3;
+  size_t first = 0;
+  // Most runs fit one surface: the corners' range, kept as they were read, says so.
+  if (tris > 0 && int64_t{run.most} - run.least + 1 <= kSurfaceVertexReach) {
+    const int64_t vertices = int64_t{run.most} - run.least + 1;
+    if (vertices <= budget) {
+      budget -= vertices;
+      cut(size_t{0}, tris, run.least, run.most);
+    }
+    first = tris;
+  }
+  while (first < tris) {
+    int32_t lo = INT32_MAX, hi = -1;
+    size_t end = first;
+    for (; end < tris; ++end) {
+      const int32_t* c = &run.corners[end * 3];
+      const int32_t nlo = std::min({lo, c[0], c[1], c[2]}), nhi = std::max({hi, c[0], c[1], c[2]});
+      if (int64_t{nhi} - nlo + 1 > kSurfaceVertexReach) break;
+      lo = nlo, hi = nhi;
+    }
+    if (end == first) {  // this triangle alone spans too many vertices
+      ++first;
+      continue;
+    }
+    const int64_t vertices = int64_t{hi} - lo + 1;
+    if (vertices > budget) break;
+    budget -= vertices;
+    cut(first, end, lo, hi);
+    first = end;
+  }
+  run.corners.clear();
+  run.least = INT32_MAX, run.most = -1;
 }
 
 // BONE: repeated weight records.

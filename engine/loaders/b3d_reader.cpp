@@ -4,7 +4,7 @@
 //
 // Where a file breaks the format's limits the reader drops what it cannot place instead of
 // guessing: a triangle with an index outside its VRTS chunk, a key frame outside the animation,
-// a texture or brush index outside its list, a BONE without a mesh above it, KEYS without their
+// a texture or brush index outside its list, a BONE without a mesh before it, KEYS without their
 // node's bone, a NODE nested past level 99.
 #include "engine/loaders/b3d_reader.h"
 
@@ -32,8 +32,6 @@ namespace {
 
 using b3d::TagId;
 
-// Triangles keep indices within one surface below this many vertices (16-bit indices).
-constexpr int64_t kSurfaceVertexReach = 65536;
 // Radians to degrees as the format's texture rotation has always been converted (a little below
 // 180 / pi, so that pi / 2 in single precision gives exactly 90).
 constexpr double kRadiansToDegrees = 57.29577791868205;
@@ -106,15 +104,6 @@ struct NodeValues {
   float pitch = 0, yaw = 0, roll = 0;  // the rotation as entity angles
 };
 
-// Triangles of consecutive TRIS chunks with one brush_id, kept with the file's indices until the
-// run ends and its surfaces are cut.
-struct TriangleRun {
-  bool active = false;
-  int brush_id = -1;
-  std::vector<int32_t> corners;
-  int32_t least = INT32_MAX, most = -1;  // the lowest and highest corner (none: max, -1)
-};
-
 class B3DLoad {
  public:
   B3DLoad(std::span<const uint8_t> bytes, Entity* parent, B3D::TextureLoader load_texture)
@@ -177,7 +166,7 @@ class B3DLoad {
   size_t last_tris_;
   int vrts_flags_ = 0;
   int32_t mesh_brush_id_ = -1;
-  TriangleRun run_;
+  b3d::TriangleRun<std::vector<int32_t>> run_;
   int64_t vertex_budget_;
 
   int anim_frames_ = 0;
@@ -460,43 +449,11 @@ void B3DLoad::ReadTris() {
 }
 
 // Cuts the run's triangles into surfaces, each holding the vertex range its triangles use with
-// the indices rebased to it. holder_done: no later triangle uses the vertices held. A range wider than 16-bit indices reach continues in a new surface
-// with the same brush; a single triangle wider than that is dropped.
+// the indices rebased to it. holder_done: no later triangle uses the vertices held.
 void B3DLoad::FinishRun(bool holder_done) {
-  if (!run_.active) return;
-  run_.active = false;
-  const size_t tris = run_.corners.size() / 3;
-  size_t first = 0;
-  // Most runs fit one surface: the corners' range, kept as they were read, says so.
-  if (tris > 0 && int64_t{run_.most} - run_.least + 1 <= kSurfaceVertexReach) {
-    const int64_t vertices = int64_t{run_.most} - run_.least + 1;
-    if (vertices <= vertex_budget_) {
-      vertex_budget_ -= vertices;
-      CutSurface(0, tris, run_.least, run_.most, holder_done);
-    }
-    first = tris;
-  }
-  while (first < tris) {
-    int lo = INT32_MAX, hi = -1;
-    size_t end = first;
-    for (; end < tris; ++end) {
-      const int32_t* c = &run_.corners[end * 3];
-      const int nlo = std::min({lo, c[0], c[1], c[2]}), nhi = std::max({hi, c[0], c[1], c[2]});
-      if (int64_t{nhi} - nlo + 1 > kSurfaceVertexReach) break;
-      lo = nlo, hi = nhi;
-    }
-    if (end == first) {  // this triangle alone spans too many vertices
-      ++first;
-      continue;
-    }
-    const int64_t vertices = int64_t{hi} - lo + 1;
-    if (vertices > vertex_budget_) break;
-    vertex_budget_ -= vertices;
-    CutSurface(first, end, lo, hi, holder_done);
-    first = end;
-  }
-  run_.corners.clear();
-  run_.least = INT32_MAX, run_.most = -1;
+  b3d::FinishTriangleRun(run_, vertex_budget_, [&](size_t first_tri, size_t end_tri, int32_t lo, int32_t hi) {
+    CutSurface(first_tri, end_tri, lo, hi, holder_done);
+  });
 }
 
 void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool holder_done) {
@@ -525,13 +482,11 @@ void B3DLoad::CutSurface(size_t first_tri, size_t end_tri, int lo, int hi, bool 
 
 // ---- Bones ----
 
+// A bone goes to the current mesh wherever its node stands: below the mesh, or beside it (an
+// armature next to the skinned mesh under one node). It hangs under its node's parent.
 void B3DLoad::ReadBone() {
-  Entity* parent = ParentForNew();
-  // The bone's mesh must stand above it, so that freeing either keeps the bone list valid.
-  bool under_mesh = false;
-  for (Entity* e = parent; e && mesh_ && !under_mesh; e = e->parent) under_mesh = e == mesh_;
   const int64_t entries = int64_t{anim_frames_} + 1;
-  const bool usable = !node_dropped_ && under_mesh && entries <= key_budget_;
+  const bool usable = !node_dropped_ && mesh_ && entries <= key_budget_;
   // Each weight goes to the twins as it is read, under the number the bone gets.
   const int n = bone_count_ + 1;
   while (AtRecord() && in_.Has(8)) {

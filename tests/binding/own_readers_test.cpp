@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 #include "binding/api.h"
@@ -751,6 +752,7 @@ std::vector<std::pair<std::string, model_writer::Bytes>> GeneratedB3DFiles() {
       {"a bone without an animation", StillMeshWithABoneB3D()},
       {"arm", model_writer::TwoBoneArm()},
       {"arm with a tag node", model_writer::TwoBoneArm(true)},
+      {"skeleton beside its mesh", model_writer::SkeletonBesideItsMesh()},
   };
   for (auto& c : model_writer::SkeletonsWithEmptyNodes()) files.emplace_back(c.what, std::move(c.bytes));
   return files;
@@ -823,6 +825,181 @@ TEST_F(OwnReadersTest, B3DEmptyNodesAmongTheBonesLeaveTheSkinOnItsMesh) {
     }
     api::FreeEntity(mesh);
     ExpectMirrorsHold(c.what);
+  }
+}
+
+// The bone mirror of a mesh wrapper holds the wrappers of the bones its engine list names, in order.
+void ExpectBoneMirror(const std::shared_ptr<TMesh>& mesh) {
+  const Mesh* m = EngineOf<Mesh>(mesh);
+  ASSERT_NE(m, nullptr);
+  std::vector<Entity*> mirrored, listed;
+  for (const auto& b : *mesh->bones) mirrored.push_back(b->instance);
+  for (Bone* b : m->bones)
+    if (b) listed.push_back(b);
+  EXPECT_EQ(mirrored, listed);
+}
+
+// The far end of the arm (vertex 16, at x = 4) as posed has turned a quarter about x = 2.
+bool FarEndTurned(const std::shared_ptr<TMesh>& mesh) {
+  const float* p = &EngineOf<Mesh>(mesh)->anim_surf_list.at(0)->vert_coords.at(48);
+  return std::fabs(p[0] - 2) < 1e-4f && std::fabs(std::fabs(p[1]) - 2) < 1e-4f && std::fabs(p[2]) < 1e-4f;
+}
+
+// An armature beside the skinned mesh under one scene node: the bones go to that mesh, numbered
+// in file order, and hang under the scene node.
+TEST_F(OwnReadersTest, B3DSkeletonBesideItsMeshSkinsIt) {
+  Put("s.b3d", model_writer::SkeletonBesideItsMesh());
+  auto scene = api::LoadMesh("s.b3d", nullptr, 1);
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(api::CountChildren(scene), 3);
+  auto body = std::dynamic_pointer_cast<TMesh>(api::GetChild(scene, 1));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(api::EntityName(body), "body");
+  EXPECT_TRUE(scene->bones->IsEmpty());
+  ASSERT_EQ(body->bones->Count(), 2u);
+  const auto b1 = body->bones->First(), b2 = body->bones->Last();
+  EXPECT_EQ(api::EntityName(b1), "b1");
+  EXPECT_EQ(api::EntityName(b2), "b2");
+  EXPECT_EQ(api::GetParent(b1).get(), scene.get());
+  EXPECT_EQ(api::GetParent(b2).get(), scene.get());
+  EXPECT_EQ(EngineOf<Mesh>(body)->bones, (std::vector<Bone*>{EngineOf<Bone>(b1), EngineOf<Bone>(b2)}));
+  const Surface* twin = EngineOf<Mesh>(body)->anim_surf_list.at(0);
+  EXPECT_EQ(twin->vert_bone1_no[0], 1);
+  EXPECT_FLOAT_EQ(twin->vert_weight1[0], 1);
+  EXPECT_EQ(twin->vert_bone2_no[0], 0);
+  EXPECT_EQ(twin->vert_bone1_no[8], 1);
+  EXPECT_EQ(twin->vert_bone2_no[8], 2);
+  EXPECT_FLOAT_EQ(twin->vert_weight2[8], 0.5f);
+  EXPECT_EQ(twin->vert_bone1_no[16], 2);
+  api::SetAnimTime(body, 10);
+  EXPECT_TRUE(FarEndTurned(body));
+  api::FreeEntity(scene);
+  ExpectMirrorsHold();
+}
+
+// Either side of the skeleton beside its mesh may go first through the wrappers, and copies of
+// either side stay apart from the originals: after every step the world animates and updates and
+// every mirror follows the engine.
+TEST_F(OwnReadersTest, B3DSkeletonBesideItsMeshSurvivesEveryFreeOrder) {
+  struct Model {
+    std::shared_ptr<TMesh> scene, body;
+    std::shared_ptr<TBone> b1, b2;
+  };
+  // Updates the world, then checks the mirrors and the bone mirrors of the meshes still there.
+  static const auto settle = [](std::initializer_list<std::shared_ptr<TMesh>> meshes) {
+    api::UpdateWorld();
+    ExpectMirrorsHold();
+    for (const auto& m : meshes)
+      if (m->exists) ExpectBoneMirror(m);
+  };
+  const struct {
+    const char* what;
+    void (*act)(Model& m);
+  } cases[] = {
+      {"a bone first",
+       [](Model& m) {
+         api::FreeEntity(m.b1);
+         ExpectGone(m.b1);
+         EXPECT_EQ(EngineOf<Mesh>(m.body)->bones, (std::vector<Bone*>{nullptr, EngineOf<Bone>(m.b2)}));
+         settle({m.body});
+         // The vertices of the freed bone alone stay put; the other bone still turns its half.
+         api::SetAnimTime(m.body, 10);
+         EXPECT_TRUE(FarEndTurned(m.body));
+         api::FreeEntity(m.b2);
+         EXPECT_TRUE(m.body->bones->IsEmpty());
+         settle({m.body});
+         api::FreeEntity(m.body);
+         settle({});
+       }},
+      {"the mesh first",
+       [](Model& m) {
+         api::FreeEntity(m.body);
+         ExpectGone(m.body);
+         settle({});
+         EXPECT_EQ(api::GetParent(m.b1).get(), m.scene.get());
+         api::Animate(m.b1);
+         settle({});
+         api::FreeEntity(m.b1);
+         settle({});
+       }},
+      {"the scene",
+       [](Model& m) {
+         api::FreeEntity(m.scene);
+         for (const std::shared_ptr<TEntity>& e : {std::static_pointer_cast<TEntity>(m.body), std::static_pointer_cast<TEntity>(m.b1)})
+           ExpectGone(e);
+         settle({});
+       }},
+      {"the world cleared",
+       [](Model& m) {
+         api::ClearWorld(1, 0, 0);
+         ExpectGone(m.body);
+         ExpectGone(m.b2);
+         settle({});
+       }},
+      {"the mesh copied",
+       [](Model& m) {
+         auto copy = std::dynamic_pointer_cast<TMesh>(api::CopyEntity(m.body, m.scene));
+         ASSERT_TRUE(copy);
+         EXPECT_TRUE(copy->bones->IsEmpty());  // none hangs below it
+         api::Animate(copy);
+         settle({copy, m.body});
+         api::FreeEntity(m.body);
+         settle({copy});
+         api::FreeEntity(m.b1);
+         settle({copy});
+         api::FreeEntity(copy);
+         settle({});
+       }},
+      {"a bone copied",
+       [](Model& m) {
+         auto copy = api::CopyEntity(m.b2, m.scene);
+         ASSERT_TRUE(copy);
+         EXPECT_EQ(m.body->bones->Count(), 2u);
+         api::FreeEntity(m.b2);
+         EXPECT_EQ(m.body->bones->Count(), 1u);
+         settle({m.body});
+         api::FreeEntity(m.body);
+         settle({});
+         api::FreeEntity(copy);
+         settle({});
+       }},
+      {"the scene copied",
+       [](Model& m) {
+         auto copy = std::dynamic_pointer_cast<TMesh>(api::CopyEntity(m.scene));
+         ASSERT_TRUE(copy);
+         // A copy's children come without wrappers: the application wraps the ones it uses.
+         Entity* copied = EngineOf<Mesh>(copy);
+         ASSERT_EQ(copied->CountChildren(), 3);
+         auto body = TMesh::CreateObject(dynamic_cast<Mesh*>(copied->GetChild(1)));
+         auto b1 = TBone::CreateObject(dynamic_cast<Bone*>(copied->GetChild(2)));
+         ASSERT_TRUE(body && b1);
+         api::Animate(body);
+         api::FreeEntity(m.scene);
+         settle({copy, body});
+         api::FreeEntity(b1);
+         ExpectGone(b1);
+         settle({copy, body});
+         api::FreeEntity(body);
+         settle({copy});
+         api::FreeEntity(copy);
+         settle({});
+       }},
+  };
+  Put("s.b3d", model_writer::SkeletonBesideItsMesh());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    m.scene = api::LoadMesh("s.b3d", nullptr, 1);
+    ASSERT_TRUE(m.scene);
+    m.body = std::dynamic_pointer_cast<TMesh>(api::GetChild(m.scene, 1));
+    ASSERT_TRUE(m.body);
+    ASSERT_EQ(m.body->bones->Count(), 2u);
+    m.b1 = m.body->bones->First(), m.b2 = m.body->bones->Last();
+    api::Animate(m.body);
+    settle({m.body});
+    c.act(m);
+    api::ClearWorld(1, 0, 0);  // whatever the case left
+    ExpectMirrorsHold();
   }
 }
 

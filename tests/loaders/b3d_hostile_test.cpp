@@ -329,13 +329,15 @@ TEST_F(B3DHostileTest, EachFaultIsContained) {
   }
 }
 
-// Every prefix of a skinned file: the end of the file may fall anywhere in a record.
+// Every prefix of a skinned file, its skeleton below the mesh or beside it: the end of the file
+// may fall anywhere in a record.
 TEST_F(B3DHostileTest, CutAnywhere) {
-  const Bytes whole = TwoBoneArm();
-  for (size_t n = 0; n <= whole.size(); ++n) {
-    Mesh* m = B3D::ReadB3D(std::span(whole.data(), n), nullptr, nullptr);
-    if (m) m->FreeEntity();
-    ASSERT_TRUE(Entity::entity_list.empty()) << n;
+  for (const Bytes& whole : {TwoBoneArm(), SkeletonBesideItsMesh()}) {
+    for (size_t n = 0; n <= whole.size(); ++n) {
+      Mesh* m = B3D::ReadB3D(std::span(whole.data(), n), nullptr, nullptr);
+      if (m) m->FreeEntity();
+      ASSERT_TRUE(Entity::entity_list.empty()) << n;
+    }
   }
 }
 

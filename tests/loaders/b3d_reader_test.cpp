@@ -14,6 +14,7 @@
 #include "engine/loaders/b3d_reader.h"
 #include "engine/render/texture.h"
 #include "engine/scene/file.h"
+#include "engine/scene/global.h"
 #include "loaders/loader_fixture.h"
 #include "loaders/model_writer.h"
 #include "support/log_capture.h"
@@ -411,6 +412,166 @@ TEST_F(B3DReaderTest, TwoBoneArmBendsAtTheLowerBone) {
   // The upper part stays.
   EXPECT_NEAR(posed->vert_coords[0], 0, 1e-5);
   EXPECT_NEAR(posed->vert_coords[1], 0, 1e-5);
+}
+
+// The far end of the arm (vertex 16, at x = 4) as posed, and whether it has turned about x = 2.
+bool FarEndTurned(const Mesh& m) {
+  const float* p = &m.anim_surf_list.at(0)->vert_coords.at(48);
+  return std::fabs(p[0] - 2) < 1e-4f && std::fabs(std::fabs(p[1]) - 2) < 1e-4f && std::fabs(p[2]) < 1e-4f;
+}
+
+// An armature beside the skinned mesh under one scene node: its bones go to the mesh of the last
+// MESH chunk, numbered in file order, and hang under their own node's parent.
+TEST_F(B3DReaderTest, SkeletonBesideItsMeshSkinsIt) {
+  Mesh* scene = Read(SkeletonBesideItsMesh());
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->name, "scene");
+  ASSERT_EQ(scene->CountChildren(), 3);
+  auto* body = dynamic_cast<Mesh*>(scene->GetChild(1));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->name, "body");
+  EXPECT_TRUE(scene->bones.empty());
+  ASSERT_EQ(body->bones.size(), 2u);
+  Bone* b1 = body->bones[0];
+  Bone* b2 = body->bones[1];
+  ASSERT_TRUE(b1 && b2);
+  EXPECT_EQ(b1->name, "b1");
+  EXPECT_EQ(b2->name, "b2");
+  EXPECT_EQ(b1->parent, scene);
+  EXPECT_EQ(b2->parent, scene);
+  EXPECT_TRUE(Listed(b1));
+  EXPECT_TRUE(Listed(b2));
+  EXPECT_EQ(b1->keys->flags[10], b3d::kKeyPosition);
+  EXPECT_EQ(b2->keys->flags[10], b3d::kKeyRotation);
+  EXPECT_EQ(body->anim, 1);
+  EXPECT_EQ(scene->anim, 0);
+
+  ASSERT_EQ(body->anim_surf_list.size(), 1u);
+  const Surface* twin = body->anim_surf_list[0];
+  EXPECT_EQ(twin->vert_bone1_no[0], 1);
+  EXPECT_FLOAT_EQ(twin->vert_weight1[0], 1);
+  EXPECT_EQ(twin->vert_bone2_no[0], 0);
+  EXPECT_EQ(twin->vert_bone1_no[8], 1);
+  EXPECT_EQ(twin->vert_bone2_no[8], 2);
+  EXPECT_FLOAT_EQ(twin->vert_weight2[8], 0.5f);
+  EXPECT_EQ(twin->vert_bone1_no[16], 2);
+  EXPECT_FLOAT_EQ(twin->vert_weight1[16], 1);
+
+  Animation::AnimateMesh(body, 10, 0, 10);
+  EXPECT_TRUE(FarEndTurned(*body));
+  EXPECT_NEAR(twin->vert_coords[0], 0, 1e-5);
+  EXPECT_NEAR(twin->vert_coords[1], 0, 1e-5);
+}
+
+// The bones live beside their mesh, so either side may go first. A freed bone leaves a null at
+// its number and the skin stops reaching it; a freed mesh leaves its bones where they hang;
+// copies list only the bones below them. The world animates and updates after every step.
+TEST_F(B3DReaderTest, SkeletonBesideItsMeshSurvivesEveryFreeOrder) {
+  struct Model {
+    Mesh* scene;
+    Mesh* body;
+    Bone* b1;
+    Bone* b2;
+  };
+  const auto settle = [] { Global::UpdateWorld(); };
+  const struct {
+    const char* what;
+    void (*act)(Model& m, void (*settle)());
+  } cases[] = {
+      {"a bone first",
+       [](Model& m, void (*settle)()) {
+         m.b1->FreeEntity();
+         ASSERT_EQ(m.body->bones.size(), 2u);
+         EXPECT_EQ(m.body->bones[0], nullptr);
+         EXPECT_EQ(m.body->bones[1], m.b2);
+         settle();
+         // The vertices of the freed bone alone stay put; the other bone still turns its half.
+         m.body->SetAnimTime(10, 0);
+         EXPECT_TRUE(FarEndTurned(*m.body));
+         EXPECT_NEAR(m.body->anim_surf_list[0]->vert_coords[0], 0, 1e-5);
+         m.b2->FreeEntity();
+         EXPECT_EQ(m.body->bones, (std::vector<Bone*>{nullptr, nullptr}));
+         settle();
+         m.body->FreeEntity();
+         settle();
+       }},
+      {"the mesh first",
+       [](Model& m, void (*settle)()) {
+         m.body->FreeEntity();
+         settle();
+         EXPECT_EQ(m.b1->parent, m.scene);
+         EXPECT_TRUE(Listed(m.b1));
+         m.b1->Animate(1);
+         settle();
+         m.b1->FreeEntity();
+         settle();
+       }},
+      {"the scene", [](Model& m, void (*settle)()) {
+         m.scene->FreeEntity();
+         settle();
+       }},
+      {"the world cleared", [](Model&, void (*settle)()) {
+         Global::ClearWorld(1, 0, 0);
+         settle();
+       }},
+      {"the mesh copied",
+       [](Model& m, void (*settle)()) {
+         Mesh* copy = m.body->CopyEntity(m.scene);
+         EXPECT_TRUE(copy->bones.empty());  // none hangs below it
+         copy->Animate(1);
+         settle();
+         m.body->FreeEntity();
+         settle();
+         m.b1->FreeEntity();
+         settle();
+         copy->SetAnimTime(10, 0);
+         EXPECT_FALSE(FarEndTurned(*copy));
+         copy->FreeEntity();
+         settle();
+       }},
+      {"a bone copied",
+       [](Model& m, void (*settle)()) {
+         Bone* copy = m.b2->CopyEntity(m.scene);
+         EXPECT_EQ(m.body->bones, (std::vector<Bone*>{m.b1, m.b2}));
+         m.b2->FreeEntity();
+         settle();
+         EXPECT_EQ(m.body->bones, (std::vector<Bone*>{m.b1, nullptr}));
+         m.body->FreeEntity();
+         settle();
+         copy->FreeEntity();
+         settle();
+       }},
+      {"the scene copied",
+       [](Model& m, void (*settle)()) {
+         Mesh* copy = m.scene->CopyEntity(nullptr);
+         auto* body = dynamic_cast<Mesh*>(copy->GetChild(1));
+         ASSERT_NE(body, nullptr);
+         body->Animate(1);
+         m.scene->FreeEntity();
+         settle();
+         dynamic_cast<Bone*>(copy->GetChild(2))->FreeEntity();
+         settle();
+         body->FreeEntity();
+         settle();
+         copy->FreeEntity();
+         settle();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m{Read(SkeletonBesideItsMesh()), nullptr, nullptr, nullptr};
+    ASSERT_NE(m.scene, nullptr);
+    m.body = dynamic_cast<Mesh*>(m.scene->GetChild(1));
+    ASSERT_NE(m.body, nullptr);
+    ASSERT_EQ(m.body->bones.size(), 2u);
+    m.b1 = m.body->bones[0], m.b2 = m.body->bones[1];
+    m.body->Animate(1);
+    settle();
+    c.act(m, settle);
+    Global::root_ent->FreeEntity();  // whatever the case left
+    EXPECT_TRUE(Entity::entity_list.empty());
+    EXPECT_TRUE(Entity::animate_list.empty());
+  }
 }
 
 TEST_F(B3DReaderTest, TrimVertsLeavesSurfacesItCannotTrim) {

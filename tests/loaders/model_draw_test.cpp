@@ -1,8 +1,8 @@
 // Loaded models drawn through the engine's render pass. A skinned model is posed at two times and
 // drawn full-bright in red on black; the test projects the posed triangles itself and checks the
 // pixels well inside them are red and those well away from every triangle are black, and that the
-// limb moved between the pictures, also with an empty tag node among the bones. Also: a B3D file
-// beside its texture draws with it.
+// limb moved between the pictures, also with an empty tag node among the bones and with the
+// skeleton beside the mesh. Also: a B3D file beside its texture draws with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,17 +141,29 @@ class ModelDrawTest : public RenderTest {
   }
 };
 
-// The arm as it is, and with an empty tag node inside its skeleton: both bend.
+// The arm as it is, with an empty tag node inside its skeleton, and with its skeleton beside the
+// skinned mesh under a scene node: all three bend.
 TEST_F(ModelDrawTest, SkinnedArmDrawsWhereItsPosedTrianglesProject) {
   if (Unready()) return;
-  for (const bool tag : {false, true}) {
-    SCOPED_TRACE(tag ? "with a tag node" : "bones only");
-    const std::string path = model_writer::WriteFile(TestDir("draw"), "arm.b3d", model_writer::TwoBoneArm(tag));
+  const struct {
+    const char* what;
+    model_writer::Bytes bytes;
+    bool skin_in_child;  // the skinned mesh is the root's first child
+  } cases[] = {
+      {"bones only", model_writer::TwoBoneArm(), false},
+      {"with a tag node", model_writer::TwoBoneArm(true), false},
+      {"skeleton beside the mesh", model_writer::SkeletonBesideItsMesh(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = model_writer::WriteFile(TestDir("draw"), "arm.b3d", c.bytes);
     Mesh* m = Mesh::LoadAnimMesh(path);
     ASSERT_NE(m, nullptr);
     m->PositionEntity(-2, -0.5f, 8);
     m->TurnEntity(20, 30, 0);
-    CheckTwoPoses(m, 0, 10);
+    Mesh* skin = c.skin_in_child ? dynamic_cast<Mesh*>(m->GetChild(1)) : m;
+    ASSERT_NE(skin, nullptr);
+    CheckTwoPoses(skin, 0, 10);
     m->FreeEntity();
   }
 }

@@ -191,39 +191,63 @@ inline Bytes QuadB3D() {
   return w.Finish();
 }
 
-// A bar from x = 0 to x = 4 (1 thick in y, at z 0 to 1), skinned to two bones: "upper" at the
-// origin moves x 0 to 2, "lower" at x = 2 (child of "upper") moves x 2 to 4; vertices at x = 2
-// are shared half and half. The lower bone turns 90 degrees about z (towards +y) from frame 0 to
-// frame 10; the upper bone has no rotation keys and holds its bind pose. With a tag, an empty
-// node (an attachment point) sits inside the upper bone before the lower one.
-inline Bytes TwoBoneArm(bool tag = false) {
-  std::vector<Vertex> v;
-  std::vector<std::pair<int32_t, float>> upper, lower;
+// A bar from x = 0 to x = 4 (1 thick in y, at z 0 to 1), skinned to two bones: the first, at the
+// origin, moves x 0 to 2, the second, at x = 2, moves x 2 to 4; vertices at x = 2 are shared half
+// and half. The second bone turns 90 degrees about z (towards +y) from frame 0 to frame 10; the
+// first has no rotation keys and holds its bind pose.
+struct ArmParts {
+  std::vector<Vertex> vertices;
+  std::vector<int32_t> tris;
+  std::vector<std::pair<int32_t, float>> first, second;  // the two bones' weights
+  std::vector<Key> first_keys = {{0}, {10}};              // position keys
+  std::vector<Key> second_keys = {{0}, {10, 0, 0, 0, 1, 1, 1, 0.70710677f, 0, 0, 0.70710677f}};  // rotation keys
+};
+inline ArmParts Arm() {
+  ArmParts a;
   for (int i = 0; i <= 4; ++i) {  // columns at x = 0 .. 4
     for (int j = 0; j < 4; ++j) {  // corners of the cross-section
       Vertex p;
       p.x = static_cast<float>(i);
       p.y = (j == 1 || j == 2) ? 1.0f : 0.0f;
       p.z = (j >= 2) ? 1.0f : 0.0f;
-      const int id = static_cast<int>(v.size());
-      v.push_back(p);
-      if (i < 2) upper.emplace_back(id, 1.0f);
-      if (i == 2) upper.emplace_back(id, 0.5f), lower.emplace_back(id, 0.5f);
-      if (i > 2) lower.emplace_back(id, 1.0f);
+      const int id = static_cast<int>(a.vertices.size());
+      a.vertices.push_back(p);
+      if (i < 2) a.first.emplace_back(id, 1.0f);
+      if (i == 2) a.first.emplace_back(id, 0.5f), a.second.emplace_back(id, 0.5f);
+      if (i > 2) a.second.emplace_back(id, 1.0f);
     }
   }
-  std::vector<int32_t> tris;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      const int a = i * 4 + j, b = i * 4 + (j + 1) % 4, c = a + 4, d = b + 4;
-      tris.insert(tris.end(), {a, b, d, a, d, c});
+      const int a0 = i * 4 + j, b = i * 4 + (j + 1) % 4, c = a0 + 4, d = b + 4;
+      a.tris.insert(a.tris.end(), {a0, b, d, a0, d, c});
     }
-  const float s = 0.70710677f;  // cos 45 and sin 45: half of a 90-degree turn
+  return a;
+}
+
+// The arm as one node whose mesh holds the bones: "upper" below the mesh, "lower" (at x = 2)
+// below "upper". With a tag, an empty node (an attachment point) sits inside the upper bone
+// before the lower one.
+inline Bytes TwoBoneArm(bool tag = false) {
+  const ArmParts a = Arm();
   B3DWriter w;
-  w.Header().Node("arm").Mesh().Vrts(b3d::kVertexColour, 0, 0, v).Tris(-1, tris).End().Anim(10);
-  w.Node("upper").Bone(upper).Keys(b3d::kKeyPosition, {{0}, {10}});
+  w.Header().Node("arm").Mesh().Vrts(b3d::kVertexColour, 0, 0, a.vertices).Tris(-1, a.tris).End().Anim(10);
+  w.Node("upper").Bone(a.first).Keys(b3d::kKeyPosition, a.first_keys);
   if (tag) w.Node("tag", {1, 1, 0}).End();
-  w.Node("lower", {2, 0, 0}).Bone(lower).Keys(b3d::kKeyRotation, {{0}, {10, 0, 0, 0, 1, 1, 1, s, 0, 0, s}});
+  w.Node("lower", {2, 0, 0}).Bone(a.second).Keys(b3d::kKeyRotation, a.second_keys);
+  return w.Finish();
+}
+
+// The arm with its skeleton beside the skinned mesh under one scene node, as exporters write an
+// armature: NODE scene { NODE body { MESH, ANIM }, NODE b1 { BONE, KEYS }, NODE b2 { BONE, KEYS } },
+// b2 at x = 2.
+inline Bytes SkeletonBesideItsMesh() {
+  const ArmParts a = Arm();
+  B3DWriter w;
+  w.Header().Node("scene").Node("body").Mesh().Vrts(b3d::kVertexColour, 0, 0, a.vertices).Tris(-1, a.tris).End();
+  w.Anim(10).End();
+  w.Node("b1").Bone(a.first).Keys(b3d::kKeyPosition, a.first_keys).End();
+  w.Node("b2", {2, 0, 0}).Bone(a.second).Keys(b3d::kKeyRotation, a.second_keys).End();
   return w.Finish();
 }
 
