@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 // The vector paths need SSE2; with COLLISION_TREE_PORTABLE defined the portable paths, which
