@@ -572,9 +572,9 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
     return ValidCorner(tri.corner0, count) && ValidCorner(tri.corner1, count) &&
            ValidCorner(tri.corner2, count);
   };
-  const size_t n = static_cast<size_t>(
-      std::count_if(mesh.triangles.begin(), mesh.triangles.end(), usable));
-  const size_t nodes = MostNodes(n);
+  // Room for every triangle of the mesh: the usable ones are picked out as they are copied.
+  const size_t most = mesh.triangles.size();
+  const size_t nodes = MostNodes(most);
   CollVector* vertex_copy;
   CollisionMeshTriangle* triangle_copy;
   CollisionTreeNode* node_array;
@@ -584,12 +584,12 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
     // (Room for one float after the last vertex, so each vertex loads as 16 bytes.)
     vertex_copy = reinterpret_cast<CollVector*>(
         room.Take<std::byte>(vertex_count * sizeof(CollVector) + sizeof(float)));
-    triangle_copy = room.Take<CollisionMeshTriangle>(n);
+    triangle_copy = room.Take<CollisionMeshTriangle>(most);
     node_array = room.Take<CollisionTreeNode>(nodes);
-    lists = room.Take<int32_t>(n);
-    packed_ = room.Take<PackedTriangle>(n);
-    packed_boxes_ = room.Take<CollBox>(n);
-    packed_spheres_ = room.Take<TriangleSphere>(n);
+    lists = room.Take<int32_t>(most);
+    packed_ = room.Take<PackedTriangle>(most);
+    packed_boxes_ = room.Take<CollBox>(most);
+    packed_spheres_ = room.Take<TriangleSphere>(most);
   };
   ArrayRoom counted;
   take_arrays(counted);
@@ -600,13 +600,10 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
   const float after_last = 0.0f;
   std::memcpy(reinterpret_cast<std::byte*>(vertex_copy + vertex_count), &after_last,
               sizeof after_last);
-  if (n == mesh.triangles.size()) {
-    std::copy_n(mesh.triangles.data(), n, triangle_copy);
-  } else {
-    CollisionMeshTriangle* to = triangle_copy;
-    for (const CollisionMeshTriangle& tri : mesh.triangles)
-      if (usable(tri)) *to++ = tri;
-  }
+  CollisionMeshTriangle* to = triangle_copy;
+  for (const CollisionMeshTriangle& tri : mesh.triangles)
+    if (usable(tri)) *to++ = tri;
+  const size_t n = static_cast<size_t>(to - triangle_copy);
   vertices = {vertex_copy, vertex_count};
   triangles = {triangle_copy, n};
   BuildScratch scratch = MakeScratch(nullptr, n);
