@@ -367,25 +367,16 @@ T* At(Entity* e, std::ptrdiff_t place) {
 
 }  // namespace
 
-// The rows are unrolled, so that each field is a store at a place the compiler knows.
 void TEntity::BindEntityFields() {
   Entity* e = instance;
   const FieldPlaces& places = PlacesFrom(e);
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    ((this->*kFloatFields[I].first = At<float>(e, places.floats[I])), ...);
-  }(std::make_index_sequence<std::size(kFloatFields)>{});
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    ((this->*kIntFields[I].first = At<int>(e, places.ints[I])), ...);
-  }(std::make_index_sequence<std::size(kIntFields)>{});
+  for (size_t i = 0; i < std::size(kFloatFields); ++i) this->*kFloatFields[i].first = At<float>(e, places.floats[i]);
+  for (size_t i = 0; i < std::size(kIntFields); ++i) this->*kIntFields[i].first = At<int>(e, places.ints[i]);
 }
 
 void TEntity::UnbindFields() {
-  [this]<size_t... I>(std::index_sequence<I...>) {
-    ((this->*kFloatFields[I].first = nullptr), ...);
-  }(std::make_index_sequence<std::size(kFloatFields)>{});
-  [this]<size_t... I>(std::index_sequence<I...>) {
-    ((this->*kIntFields[I].first = nullptr), ...);
-  }(std::make_index_sequence<std::size(kIntFields)>{});
+  for (const auto& row : kFloatFields) this->*row.first = nullptr;
+  for (const auto& row : kIntFields) this->*row.first = nullptr;
   Entity* e = instance;
   // The matrices and the brush live inside the entity and go with it; so do a bone's keys.
   TMatrix::RetireAddress(&e->mat);

@@ -2,13 +2,17 @@
 #include "engine/geometry/collision_tree.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
+// The vector paths need SSE2; with COLLISION_TREE_PORTABLE defined the portable paths, which
+// other processors take, are built in their place (the tests build and run both).
+#if defined(__SSE2__) && !defined(COLLISION_TREE_PORTABLE)
+#define COLLISION_TREE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -106,7 +110,7 @@ inline Sphere BoundingSphere(const CollVector& a, const CollVector& b, const Col
   return {centre, std::sqrt(std::max({dist2(a, centre), dist2(b, centre), dist2(c, centre)}))};
 }
 
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
 // The point in lanes x, y, z and 0 (reading no byte past it).
 inline __m128 LoadPoint(const CollVector& v) {
   const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
@@ -122,7 +126,10 @@ inline __m128 LoadCorner(const CollVector& v) { return _mm_loadu_ps(&v.x); }
 // record of centre and bound.
 template <typename SphereRecord>
 inline void StoreBoundingSphere(__m128 a, __m128 b, __m128 c, SphereRecord& sphere) {
+  // One 16-byte store writes the centre and, with its fourth lane, a place the bound's own store
+  // then fills.
   static_assert(sizeof(SphereRecord) == 4 * sizeof(float));
+  static_assert(offsetof(SphereRecord, bound) == 3 * sizeof(float));
   const __m128 mid = _mm_div_ps(_mm_add_ps(_mm_add_ps(a, b), c), _mm_set1_ps(3.0f));
   // x * x + y * y + z * z, added in that order.
   const auto dist2 = [mid](__m128 v) {
@@ -314,26 +321,10 @@ inline float FromOrderedBits(uint32_t key) {
   return f;
 }
 
-// Sets the counts (a multiple of 16, 16-byte aligned) to zero, 16 bytes a step. (A library
-// fill clears a large block with one string instruction, which an instruction count takes for
-// one step per byte.)
-inline void ClearCounts(uint32_t* counts, uint32_t n) {
-#if defined(__SSE2__)
-  for (uint32_t d = 0; d < n; d += 16) {
-    __m128i* at = reinterpret_cast<__m128i*>(counts + d);
-    _mm_store_si128(at, _mm_setzero_si128());
-    _mm_store_si128(at + 1, _mm_setzero_si128());
-    _mm_store_si128(at + 2, _mm_setzero_si128());
-    _mm_store_si128(at + 3, _mm_setzero_si128());
-  }
-#else
-  std::fill_n(counts, n, 0u);
-#endif
-}
-
-// Turns the counts (as ClearCounts takes them) into the offsets where each count's run starts.
+// Turns the counts (a multiple of 4, 16-byte aligned) into the offsets where each count's run
+// starts.
 inline void CountsToOffsets(uint32_t* counts, uint32_t n) {
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
   __m128i carry = _mm_setzero_si128();  // the total so far, in every lane
   for (uint32_t d = 0; d < n; d += 4) {
     __m128i* at = reinterpret_cast<__m128i*>(counts + d);
@@ -370,13 +361,13 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
   while (bits < kMostBucketBits && (size_t{1} << bits) < n) ++bits;
   const uint32_t buckets = 1u << bits;
   alignas(16) uint32_t counts[size_t{1} << kMostBucketBits];
-  ClearCounts(counts, buckets);
+  std::fill_n(counts, buckets, 0u);
   // A value's bucket: (value - lo) * scale, cut to the buckets there are. A value that is not a
   // number goes to the first.
   const float scale = static_cast<float>(buckets) / (hi - lo);
   const float last = static_cast<float>(buckets - 1);
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
   // Four at a time, as FromOrderedBits and the scalar loop below answer: maxps and minps take
   // their second operand where the first is not a number.
   const __m128 lo4 = _mm_set1_ps(lo), scale4 = _mm_set1_ps(scale), last4 = _mm_set1_ps(last);
@@ -442,7 +433,7 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
   }
   if (moves > most_moves) from = SortByEveryDigit<8>(from, keyed, n);
   i = 0;
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
   for (; i + 4 <= n; i += 4) {
     const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(from + i));
     const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(from + i + 2));
@@ -466,9 +457,10 @@ void SortElements(const uint32_t* keys, const int32_t* elements, int32_t* sorted
   }
 }
 
-// Room for the arrays of a build, carved from one block. The scratch block is kept for the
-// thread's next build (up to kKeptScratchBytes): a build that took fresh pages from the system
-// every time would spend more on them than on building.
+// Hands out arrays one after another from a block, each starting on a 16-byte boundary; a room
+// without a block hands out nothing and only adds up the bytes its arrays take. A build names
+// its arrays once, in one function that takes each of them from a room: run on a room without a
+// block, it sizes the block; run on the block, it places the arrays there.
 class ArrayRoom {
  public:
   static size_t Rounded(size_t bytes) { return (bytes + 15) & ~size_t{15}; }
@@ -476,20 +468,39 @@ class ArrayRoom {
   static size_t Bytes(size_t n) {
     return Rounded(n * sizeof(T));
   }
-  // Room for `size` bytes; what Take handed out before is no longer valid.
-  void Reset(size_t size) {
+  ArrayRoom() = default;  // counts only
+  ArrayRoom(std::byte* block, size_t size) : block_(block), size_(size) {}
+  template <typename T>
+  T* Take(size_t n) {
+    const size_t bytes = Bytes<T>(n);
+    T* p = nullptr;
+    if (block_) {
+      assert(bytes <= size_ - used_ && "an array past the end of its block");
+      p = reinterpret_cast<T*>(block_ + used_);
+    }
+    used_ += bytes;
+    return p;
+  }
+  size_t Used() const { return used_; }
+
+ private:
+  std::byte* block_ = nullptr;
+  size_t size_ = 0, used_ = 0;
+};
+
+// The block for a build's scratch arrays, kept for the thread's next build (up to
+// kKeptScratchBytes): a build that took fresh pages from the system every time would spend more
+// on them than on building.
+class KeptBlock {
+ public:
+  // At least `size` bytes; what they held before is gone.
+  std::byte* Reserve(size_t size) {
     if (size > size_) {
       bytes_.reset();
       bytes_.reset(new std::byte[size]);
       size_ = size;
     }
-    used_ = 0;
-  }
-  template <typename T>
-  T* Take(size_t n) {
-    T* p = reinterpret_cast<T*>(bytes_.get() + used_);
-    used_ += Bytes<T>(n);
-    return p;
+    return bytes_.get();
   }
   // Frees a block above the size worth keeping.
   void Trim(size_t keep) {
@@ -501,11 +512,11 @@ class ArrayRoom {
 
  private:
   std::unique_ptr<std::byte[]> bytes_;
-  size_t size_ = 0, used_ = 0;
+  size_t size_ = 0;
 };
 
 constexpr size_t kKeptScratchBytes = size_t{16} << 20;
-thread_local ArrayRoom scratch_room;
+thread_local KeptBlock scratch_block;
 
 // True when the corner names one of `count` vertices, `count` at most 2^31.
 bool ValidCorner(int32_t corner, uint32_t count) {
@@ -550,33 +561,6 @@ namespace {
 // the only one, and the tree is a full binary tree, with one split node fewer than leaves.
 size_t MostNodes(size_t n) { return 2 * (n / 8 + 1) - 1; }
 
-// Copies n elements as a block in 16-byte steps. (A library copy moves a large block with one
-// string instruction, which an instruction count takes for one step per byte.)
-template <typename T>
-void CopyElements(const T* from, size_t n, T* to) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  const size_t bytes = n * sizeof(T);
-  const auto* f = reinterpret_cast<const unsigned char*>(from);
-  auto* t = reinterpret_cast<unsigned char*>(to);
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 64 <= bytes; i += 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i + 48));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i + 16), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i + 32), c);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i + 48), d);
-  }
-  for (; i + 16 <= bytes; i += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)));
-#endif
-  if (i < bytes) std::memcpy(t + i, f + i, bytes - i);
-}
-
 }  // namespace
 
 CollisionTree::CollisionTree(const CollisionMesh& mesh) {
@@ -588,45 +572,38 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
     return ValidCorner(tri.corner0, count) && ValidCorner(tri.corner1, count) &&
            ValidCorner(tri.corner2, count);
   };
-  const size_t n = static_cast<size_t>(
-      std::count_if(mesh.triangles.begin(), mesh.triangles.end(), usable));
-  const size_t nodes = MostNodes(n);
-  // (Room for one float after the last vertex, so each vertex loads as 16 bytes.)
-  const size_t vertex_bytes =
-      ArrayRoom::Rounded(vertex_count * sizeof(CollVector) + sizeof(float));
-  storage_.reset(new std::byte[
-      vertex_bytes + ArrayRoom::Bytes<CollisionMeshTriangle>(n) +
-      ArrayRoom::Bytes<CollisionTreeNode>(nodes) + ArrayRoom::Bytes<int32_t>(n) +
-      ArrayRoom::Bytes<PackedTriangle>(n) + ArrayRoom::Bytes<CollBox>(n) +
-      ArrayRoom::Bytes<TriangleSphere>(n)]);
-  std::byte* at = storage_.get();
-  const auto take = [&at](auto*& out, size_t count) {
-    out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
-    at += ArrayRoom::Bytes<std::remove_pointer_t<std::remove_reference_t<decltype(out)>>>(count);
-  };
+  // Room for every triangle of the mesh: the usable ones are picked out as they are copied.
+  const size_t most = mesh.triangles.size();
+  const size_t nodes = MostNodes(most);
   CollVector* vertex_copy;
   CollisionMeshTriangle* triangle_copy;
   CollisionTreeNode* node_array;
   int32_t* lists;
-  vertex_copy = reinterpret_cast<CollVector*>(at);
-  at += vertex_bytes;
-  take(triangle_copy, n);
-  take(node_array, nodes);
-  take(lists, n);
-  take(packed_, n);
-  take(packed_boxes_, n);
-  take(packed_spheres_, n);
-  CopyElements(mesh.vertices.data(), vertex_count, vertex_copy);
+  // The copies, the nodes, the lists and the packed leaves, in one block.
+  const auto take_arrays = [&](ArrayRoom& room) {
+    // (Room for one float after the last vertex, so each vertex loads as 16 bytes.)
+    vertex_copy = reinterpret_cast<CollVector*>(
+        room.Take<std::byte>(vertex_count * sizeof(CollVector) + sizeof(float)));
+    triangle_copy = room.Take<CollisionMeshTriangle>(most);
+    node_array = room.Take<CollisionTreeNode>(nodes);
+    lists = room.Take<int32_t>(most);
+    packed_ = room.Take<PackedTriangle>(most);
+    packed_boxes_ = room.Take<CollBox>(most);
+    packed_spheres_ = room.Take<TriangleSphere>(most);
+  };
+  ArrayRoom counted;
+  take_arrays(counted);
+  storage_.reset(new std::byte[counted.Used()]);
+  ArrayRoom room(storage_.get(), counted.Used());
+  take_arrays(room);
+  std::copy_n(mesh.vertices.data(), vertex_count, vertex_copy);
   const float after_last = 0.0f;
   std::memcpy(reinterpret_cast<std::byte*>(vertex_copy + vertex_count), &after_last,
               sizeof after_last);
-  if (n == mesh.triangles.size()) {
-    CopyElements(mesh.triangles.data(), n, triangle_copy);
-  } else {
-    CollisionMeshTriangle* to = triangle_copy;
-    for (const CollisionMeshTriangle& tri : mesh.triangles)
-      if (usable(tri)) *to++ = tri;
-  }
+  CollisionMeshTriangle* to = triangle_copy;
+  for (const CollisionMeshTriangle& tri : mesh.triangles)
+    if (usable(tri)) *to++ = tri;
+  const size_t n = static_cast<size_t>(to - triangle_copy);
   vertices = {vertex_copy, vertex_count};
   triangles = {triangle_copy, n};
   BuildScratch scratch = MakeScratch(nullptr, n);
@@ -635,7 +612,7 @@ CollisionTree::CollisionTree(const CollisionMesh& mesh) {
   BuildOutput out{node_array, lists, packed_, packed_boxes_, packed_spheres_, &leaves};
   BuildNode(0, n, AxisHistory{}, 0, scratch.box, scratch, out);
   root = node_array;
-  scratch_room.Trim(kKeptScratchBytes);
+  scratch_block.Trim(kKeptScratchBytes);
 }
 
 CollisionTree::~CollisionTree() = default;
@@ -721,7 +698,7 @@ void SortTies(int32_t* s, size_t n, const uint32_t* key, const Order& order) {
 // Grows a box by element boxes (four-lane arrays lo and hi), as Extend grows one by points.
 class BoxGrower {
  public:
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
   // minps and maxps answer as std::min(box, t) and std::max(box, t) do, lane by lane.
   template <typename Box>
   void Add(const Box& t) {
@@ -751,7 +728,7 @@ class BoxGrower {
 #endif
 };
 
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
 // An element's centre keys (OrderedBits of each centre coordinate, in lanes x, y, z) and box
 // (Extend by each corner in turn), for the corners as LoadCorner gives them.
 inline __m128i KeysAndBox(__m128 va, __m128 vb, __m128 vc, __m128& lo, __m128& hi) {
@@ -804,30 +781,38 @@ void SplitBySide(int32_t* s, size_t n, const uint8_t* left_flags, int32_t* spare
     put(i + 3, e3);
   }
   for (; i < n; ++i) put(i, s[i]);
-  CopyElements(spare, n - left, s + left);
+  std::copy_n(spare, n - left, s + left);
 }
 
 }  // namespace
 
 CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size_t n) const {
   const bool sorting = n > static_cast<size_t>(kMaxLeafTriangles);
-  scratch_room.Reset(ArrayRoom::Bytes<int32_t>(n) * (sorting ? 5 : 3) +
-                     ArrayRoom::Bytes<uint32_t>(n) * 3 +
-                     ArrayRoom::Bytes<ElementBox>(n) +
-                     (sorting ? ArrayRoom::Bytes<KeyedElement>(2 * n) +
-                                    ArrayRoom::Bytes<uint8_t>(n)
-                              : 0));
-  BuildScratch scratch{};
-  if (list) {
-    scratch.list = scratch_room.Take<int32_t>(n);
-    std::copy(list, list + n, scratch.list);
-  }
-  for (auto& keys : scratch.keys) keys = scratch_room.Take<uint32_t>(n);
-  scratch.boxes = scratch_room.Take<ElementBox>(n);
+  // Every array of the scratch, in one place (a single leaf needs no sorts).
+  const auto take_arrays = [&](ArrayRoom& room) {
+    BuildScratch taken{};
+    if (list) taken.list = room.Take<int32_t>(n);
+    for (auto& keys : taken.keys) keys = room.Take<uint32_t>(n);
+    taken.boxes = room.Take<ElementBox>(n);
+    taken.spare = room.Take<int32_t>(n);
+    taken.sorted[0] = room.Take<int32_t>(n);
+    if (sorting) {
+      taken.sorted[1] = room.Take<int32_t>(n);
+      taken.sorted[2] = room.Take<int32_t>(n);
+      taken.sort_room = reinterpret_cast<std::byte*>(room.Take<KeyedElement>(2 * n));
+      taken.left = room.Take<uint8_t>(n);
+    }
+    return taken;
+  };
+  ArrayRoom counted;
+  take_arrays(counted);
+  ArrayRoom room(scratch_block.Reserve(counted.Used()), counted.Used());
+  BuildScratch scratch = take_arrays(room);
+  if (list) std::copy(list, list + n, scratch.list);
   // Keys: -0 counts as 0, and a centre that is not a number sorts last, so the order stays
   // well defined.
   const auto fill = [&](auto triangle_of) {
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
     __m128 all_lo = _mm_set1_ps(kInf), all_hi = _mm_set1_ps(-kInf);
     // Element e's box stored and added to the whole box; its keys handed back in lanes x, y, z.
     const auto element = [&](size_t e) {
@@ -880,21 +865,14 @@ CollisionTree::BuildScratch CollisionTree::MakeScratch(const int32_t* list, size
     fill([](size_t e) { return e; });
   // The elements start in list order in the first array, sorted on no axis yet (a single leaf
   // keeps that order); each axis is sorted where a split first needs it.
-  scratch.spare = scratch_room.Take<int32_t>(n);
-  scratch.sorted[0] = scratch_room.Take<int32_t>(n);
   size_t e = 0;
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
   for (__m128i at = _mm_setr_epi32(0, 1, 2, 3); e + 4 <= n; e += 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch.sorted[0] + e), at);
     at = _mm_add_epi32(at, _mm_set1_epi32(4));
   }
 #endif
   for (; e < n; ++e) scratch.sorted[0][e] = static_cast<int32_t>(e);
-  if (!sorting) return scratch;
-  scratch.sorted[1] = scratch_room.Take<int32_t>(n);
-  scratch.sorted[2] = scratch_room.Take<int32_t>(n);
-  scratch.sort_room = reinterpret_cast<std::byte*>(scratch_room.Take<KeyedElement>(2 * n));
-  scratch.left = scratch_room.Take<uint8_t>(n);
   return scratch;
 }
 
@@ -910,7 +888,7 @@ CollisionSubtree CollisionTree::MakeNode(const std::vector<int32_t>& list) const
   subtree.lists_.reset(new int32_t[std::max<size_t>(n, 1)]);
   BuildOutput out{subtree.nodes_.get(), subtree.lists_.get(), nullptr, nullptr, nullptr, nullptr};
   BuildNode(0, n, AxisHistory{}, 0, scratch.box, scratch, out);
-  scratch_room.Trim(kKeptScratchBytes);
+  scratch_block.Trim(kKeptScratchBytes);
   return subtree;
 }
 
@@ -937,7 +915,7 @@ void CollisionTree::BuildNode(size_t begin, size_t n, const AxisHistory& history
     if (scratch.list) {
       for (size_t i = 0; i < n; ++i) list[i] = scratch.list[static_cast<size_t>(elements[i])];
     } else {
-      CopyElements(elements, n, list);
+      std::copy_n(elements, n, list);
     }
     node.count = static_cast<int32_t>(n);
     node.list = list;
@@ -1037,7 +1015,17 @@ void CollisionTree::PackLeaf(const int32_t* elements, size_t n, const BuildScrat
   // Only a tree's own build packs its leaves, and there element e is triangle e (no list).
   const CollisionMeshTriangle* tris = triangles.data();
   const CollVector* points = vertices.data();
-#if defined(__SSE2__)
+#if defined(COLLISION_TREE_SSE2)
+  // The corners and the boxes are written with 16-byte stores that reach 4 bytes into the next
+  // field, which its own store then writes: each store needs the next field right behind.
+  static_assert(sizeof(CollVector) == 3 * sizeof(float));
+  static_assert(offsetof(PackedTriangle, b) == offsetof(PackedTriangle, a) + sizeof(CollVector));
+  static_assert(offsetof(PackedTriangle, c) == offsetof(PackedTriangle, b) + sizeof(CollVector));
+  static_assert(offsetof(PackedTriangle, surface) ==
+                offsetof(PackedTriangle, c) + sizeof(CollVector));
+  static_assert(offsetof(CollBox, max_x) == offsetof(CollBox, min_x) + 3 * sizeof(float));
+  static_assert(offsetof(CollBox, max_y) == offsetof(CollBox, max_x) + sizeof(float));
+  static_assert(offsetof(CollBox, max_z) == offsetof(CollBox, max_y) + sizeof(float));
   // Packs entry i and hands back its corners as LoadCorner gives them.
   const auto pack = [&](size_t i, __m128& va, __m128& vb, __m128& vc) {
     const size_t e = static_cast<size_t>(elements[i]);
@@ -1125,22 +1113,37 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
                       high(o.x, e.x), high(o.y, e.y), high(o.z, e.z)};
   CollTransform inverse;
   if (!Invert(transform, inverse)) return false;
-  const CollBox local = CarryBox(query, inverse);
+  CollBox local = CarryBox(query, inverse);
+  const bool identity = IsIdentity(transform);
+  // A length in the line's space reaches, along each axis of the tree's space, that length times
+  // the length of the inverse matrix's row for the axis.
+  const CollMatrix& m = inverse.matrix;
+  const auto row = [](float a, float b, float c) { return std::sqrt(a * a + b * b + c * c); };
+  const CollVector rows{row(m.i.x, m.j.x, m.k.x), row(m.i.y, m.j.y, m.k.y), row(m.i.z, m.j.z, m.k.z)};
+  // Placing the triangles in the line's space, and carrying the query and the line into the
+  // tree's, round at the size of the line's coordinates and the transform's place, which may lie
+  // far beyond the tree's own coordinates: the query grows by a margin well above that rounding,
+  // seen in the tree's space. (Without a transform nothing is carried.)
+  CollVector slack{0.0f, 0.0f, 0.0f};
+  if (!identity) {
+    const CollVector& p = transform.position;
+    const float placed =
+        std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) * 1e-5f;
+    slack = {placed * rows.x, placed * rows.y, placed * rows.z};
+    local = {local.min_x - slack.x, local.min_y - slack.y, local.min_z - slack.z,
+             local.max_x + slack.x, local.max_y + slack.y, local.max_z + slack.z};
+  }
   if (!Overlap(local, BoxOf(*root))) return false;
 
-  const bool identity = IsIdentity(transform);
   // Rays, and spheres through a transform, walk the nodes nearest first.
   if ((radius == 0.0f || (!identity && radius > 0.0f && std::isfinite(radius))) && Finite(o) &&
       Finite(e)) {
-    if (identity) return CollideNearest<false>(line, line, transform, 1.0f, 0.0f, {}, local, result);
+    if (identity)
+      return CollideNearest<false>(line, line, transform, 1.0f, 0.0f, {}, slack, local, result);
     const CollVector tree_origin = Apply(inverse, o);
     const CollLine tree_line{tree_origin, Sub(Apply(inverse, e), tree_origin)};
-    // The ball of the radius in the line's space is an ellipsoid in the tree's space, reaching
-    // along each axis the radius times the length of the inverse matrix's row for that axis.
-    const CollMatrix& m = inverse.matrix;
-    const auto row = [](float a, float b, float c) { return std::sqrt(a * a + b * b + c * c); };
-    const CollVector reach{radius * row(m.i.x, m.j.x, m.k.x), radius * row(m.i.y, m.j.y, m.k.y),
-                           radius * row(m.i.z, m.j.z, m.k.z)};
+    // The ball of the radius in the line's space is an ellipsoid in the tree's space.
+    const CollVector reach{radius * rows.x, radius * rows.y, radius * rows.z};
     // A sphere whose path is short beside its reach (a step of a walking mover) meets few nodes
     // beyond those around its start: ordering them costs more than it saves, so it takes the
     // depth-first walk below, which answers the same.
@@ -1149,7 +1152,7 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
     const bool long_path = radius == 0.0f || path > 2.0f * std::max({reach.x, reach.y, reach.z});
     if (Finite(tree_line.origin) && Finite(tree_line.direction) && Finite(reach) && long_path)
       return CollideNearest<true>(line, tree_line, transform, Conditioning(transform, inverse),
-                                  radius, reach, local, result);
+                                  radius, reach, slack, local, result);
   }
 
   // Depth first, left before right, as CollideNodeInBox visits the nodes.
@@ -1191,15 +1194,16 @@ bool CollisionTree::Collide(const CollLine& line, float radius, const CollTransf
 template <bool kCarried>
 bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_line,
                                    const CollTransform& transform, float stretch, float radius,
-                                   const CollVector& reach, const CollBox& query,
-                                   CollisionResult& result) const {
+                                   const CollVector& reach, const CollVector& slack,
+                                   const CollBox& query, CollisionResult& result) const {
   const CollVector& o = tree_line.origin;
   const CollVector& d = tree_line.direction;
   // A hit at time t puts o + t * d within the radius of the triangle (inside it for a ray), so
   // inside its box and every box above it grown by the radius's reach in the tree's space, up to
-  // rounding: boxes are grown by that and a margin far above the rounding before the line's
-  // entry time into them is compared with the best hit so far. Times before 0 are kept, as the
-  // contact tolerance accepts hits slightly behind the origin.
+  // rounding: boxes are grown by that, a margin far above the rounding of the tree's space and
+  // the slack for the rounding of the line's, before the line's entry time into them is
+  // compared with the best hit so far. Times before 0 are kept, as the contact tolerance
+  // accepts hits slightly behind the origin.
   const CollBox all = BoxOf(*root);
   const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z),
                                std::fabs(o.x + d.x), std::fabs(o.y + d.y), std::fabs(o.z + d.z),
@@ -1207,8 +1211,9 @@ bool CollisionTree::CollideNearest(const CollLine& line, const CollLine& tree_li
                                std::fabs(all.max_x), std::fabs(all.max_y), std::fabs(all.max_z)});
   const float rounding =
       1e-3f + (size + std::max({reach.x, reach.y, reach.z})) * 1e-5f * stretch;
-  const float grow[3] = {rounding + reach.x * 1.001f, rounding + reach.y * 1.001f,
-                         rounding + reach.z * 1.001f};
+  const float grow[3] = {rounding + reach.x * 1.001f + slack.x,
+                         rounding + reach.y * 1.001f + slack.y,
+                         rounding + reach.z * 1.001f + slack.z};
   const float origin[3] = {o.x, o.y, o.z};
   const float along[3] = {d.x, d.y, d.z};
   const float inverse[3] = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};

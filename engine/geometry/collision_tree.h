@@ -84,9 +84,12 @@ class CollisionTree {
   // Sweeps a sphere of the radius along the line (times 0 to 1) against every triangle, placed
   // in the line's space by the transform (any invertible affine transform). True when some
   // triangle was hit not later than the time already in the result, which then holds the
-  // earliest hit with the triangle's surface tag and number; among hits at the same time the one
-  // tested last wins (left subtree before right, list order within a leaf), whatever order the
-  // walk takes.
+  // earliest hit with the triangle's surface tag and number: every hit a test of each triangle
+  // in turn finds is found, wherever the transform puts the tree. The triangle test's time
+  // depends, within rounding, on the best time found before it, so a test of the triangles in
+  // another order answers with the same triangle or with a time within rounding of this one.
+  // Among triangles hit at exactly the same time the one tested last wins (left subtree before
+  // right, list order within a leaf), whatever order the walk takes.
   bool Collide(const CollLine& line, float radius, const CollTransform& transform,
                CollisionResult& result) const;
 
@@ -182,11 +185,13 @@ class CollisionTree {
   // by `reach`, how far the sphere reaches along each axis of the tree's space; with kCarried
   // the triangles are placed by the transform and tested against `line` with `radius`, else the
   // tree's space is the line's (rays only). `stretch` widens the rounding margin for transforms
-  // that magnify errors.
+  // that magnify errors; `slack` is the rounding of the line's space along each axis of the
+  // tree's, which the query box already holds.
   template <bool kCarried>
   bool CollideNearest(const CollLine& line, const CollLine& tree_line,
                       const CollTransform& transform, float stretch, float radius,
-                      const CollVector& reach, const CollBox& query, CollisionResult& result) const;
+                      const CollVector& reach, const CollVector& slack, const CollBox& query,
+                      CollisionResult& result) const;
 
   // The copies, the nodes, the leaves' lists and the packed triangles share one block of memory.
   std::unique_ptr<std::byte[]> storage_;

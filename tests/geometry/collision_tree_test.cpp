@@ -289,7 +289,10 @@ std::unique_ptr<ReferenceTreeNode> ReferenceNode(const CollisionTree& tree, std:
     const float sum[3] = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
     return sum[axis] * 0.33333334f;
   };
-  std::stable_sort(list.begin(), list.end(), [&](int32_t a, int32_t b) { return centre(a) < centre(b); });
+  // Centres that are not a number sort after every other, all alike.
+  const auto before = [](float a, float b) { return std::isnan(b) ? !std::isnan(a) : a < b; };
+  std::stable_sort(list.begin(), list.end(),
+                   [&](int32_t a, int32_t b) { return before(centre(a), centre(b)); });
   const auto half = list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2);
   node->left = ReferenceNode(tree, std::vector<int32_t>(list.begin(), half));
   node->right = ReferenceNode(tree, std::vector<int32_t>(half, list.end()));
@@ -369,8 +372,8 @@ TEST(CollisionTreeBuild, MatchesASortAtEveryNodeWhenCentresCrowdTogether) {
 }
 
 TEST(CollisionTreeBuild, CoordinatesThatAreNotFiniteStillGiveAWholeTree) {
-  // A file may hold any bits: centres that are infinite or not a number still sort somewhere,
-  // and every triangle lands in one leaf.
+  // A file may hold any bits: centres that are infinite or not a number still sort (those that
+  // are not a number after all others), and the tree is the one the build rule gives.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   MeshPtr mesh(NewCollisionMesh());
   for (int i = 0; i < 400; ++i) {
@@ -386,16 +389,9 @@ TEST(CollisionTreeBuild, CoordinatesThatAreNotFiniteStillGiveAWholeTree) {
   CheckInvariants(*tree);
   std::vector<int32_t> all(tree->triangles.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
-  const CollisionSubtree subtree = tree->MakeNode(all);
-  size_t listed = 0;
-  std::vector<const CollisionTreeNode*> stack{&subtree.Root()};
-  while (!stack.empty()) {
-    const CollisionTreeNode* node = stack.back();
-    stack.pop_back();
-    listed += node->Triangles().size();
-    if (!IsLeaf(*node)) stack.insert(stack.end(), {node->Left(), node->Right()});
-  }
-  EXPECT_EQ(listed, all.size());
+  ExpectSameShape(*tree->root, *ReferenceNode(*tree, all));
+  std::vector<int32_t> mixed(all.rbegin(), all.rend());
+  ExpectSameShape(tree->MakeNode(mixed).Root(), *ReferenceNode(*tree, mixed));
 }
 
 TEST(CollisionTreeBuild, MakeNodeAppliesTheBuildRuleWithoutChangingTheTree) {
@@ -595,6 +591,46 @@ TEST(CollisionTreeCollide, ScaledAndTurnedTransformsUseTheFullInverse) {
   flat.matrix.j = {0, 0, 0};
   CollisionResult r;
   EXPECT_FALSE(tree->Collide(Down(0, 0), 1.0f, flat, r));
+}
+
+TEST(CollisionTreeCollide, RaysNearEachCornerHitEveryTriangleOfALeaf) {
+  // A leaf's triangles are packed four at a time and then one by one, each with the bounding
+  // sphere that culls rays before the triangle test. Long thin triangles reach far towards one
+  // corner, a different one in turn: a sphere that left a corner out would cull the rays near
+  // it. Leaves of 1 to 16 triangles leave every count of triangles past the fours.
+  for (int count = 1; count <= 16; ++count) {
+    MeshPtr mesh(NewCollisionMesh());
+    for (int i = 0; i < count; ++i) {
+      const float x = 10.0f * static_cast<float>(i);
+      CollVector corners[3] = {{x, 0, 0}, {x, 0, 1}, {x + 1, 0, 0}};
+      corners[i % 3] = {x + 0.5f, 0, 12};  // the far corner
+      const CollVector& a = corners[0];
+      const CollVector& b = corners[1];
+      const CollVector& c = corners[2];
+      if ((b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z) < 0.0f)  // all facing up
+        std::swap(corners[1], corners[2]);
+      AddTri(mesh.get(), corners[0], corners[1], corners[2], i);
+    }
+    TreePtr tree(NewCollisionTree(mesh.get()));
+    ASSERT_EQ(tree->leaves.size(), 1u);
+    for (int i = 0; i < count; ++i) {
+      const CollisionMeshTriangle& tri = tree->triangles[i];
+      const CollVector centre{(tree->vertices[tri.corner0].x + tree->vertices[tri.corner1].x +
+                               tree->vertices[tri.corner2].x) / 3.0f, 0.0f,
+                              (tree->vertices[tri.corner0].z + tree->vertices[tri.corner1].z +
+                               tree->vertices[tri.corner2].z) / 3.0f};
+      for (int32_t corner : {tri.corner0, tri.corner1, tri.corner2}) {
+        SCOPED_TRACE(testing::Message() << count << " triangles, triangle " << i << ", corner " << corner);
+        // A point of the triangle 5% short of the corner, towards the centre.
+        const CollVector& p = tree->vertices[corner];
+        CollisionResult r;
+        ASSERT_TRUE(tree->Collide(Down(p.x + 0.05f * (centre.x - p.x), p.z + 0.05f * (centre.z - p.z)),
+                                  0.0f, CollTransform{}, r));
+        EXPECT_EQ(r.triangle, i);
+        EXPECT_EQ(r.time, 0.5f);
+      }
+    }
+  }
 }
 
 TEST(CollisionTreeCollide, NodeInBoxSkipsNodesOutsideTheBox) {
