@@ -42,6 +42,9 @@ namespace {
 constexpr int kWindowSeconds = 120;
 constexpr int kShowSeconds = 90;
 constexpr int kLoadSeconds = 400;
+// A helper (xdotool, a screenshot) that takes longer than this has hung: on two loaded cores a
+// screenshot of the screen has taken more than 20 seconds.
+constexpr int kToolSeconds = 90;
 
 // The game's screen, its middle (where mouse look keeps the pointer), and its mouse-look rate:
 // 0.1125 degrees of look angle a pixel, and the camera turns by twice the look angle.
@@ -316,12 +319,12 @@ class DemoRun : public ::testing::Test {
     xvfb_ = 0;
   }
   static bool Xdo(const std::string& display, const std::string& args) {
-    return std::system(("DISPLAY=" + display + " timeout 20 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + display + " timeout " + std::to_string(kToolSeconds) + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
   }
   bool X(const std::string& args) { return Xdo(display_, args); }
   std::string XOut(const std::string& args) {
     std::string out;
-    if (FILE* p = popen(("DISPLAY=" + display_ + " timeout 20 xdotool " + args + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* p = popen(("DISPLAY=" + display_ + " timeout " + std::to_string(kToolSeconds) + " xdotool " + args + " 2>/dev/null").c_str(), "r")) {
       char buf[256];
       while (fgets(buf, sizeof buf, p)) out += buf;
       pclose(p);
@@ -356,12 +359,23 @@ class DemoRun : public ::testing::Test {
     return WaitFor([&] { return Out().find(text) != std::string::npos || !Running(); }, seconds) &&
            Out().find(text) != std::string::npos;
   }
+  // A screenshot, taken again while the capture fails or leaves a picture that does not load
+  // (one cut short), so that no check judges part of a picture.
   Shot Screenshot(const std::string& name, const std::string& window = "root") {
     const std::string path = (dir_ / (name + ".png")).string();
-    fs::remove(path);
-    std::system(("DISPLAY=" + display_ + " timeout 20 import -window " + window + " '" + path + "' >/dev/null 2>&1").c_str());
+    const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(kToolSeconds) + " import -window " +
+                                window + " '" + path + "' >/dev/null 2>&1";
+    Shot s;
+    WaitFor(
+        [&] {
+          fs::remove(path);
+          const bool taken = std::system(command.c_str()) == 0;
+          s = Analyse(path);
+          return taken && !s.grey.empty();
+        },
+        kShowSeconds);
     last_shot_ = path;
-    return Analyse(path);
+    return s;
   }
   // Screenshots until one satisfies done(); the last one taken.
   Shot ShotUntil(const std::string& name, const std::function<bool(const Shot&)>& done, bool* ok,
