@@ -3,6 +3,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/event.h"
@@ -44,6 +47,15 @@ class WindowTest : public XDisplayTest {
   }
   std::string id_;
 };
+
+// Prints a check's figure beside its threshold in the form every windowed test's picture checks
+// use ("picture check: "), so that a slow run's log shows how close each came.
+bool PictureCheck(const std::string& name, double figure, double threshold, bool above) {
+  std::printf("picture check: %s %.4f (threshold %.4f, must be %s)\n", name.c_str(), figure, threshold,
+              above ? "above" : "below");
+  std::fflush(stdout);
+  return above ? figure > threshold : figure < threshold;
+}
 
 uint32_t PixelAt(int x, int y_from_top) {
   uint8_t p[4] = {};
@@ -99,8 +111,9 @@ TEST_F(WindowTest, FullScreenDrawsPixmapsAndTextThatReadBack) {
   EXPECT_EQ(PixelAt(10, 20), 0xFFFF0000u);
   EXPECT_EQ(PixelAt(11, 21), 0xFFFF0000u);
   const uint32_t blend = PixelAt(13, 21);  // half green over blue
-  EXPECT_NEAR((blend >> 8) & 0xFF, 128, 3);
-  EXPECT_NEAR(blend & 0xFF, 127, 3);
+  const int green = (blend >> 8) & 0xFF, blue = blend & 0xFF;
+  EXPECT_TRUE(PictureCheck("blend green off 128", std::abs(green - 128), 4, false)) << green;
+  EXPECT_TRUE(PictureCheck("blend blue off 127", std::abs(blue - 127), 4, false)) << blue;
   EXPECT_EQ(PixelAt(14, 20), 0xFF0000FFu);  // just right of it: background
   EXPECT_EQ(PixelAt(10, 22), 0xFF0000FFu);  // just below it
   EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "GL state restored";
@@ -112,7 +125,7 @@ TEST_F(WindowTest, FullScreenDrawsPixmapsAndTextThatReadBack) {
   int lit = 0;
   for (int y = 50; y < 66; ++y)
     for (int x = 100; x < 108; ++x) lit += PixelAt(x, y) == 0xFFFFFFFFu;
-  EXPECT_GT(lit, 15);
+  EXPECT_TRUE(PictureCheck("letter H, white pixels", lit, 15, true));
   for (int x = 96; x < 112; ++x) EXPECT_EQ(PixelAt(x, 49), 0xFF0000FFu) << x;
   for (int y = 48; y < 70; ++y) EXPECT_EQ(PixelAt(108, y), 0xFF0000FFu) << y;
 

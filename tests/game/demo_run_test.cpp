@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -41,12 +42,19 @@ namespace {
 constexpr int kWindowSeconds = 120;
 constexpr int kShowSeconds = 90;
 constexpr int kLoadSeconds = 400;
+// A helper (xdotool, a screenshot) that takes longer than this has hung: on two loaded cores a
+// screenshot of the screen has taken more than 20 seconds.
+constexpr int kToolSeconds = 90;
 
 // The game's screen, its middle (where mouse look keeps the pointer), and its mouse-look rate:
 // 0.1125 degrees of look angle a pixel, and the camera turns by twice the look angle.
 constexpr int kScreenW = 1280, kScreenH = 720;
 constexpr int kMidX = kScreenW / 2, kMidY = kScreenH / 2;
 constexpr double kCameraDegreesPerPixel = 2 * 0.1125;
+// Looking down by this many pixels pitches the camera 78.75 degrees: the top of the view (29.4
+// degrees above its middle) meets the floor 62 units ahead, short of a wall in the next cell's
+// edge 64 units away, so the floor fills the view where a level camera sees a wall.
+constexpr int kLookDown = 350;
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -139,15 +147,39 @@ Shot Analyse(const std::string& png) {
   return s;
 }
 
+// Every picture check prints its figure beside its threshold, one line in one form that a log
+// can be searched for ("picture check: "), so that a slow run shows how close each check came.
+bool PictureCheck(const std::string& name, double figure, double threshold, bool above) {
+  std::printf("picture check: %s %.4f (threshold %.4f, must be %s)\n", name.c_str(), figure, threshold,
+              above ? "above" : "below");
+  std::fflush(stdout);
+  return above ? figure > threshold : figure < threshold;
+}
+bool Above(const std::string& name, double figure, double threshold) { return PictureCheck(name, figure, threshold, true); }
+bool Below(const std::string& name, double figure, double threshold) { return PictureCheck(name, figure, threshold, false); }
+
 // How alike two views are: the normalised correlation of their edge strengths below the status
-// lines: near 1 for the same view, above 0.6 when a lightning flash lights one of them and not
-// the other, near 0 for views 45 degrees or more apart.
+// lines, taken between the means of 8 x 8 blocks on a log scale of grey. The blocks make a shift
+// of a pixel or two count for little (mouse look and Tab may leave the camera a fraction of a
+// degree apart); the log makes light that scales a region (the torch's cone, a lightning flash,
+// which washes every surface and the windows' surroundings most) leave its edges as they were.
+// The same view with or without a flash scores above 0.8, views 45 degrees apart or one of a
+// wall and one of the floor near 0.
+constexpr int kBlock = 8;
 std::vector<float> Edges(const Shot& s) {
+  const int bw = s.w / kBlock, bh = (s.h - kStatusBottom) / kBlock;
+  std::vector<double> sums(static_cast<size_t>(std::max(bw * bh, 0)));
+  for (int y = kStatusBottom; y < kStatusBottom + bh * kBlock; ++y)
+    for (int x = 0; x < bw * kBlock; ++x)
+      sums[static_cast<size_t>((y - kStatusBottom) / kBlock) * bw + x / kBlock] += s.At(x, y);
+  std::vector<float> level(sums.size());
+  for (size_t i = 0; i < sums.size(); ++i) level[i] = static_cast<float>(std::log(4 + sums[i] / (kBlock * kBlock)));
   std::vector<float> e;
-  for (int y = kStatusBottom; y + 2 < s.h; y += 2)
-    for (int x = 0; x + 4 < s.w; x += 2)
-      e.push_back(static_cast<float>(std::abs(static_cast<int>(s.At(x + 4, y)) - static_cast<int>(s.At(x, y))) +
-                                     std::abs(static_cast<int>(s.At(x, y + 2)) - static_cast<int>(s.At(x, y)))));
+  for (int y = 0; y + 1 < bh; ++y)
+    for (int x = 0; x + 1 < bw; ++x) {
+      const size_t i = static_cast<size_t>(y) * bw + x;
+      e.push_back(std::abs(level[i + 1] - level[i]) + std::abs(level[i + bw] - level[i]));
+    }
   return e;
 }
 double Likeness(const Shot& a, const Shot& b) {
@@ -161,7 +193,7 @@ double Likeness(const Shot& a, const Shot& b) {
   return vu > 0 && vv > 0 ? cov / std::sqrt(vu * vv) : 0;
 }
 
-constexpr double kSameView = 0.4, kOtherView = 0.2;
+constexpr double kSameView = 0.6, kOtherView = 0.3;
 
 // The status text's character cells: 8 pixels wide, a line every 15 pixels.
 struct Cell {
@@ -175,11 +207,21 @@ std::vector<uint8_t> Glyph(const Shot& s, Cell c) {
     for (int x = c.column * 8; x < c.column * 8 + 8; ++x) g.push_back(s.White(x, y));
   return g;
 }
-bool SameGlyph(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || std::count(a.begin(), a.end(), 1) < 6) return false;
+// The pixels in which two cells differ; all of them when the first is too little lit for a letter.
+int GlyphDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || std::count(a.begin(), a.end(), 1) < 6) return 8 * 15;
   int differ = 0;
   for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
-  return differ <= 2;
+  return differ;
+}
+constexpr int kGlyphSlack = 2;  // pixels two drawings of one letter may differ in
+bool SameGlyph(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return GlyphDifference(a, b) <= kGlyphSlack; }
+// A logged check that a cell shows the letter, or another one.
+bool ShowsGlyph(const std::string& name, const std::vector<uint8_t>& cell, const std::vector<uint8_t>& letter) {
+  return Below(name + " (glyph difference)", GlyphDifference(cell, letter), kGlyphSlack + 1);
+}
+bool ShowsOtherGlyph(const std::string& name, const std::vector<uint8_t>& cell, const std::vector<uint8_t>& letter) {
+  return Above(name + " (glyph difference)", GlyphDifference(cell, letter), kGlyphSlack);
 }
 // Known letters in the status lines: "FPS [...", "Next Lighting in..: ".
 constexpr Cell kLetterF{0, 0}, kLetterS{2, 0}, kLetterN{0, 4};
@@ -277,12 +319,12 @@ class DemoRun : public ::testing::Test {
     xvfb_ = 0;
   }
   static bool Xdo(const std::string& display, const std::string& args) {
-    return std::system(("DISPLAY=" + display + " timeout 20 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + display + " timeout " + std::to_string(kToolSeconds) + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
   }
   bool X(const std::string& args) { return Xdo(display_, args); }
   std::string XOut(const std::string& args) {
     std::string out;
-    if (FILE* p = popen(("DISPLAY=" + display_ + " timeout 20 xdotool " + args + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* p = popen(("DISPLAY=" + display_ + " timeout " + std::to_string(kToolSeconds) + " xdotool " + args + " 2>/dev/null").c_str(), "r")) {
       char buf[256];
       while (fgets(buf, sizeof buf, p)) out += buf;
       pclose(p);
@@ -317,12 +359,23 @@ class DemoRun : public ::testing::Test {
     return WaitFor([&] { return Out().find(text) != std::string::npos || !Running(); }, seconds) &&
            Out().find(text) != std::string::npos;
   }
+  // A screenshot, taken again while the capture fails or leaves a picture that does not load
+  // (one cut short), so that no check judges part of a picture.
   Shot Screenshot(const std::string& name, const std::string& window = "root") {
     const std::string path = (dir_ / (name + ".png")).string();
-    fs::remove(path);
-    std::system(("DISPLAY=" + display_ + " timeout 20 import -window " + window + " '" + path + "' >/dev/null 2>&1").c_str());
+    const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(kToolSeconds) + " import -window " +
+                                window + " '" + path + "' >/dev/null 2>&1";
+    Shot s;
+    WaitFor(
+        [&] {
+          fs::remove(path);
+          const bool taken = std::system(command.c_str()) == 0;
+          s = Analyse(path);
+          return taken && !s.grey.empty();
+        },
+        kShowSeconds);
     last_shot_ = path;
-    return Analyse(path);
+    return s;
   }
   // Screenshots until one satisfies done(); the last one taken.
   Shot ShotUntil(const std::string& name, const std::function<bool(const Shot&)>& done, bool* ok,
@@ -369,16 +422,20 @@ class DemoRun : public ::testing::Test {
         for (int x = x0; x < x1 && x < s.w; ++x) n += is(x, y);
       return n;
     };
+    // Drawn, the field shows some 6,900 white pixels of its 7,728 and the button texts some 330
+    // and 110 dark ones; until then the field is not white.
+    const auto field = [&](const Shot& s) { return count(s, 264, 338, 540, 366, [&](int x, int y) { return s.White(x, y); }); };
+    const auto dark = [&](const Shot& s, int x0, int x1) {
+      return count(s, x0, 378, x1, 398, [&](int x, int y) { return s.At(x, y) < 64; });
+    };
     bool drawn = false;
-    ShotUntil(
+    const Shot shown = ShotUntil(
         "launcher",
-        [&](const Shot& s) {
-          const auto white = [&](int x, int y) { return s.White(x, y); };
-          const auto dark = [&](int x, int y) { return s.At(x, y) < 64; };
-          return s.w >= 800 && count(s, 264, 338, 540, 366, white) > 2000 && count(s, 278, 378, 400, 398, dark) > 30 &&
-                 count(s, 422, 378, 544, 398, dark) > 20;
-        },
+        [&](const Shot& s) { return s.w >= 800 && field(s) > 2000 && dark(s, 278, 400) > 30 && dark(s, 422, 544) > 20; },
         &drawn, window);
+    Above("launcher combo box field, white pixels", field(shown), 2000);
+    Above("launcher Launch text, dark pixels", dark(shown, 278, 400), 30);
+    Above("launcher Cancel text, dark pixels", dark(shown, 422, 544), 20);
     // The screenshot names the window, as it was drawn.
     if (!drawn) ADD_FAILURE() << "the launcher's gadgets were not drawn" << Seen();
     return drawn ? window : "";
@@ -434,6 +491,7 @@ class DemoRun : public ::testing::Test {
       return {};
     }
     Shot first = ShotUntil("first-view", [](const Shot& s) { return StatusShown(s) && s.mean > 4; }, &ok);
+    Above("first view, mean grey", first.mean, 4);
     if (!ok) ADD_FAILURE() << "no frame with the status lines" << Seen();
     return first;
   }
@@ -480,13 +538,15 @@ class DemoRun : public ::testing::Test {
       EXPECT_EQ(err.find(fault), std::string::npos) << err;
     }
   }
-  // Holds a key until the picture shows that the game took it (shown() holds), then lets go.
-  void HoldKeyUntil(const std::string& key, const std::string& name, const std::function<bool(const Shot&)>& shown) {
+  // Holds a key until the picture shows that the game took it (shown() holds), then lets go;
+  // returns the last picture taken.
+  Shot HoldKeyUntil(const std::string& key, const std::string& name, const std::function<bool(const Shot&)>& shown) {
     X("keydown " + key);
     bool ok = false;
-    ShotUntil(name, shown, &ok);
+    const Shot s = ShotUntil(name, shown, &ok);
     X("keyup " + key);
     EXPECT_TRUE(ok) << "the game did not take " << key << Seen();
+    return s;
   }
 
   fs::path dir_;
@@ -515,33 +575,39 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   EXPECT_NE(out.find(" " + std::to_string(manifest.at("bsp_entities")) + " Entities found."), std::string::npos);
 
   // Mouse look is on from the start: the first view faces south (yaw -180), level.
-  EXPECT_TRUE(CompassIs(first, kLetterS)) << first.path;
+  const auto letter_s = Glyph(first, kLetterS), letter_n = Glyph(first, kLetterN);
+  EXPECT_TRUE(ShowsGlyph("first view faces S", Glyph(first, kCompass), letter_s)) << first.path;
   NudgePointer();
   // The camera turns 0.225 degrees a pixel: the facing word turns from S to W at 45 degrees
   // right (200 pixels) and from W to N at 135 (600 pixels).
   const Shot s199 = Look(199, 0, "look-199");
-  EXPECT_TRUE(CompassIs(s199, kLetterS)) << 199 * kCameraDegreesPerPixel << " degrees right still faces south: " << s199.path;
-  EXPECT_LT(Likeness(s199, first), kOtherView) << s199.path;
+  EXPECT_TRUE(ShowsGlyph("199 pixels right faces S", Glyph(s199, kCompass), letter_s))
+      << 199 * kCameraDegreesPerPixel << " degrees right still faces south: " << s199.path;
+  EXPECT_TRUE(Below("view 199 pixels right against the first (likeness)", Likeness(s199, first), kOtherView)) << s199.path;
   const Shot s201 = Look(2, 0, "look-201");
   const auto west = Glyph(s201, kCompass);
-  EXPECT_FALSE(CompassIs(s201, kLetterS)) << 201 * kCameraDegreesPerPixel << " degrees right faces west: " << s201.path;
-  EXPECT_FALSE(CompassIs(s201, kLetterN)) << s201.path;
+  EXPECT_TRUE(ShowsOtherGlyph("201 pixels right leaves S", west, letter_s))
+      << 201 * kCameraDegreesPerPixel << " degrees right faces west: " << s201.path;
+  EXPECT_TRUE(ShowsOtherGlyph("201 pixels right is not N", west, letter_n)) << s201.path;
   const Shot s599 = Look(398, 0, "look-599");
-  EXPECT_TRUE(SameGlyph(Glyph(s599, kCompass), west)) << 599 * kCameraDegreesPerPixel << " degrees right still faces west: " << s599.path;
+  EXPECT_TRUE(ShowsGlyph("599 pixels right faces W", Glyph(s599, kCompass), west))
+      << 599 * kCameraDegreesPerPixel << " degrees right still faces west: " << s599.path;
   const Shot s601 = Look(2, 0, "look-601");
-  EXPECT_TRUE(CompassIs(s601, kLetterN)) << 601 * kCameraDegreesPerPixel << " degrees right faces north: " << s601.path;
+  EXPECT_TRUE(ShowsGlyph("601 pixels right faces N", Glyph(s601, kCompass), letter_n))
+      << 601 * kCameraDegreesPerPixel << " degrees right faces north: " << s601.path;
   // 800 pixels: 180 degrees, due north, still level.
   const Shot north = Look(199, 0, "look-800");
-  EXPECT_TRUE(CompassIs(north, kLetterN)) << north.path;
-  // Looking down changes the view; Tab ends mouse look, which levels the camera and turns it to
-  // its grid facing, north: the view the mouse made comes back.
-  const Shot down = Look(0, 100, "look-down");
-  EXPECT_LT(Likeness(down, north), kOtherView) << down.path;
+  EXPECT_TRUE(ShowsGlyph("800 pixels right faces N", Glyph(north, kCompass), letter_n)) << north.path;
+  // Looking down by kLookDown pixels shows the floor where the wall was; Tab ends mouse look,
+  // which levels the camera and turns it to its grid facing, north: the view the mouse made
+  // comes back, in the first frame that took the key.
+  const Shot down = Look(0, kLookDown, "look-down");
+  EXPECT_TRUE(Below("view looking down against the level view north (likeness)", Likeness(down, north), kOtherView))
+      << down.path;
   ASSERT_TRUE(X("key Tab"));
-  bool ok = false;
-  const Shot keyed = ShotUntil("tab-north", [&](const Shot& s) { return Likeness(s, north) > kSameView; }, &ok);
-  EXPECT_TRUE(ok) << "the view after Tab, likeness " << Likeness(keyed, north) << ", is not the view the mouse made"
-                  << Seen();
+  const Shot keyed = Mark("tab-north");
+  EXPECT_TRUE(Above("view after Tab against the level view north (likeness)", Likeness(keyed, north), kSameView))
+      << "the view after Tab is not the view the mouse made: " << keyed.path;
   // With mouse look off a moved pointer stays where it is put.
   X("mousemove 700 400");
   Mark("pointer-left");
@@ -553,6 +619,7 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   EXPECT_TRUE(TorchOff(keyed)) << keyed.path;
   for (int i = 0; i < 4; ++i) off = std::min(off, Screenshot("torch-off-" + std::to_string(i)).centre);
   X("click 3");
+  bool ok = false;
   std::deque<double> last;
   double on = 0, brightest = -1;
   std::string brightest_path;
@@ -568,6 +635,7 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
       },
       &ok);
   EXPECT_TRUE(ok) << "torch off " << off << ", on " << on << Seen();
+  Above("torch on: darkest of the last three middles over the darkest with it off", on - off, 5);
   // DEMO_SCREENSHOT=file keeps the brightest torch-lit shot there, at 960x540 in 256 colours (the
   // picture the README shows).
   if (const char* keep = std::getenv("DEMO_SCREENSHOT"); keep && *keep && !brightest_path.empty()) {
@@ -576,10 +644,11 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
               0);
   }
 
-  // A left turn by keys, held until the view has started turning; then a step, held until the
-  // position line changes, which can only start once the turn has ended.
-  const Shot before_turn = Screenshot("before-turn");
-  HoldKeyUntil("a", "turn", [&](const Shot& s) { return Likeness(s, before_turn) < kOtherView; });
+  // A left turn by keys, held until the facing word leaves north (the turn is past 45 degrees);
+  // then a step, held until the position line changes, which can only start once the turn has
+  // ended.
+  const Shot turned = HoldKeyUntil("a", "turn", [&](const Shot& s) { return StatusShown(s) && !CompassIs(s, kLetterN); });
+  ShowsOtherGlyph("turning left leaves N", Glyph(turned, kCompass), letter_n);
   const auto position = StatusLine(lit, 1);
   HoldKeyUntil("w", "step", [&](const Shot& s) { return StatusLine(s, 1) != position; });
 
@@ -598,16 +667,16 @@ TEST_F(DemoRun, FirstViewIsLevelWhereverThePointerIsAndAltF4Ends) {
   X("mousemove 3 716");
   const Shot first = FirstView();
   if (HasFailure()) return;
-  EXPECT_TRUE(CompassIs(first, kLetterS)) << first.path;
+  EXPECT_TRUE(ShowsGlyph("first view faces S", Glyph(first, kCompass), Glyph(first, kLetterS))) << first.path;
   NudgePointer();
   // Looking down, then Tab: levelled and turned to the grid facing (south), which is the first
   // view when that was level.
-  const Shot down = Look(0, 100, "look-down");
-  EXPECT_LT(Likeness(down, first), kOtherView) << down.path;
+  const Shot down = Look(0, kLookDown, "look-down");
+  EXPECT_TRUE(Below("view looking down against the first view (likeness)", Likeness(down, first), kOtherView)) << down.path;
   ASSERT_TRUE(X("key Tab"));
-  bool ok = false;
-  const Shot keyed = ShotUntil("tab-south", [&](const Shot& s) { return Likeness(s, first) > kSameView; }, &ok);
-  EXPECT_TRUE(ok) << "the first view is not the level view south, likeness " << Likeness(keyed, first) << Seen();
+  const Shot keyed = Mark("tab-south");
+  EXPECT_TRUE(Above("view after Tab against the first view (likeness)", Likeness(keyed, first), kSameView))
+      << "the first view is not the level view south: " << keyed.path;
 
   X("key alt+F4");
   EXPECT_EQ(WaitExit(game_, kWindowSeconds), 0) << Seen();
