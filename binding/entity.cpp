@@ -552,6 +552,9 @@ void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TE
 void TEntity::EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
   if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
   Entity* e = object->instance;
+  // The root keeps its own children: taken off it, one would be out of the world for good, drawn
+  // by no camera and freed by no world clear.
+  if (instance == Global::root_ent && HostOf(e) == Global::root_ent) return;
   commands::EntityListRemove(instance, kChildList, e);
   if (auto w = Mirrored(e); w && w->mirror_host != nullptr && w->mirror_host->instance == instance)
     w->LeaveHostMirror();

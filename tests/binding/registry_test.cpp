@@ -281,6 +281,11 @@ TEST_F(RegistryTest, EntityListRemoveHandsTheChildToTheRootWhereItStands) {
   api::ClearCollisions();
   ExpectMirrorsHold("after the host's free");
 
+  // Off the root, a child would be out of the world for good: the root keeps it.
+  TGlobal::root_pivot->EntityListRemove(TGlobal::root_pivot->child_list, child);
+  EXPECT_TRUE(TGlobal::root_pivot->child_list->Contains(child));
+  EXPECT_NE(std::ranges::find(Global::root_ent->child_list, child->instance), Global::root_ent->child_list.end());
+
   api::ClearWorld(1, 0, 0);
   ExpectGone(child);
   ExpectGone(terrain);
