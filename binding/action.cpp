@@ -8,6 +8,8 @@
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/scene/action.h"
+#include "engine/scene/constraint.h"
+#include "engine/scene/rigid_body.h"
 
 const ActionMirrorPtr TAction::action_list = std::make_shared<ActionMirror>();
 
@@ -115,11 +117,43 @@ void TAction::Retire() {
 
 // ---- TConstraint and TRigidBody -------------------------------------------------------------------
 
-std::shared_ptr<TConstraint> TConstraint::CreateObject(Constraint* constraint) {
-  if (!constraint) return nullptr;
-  auto w = std::make_shared<TConstraint>();
-  w->instance = constraint;
+namespace {
+
+// The wrappers made of class W, so that FreeAll reaches those the caller still holds.
+template <class W>
+std::vector<std::weak_ptr<W>>& Made() {
+  static std::vector<std::weak_ptr<W>> made;
+  return made;
+}
+
+template <class W, class E>
+std::shared_ptr<W> MakeTracked(E* address) {
+  if (!address) return nullptr;
+  auto w = std::make_shared<W>();
+  w->instance = address;
+  auto& made = Made<W>();
+  // Those let go are dropped before the list would grow, so it stays within twice the live ones.
+  if (made.size() == made.capacity()) std::erase_if(made, [](const std::weak_ptr<W>& m) { return m.expired(); });
+  made.push_back(w);
   return w;
+}
+
+template <class W>
+void ForgetMade() {
+  for (const auto& m : Made<W>())
+    if (auto w = m.lock()) w->instance = nullptr;
+  Made<W>().clear();
+}
+
+}  // namespace
+
+std::shared_ptr<TConstraint> TConstraint::CreateObject(Constraint* constraint) {
+  return MakeTracked<TConstraint>(constraint);
+}
+
+void TConstraint::FreeAll() {
+  ForgetMade<TConstraint>();
+  while (!Constraint::constraint_list.empty()) commands::FreeConstraint(Constraint::constraint_list.back());
 }
 
 Constraint* TConstraint::GetInstance(const std::shared_ptr<TConstraint>& wrapper) {
@@ -131,11 +165,11 @@ std::shared_ptr<TConstraint> TConstraint::CreateConstraint(const std::shared_ptr
   return CreateObject(commands::CreateConstraint(TEntity::GetInstance(a), TEntity::GetInstance(b), length));
 }
 
-std::shared_ptr<TRigidBody> TRigidBody::CreateObject(RigidBody* body) {
-  if (!body) return nullptr;
-  auto w = std::make_shared<TRigidBody>();
-  w->instance = body;
-  return w;
+std::shared_ptr<TRigidBody> TRigidBody::CreateObject(RigidBody* body) { return MakeTracked<TRigidBody>(body); }
+
+void TRigidBody::FreeAll() {
+  ForgetMade<TRigidBody>();
+  while (!RigidBody::rigid_body_list.empty()) commands::FreeRigidBody(RigidBody::rigid_body_list.back());
 }
 
 RigidBody* TRigidBody::GetInstance(const std::shared_ptr<TRigidBody>& wrapper) {

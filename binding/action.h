@@ -10,8 +10,10 @@
 // finished action; from then on it reads 0 and crosses to the engine as no object. The engine
 // frees actions only when asked, so nothing else retires them.
 //
-// TConstraint and TRigidBody are plain holders of an engine address: no map, nothing registers
-// them, and they live as long as the caller keeps them.
+// TConstraint and TRigidBody are plain holders of an engine address: no map, and they live as
+// long as the caller keeps them. The API has no call that frees a constraint or a rigid body: the
+// world clear of entities frees them all (FreeAll), and every wrapper made reads no object from
+// then on; the engine frees what is left at exit.
 #pragma once
 
 #include <memory>
@@ -79,6 +81,8 @@ class TConstraint : public Object {
   // Keeps the two entities at length apart (no object passes 0 to the engine).
   static std::shared_ptr<TConstraint> CreateConstraint(const std::shared_ptr<TEntity>& a,
                                                        const std::shared_ptr<TEntity>& b, float length);
+  // Frees every engine constraint; the wrappers still held forget their address first.
+  static void FreeAll();
 };
 
 class TRigidBody : public Object {
@@ -92,4 +96,6 @@ class TRigidBody : public Object {
       const std::shared_ptr<TEntity>& body, const std::shared_ptr<TEntity>& point1,
       const std::shared_ptr<TEntity>& point2, const std::shared_ptr<TEntity>& point3,
       const std::shared_ptr<TEntity>& point4);
+  // Frees every engine rigid body; the wrappers still held forget their address first.
+  static void FreeAll();
 };

@@ -311,7 +311,7 @@ void InstallEntityRetirement() {
   chained_free_hook = SetEntityFreeHook(&OnEntityFreed);
 }
 
-TEntity::TEntity() : child_list(MakePooled<EntityMirror>()) {}
+TEntity::TEntity() : child_list(std::make_shared<EntityMirror>()) {}
 // Children whose mirror entry this wrapper held must not point back at it once it is gone.
 TEntity::~TEntity() {
   for (const auto& w : *child_list)
@@ -542,10 +542,18 @@ void TEntity::ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TE
 
 void TEntity::EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object) {
   if (instance == nullptr || list != child_list || !object || object->instance == nullptr) return;
-  commands::EntityListRemove(instance, kChildList, object->instance);
-  if (auto w = Mirrored(object->instance); w && w->mirror_host != nullptr && w->mirror_host->instance == instance)
+  Entity* e = object->instance;
+  // The root keeps its own children: taken off it, one would be out of the world for good, drawn
+  // by no camera and freed by no world clear.
+  if (instance == Global::root_ent && HostOf(e) == Global::root_ent) return;
+  commands::EntityListRemove(instance, kChildList, e);
+  if (auto w = Mirrored(e); w && w->mirror_host != nullptr && w->mirror_host->instance == instance)
     w->LeaveHostMirror();
   child_list_id = static_cast<int>(instance->child_list.size());
+  // A child still naming the receiver as its parent would be placed through it, and read it once
+  // it is freed: it goes to the root where it stands in the world, so that its parent and the
+  // lists agree again and a world clear still reaches it.
+  if (e->parent == instance && instance != Global::root_ent) object->EntityParent(nullptr, 1);
 }
 
 void TEntity::FreeEntityList() {

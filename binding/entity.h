@@ -105,7 +105,9 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   static void CopyList_(const EntityMirrorPtr& list);  // rebuilds a class-wide mirror
   // Appends object to the receiver's engine child list and its mirror (list must be child_list).
   void ListPushBack(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object);
-  // Removes object from the receiver's engine child list and its mirror.
+  // Removes object from the receiver's engine child list and its mirror; a child whose parent
+  // was the receiver goes to the root, keeping its place in the world. The root keeps its own
+  // children.
   void EntityListRemove(const EntityMirrorPtr& list, const std::shared_ptr<TEntity>& object);
   // Retires the wrapper and the wrappers of every engine descendant (wrapped descendants under
   // unwrapped nodes included): they leave every map and mirror. The engine entity is not touched.
@@ -217,7 +219,7 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   static std::shared_ptr<W> Wrap(E* entity) {
     if (entity == nullptr) return nullptr;
     InstallEntityRetirement();
-    auto w = MakePooled<W>();
+    auto w = std::make_shared<W>();
     w->instance = entity;
     entity_map.Insert(entity, w);  // a wrapper it replaces stays in the mirrors (InstanceMap::Mirrored)
     w->InitFields();

@@ -30,9 +30,9 @@ using BoneMirrorPtr = std::shared_ptr<BoneMirror>;
 class TMesh : public TEntity {
  public:
   int* no_surfs = nullptr;
-  SurfaceMirrorPtr surf_list = MakePooled<SurfaceMirror>();
-  SurfaceMirrorPtr anim_surf_list = MakePooled<SurfaceMirror>();
-  BoneMirrorPtr bones = MakePooled<BoneMirror>();
+  SurfaceMirrorPtr surf_list = std::make_shared<SurfaceMirror>();
+  SurfaceMirrorPtr anim_surf_list = std::make_shared<SurfaceMirror>();
+  BoneMirrorPtr bones = std::make_shared<BoneMirror>();
   std::shared_ptr<TMatrix> mat_sp;
   int *reset_col_tree = nullptr, *reset_bounds = nullptr;
   float *min_x = nullptr, *min_y = nullptr, *min_z = nullptr;

@@ -186,10 +186,9 @@ std::shared_ptr<TMatrix> Adopt(Matrix* matrix) {
 }
 }  // namespace
 
-// The identity, made with its count in one pooled block: readers make working matrices by the
-// dozen.
+// The identity, made with its count in one block: readers make working matrices by the dozen.
 std::shared_ptr<TMatrix> TMatrix::CreateMatrix() {
-  auto matrix = MakePooled<Matrix>();
+  auto matrix = std::make_shared<Matrix>();
   auto w = TMatrix::CreateObject(matrix.get());
   w->owned = std::move(matrix);
   return w;

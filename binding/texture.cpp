@@ -428,7 +428,9 @@ std::shared_ptr<TTexture> TTexture::TexInList() {
 }
 
 void TTexture::FreeTexture() {
-  if (exists == 0 || instance == nullptr) return;
+  // A material's wrapper keeps exists at 0 (its fields stay unbound), but its texture is freed all
+  // the same: a live wrapper is one with an instance.
+  if (instance == nullptr) return;
   auto self = shared_from_this();
   Texture* t = instance;
   commands::FreeTexture(t);

@@ -7,7 +7,7 @@
 // deletes it.
 //
 // Lifetime: a texture wrapper is live until its texture is freed (FreeTexture, or the world clear
-// with its texture flag for loaded textures). The engine keeps freed texture records, but their
+// with its texture flag for loaded textures and materials). The engine keeps freed texture records, but their
 // wrappers read exists 0 and do nothing from then on.
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "binding/action.h"
 #include "binding/entity.h"
 #include "binding/global.h"
 #include "binding/texture.h"
@@ -30,10 +31,15 @@ void ForgetWorld(int entities, int /*brushes*/, int textures) {
       }
     }
     TGlobal::current_camera.reset();
+    // They name only entities, which all go: nothing else could free them.
+    TConstraint::FreeAll();
+    TRigidBody::FreeAll();
   }
   if ((textures & 0xFF) != 0) {
     // The engine keeps the records of the textures it frees; their wrappers must read 0 all the same.
     const std::vector<Texture*> loaded(Texture::tex_list);
     for (Texture* t : loaded) TTexture::RetireAddress(t);
+    const std::vector<Texture*> materials(Texture::Materials());
+    for (Texture* t : materials) TTexture::RetireAddress(t);
   }
 }

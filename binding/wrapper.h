@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "binding/address_table.h"
-#include "framework/pool_allocator.h"
 #include "framework/runtime.h"
 #include "framework/tlist.h"
 #include "framework/tmap.h"
@@ -218,7 +217,7 @@ class FamilyWrapper : public Object, public std::enable_shared_from_this<Self> {
   template <class W>
   static std::shared_ptr<W> Bind(E* address) {
     if (address == nullptr) return nullptr;
-    auto w = MakePooled<W>();
+    auto w = std::make_shared<W>();
     w->instance = address;
     instance_map.Insert(address, w);
     return w;
@@ -240,5 +239,7 @@ void InstallEntityRetirement();
 
 // The world clear: retires the wrappers of everything the engine's ClearWorld frees with these
 // flags (entities: every entity below the root, their matrix and brush wrappers; textures: every
-// loaded texture) and lets go of the current camera. Called just before the engine's ClearWorld.
+// loaded texture and material) and lets go of the current camera. With entities it also frees
+// every constraint and rigid body, whose wrappers read no object from then on. Called just before
+// the engine's ClearWorld.
 void ForgetWorld(int entities, int brushes, int textures);

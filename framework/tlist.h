@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <memory>
 
-#include "framework/pool_allocator.h"
 #include "framework/runtime.h"
 
 template <class T = Object>
@@ -49,7 +48,7 @@ class TList : public Object {
   Iterator end() const { return Iterator(nullptr); }
 
   void AddLast(ValuePtr value) {
-    auto link = MakePooled<Link>();
+    auto link = std::make_shared<Link>();
     link->value = std::move(value);
     link->prev = tail_;
     if (tail_) tail_->next = link; else head_ = link;
@@ -58,7 +57,7 @@ class TList : public Object {
   }
 
   void AddFirst(ValuePtr value) {
-    auto link = MakePooled<Link>();
+    auto link = std::make_shared<Link>();
     link->value = std::move(value);
     link->next = head_;
     if (head_) head_->prev = link.get(); else tail_ = link.get();

@@ -1,5 +1,5 @@
-// Global's world clear: frees the entities below the root and the loaded textures, and empties
-// the registries that named them.
+// Global's world clear: frees the entities below the root, the loaded textures and the materials,
+// and empties the registries that named them.
 #include <vector>
 
 #include "engine/geometry/mesh.h"
@@ -43,6 +43,7 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
   if (textures) {
     // FreeTexture always takes its texture off tex_list, so this loop ends.
     while (!Texture::tex_list.empty()) Texture::tex_list.front()->FreeTexture();
+    while (!Texture::Materials().empty()) Texture::Materials().front()->FreeTexture();
     Texture::tex_list.clear();
     Texture::tex_list_all.clear();
   }

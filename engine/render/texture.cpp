@@ -32,6 +32,10 @@ std::unordered_map<const Texture*, std::unique_ptr<Texture>>& Kept() {
   static std::unordered_map<const Texture*, std::unique_ptr<Texture>> kept;
   return kept;
 }
+std::vector<Texture*>& MaterialList() {
+  static std::vector<Texture*> list;
+  return list;
+}
 std::unordered_set<const Texture*>& RetiredSet() {
   static std::unordered_set<const Texture*> set;
   return set;
@@ -212,9 +216,13 @@ Texture* Texture::LoadMaterial(std::string file, int flags, int tile_width, int 
     tile_height = image.height;
     tile_count = 1;
   }
-  glGenTextures(1, &texture->texture);
-  glBindTexture(GL_TEXTURE_3D, texture->texture);
-  if (image.Empty() || !FitsVolume(tile_width, tile_height, tile_count)) return texture.release();
+  // Kept from the load like a loaded record: nothing else would ever delete it.
+  Texture* material = texture.get();
+  Kept().emplace(material, std::move(texture));
+  MaterialList().push_back(material);
+  glGenTextures(1, &material->texture);
+  glBindTexture(GL_TEXTURE_3D, material->texture);
+  if (image.Empty() || !FitsVolume(tile_width, tile_height, tile_count)) return material;
   const int columns = image.width / tile_width;
   const size_t slice = size_t(tile_width) * size_t(tile_height) * kChannels;
   std::vector<unsigned char> volume(slice * size_t(tile_count));
@@ -224,11 +232,13 @@ Texture* Texture::LoadMaterial(std::string file, int flags, int tile_width, int 
   glTexParameteri(GL_TEXTURE_3D, GL_GENERATE_MIPMAP, GL_TRUE);
   glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, tile_width, tile_height, tile_count, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                volume.data());
-  texture->width = tile_width;
-  texture->height = tile_height;
-  texture->no_frames = tile_count;
-  return texture.release();
+  material->width = tile_width;
+  material->height = tile_height;
+  material->no_frames = tile_count;
+  return material;
 }
+
+const std::vector<Texture*>& Texture::Materials() { return MaterialList(); }
 
 Texture* Texture::CreateTexture(int width, int height, int flags, int /*frames*/) {
   std::unique_ptr<Texture> texture = NewRecord("", flags);
@@ -242,6 +252,7 @@ void Texture::FreeTexture() {
   if (RetiredSet().count(this)) return;  // already released
   RemoveAll(tex_list_all, this);
   RemoveAll(tex_list, this);
+  RemoveAll(MaterialList(), this);
   for (unsigned int frame : frames)
     if (frame != texture) glDeleteTextures(1, &frame);
   if (texture) glDeleteTextures(1, &texture);

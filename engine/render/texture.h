@@ -3,8 +3,9 @@
 // Brushes and shader slots hold plain pointers to textures and never own them.
 //
 // Ownership. Loaded textures belong to the registry, which keeps each record allocated until the
-// program ends and deletes it then (tex_list only names the ones not yet freed); created
-// textures, copies and materials belong to whoever made them. Every holder (entity and surface brushes, sprite and particle
+// program ends and deletes it then (tex_list only names the ones not yet freed), and so do
+// materials (Materials() names the ones not yet freed); created textures and copies belong to
+// whoever made them. Every holder (entity and surface brushes, sprite and particle
 // batches, shader slots) keeps a plain pointer and never frees it. FreeTexture releases a texture
 // for every holder at once, but never deletes the record: it takes it off both lists, deletes its
 // GL names, sets `texture` to 0 and empties `frames`, and the record stays allocated for the rest
@@ -79,9 +80,12 @@ class Texture {
   static Texture* LoadAnimTexture(std::string file, int flags, int frame_width, int frame_height, int first_frame,
                                   int frame_count);
   // A 3D texture of tile_count tiles cut from a tile sheet, one slice each (a "material"); never
-  // shared, on no list. first_tile is not used.
+  // shared, on no list but Materials(). first_tile is not used.
   static Texture* LoadMaterial(std::string file, int flags, int tile_width, int tile_height, int first_tile,
                                int tile_count);
+  // The materials loaded and not yet freed, oldest first: the world clear with its texture flag
+  // frees them.
+  static const std::vector<Texture*>& Materials();
   // A new GL name of the given size and no storage (render-to-texture allocates it); on no list.
   // frames is not read.
   static Texture* CreateTexture(int width, int height, int flags = 0, int frames = 1);

@@ -6,6 +6,18 @@
 
 constinit std::vector<Constraint*> Constraint::constraint_list{};
 
+namespace {
+
+// Deletes the records still listed when the program ends. Made after the list in this file, so
+// it is destroyed before the list is.
+struct FreeAtExit {
+  ~FreeAtExit() {
+    while (!Constraint::constraint_list.empty()) Constraint::constraint_list.back()->FreeConstraint();
+  }
+} free_at_exit;
+
+}  // namespace
+
 Constraint* Constraint::CreateConstraint(Entity* ent1, Entity* ent2, float length) {
   Constraint* constraint = new Constraint();
   constraint->ent1 = ent1;

@@ -6,6 +6,7 @@
 // Lifetime: made by CreateConstraint, deleted by FreeConstraint. A constraint refers to its
 // entities without owning them; when one of them is freed the constraint is disabled (its
 // entities forgotten) but stays listed until FreeConstraint.
+// Whatever is still listed when the program ends is deleted then.
 #pragma once
 
 #include <vector>

@@ -50,7 +50,7 @@ class Global {
   static void AmbientLight(float red, float green, float blue);
   // Each argument is a flag. entities: frees every entity below the root pivot (the root stays)
   // and empties the entity, animate and pick lists and the collision pairs. textures: frees every
-  // loaded texture and empties both texture lists. brushes has no effect.
+  // loaded texture and every material, and empties both texture lists. brushes has no effect.
   static void ClearWorld(int entities, int brushes, int textures);
   // Sets vbo_enabled to 0 when the leading number of version (as glGetString(GL_VERSION) gives
   // it; null counts as empty) is below 1.5. Never sets it back to 1.

@@ -6,6 +6,18 @@
 
 constinit std::vector<RigidBody*> RigidBody::rigid_body_list{};
 
+namespace {
+
+// Deletes the records still listed when the program ends. Made after the list in this file, so
+// it is destroyed before the list is.
+struct FreeAtExit {
+  ~FreeAtExit() {
+    while (!RigidBody::rigid_body_list.empty()) RigidBody::rigid_body_list.back()->FreeRigidBody();
+  }
+} free_at_exit;
+
+}  // namespace
+
 RigidBody* RigidBody::CreateRigidBody(Entity* body, Entity* point1, Entity* point2, Entity* point3,
                                       Entity* point4) {
   RigidBody* rigid = new RigidBody();

@@ -6,6 +6,7 @@
 // Lifetime: made by CreateRigidBody, deleted by FreeRigidBody. A rigid body refers to its
 // entities without owning them; when one of them is freed the rigid body is disabled (its
 // entities forgotten) but stays listed until FreeRigidBody.
+// Whatever is still listed when the program ends is deleted then.
 #pragma once
 
 #include <vector>

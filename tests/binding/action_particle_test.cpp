@@ -246,6 +246,26 @@ TEST_F(ActionParticleTest, ConstraintsAndRigidBodiesPassTheirEntitiesInOrder) {
   EXPECT_FALSE(TRigidBody::CreateObject(nullptr));
 }
 
+// The API has no call that frees a constraint or a rigid body: the world clear frees them all,
+// those made below the binding too, and every wrapper still held reads no object from then on.
+TEST_F(ActionParticleTest, WorldClearFreesConstraintsAndRigidBodies) {
+  auto a = api::CreatePivot();
+  auto b = api::CreatePivot();
+  auto rope = api::CreateConstraint(a, b, 2);
+  auto second_wrapper = TConstraint::CreateObject(TConstraint::GetInstance(rope));
+  commands::CreateConstraint(a->instance, b->instance, 1);
+  auto body = api::CreateRigidBody(a, b, a, b, a);
+  ASSERT_EQ(Constraint::constraint_list.size(), 2u);
+  ASSERT_EQ(RigidBody::rigid_body_list.size(), 1u);
+  api::ClearWorld(1, 0, 0);
+  EXPECT_TRUE(Constraint::constraint_list.empty());
+  EXPECT_TRUE(RigidBody::rigid_body_list.empty());
+  EXPECT_EQ(TConstraint::GetInstance(rope), nullptr);
+  EXPECT_EQ(TConstraint::GetInstance(second_wrapper), nullptr);
+  EXPECT_EQ(TRigidBody::GetInstance(body), nullptr);
+  api::ClearWorld(1, 0, 0);  // nothing left: nothing happens
+}
+
 // ---- Particle emitters and batches ----
 
 int particle_calls = 0;

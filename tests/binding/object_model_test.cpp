@@ -1,23 +1,42 @@
 // Random sequences over the whole object family: meshes with bones and animation, surfaces,
 // brushes, textures, sprites, stencils, fluids, particle emitters, copies, repeats, list pushes,
-// forgotten wrappers, frees the binding asks for and frees the engine starts itself, world clears
-// and world updates with collisions on. After every call: each wrapper a map still files reaches
-// a live engine object (read through it, so AddressSanitizer reports a freed one), every mirror
-// equals its engine list, every parent pointer agrees with its parent's child list, and the
-// wrappers of gone objects answer 0.
+// forgotten wrappers, frees the binding asks for and frees the engine starts itself, list
+// removals, materials, constraints and rigid bodies, world clears and world updates with
+// collisions on. After every call: each wrapper a map still files reaches a live engine object
+// (read through it, so AddressSanitizer reports a freed one), every mirror equals its engine list,
+// every parent pointer agrees with its parent's child list, every entity's parents are live, and
+// the wrappers of gone objects answer 0.
 //
 // OBJECT_MODEL_SEEDS, OBJECT_MODEL_STEPS and OBJECT_MODEL_FIRST_SEED size a longer run. A seed that
 // fails prints itself (a sanitizer report too, through the death callback).
+// OBJECT_MODEL_GEOMETRY_CALLS=1 adds constructive solid geometry with parts placed far out, cube
+// maps written from buffers and the back buffer, and shadows of meshes whose corners meet at one
+// point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "binding/action.h"
+#include "binding/api.h"
 #include "binding/brush.h"
 #include "binding/fluid.h"
 #include "binding/mesh.h"
@@ -34,6 +53,8 @@
 #include "engine/render/stencil.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/constraint.h"
+#include "engine/scene/rigid_body.h"
 #include "support/gl_context.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,6 +97,15 @@ class ObjectModelTest : public GLTest {
     for (const auto& k : Filed(TAnimationKeys::instance_map)) earlier_.insert(k.get());
     for (const auto& s : Filed(TStencil::stencil_map)) earlier_.insert(s.get());
     for (const auto& s : Filed(TSurface::surface_map)) earlier_.insert(s.get());
+    geometry_calls_ = EnvInt("OBJECT_MODEL_GEOMETRY_CALLS", 0) != 0;
+    const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "object_model";
+    std::filesystem::create_directories(dir);
+    // A sheet of two 4 x 4 tiles for materials, and a 16 x 4 image (no cube map can be cut of it).
+    std::vector<unsigned char> pixels(16 * 4 * 4, 200);
+    sheet_ = (dir / "sheet.png").string();
+    strip_ = (dir / "strip.png").string();
+    stbi_write_png(sheet_.c_str(), 8, 4, 4, pixels.data(), 8 * 4);
+    stbi_write_png(strip_.c_str(), 16, 4, 4, pixels.data(), 16 * 4);
   }
   void TearDown() override {
     Reset();
@@ -90,7 +120,13 @@ class ObjectModelTest : public GLTest {
     for (const auto& s : surfaces_) s->FreeSurface();  // the copies no mesh took
     for (const auto& b : brushes_) b->FreeBrush();
     for (const auto& t : textures_) t->FreeTexture();
+    for (const auto& c : constraints_) EXPECT_EQ(TConstraint::GetInstance(c), nullptr) << "constraint left by the clear";
+    for (const auto& r : rigid_bodies_) EXPECT_EQ(TRigidBody::GetInstance(r), nullptr) << "rigid body left by the clear";
+    EXPECT_TRUE(Texture::Materials().empty());
     entities_.clear();
+    materials_.clear();
+    constraints_.clear();
+    rigid_bodies_.clear();
     surfaces_.clear();
     brushes_.clear();
     textures_.clear();
@@ -171,6 +207,7 @@ class ObjectModelTest : public GLTest {
       if (auto w = Any()) w->FreeEntity();
       return "FreeEntity (crowded)";
     }
+    if (Chance(8)) return NewerStep();
     switch (Pick(32)) {
       case 0:
       case 1: NewMesh(); return "create mesh";
@@ -326,6 +363,96 @@ class ObjectModelTest : public GLTest {
     }
   }
 
+  // The calls added since the first mix: list removal, materials, constraints and rigid bodies,
+  // and (OBJECT_MODEL_GEOMETRY_CALLS) far CSG parts, cube maps with buffers and shadows of
+  // degenerate meshes.
+  std::string NewerStep() {
+    switch (Pick(geometry_calls_ ? 9 : 6)) {
+      case 0: {
+        auto host = Chance(4) ? std::static_pointer_cast<TEntity>(TGlobal::root_pivot) : Any();
+        if (!host) return "EntityListRemove (none)";
+        std::shared_ptr<TEntity> child;
+        if (host->instance != nullptr && !host->instance->child_list.empty() && !Chance(4)) {
+          const auto& children = host->instance->child_list;
+          child = TEntity::GetObject(children[Pick(static_cast<int>(children.size()))]);
+        }
+        if (!child) child = Any();
+        host->EntityListRemove(host->child_list, child);
+        return "EntityListRemove";
+      }
+      case 1:
+        if (Chance(3)) {
+          if (auto m = From(materials_)) api::FreeTexture(m);
+          return "FreeTexture (material)";
+        }
+        if (auto m = api::LoadMaterial(sheet_, 1, 4, 4, 0, 2)) {
+          materials_.push_back(m);
+          if (auto mesh = Any<TMesh>(); mesh && Chance(2)) mesh->EntityTexture(m, 0, 0);
+        }
+        return "LoadMaterial";
+      case 2:
+        if (auto c = api::CreateConstraint(Any(), Any(), Value(0, 3))) constraints_.push_back(c);
+        return "CreateConstraint";
+      case 3:
+        if (auto r = api::CreateRigidBody(Any(), Any(), Any(), Any(), Any())) rigid_bodies_.push_back(r);
+        return "CreateRigidBody";
+      case 4:
+        if (auto w = Any()) {
+          api::TFormPoint(Value(-1, 1), 0, 0, w, Any());
+          api::AlignToVector(w, Value(-1, 1), 1, Value(-1, 1), 1 + Pick(3), Value(0, 1));
+          api::ScaleEntity(w, Value(0.5f, 2), 1, 1, Pick(2));
+        }
+        return "transforms";
+      case 5:
+        api::UpdateWorld(1);
+        return "UpdateWorld (constraints)";
+      case 6: {
+        auto first = Keep(api::CreateCube());
+        auto second = Keep(api::CreateCube());
+        auto far = Keep(api::CreateCube());
+        api::PositionMesh(far, Chance(2) ? 3e9f : -3e9f, Value(-1, 1), 0);
+        api::AddMesh(far, second);
+        Keep(api::MeshCSG(Chance(2) ? first : second, Chance(2) ? second : first, Pick(3)));
+        return "MeshCSG (far part)";
+      }
+      case 7: {
+        const int width = Chance(2) ? 16 : 8 + 8 * Pick(2);
+        const int height = Chance(2) ? 4 : width;
+        api::TextureP cube;
+        switch (Pick(4)) {
+          case 0: cube = api::CreateTexture(width, height, 129); break;
+          case 1: cube = api::LoadTexture(strip_, 1 + 128 * Pick(2)); break;
+          case 2: cube = api::LoadAlphaTexture(strip_, 1 + 128 * Pick(2)); break;
+          default:
+            cube = api::CreateTexture(width, height, 1);
+            api::TextureFlags(cube, 129);
+            break;
+        }
+        if (!cube) return "cube map (none)";
+        textures_.push_back(cube);
+        if (Chance(2)) {
+          std::vector<unsigned char> buffer(size_t(*cube->width) * size_t(*cube->height) * 4, 90);
+          api::BufferToTex(cube, buffer.data());
+        } else {
+          api::BackBufferToTex(cube);
+        }
+        return "cube map from a buffer";
+      }
+      default: {
+        // Every corner at one point: each edge is shared by every triangle.
+        auto mesh = Keep(api::CreateMesh());
+        auto surface = api::CreateSurface(mesh);
+        const int triangles = 8 + Pick(56);
+        for (int i = 0; i < triangles * 3; ++i) api::AddVertex(surface, 1, 1, 1);
+        for (int i = 0; i < triangles; ++i) api::AddTriangle(surface, i * 3, i * 3 + 1, i * 3 + 2);
+        if (auto shadow = api::CreateShadow(mesh, Pick(2))) {
+          if (Chance(2)) api::FreeShadow(shadow);
+        }
+        return "CreateShadow (degenerate mesh)";
+      }
+    }
+  }
+
   static std::vector<std::shared_ptr<TBone>> Wrappers(const BoneMirror& mirror) {
     std::vector<std::shared_ptr<TBone>> out;
     for (const auto& b : mirror) out.push_back(b);
@@ -434,9 +561,37 @@ class ObjectModelTest : public GLTest {
     }
   }
 
+  // Reads each filed entity's parents up to the top: a freed one is a sanitizer report.
+  void TouchParents() {
+    volatile float sink = 0;
+    for (const auto& w : Filed(TEntity::entity_map))
+      for (const Entity* p = w->instance->parent; p != nullptr; p = p->parent) sink = sink + p->px;
+  }
+
+  // A held constraint or rigid body wrapper names a listed record or nothing; a material's, a
+  // loaded material or nothing.
+  void ExpectRecordsHeld() {
+    for (const auto& c : constraints_) {
+      if (Constraint* k = TConstraint::GetInstance(c))
+        ASSERT_NE(std::find(Constraint::constraint_list.begin(), Constraint::constraint_list.end(), k),
+                  Constraint::constraint_list.end());
+    }
+    for (const auto& r : rigid_bodies_) {
+      if (RigidBody* k = TRigidBody::GetInstance(r))
+        ASSERT_NE(std::find(RigidBody::rigid_body_list.begin(), RigidBody::rigid_body_list.end(), k),
+                  RigidBody::rigid_body_list.end());
+    }
+    for (const auto& m : materials_) {
+      if (Texture* t = TTexture::GetInstance(m))
+        ASSERT_NE(std::find(Texture::Materials().begin(), Texture::Materials().end(), t), Texture::Materials().end());
+    }
+  }
+
   void Check(const std::string& where) {
     SCOPED_TRACE(where);
     ExpectParentsAgree();
+    TouchParents();
+    ExpectRecordsHeld();
     ExpectMirrorsHold();
     ExpectMeshMirrors();
     TouchFiledWrappers();
@@ -451,6 +606,11 @@ class ObjectModelTest : public GLTest {
   std::vector<std::shared_ptr<TBrush>> brushes_;
   std::vector<std::shared_ptr<TTexture>> textures_;
   std::vector<std::shared_ptr<TStencil>> stencils_;
+  std::vector<std::shared_ptr<TTexture>> materials_;
+  std::vector<std::shared_ptr<TConstraint>> constraints_;
+  std::vector<std::shared_ptr<TRigidBody>> rigid_bodies_;
+  bool geometry_calls_ = false;
+  std::string sheet_, strip_;
 };
 
 TEST_F(ObjectModelTest, RandomSequencesLeaveNothingFreedWithinReach) {

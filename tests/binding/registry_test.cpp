@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/api.h"
 #include "binding/brush.h"
 #include "engine/commands/commands.h"
 #include "binding_fixture.h"
@@ -243,6 +244,51 @@ TEST_F(RegistryTest, EntityListRemoveDropsTheChildFromTheMirror) {
   a->ListPushBack(a->child_list, first);
   EXPECT_EQ(Items(*a->child_list), (std::vector<TEntity*>{second.get(), first.get()}));
   ExpectMirrorsHold();
+}
+
+// A child taken off its host's list stops naming the host: it goes to the root where it stands,
+// so that once the host is freed every call that walks the child's parents reads live entities,
+// and the world clear reaches it.
+TEST_F(RegistryTest, EntityListRemoveHandsTheChildToTheRootWhereItStands) {
+  auto host = api::CreatePivot();
+  api::PositionEntity(host, 5, 0, 0);
+  api::ScaleEntity(host, 2, 2, 2);
+  auto child = api::CreatePivot(host);
+  api::PositionEntity(child, 1, 2, 3);
+  auto terrain = api::CreateTerrain(8, host);
+  auto other = api::CreateCube();
+  host->EntityListRemove(host->child_list, child);
+  host->EntityListRemove(host->child_list, terrain);
+  EXPECT_FALSE(api::GetParent(child));
+  EXPECT_EQ(child->instance->parent, nullptr);
+  EXPECT_TRUE(TGlobal::root_pivot->child_list->Contains(child));
+  EXPECT_TRUE(host->child_list->IsEmpty());
+  EXPECT_FLOAT_EQ(api::EntityX(child, 1), 7);
+  EXPECT_FLOAT_EQ(api::EntityZ(child, 1), 6);
+  ExpectMirrorsHold("after the removal");
+
+  api::FreeEntity(host);
+  api::TFormPoint(0, 0, 0, child, nullptr);
+  EXPECT_FLOAT_EQ(api::TFormedX(), 7);
+  api::TerrainY(terrain, 1, 0, 1);
+  api::AlignToVector(child, 0, 1, 0, 2);
+  api::ScaleEntity(child, 1, 1, 1, 1);
+  api::EntityType(child, 1);
+  api::EntityRadius(child, 0.5f);
+  api::EntityType(other, 2);
+  api::Collisions(1, 2, 1, 1);
+  api::UpdateWorld();
+  api::ClearCollisions();
+  ExpectMirrorsHold("after the host's free");
+
+  // Off the root, a child would be out of the world for good: the root keeps it.
+  TGlobal::root_pivot->EntityListRemove(TGlobal::root_pivot->child_list, child);
+  EXPECT_TRUE(TGlobal::root_pivot->child_list->Contains(child));
+  EXPECT_NE(std::ranges::find(Global::root_ent->child_list, child->instance), Global::root_ent->child_list.end());
+
+  api::ClearWorld(1, 0, 0);
+  ExpectGone(child);
+  ExpectGone(terrain);
 }
 
 TEST_F(RegistryTest, PickModeZeroOnANeverPickableEntityLeavesThePickMirror) {

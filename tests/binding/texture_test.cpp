@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/api.h"
 #include "binding/brush.h"
 #include "binding/texture.h"
 #include "binding_fixture.h"
@@ -372,6 +373,29 @@ TEST_F(TextureTest, MirrorsFollowSharedLoadsAndFrees) {
   EXPECT_EQ(other->width, nullptr);
   EXPECT_TRUE(TTexture::tex_list->IsEmpty());
   EXPECT_TRUE(TTexture::tex_list_all->IsEmpty());
+}
+
+// A material's wrapper leaves its fields unbound, yet FreeTexture reaches its texture, and the
+// world clear with its texture flag frees every material still loaded. The records stay readable.
+TEST_F(TextureTest, MaterialsAreFreedByFreeTextureAndByTheWorldClear) {
+  const std::string sheet = WritePng(Path("tiles.png"), 8, 4, {10, 20, 30, 255});
+  auto freed = api::LoadMaterial(sheet, 1, 4, 4, 0, 2);
+  auto cleared = api::LoadMaterial(sheet, 1, 4, 4, 0, 2);
+  ASSERT_TRUE(freed && cleared && freed->instance && cleared->instance);
+  Texture* freed_record = freed->instance;
+  Texture* cleared_record = cleared->instance;
+  EXPECT_EQ(Texture::Materials(), (std::vector<Texture*>{freed_record, cleared_record}));
+  EXPECT_NE(freed_record->texture, 0u);
+  EXPECT_EQ(freed_record->no_frames, 2);
+  api::FreeTexture(freed);
+  EXPECT_EQ(freed->instance, nullptr);
+  EXPECT_EQ(freed_record->texture, 0u);
+  EXPECT_EQ(Texture::Materials(), std::vector<Texture*>{cleared_record});
+  api::FreeTexture(freed);  // twice: nothing
+  api::ClearWorld(0, 0, 1);
+  EXPECT_EQ(cleared->instance, nullptr);
+  EXPECT_EQ(cleared_record->texture, 0u);
+  EXPECT_TRUE(Texture::Materials().empty());
 }
 
 TEST_F(TextureTest, BrushSlotsHoldTextureWrappers) {

@@ -179,4 +179,26 @@ TEST_F(WrapperLifetimeTest, ListPushBackMovesAChildFromItsOldParent) {
   ExpectMirrorsHold("after the frees");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A wrapper read after its free is reported, however many wrappers are made since: wrappers come
+// from the heap, whose freed memory the address checker keeps watching.
+TEST_F(WrapperLifetimeTest, AFreedWrapperReadLaterIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TPivot* stale = nullptr;
+        {
+          auto pivot = api::CreatePivot();
+          stale = pivot.get();
+          api::FreeEntity(pivot);
+        }
+        std::vector<api::PivotP> later;
+        for (int i = 0; i < 4; ++i) later.push_back(api::CreatePivot());
+        volatile int exists = stale->exists;
+        (void)exists;
+      },
+      "heap-use-after-free");
+}
+#endif
+
 }  // namespace

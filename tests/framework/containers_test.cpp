@@ -1,8 +1,19 @@
-// TList and TMap: order, removal during a walk, lookups and replacement.
+// TList and TMap: order, removal during a walk, lookups and replacement, links let go on another
+// thread.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's count of the bytes its heap hands out now.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "framework/tlist.h"
 #include "framework/tmap.h"
@@ -99,6 +110,30 @@ TEST(TList, RemovingAValueNotHeldReportsFalse) {
   list.AddLast(a);
   EXPECT_TRUE(list.Remove(a));  // one link at a time
   EXPECT_EQ(list.Count(), 1u);
+}
+
+// Bytes the program holds on the heap now.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Lists filled on this thread and let go on short-lived others: what the links took is given back
+// for the next round, so the heap in use stays near one round's worth (about 64 KB here),
+// however many rounds run.
+TEST(TList, LinksLetGoOnAnotherThreadAreGivenBack) {
+  auto value = std::make_shared<Item>(1);
+  const size_t before = HeapInUse();
+  for (int round = 0; round < 200; ++round) {
+    auto list = std::make_unique<TList<Item>>();
+    for (int i = 0; i < 1000; ++i) list->AddLast(value);
+    std::thread([&list] { list.reset(); }).join();
+  }
+  const size_t after = HeapInUse();
+  EXPECT_LT(after > before ? after - before : 0, size_t{4} << 20);
 }
 
 TEST(TMap, TextKeysAreOrderedAndReplaced) {
