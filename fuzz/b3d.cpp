@@ -7,27 +7,17 @@
 #include <span>
 
 #include "b3d_mutator.h"
-#include "engine/geometry/animation.h"
 #include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/loaders/b3d_reader.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
+#include "pose_all.h"
 
 namespace {
 
-// Frees of single entities before the rest goes at once: enough to reach every kind of order.
-constexpr int kSingleFrees = 8;
-
-// Poses every bone-animated mesh of the tree halfway through its first sequence: posing reads
-// the bone lists, weights and key arrays the reader made.
-void PoseAll(Entity* e) {
-  if (auto* m = dynamic_cast<Mesh*>(e); m && m->anim == 1 && !m->anim_seqs_last.empty()) {
-    const int last = m->anim_seqs_last[0];
-    Animation::AnimateMesh(m, last * 0.5f, 0, last);
-  }
-  for (Entity* child : e->child_list) PoseAll(child);
-}
+using fuzz::kSingleFrees;
+using fuzz::PoseAll;
 
 // The first entity of kind K below e (e itself not counted), depth first.
 template <class K>

@@ -348,15 +348,17 @@ CollTransform FarTransform(Rng& rng, double distance, bool shear, double scale) 
   return tf;
 }
 
-// 100 triangles of one plane, tiled without gaps.
-TreePtr CoplanarTriangles() {
+// A grid of columns x rows cells, two triangles a cell, with corners at (x0 + dx * i,
+// height(i, j), z0 + dz * j).
+template <class Height>
+TreePtr Grid(int columns, int rows, float x0, float dx, float z0, float dz, Height height) {
   CollisionMesh* mesh = NewCollisionMesh();
-  for (int z = 0; z <= 5; ++z)
-    for (int x = 0; x <= 10; ++x) CollisionMeshAddVertex(mesh, 4.0f * x - 20, 0, 8.0f * z - 20);
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= columns; ++i) CollisionMeshAddVertex(mesh, x0 + dx * i, height(i, j), z0 + dz * j);
   int32_t n = 0;
-  for (int z = 0; z < 5; ++z) {
-    for (int x = 0; x < 10; ++x) {
-      const int32_t a = z * 11 + x, b = a + 1, c = a + 11, d = c + 1;
+  for (int j = 0; j < rows; ++j) {
+    for (int i = 0; i < columns; ++i) {
+      const int32_t a = j * (columns + 1) + i, b = a + 1, c = a + columns + 1, d = c + 1;
       CollisionMeshAddTriangle32(mesh, n++, a, c, b, 1);
       CollisionMeshAddTriangle32(mesh, n++, b, c, d, 1);
     }
@@ -366,23 +368,14 @@ TreePtr CoplanarTriangles() {
   return tree;
 }
 
+// 100 triangles of one plane, tiled without gaps.
+TreePtr CoplanarTriangles() {
+  return Grid(10, 5, -20, 4, -20, 8, [](int, int) { return 0.0f; });
+}
+
 // A floor of 24 x 24 cells, 2 units each, gently rolling.
 TreePtr Floor() {
-  CollisionMesh* mesh = NewCollisionMesh();
-  for (int z = 0; z <= 24; ++z)
-    for (int x = 0; x <= 24; ++x)
-      CollisionMeshAddVertex(mesh, 2.0f * x - 24, 0.3f * std::sin(0.7f * x + 0.4f * z), 2.0f * z - 24);
-  int32_t n = 0;
-  for (int z = 0; z < 24; ++z) {
-    for (int x = 0; x < 24; ++x) {
-      const int32_t a = z * 25 + x, b = a + 1, c = a + 25, d = c + 1;
-      CollisionMeshAddTriangle32(mesh, n++, a, c, b, 1);
-      CollisionMeshAddTriangle32(mesh, n++, b, c, d, 1);
-    }
-  }
-  TreePtr tree(NewCollisionTree(mesh));
-  DeleteCollisionMesh(mesh);
-  return tree;
+  return Grid(24, 24, -24, 2, -24, 2, [](int x, int z) { return 0.3f * std::sin(0.7f * x + 0.4f * z); });
 }
 
 // A line through a random point of a random triangle (as placed), from a start up to `reach`
