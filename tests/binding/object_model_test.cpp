@@ -572,18 +572,21 @@ class ObjectModelTest : public GLTest {
   // loaded material or nothing.
   void ExpectRecordsHeld() {
     for (const auto& c : constraints_) {
-      if (Constraint* k = TConstraint::GetInstance(c))
+      if (Constraint* k = TConstraint::GetInstance(c)) {
         ASSERT_NE(std::find(Constraint::constraint_list.begin(), Constraint::constraint_list.end(), k),
                   Constraint::constraint_list.end());
+      }
     }
     for (const auto& r : rigid_bodies_) {
-      if (RigidBody* k = TRigidBody::GetInstance(r))
+      if (RigidBody* k = TRigidBody::GetInstance(r)) {
         ASSERT_NE(std::find(RigidBody::rigid_body_list.begin(), RigidBody::rigid_body_list.end(), k),
                   RigidBody::rigid_body_list.end());
+      }
     }
     for (const auto& m : materials_) {
-      if (Texture* t = TTexture::GetInstance(m))
+      if (Texture* t = TTexture::GetInstance(m)) {
         ASSERT_NE(std::find(Texture::Materials().begin(), Texture::Materials().end(), t), Texture::Materials().end());
+      }
     }
   }
 
