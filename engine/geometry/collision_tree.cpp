@@ -111,19 +111,13 @@ inline Sphere BoundingSphere(const CollVector& a, const CollVector& b, const Col
 }
 
 #if defined(COLLISION_TREE_SSE2)
-// The point in lanes x, y, z and 0 (reading no byte past it).
-inline __m128 LoadPoint(const CollVector& v) {
-  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
-  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
-}
-
 // A vertex of a tree's own copy as 16 bytes: x, y, z and the float after it (the next vertex's
 // x, or the room the copy keeps after its last vertex). The build never reads the fourth lane
 // back: what it stores from it, later stores overwrite or nothing reads.
 inline __m128 LoadCorner(const CollVector& v) { return _mm_loadu_ps(&v.x); }
 
-// BoundingSphere of the corners given as LoadPoint gives them, to the same bits, written to a
-// record of centre and bound.
+// BoundingSphere of the corners given in lanes x, y and z (nothing of the fourth lane is
+// kept), to the same bits, written to a record of centre and bound.
 template <typename SphereRecord>
 inline void StoreBoundingSphere(__m128 a, __m128 b, __m128 c, SphereRecord& sphere) {
   // One 16-byte store writes the centre and, with its fourth lane, a place the bound's own store
@@ -485,7 +479,8 @@ class ArrayRoom {
 
  private:
   std::byte* block_ = nullptr;
-  size_t size_ = 0, used_ = 0;
+  [[maybe_unused]] size_t size_ = 0;  // read by the bound check of debug builds only
+  size_t used_ = 0;
 };
 
 // The block for a build's scratch arrays, kept for the thread's next build (up to
