@@ -27,9 +27,12 @@ namespace {
 SurfaceFreeHook next_free_hook = nullptr;
 
 // The engine is deleting a surface, however that came about (FreeSurface, the last mesh of its
-// share, the world clear): every wrapper made for it is retired before the memory goes.
+// share, the world clear): every wrapper made for it, and for the brush it holds, is retired
+// before the memory goes. The brush's wrapper is retired here too since it can outlive the
+// surface's own (a mesh wrapper let go while its mesh lives takes its surface wrappers along).
 void RetireFreedSurface(const Surface* surface) {
   if (TSurface::surface_map.Count() != 0) TSurface::RetireAddress(surface);
+  if (surface->brush != nullptr && TBrush::instance_map.Count() != 0) TBrush::RetireAddress(surface->brush);
   if (next_free_hook) next_free_hook(surface);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/global.h"
@@ -67,6 +68,8 @@ inline void ExpectMirrorsHold(const std::string& where = "") {
   CollectLive(Global::root_ent, live);
   for (const Stencil* stencil : Stencil::stencil_list)  // stencil meshes are out of the tree
     for (Entity* m : stencil->meshes) CollectLive(m, live);
+  for (const ShadowObject* shadow : ShadowObject::shadow_list)  // so are shadow volumes
+    if (shadow->ShadowMesh != nullptr) CollectLive(shadow->ShadowMesh, live);
   for (const auto& [key, w] : TEntity::entity_map.Map()) {
     ASSERT_NE(w->instance, nullptr) << key;
     EXPECT_EQ(w->exists, 1) << key;

@@ -146,4 +146,17 @@ TEST_F(ShadowWrapperTest, ShadowLandsInATextureOnTheExtensionRoad) {
   TGlobal::current_camera.reset();
 }
 
+// The volume's surface holds a brush whose wrapper the shadow's mesh wrapper made: freeing the
+// shadow frees that brush, and no brush wrapper still filed may point at it.
+TEST_F(ShadowWrapperTest, FreeingTheShadowRetiresItsVolumeBrushWrapper) {
+  auto shadow = NewShadow(0);
+  ASSERT_NE(shadow->instance, nullptr);
+  const Brush* volume_brush = shadow->instance->ShadowVolume->brush;
+  ASSERT_NE(TBrush::GetObject(volume_brush), nullptr);
+  api::FreeShadow(shadow);
+  shadows_.clear();
+  EXPECT_EQ(TBrush::GetObject(volume_brush), nullptr);
+  for (const auto& b : TBrush::instance_map.Map().Values()) EXPECT_NE(b->instance, volume_brush);
+}
+
 }  // namespace
