@@ -159,4 +159,15 @@ TEST_F(ShadowWrapperTest, FreeingTheShadowRetiresItsVolumeBrushWrapper) {
   for (const auto& b : TBrush::instance_map.Map().Values()) EXPECT_NE(b->instance, volume_brush);
 }
 
+// The world clear takes every entity of the tree and empties the engine's entity list, though a
+// shadow's volume mesh stays until its shadow is freed: the mirrors follow the lists.
+TEST_F(ShadowWrapperTest, MirrorsFollowTheWorldClearPastAShadowsVolume) {
+  auto shadow = NewShadow(0);
+  TGlobal::ClearWorld(1, 0, 0);
+  ExpectMirrorsHold("after the world clear");
+  api::FreeShadow(shadow);
+  shadows_.clear();
+  ExpectMirrorsHold("after FreeShadow");
+}
+
 }  // namespace
