@@ -428,7 +428,7 @@ TEST_F(GeosphereTest, TallImageAllocatesNoArrayOverEveryRow) {
   const int w = 32, h = 8192;
   std::vector<unsigned char> grey(size_t(w) * h);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<unsigned char>((i * 37) % 251);
-  const std::string file = terrain_test::WriteGreyPng("geo_tall.png", w, h, grey);
+  const std::string file = terrain_test::WriteGreyPng("geo_very_tall.png", w, h, grey);
   ASSERT_TRUE(WatchAllocations());
   largest_allocation = 0;
   watching = true;
