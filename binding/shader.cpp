@@ -246,6 +246,15 @@ void TShadowObject::FreeShadow() {
   commands::FreeShadow(s);  // the engine's free of the volume mesh retires its wrapper
 }
 
+void TShadowObject::FreeAll() {
+  const std::vector<ShadowObject*> all(ShadowObject::AllShadows());
+  for (ShadowObject* s : all) {
+    RetireAddress(s);
+    commands::FreeShadow(s);
+  }
+  CopyList_(shadow_list);
+}
+
 void TShadowObject::ShadowInit() { commands::ShadowInit(); }
 void TShadowObject::RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh) {
   if (!instance) return;

@@ -117,6 +117,9 @@ class TShadowObject : public FamilyWrapper<TShadowObject, ShadowObject> {
   // Frees the engine shadow with its volume mesh and retires their wrappers; a second call does
   // nothing.
   void FreeShadow();
+  // Frees every engine shadow, on the shadow list or taken off it, and retires the wrappers: the
+  // world clear of entities frees every caster, so nothing is left for them to do.
+  static void FreeAll();
   static void ShadowInit();
   void RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh);
   static void Update(const std::shared_ptr<TCamera>& camera);

@@ -6,6 +6,7 @@
 #include "binding/action.h"
 #include "binding/entity.h"
 #include "binding/global.h"
+#include "binding/shader.h"
 #include "binding/texture.h"
 #include "engine/render/texture.h"
 #include "engine/scene/global.h"
@@ -32,6 +33,7 @@ void ForgetWorld(int entities, int /*brushes*/, int textures) {
     }
     TGlobal::current_camera.reset();
     // They name only entities, which all go: nothing else could free them.
+    TShadowObject::FreeAll();
     TConstraint::FreeAll();
     TRigidBody::FreeAll();
   }

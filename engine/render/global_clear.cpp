@@ -5,6 +5,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
@@ -32,6 +33,10 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
         }
       }
     }
+    // So are the shadows' volume meshes: each free leaves its object without a volume (the object
+    // stays until FreeShadow), and no entity that entity_list loses below is still alive.
+    for (ShadowObject* shadow : ShadowObject::AllShadows())
+      if (Mesh* volume = shadow->ShadowMesh) volume->FreeEntity();
     Entity::entity_list.clear();
     Entity::animate_list.clear();
     Camera::cam_list.clear();

@@ -220,6 +220,7 @@ ShadowObject* ShadowObject::CreateShadow(Mesh* mesh, int static_shadow) {
   shadow->Parent = mesh;
   shadow->Static = static_cast<uint8_t>(static_shadow);
   shadow_list.push_back(shadow);
+  all_shadows_.push_back(shadow);
   shadow->Init();
   return shadow;
 }
@@ -230,6 +231,7 @@ ShadowObject::~ShadowObject() {
 
 void ShadowObject::FreeShadow() {
   std::erase(shadow_list, this);
+  std::erase(all_shadows_, this);
   if (Mesh* mesh = ShadowMesh) {
     ShadowMesh = nullptr;
     ShadowVolume = nullptr;
@@ -246,7 +248,7 @@ void ShadowObject::RemoveShadowfromMesh(Mesh* mesh) {
 }
 
 void ShadowObject::ShadowsForgetEntity(const Entity* entity) {
-  for (ShadowObject* shadow : shadow_list) {
+  for (ShadowObject* shadow : all_shadows_) {
     if (shadow->Parent == entity) {
       shadow->Parent = nullptr;
       shadow->Render = 0;

@@ -7,7 +7,10 @@
 // Lifetimes. The object owns its triangle table and the mesh that holds the volume (a registered
 // mesh that the render walk never reaches). Freeing the caster disables the object (no volume, no
 // shadow) until FreeShadow releases it; freeing the volume mesh on its own leaves the object
-// without a volume. FreeShadow deletes the object.
+// without a volume. FreeShadow deletes the object. An object that RemoveShadowfromMesh took off
+// shadow_list is still live (AllShadows lists it): its caster's and its volume's frees still
+// reach it, and FreeShadow still releases it. The world clear of entities frees every volume
+// mesh with the rest of the entities and leaves the objects.
 //
 // Frames: light positions and the stored corners are in the command frame.
 //
@@ -60,6 +63,8 @@ class ShadowObject {
   void FreeShadow();
   // Takes the first object of mesh off shadow_list; nothing is freed and shadows_enabled stays.
   static void RemoveShadowfromMesh(Mesh* mesh);
+  // Every object from CreateShadow until FreeShadow, on shadow_list or not, in creation order.
+  static const std::vector<ShadowObject*>& AllShadows() { return all_shadows_; }
   // Colour and opacity of the darkening, 0 to 255 each.
   static void ShadowColor(float red, float green, float blue, float alpha);
   // stencil_clear from the stencil depth of the current framebuffer, made the GL clear value.
@@ -85,6 +90,7 @@ class ShadowObject {
  private:
   ShadowObject() = default;
   ~ShadowObject();
+  static inline constinit std::vector<ShadowObject*> all_shadows_{};
   void LinkNeighbours();
   class VolumeWriter;
   void AddVolumePieces(const ShadowTriangle& t, VolumeWriter& out);

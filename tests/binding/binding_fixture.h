@@ -68,7 +68,7 @@ inline void ExpectMirrorsHold(const std::string& where = "") {
   CollectLive(Global::root_ent, live);
   for (const Stencil* stencil : Stencil::stencil_list)  // stencil meshes are out of the tree
     for (Entity* m : stencil->meshes) CollectLive(m, live);
-  for (const ShadowObject* shadow : ShadowObject::shadow_list)  // so are shadow volumes
+  for (const ShadowObject* shadow : ShadowObject::AllShadows())  // so are shadow volumes
     if (shadow->ShadowMesh != nullptr) CollectLive(shadow->ShadowMesh, live);
   for (const auto& [key, w] : TEntity::entity_map.Map()) {
     ASSERT_NE(w->instance, nullptr) << key;

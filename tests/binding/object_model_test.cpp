@@ -7,11 +7,12 @@
 // every parent pointer agrees with its parent's child list, every entity's parents are live, and
 // the wrappers of gone objects answer 0.
 //
+// The mix also holds constructive solid geometry with parts placed far out, cube maps written
+// from buffers and the back buffer, and shadows (of meshes whose corners meet at one point too)
+// taken off the shadow list, outliving their casters and freed in any order.
+//
 // OBJECT_MODEL_SEEDS, OBJECT_MODEL_STEPS and OBJECT_MODEL_FIRST_SEED size a longer run. A seed that
 // fails prints itself (a sanitizer report too, through the death callback).
-// OBJECT_MODEL_GEOMETRY_CALLS=1 adds constructive solid geometry with parts placed far out, cube
-// maps written from buffers and the back buffer, and shadows of meshes whose corners meet at one
-// point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
 #include "engine/render/texture.h"
 #include "engine/scene/brush.h"
@@ -97,7 +99,6 @@ class ObjectModelTest : public GLTest {
     for (const auto& k : Filed(TAnimationKeys::instance_map)) earlier_.insert(k.get());
     for (const auto& s : Filed(TStencil::stencil_map)) earlier_.insert(s.get());
     for (const auto& s : Filed(TSurface::surface_map)) earlier_.insert(s.get());
-    geometry_calls_ = EnvInt("OBJECT_MODEL_GEOMETRY_CALLS", 0) != 0;
     const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "object_model";
     std::filesystem::create_directories(dir);
     // A sheet of two 4 x 4 tiles for materials, and a 16 x 4 image (no cube map can be cut of it).
@@ -122,11 +123,14 @@ class ObjectModelTest : public GLTest {
     for (const auto& t : textures_) t->FreeTexture();
     for (const auto& c : constraints_) EXPECT_EQ(TConstraint::GetInstance(c), nullptr) << "constraint left by the clear";
     for (const auto& r : rigid_bodies_) EXPECT_EQ(TRigidBody::GetInstance(r), nullptr) << "rigid body left by the clear";
+    for (const auto& h : shadows_) EXPECT_EQ(TShadowObject::GetInstance(h), nullptr) << "shadow left by the clear";
+    EXPECT_TRUE(ShadowObject::AllShadows().empty());
     EXPECT_TRUE(Texture::Materials().empty());
     entities_.clear();
     materials_.clear();
     constraints_.clear();
     rigid_bodies_.clear();
+    shadows_.clear();
     surfaces_.clear();
     brushes_.clear();
     textures_.clear();
@@ -364,10 +368,9 @@ class ObjectModelTest : public GLTest {
   }
 
   // The calls added since the first mix: list removal, materials, constraints and rigid bodies,
-  // and (OBJECT_MODEL_GEOMETRY_CALLS) far CSG parts, cube maps with buffers and shadows of
-  // degenerate meshes.
+  // far CSG parts, cube maps with buffers and shadows.
   std::string NewerStep() {
-    switch (Pick(geometry_calls_ ? 9 : 6)) {
+    switch (Pick(10)) {
       case 0: {
         auto host = Chance(4) ? std::static_pointer_cast<TEntity>(TGlobal::root_pivot) : Any();
         if (!host) return "EntityListRemove (none)";
@@ -438,7 +441,7 @@ class ObjectModelTest : public GLTest {
         }
         return "cube map from a buffer";
       }
-      default: {
+      case 8: {
         // Every corner at one point: each edge is shared by every triangle.
         auto mesh = Keep(api::CreateMesh());
         auto surface = api::CreateSurface(mesh);
@@ -449,6 +452,27 @@ class ObjectModelTest : public GLTest {
           if (Chance(2)) api::FreeShadow(shadow);
         }
         return "CreateShadow (degenerate mesh)";
+      }
+      default: {
+        // A shadow held, taken off the list, outliving its caster or its volume, freed late.
+        auto shadow = From(shadows_);
+        switch (shadow ? Pick(5) : 0) {
+          case 0:
+            if (auto s = api::CreateShadow(Any<TMesh>(), Pick(2))) shadows_.push_back(s);
+            return "CreateShadow (held)";
+          case 1:
+            shadow->RemoveShadowfromMesh(Chance(4) ? Any<TMesh>() : shadow->Parent);
+            return "RemoveShadowfromMesh";
+          case 2:
+            if (shadow->Parent) shadow->Parent->FreeEntity();
+            return "FreeEntity (caster)";
+          case 3:
+            if (shadow->ShadowMesh) shadow->ShadowMesh->FreeEntity();
+            return "FreeEntity (volume)";
+          default:
+            api::FreeShadow(shadow);
+            return "FreeShadow (held)";
+        }
       }
     }
   }
@@ -583,6 +607,12 @@ class ObjectModelTest : public GLTest {
                   RigidBody::rigid_body_list.end());
       }
     }
+    for (const auto& s : shadows_) {
+      if (ShadowObject* k = TShadowObject::GetInstance(s)) {
+        const auto& all = ShadowObject::AllShadows();
+        ASSERT_NE(std::find(all.begin(), all.end(), k), all.end());
+      }
+    }
     for (const auto& m : materials_) {
       if (Texture* t = TTexture::GetInstance(m)) {
         ASSERT_NE(std::find(Texture::Materials().begin(), Texture::Materials().end(), t), Texture::Materials().end());
@@ -612,7 +642,7 @@ class ObjectModelTest : public GLTest {
   std::vector<std::shared_ptr<TTexture>> materials_;
   std::vector<std::shared_ptr<TConstraint>> constraints_;
   std::vector<std::shared_ptr<TRigidBody>> rigid_bodies_;
-  bool geometry_calls_ = false;
+  std::vector<std::shared_ptr<TShadowObject>> shadows_;
   std::string sheet_, strip_;
 };
 

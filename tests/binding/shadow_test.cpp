@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binding/api.h"
+#include "engine/commands/commands.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/shadow_object.h"
@@ -159,13 +160,34 @@ TEST_F(ShadowWrapperTest, FreeingTheShadowRetiresItsVolumeBrushWrapper) {
   for (const auto& b : TBrush::instance_map.Map().Values()) EXPECT_NE(b->instance, volume_brush);
 }
 
-// The world clear takes every entity of the tree and empties the engine's entity list, though a
-// shadow's volume mesh stays until its shadow is freed: the mirrors follow the lists.
-TEST_F(ShadowWrapperTest, MirrorsFollowTheWorldClearPastAShadowsVolume) {
-  auto shadow = NewShadow(0);
+// The world clear frees every caster, so it frees the shadows too, listed or taken off the list,
+// and their wrappers read no object; the engine's own clear frees the volume meshes and keeps
+// the objects. The mirrors follow the lists either way.
+TEST_F(ShadowWrapperTest, WorldClearFreesShadowsAndTheMirrorsFollow) {
+  auto listed = NewShadow(0);
+  auto off = NewShadow(0);
+  off->RemoveShadowfromMesh(cube_);
+  EXPECT_EQ(TShadowObject::shadow_list->Count(), 1u);
   TGlobal::ClearWorld(1, 0, 0);
   ExpectMirrorsHold("after the world clear");
-  api::FreeShadow(shadow);
+  EXPECT_TRUE(ShadowObject::AllShadows().empty());
+  EXPECT_TRUE(TShadowObject::shadow_list->IsEmpty());
+  EXPECT_EQ(Global::shadows_enabled, 0);
+  for (const auto& s : {listed, off}) {
+    EXPECT_EQ(s->instance, nullptr);
+    EXPECT_EQ(s->exists, 0);
+    api::FreeShadow(s);  // does nothing now
+  }
+  shadows_.clear();
+
+  cube_ = api::CreateCube();
+  auto kept = NewShadow(0);
+  auto volume = kept->ShadowMesh;
+  commands::ClearWorld(1, 0, 0);  // the engine's own
+  ExpectMirrorsHold("after the engine's clear");
+  EXPECT_EQ(volume->instance, nullptr);
+  EXPECT_EQ(kept->instance->ShadowMesh, nullptr);
+  api::FreeShadow(kept);
   shadows_.clear();
   ExpectMirrorsHold("after FreeShadow");
 }

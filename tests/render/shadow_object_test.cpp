@@ -15,6 +15,7 @@
 #include "engine/render/render_to_texture.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/state_cache.h"
+#include "engine/scene/references.h"
 #include "render_fixture.h"
 
 namespace {
@@ -559,12 +560,30 @@ TEST_F(ShadowTest, FreedCasterCastsNothingAndItsShadowStillFrees) {
   EXPECT_TRUE(ShadowObject::shadow_list.empty());
 }
 
+// The clear frees every entity, the volume meshes too (none is left alive off entity_list), and
+// leaves the objects, listed or taken off the list, for FreeShadow.
 TEST_F(ShadowTest, WorldClearLeavesShadowObjectsHarmless) {
   BuildScene(kSideLight);
   WholeSurfaceCamera();
   ShadowObject* s = ShadowObject::CreateShadow(cube_, 0);
+  ShadowObject* off = ShadowObject::CreateShadow(wall_, 0);
+  ShadowObject::RemoveShadowfromMesh(wall_);
+  removed_.push_back(off);
+  std::vector<const Entity*> freed;
+  static std::vector<const Entity*>* sink = nullptr;
+  sink = &freed;
+  const EntityFreeHook before = SetEntityFreeHook([](const Entity* e) { sink->push_back(e); });
+  const Mesh* volumes[] = {s->ShadowMesh, off->ShadowMesh};
   Global::ClearWorld(1, 0, 0);
-  EXPECT_EQ(s->Parent, nullptr);
+  SetEntityFreeHook(before);
+  for (const Mesh* volume : volumes)
+    EXPECT_NE(std::find(freed.begin(), freed.end(), volume), freed.end()) << "a volume mesh outlives the clear";
+  for (ShadowObject* shadow : {s, off}) {
+    EXPECT_EQ(shadow->Parent, nullptr);
+    EXPECT_EQ(shadow->ShadowMesh, nullptr);
+    EXPECT_EQ(shadow->ShadowVolume, nullptr);
+  }
+  EXPECT_EQ(ShadowObject::shadow_list, std::vector<ShadowObject*>{s});
   Camera* cam = WholeSurfaceCamera();
   Light::CreateLight(2);
   Global::RenderWorld();
@@ -599,6 +618,22 @@ TEST_F(ShadowTest, RemovedShadowLeavesTheListOnly) {
   ShadowObject::RemoveShadowfromMesh(nullptr);
   EXPECT_EQ(ShadowObject::shadow_list.size(), 1u);
   removed_.push_back(first);
+}
+
+// Off the list the object still hears of its caster's and its volume's frees, and still frees
+// alone (AddressSanitizer sees a freed caster read, or the volume freed twice).
+TEST_F(ShadowTest, RemovedShadowStillForgetsFreedCasterAndVolume) {
+  Mesh* cube = Mesh::CreateCube();
+  ShadowObject* shadow = ShadowObject::CreateShadow(cube, 0);
+  ShadowObject::RemoveShadowfromMesh(cube);
+  EXPECT_EQ(ShadowObject::AllShadows(), std::vector<ShadowObject*>{shadow});
+  cube->FreeEntity();
+  EXPECT_EQ(shadow->Parent, nullptr);
+  shadow->ShadowMesh->FreeEntity();
+  EXPECT_EQ(shadow->ShadowMesh, nullptr);
+  EXPECT_EQ(shadow->ShadowVolume, nullptr);
+  shadow->FreeShadow();
+  EXPECT_TRUE(ShadowObject::AllShadows().empty());
 }
 
 TEST_F(ShadowTest, ShadowLandsInARenderedTexture) {
