@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
@@ -31,8 +32,9 @@ float Spread(float variance) {
   return static_cast<float>(Random::Next()) * (variance / static_cast<float>(Random::kMax));
 }
 
-// The emitters whose Update is running, innermost first: one of them freed from inside its own
-// walk (by a particle function) must stay allocated until that walk has ended.
+// The emitters whose Update or FreeEntity is running, innermost first: one of them freed from
+// inside its own walk (by a particle function, or by the free of a particle it hangs below) must
+// stay allocated until that walk has ended.
 struct RunningUpdate {
   ParticleEmitter* emitter;
   bool freed;
@@ -77,15 +79,19 @@ ParticleEmitter* ParticleEmitter::CopyEntity(Entity* parent) {
 
 void ParticleEmitter::FreeEntity() {
   std::erase(emitter_list, this);
-  // Detach the list first: freeing a particle must not reach back into it.
-  std::vector<Particle> live;
-  live.swap(particles);
-  for (const Particle& p : live)
-    if (p.ent != nullptr) FreeParticleEntity(p.ent);
-  Entity::FreeEntity();
+  // A particle's free can free more of this list (particles hung below it, which the forgetter
+  // marks empty here) or this emitter itself (hung below one of its particles): the record keeps
+  // the emitter allocated until this loop ends, and the inner free does the entity's part.
+  RunningUpdate freeing{this, false, running_updates};
+  running_updates = &freeing;
+  for (size_t i = 0; i < particles.size(); ++i)
+    if (Entity* ent = std::exchange(particles[i].ent, nullptr)) FreeParticleEntity(ent);
+  running_updates = freeing.outer;
+  particles.clear();
+  if (!freeing.freed) Entity::FreeEntity();
   for (RunningUpdate* u = running_updates; u != nullptr; u = u->outer)
     if (u->emitter == this) {
-      u->freed = true;  // the running Update deletes the record when its walk ends
+      u->freed = true;  // the running Update or free deletes the record when its walk ends
       return;
     }
   delete this;

@@ -247,6 +247,32 @@ TEST_F(ParticleEmitterTest, FreeingTheEmitterFreesItsParticlesButNotTheTemplate)
   EXPECT_TRUE(ParticleEmitter::emitter_list.empty());
 }
 
+// Particles hung below other particles, and the emitter itself hung below one of its own: each
+// free reaches the rest of the list or the emitter from inside its own free, and every entity is
+// freed once (AddressSanitizer sees a second free or a freed emitter read).
+TEST_F(ParticleEmitterTest, FreeingTheEmitterFreesParticlesHungBelowEachOtherAndAboveIt) {
+  Pivot* tmpl = Pivot::CreatePivot(nullptr);
+  for (const bool by_update : {false, true}) {
+    SCOPED_TRACE(by_update ? "a particle function frees the particle above the emitter" : "FreeEntity");
+    ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(tmpl, nullptr);
+    e->EmitterRate(2);
+    e->EmitterParticleLife(50);
+    for (int i = 0; i < 4; ++i) e->Update();
+    ASSERT_EQ(e->particles.size(), 4u);
+    e->particles[3].ent->EntityParent(e->particles[1].ent, 1);
+    e->particles[2].ent->EntityParent(e->particles[3].ent, 1);
+    e->EntityParent(e->particles[0].ent, 1);
+    if (by_update) {
+      e->EmitterParticleFunction(FreeParticle);
+      e->Update();
+    } else {
+      e->FreeEntity();
+    }
+    EXPECT_EQ(Entity::entity_list, std::vector<Entity*>{tmpl});
+    EXPECT_TRUE(ParticleEmitter::emitter_list.empty());
+  }
+}
+
 TEST_F(ParticleEmitterTest, ParticleFreedElsewhereLeavesItsEmitter) {
   ParticleEmitter* e = ParticleEmitter::CreateParticleEmitter(Pivot::CreatePivot(nullptr), nullptr);
   e->EmitterRate(2);
