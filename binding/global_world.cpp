@@ -50,8 +50,6 @@ void TGlobal::Collisions(int src_type, int dest_type, int method, int response) 
 void TGlobal::ClearWorld(int entities, int brushes, int textures) {
   ForgetWorld(entities, brushes, textures);
   commands::ClearWorld(entities, brushes, textures);
-  // The engine empties its class-wide lists whole: the mirrors follow the lists as they are now.
-  if ((entities & 0xFF) != 0) TEntity::ResyncAllMirrors();
 }
 
 void TGlobal::UpdateWorld(float anim_speed) {

@@ -25,17 +25,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "binding/action.h"
 #include "binding/api.h"
 #include "binding/brush.h"
@@ -105,8 +94,8 @@ class ObjectModelTest : public GLTest {
     std::vector<unsigned char> pixels(16 * 4 * 4, 200);
     sheet_ = (dir / "sheet.png").string();
     strip_ = (dir / "strip.png").string();
-    stbi_write_png(sheet_.c_str(), 8, 4, 4, pixels.data(), 8 * 4);
-    stbi_write_png(strip_.c_str(), 16, 4, 4, pixels.data(), 16 * 4);
+    testgl::WritePng(sheet_, 8, 4, 4, pixels.data());
+    testgl::WritePng(strip_, 16, 4, 4, pixels.data());
   }
   void TearDown() override {
     Reset();

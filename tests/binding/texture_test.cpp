@@ -1,17 +1,6 @@
 // Texture and brush wrappers on the GL context: real DDS files through LoadTexture, the pixmap
 // road (an image only the framework's loaders read, and flag 0x1000), alpha masks, the texture
 // mirrors, freeing, the world clear, and brushes' texture slots.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +57,7 @@ std::string WritePng(const std::string& path, int w, int h, std::vector<uint8_t>
   std::vector<uint8_t> pixels;
   for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), pixel.begin(), pixel.end());
   const int channels = static_cast<int>(pixel.size());
-  stbi_write_png(path.c_str(), w, h, channels, pixels.data(), w * channels);
+  testgl::WritePng(path, w, h, channels, pixels.data());
   return path;
 }
 

@@ -220,23 +220,18 @@ TEST_F(RenderToTextureTest, FirstWriteIntoACubeMapAllocatesEveryFace) {
   for (bool buffer_first : {false, true}) {
     SCOPED_TRACE(buffer_first ? "buffer first" : "back buffer first");
     Texture* cube = Empty(16, 16, kCubeMap);
-    cube->cube_face = 4;
-    if (buffer_first)
-      cube->BufferToTex(bytes.data());
-    else
-      cube->BackBufferToTex();
+    const auto write = [&](int face, bool from_buffer) {
+      cube->cube_face = face;
+      if (from_buffer)
+        cube->BufferToTex(bytes.data());
+      else
+        cube->BackBufferToTex();
+    };
+    write(4, buffer_first);
     EXPECT_EQ(FaceSizes(*cube), whole);
     // Then the other road into another face, and the first again into the first face.
-    cube->cube_face = 1;
-    if (buffer_first)
-      cube->BackBufferToTex();
-    else
-      cube->BufferToTex(bytes.data());
-    cube->cube_face = 4;
-    if (buffer_first)
-      cube->BufferToTex(bytes.data());
-    else
-      cube->BackBufferToTex();
+    write(1, !buffer_first);
+    write(4, buffer_first);
     EXPECT_EQ(FaceSizes(*cube), whole);
     for (int face : {1, 4}) {
       cube->cube_face = face;

@@ -111,6 +111,11 @@ std::string SavePng(const std::string& name, int w, int h) {
   return path;
 }
 
+void WritePng(const std::string& path, int w, int h, int channels, const unsigned char* pixels) {
+  stbi_flip_vertically_on_write(0);
+  stbi_write_png(path.c_str(), w, h, channels, pixels, w * channels);
+}
+
 bool MaySkipMissingGraphics() {
   const char* allow = std::getenv("ALLOW_MISSING_GRAPHICS");
   return allow && std::string(allow) == "1";

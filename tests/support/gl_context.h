@@ -29,6 +29,8 @@ Rgba ReadPixel(int x, int y);
 std::vector<unsigned char> ReadBlock(int x, int y, int w, int h);
 // Writes the whole surface (or a w x h block) as a PNG, top row first. Returns the path written.
 std::string SavePng(const std::string& name, int w = kSurfaceWidth, int h = kSurfaceHeight);
+// Writes w x h pixels of `channels` bytes each, top row first, as a PNG file at path.
+void WritePng(const std::string& path, int w, int h, int channels, const unsigned char* pixels);
 
 // A test whose GL context, display or window cannot be had fails: a broken driver or display
 // set-up must never pass for green. A developer running a test by hand on a machine without them
