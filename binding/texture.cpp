@@ -5,7 +5,6 @@
 
 #include <GL/glew.h>
 
-#include <iterator>
 #include <vector>
 
 #include "binding/brush.h"
@@ -307,14 +306,13 @@ GLenum CubeFace(int cube_face) {
   return cube_face >= 0 && cube_face < 6 ? kFaces[cube_face] : 0;
 }
 
-// Colour storage for every image a first render may attach.
+// Colour storage for every image a first render may attach. A cube map's faces keep what was
+// loaded or written into them: only faces without storage get some.
 void AllocateColourImages(const Texture& t, bool cube) {
-  static const GLenum kCubeOrder[6] = {
-      GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-      GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y};
-  for (GLenum image : cube ? std::vector<GLenum>(std::begin(kCubeOrder), std::end(kCubeOrder))
-                           : std::vector<GLenum>{GL_TEXTURE_2D})
-    glTexImage2D(image, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  if (cube)
+    engine::AllocateCubeFaces(t);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 }
 
 // Attaches the colour image, or detaches it and draws depth only (a framebuffer whose draw buffer

@@ -4,7 +4,8 @@
 // otherwise it touches neither the texture nor GL, and prints a line where the texture can never
 // take it. Mipmap generation is switched on on the texture's own target before a copy, so the
 // copy itself builds the levels. A cube map gets storage for all six faces before any face is
-// written: the driver treats the six as one texture and must never meet one with faces missing.
+// written: the driver treats the six as one texture and must never meet one with faces missing
+// or of two sizes. A face that has storage keeps it, and its pixels, whatever its size.
 #include "engine/render/render_to_texture.h"
 
 #include <GL/glew.h>
@@ -49,6 +50,23 @@ void DeleteFramebufferPair(unsigned int* pair) {
   if (pair[0] != 0) glDeleteFramebuffers(1, &pair[0]);
   if (pair[1] != 0) glDeleteRenderbuffers(1, &pair[1]);
   pair[0] = pair[1] = 0;
+}
+
+// Only a face without any storage is given some, blank and built as an upload builds it, so
+// every face of the cube has the one size the mipmap builder stores (a power of two) and its
+// levels: faces of two sizes make an incomplete cube, whose writes the driver does not keep. A
+// face that has a level 0 keeps it and its pixels, whatever its size.
+void AllocateCubeFaces(const Texture& t) {
+  std::vector<unsigned char> blank;
+  for (int i = 0; i < 6; ++i) {
+    const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + i;
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_HEIGHT, &h);
+    if (w > 0 && h > 0) continue;
+    if (blank.empty()) blank.assign(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4, 0);
+    BuildMipmaps(GL_TEXTURE_CUBE_MAP, face, t.width, t.height, blank.data());
+  }
 }
 
 }  // namespace engine
@@ -105,23 +123,10 @@ bool BindOwn(const Texture& t, GLenum target) {
   return false;
 }
 
-// Gives every face of the bound cube map level-0 storage of the texture's size where it has none
-// of that size; faces already written keep their pixels.
-void AllocateFaces(const Texture& t) {
-  for (int i = 0; i < 6; ++i) {
-    const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + i;
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(face, 0, GL_TEXTURE_HEIGHT, &h);
-    if (w != t.width || h != t.height)
-      glTexImage2D(face, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  }
-}
-
 // Binds the texture for a write into its image: a cube map's faces all get storage first.
 bool BindForWrite(const Texture& t) {
   if (!BindOwn(t, Target(t))) return false;
-  if (IsCube(t)) AllocateFaces(t);
+  if (IsCube(t)) engine::AllocateCubeFaces(t);
   return true;
 }
 
@@ -155,22 +160,36 @@ void Texture::BufferToTex(const unsigned char* buffer, int /*frame*/) {
   engine::BuildMipmaps(Target(*this), ImageTarget(*this), width, height, buffer);
 }
 
+// A cube face stored at another size (the mipmap builder's power of two) takes the copy into its
+// lower-left corner, where TexToBuffer reads: made anew at width x height it would leave the cube
+// with faces of two sizes, and the driver does not keep the copy.
 void Texture::BackBufferToTex(int /*frame*/) {
   if (!Usable(*this) || !BindForWrite(*this)) return;
   glTexParameteri(Target(*this), GL_GENERATE_MIPMAP, GL_TRUE);
-  glCopyTexImage2D(ImageTarget(*this), 0, GL_RGBA, 0, 0, width, height, 0);
+  const GLenum image = ImageTarget(*this);
+  GLint face_width = width, face_height = height;
+  if (IsCube(*this)) {
+    glGetTexLevelParameteriv(image, 0, GL_TEXTURE_WIDTH, &face_width);
+    glGetTexLevelParameteriv(image, 0, GL_TEXTURE_HEIGHT, &face_height);
+  }
+  if (face_width == width && face_height == height)
+    glCopyTexImage2D(image, 0, GL_RGBA, 0, 0, width, height, 0);
+  else
+    glCopyTexSubImage2D(image, 0, 0, 0, 0, 0, std::min(face_width, width), std::min(face_height, height));
 }
 
 void Texture::CameraToTex(Camera* camera, int /*frame*/) {
   if (!UsableForCamera(*this, camera) || !BindOwn(*this, Target(*this))) return;
   Global::camera_in_use = camera;
   const GLenum target = Target(*this);
+  // A cube map's faces keep what was loaded or written into them and their size: the camera
+  // draws over its viewport of the face it renders into (its lower-left corner where the face is
+  // larger), and only faces without storage are given some.
   if (EnsurePair(*this)) {
-    const int faces = IsCube(*this) ? 6 : 1;
-    for (int i = 0; i < faces; ++i) {
-      const GLenum image = IsCube(*this) ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + i : GL_TEXTURE_2D;
-      glTexImage2D(image, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
+    if (IsCube(*this))
+      engine::AllocateCubeFaces(*this);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer[0]);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ImageTarget(*this), texture, 0);

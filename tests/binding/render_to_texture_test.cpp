@@ -4,6 +4,7 @@
 // takes the top-left block, and pixels go in and out through the engine.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "binding/api.h"
@@ -194,6 +195,73 @@ TEST_F(RenderToTextureTest, EveryRoadRefusesCubeMapsThatCannotBe) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     api::TextureFlags(flat, 1);
     EXPECT_EQ(Read(flat), pixels);
+  }
+}
+
+// A cube map of 12 x 12 faces, which the mipmap builder stores at 16 x 16, made empty or loaded
+// from a strip: faces 1 and 3, written through the wrappers by the buffer, the back buffer or
+// either camera road, read back as written, and the other faces keep what they had.
+TEST_F(RenderToTextureTest, CubeFacesKeepTheirPixelsOnEveryRoad) {
+  constexpr int kFace = 12;
+  const auto colour = [](int face, int salt) { return testgl::Rgba{40 * face + salt, 250 - 40 * face, 60 + salt, 255}; };
+  const auto solid = [](const testgl::Rgba& c) {
+    std::vector<unsigned char> bytes(kFace * kFace * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(c[i % 4]);
+    return bytes;
+  };
+  std::vector<unsigned char> strip(6 * kFace * kFace * 4);
+  for (size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<unsigned char>(colour(int(i / 4 % (6 * kFace)) / kFace, 0)[i % 4]);
+  const std::string path = std::string(TEST_OUTPUT_DIR) + "/binding-written-cube-strip.png";
+  testgl::WritePng(path, 6 * kFace, kFace, 4, strip.data());
+  const int kSegmentOfFace[6] = {0, 1, 2, 3, 5, 4};  // a strip holds +Y before -Y
+
+  enum Kind { kBuffer, kBackBuffer, kCamera };
+  const struct {
+    const char* what;
+    Kind kind;
+    bool extension;
+  } roads[] = {{"buffer", kBuffer, false}, {"back buffer", kBackBuffer, false},
+               {"camera, engine road", kCamera, false}, {"camera, extension road", kCamera, true}};
+  api::HideEntity(cube_);
+  api::CameraViewport(camera_, 0, 0, kFace, kFace);
+  for (bool loaded : {false, true}) {
+    for (const auto& road : roads) {
+      SCOPED_TRACE(testing::Message() << (loaded ? "loaded, " : "created, ") << road.what);
+      TTexture::force_extension_road = road.extension;
+      // Each road takes a texture of its own (a second load would share the first).
+      const auto cube_map = loaded ? api::LoadTexture(path, 1 + 128) : api::CreateTexture(kFace, kFace, 1 + 128, 1);
+      ASSERT_TRUE(cube_map);
+      EXPECT_EQ(cube_map->framebuffer(), nullptr);
+      for (int face : {1, 3}) {
+        const testgl::Rgba c = colour(face, 7);
+        api::SetCubeFace(cube_map, face);
+        if (road.kind == kBuffer) {
+          auto bytes = solid(c);
+          api::BufferToTex(cube_map, bytes.data(), 0);
+        } else if (road.kind == kBackBuffer) {
+          glScissor(0, 0, kFace, kFace);
+          glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+          glClear(GL_COLOR_BUFFER_BIT);
+          api::BackBufferToTex(cube_map, 0);
+        } else {
+          api::CameraClsColor(camera_, c[0], c[1], c[2]);
+          api::CameraToTex(cube_map, camera_, 0);
+        }
+      }
+      for (int face = 0; face < 6; ++face) {
+        api::SetCubeFace(cube_map, face);
+        std::vector<unsigned char> back(kFace * kFace * 4, 99);
+        api::TexToBuffer(cube_map, back.data(), 0);
+        const bool written = face == 1 || face == 3;
+        if (written || loaded) {
+          const testgl::Rgba want = written ? colour(face, 7) : colour(kSegmentOfFace[face], 0);
+          EXPECT_EQ(back, solid(want)) << "face " << face;
+        }
+      }
+      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+      TGlobal::current_camera.reset();
+      api::FreeTexture(cube_map);
+    }
   }
 }
 

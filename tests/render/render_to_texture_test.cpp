@@ -2,7 +2,11 @@
 // faces, uploads and read-back, depth, and the cases that must leave the texture and GL alone.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/geometry/mesh.h"
 #include "engine/render/render_to_texture.h"
@@ -243,6 +247,104 @@ TEST_F(RenderToTextureTest, FirstWriteIntoACubeMapAllocatesEveryFace) {
                   (std::vector<unsigned char>{255, 0, 0, 255})) << "face " << face;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+// The roads that write one cube face: each leaves the face of cube_face a solid colour. Mixed
+// takes the three in turn, face by face.
+enum class FaceRoad { kBuffer, kBackBuffer, kCamera, kMixed };
+
+struct FaceRoadCase {
+  const char* what;
+  FaceRoad road;
+};
+constexpr FaceRoadCase kFaceRoads[] = {{"buffer", FaceRoad::kBuffer},
+                                       {"back buffer", FaceRoad::kBackBuffer},
+                                       {"camera", FaceRoad::kCamera},
+                                       {"mixed", FaceRoad::kMixed}};
+
+testgl::Rgba FaceColour(int face, int salt) { return {40 * face + salt, 250 - 40 * face, 60 + salt, 255}; }
+
+std::vector<unsigned char> Solid(int w, int h, const testgl::Rgba& c) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(c[i % 4]);
+  return bytes;
+}
+
+void WriteFace(Texture& t, int face, FaceRoad road, const testgl::Rgba& c, Camera& cam) {
+  t.cube_face = face;
+  if (road == FaceRoad::kMixed) road = static_cast<FaceRoad>(face % 3);
+  switch (road) {
+    case FaceRoad::kBuffer:
+      t.BufferToTex(Solid(t.width, t.height, c).data());
+      break;
+    case FaceRoad::kBackBuffer:
+      glScissor(0, 0, t.width, t.height);  // a camera leaves the scissor box on its viewport
+      glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      t.BackBufferToTex();
+      break;
+    case FaceRoad::kCamera:
+      cam.CameraViewport(0, 0, t.width, t.height);
+      cam.CameraClsColor(c[0], c[1], c[2]);
+      t.CameraToTex(&cam);
+      break;
+    case FaceRoad::kMixed:
+      break;
+  }
+}
+
+// What the face of cube_face hands back, width x height.
+std::vector<unsigned char> ReadFace(Texture& t, int face) {
+  t.cube_face = face;
+  std::vector<unsigned char> texels(static_cast<size_t>(t.width) * t.height * 4, 99);
+  t.TexToBuffer(texels.data());
+  return texels;
+}
+
+// The mipmap builder stores an upload at a power of two (12 and 100 become 16 and 128), the copy
+// and the camera write the texture's own size: whatever size each face has, writing one face by
+// any road leaves every other face as it was written or loaded.
+TEST_F(RenderToTextureTest, CubeFacesKeepTheirPixelsAtAnySizeOnEveryRoad) {
+  Camera* cam = Camera::CreateCamera();
+  for (int size : {12, 100, 16}) {
+    for (const FaceRoadCase& road : kFaceRoads) {
+      SCOPED_TRACE(testing::Message() << "created " << size << " x " << size << ", " << road.what);
+      Texture* cube = Empty(size, size, kCubeMap);
+      for (int face = 0; face < 6; ++face) WriteFace(*cube, face, road.road, FaceColour(face, 5), *cam);
+      for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(ReadFace(*cube, face), Solid(size, size, FaceColour(face, 5))) << "face " << face;
+      // One size for all six: a cube the driver keeps whole.
+      EXPECT_EQ(FaceSizes(*cube), decltype(FaceSizes(*cube))(6, FaceSizes(*cube)[0]));
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+  }
+  // Strips of faces 12 and 100 wide, stored at 16 and 128. A strip holds +Y before -Y, cube_face
+  // -Y before +Y. Faces 1, 3 and 4 are written (mixed: by the back buffer, the buffer and the
+  // camera), the others keep what was loaded.
+  const int kSegmentOfFace[6] = {0, 1, 2, 3, 5, 4};
+  const std::vector<int> written = {1, 3, 4};
+  for (int size : {12, 100}) {
+    std::vector<unsigned char> strip(static_cast<size_t>(size) * 6 * size * 4);
+    for (size_t i = 0; i < strip.size(); ++i)
+      strip[i] = static_cast<unsigned char>(FaceColour(static_cast<int>(i / 4 % (6 * size)) / size, 0)[i % 4]);
+    std::filesystem::create_directories(TEST_OUTPUT_DIR);
+    const std::string path = std::string(TEST_OUTPUT_DIR) + "/written-cube-strip-" + std::to_string(size) + ".png";
+    testgl::WritePng(path, 6 * size, size, 4, strip.data());
+    for (const FaceRoadCase& road : kFaceRoads) {
+      SCOPED_TRACE(testing::Message() << "loaded " << size << " x " << size << ", " << road.what);
+      Texture* cube = Texture::LoadTexture(path, kCubeMap);
+      ASSERT_NE(cube, nullptr);
+      ASSERT_EQ(cube->width, size);
+      for (int face : written) WriteFace(*cube, face, road.road, FaceColour(face, 7), *cam);
+      for (int face = 0; face < 6; ++face) {
+        const bool was_written = std::find(written.begin(), written.end(), face) != written.end();
+        const testgl::Rgba want = was_written ? FaceColour(face, 7) : FaceColour(kSegmentOfFace[face], 0);
+        EXPECT_EQ(ReadFace(*cube, face), Solid(size, size, want)) << "face " << face;
+      }
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+      cube->FreeTexture();
+    }
   }
 }
 
