@@ -139,9 +139,23 @@ void Record(Bone& bone, const Pose& p) {
   bone.kqw = p.qw, bone.kqx = p.qx, bone.kqy = p.qy, bone.kqz = p.qz;
 }
 
-// Bones move the entities below the mesh: rebuild the world matrices, then skin.
+bool HangsBelow(const Entity* entity, const Entity* ancestor) {
+  for (; entity != nullptr; entity = entity->parent)
+    if (entity == ancestor) return true;
+  return false;
+}
+
+bool ListsBone(const Mesh& mesh, const Entity* entity) {
+  return entity != nullptr && std::find(mesh.bones.begin(), mesh.bones.end(), entity) != mesh.bones.end();
+}
+
+// Posed bones carry what hangs on them wherever they hang: the world matrices of the mesh's
+// subtree are rebuilt, then those of each bone beside the mesh with its subtree (a bone whose
+// parent is one of the mesh's bones comes with that parent's), then the mesh is skinned.
 void FinishBonePose(Mesh& mesh) {
   mesh.MQ_Update();
+  for (Bone* bone : mesh.bones)
+    if (bone && !HangsBelow(bone, &mesh) && !ListsBone(mesh, bone->parent)) bone->MQ_Update();
   Animation::VertexDeform(&mesh);
 }
 

@@ -877,6 +877,47 @@ TEST_F(OwnReadersTest, B3DSkeletonBesideItsMeshSkinsIt) {
   ExpectMirrorsHold();
 }
 
+// A posed bone carries what hangs on it, beside its mesh as under it: at frame 5 of keys rising
+// from y 0 to y 3 the bone, a pivot hung on it and the skin stand at y 1.5, at frame 10 at y 3,
+// whether the time is set or the world's update plays it.
+TEST_F(OwnReadersTest, B3DPosedBonesCarryWhatHangsOnThemBesideAndUnderTheirMesh) {
+  for (bool beside : {true, false}) {
+    SCOPED_TRACE(beside ? "beside the mesh" : "under the mesh");
+    Put("rising.b3d", model_writer::RisingBone(beside));
+    auto top = api::LoadMesh("rising.b3d", nullptr, 1);
+    ASSERT_TRUE(top);
+    auto body = beside ? std::dynamic_pointer_cast<TMesh>(api::GetChild(top, 1)) : top;
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->bones->Count(), 1u);
+    const auto b1 = body->bones->First();
+    EXPECT_EQ(api::GetParent(b1).get(), beside ? top.get() : body.get());
+    auto tag = api::CreatePivot(b1);
+    api::PositionEntity(tag, 1, 0, 0);
+    const auto expect_at = [&](float y) {
+      EXPECT_NEAR(api::EntityY(b1, 1), y, 1e-5);
+      EXPECT_NEAR(api::EntityY(tag, 1), y, 1e-5);
+      EXPECT_NEAR(api::EntityX(tag, 1), 1, 1e-5);
+      EXPECT_NEAR(EngineOf<Mesh>(body)->anim_surf_list.at(0)->vert_coords.at(1), y, 1e-5);  // vertex 0 starts at y 0
+    };
+    for (float frame : {5.0f, 10.0f}) {
+      SCOPED_TRACE(testing::Message() << "time set to " << frame);
+      api::SetAnimTime(body, frame);
+      api::UpdateWorld();
+      expect_at(0.3f * frame);
+    }
+    // Played at 5 frames a step: the first update poses frame 0, the next ones 5 and 10.
+    api::Animate(body, 1, 5);
+    api::UpdateWorld();
+    expect_at(0);
+    api::UpdateWorld();
+    expect_at(1.5f);
+    api::UpdateWorld();
+    expect_at(3);
+    api::FreeEntity(top);
+    ExpectMirrorsHold();
+  }
+}
+
 // Either side of the skeleton beside its mesh may go first through the wrappers, and copies of
 // either side stay apart from the originals: after every step the world animates and updates and
 // every mirror follows the engine.

@@ -463,6 +463,46 @@ TEST_F(B3DReaderTest, SkeletonBesideItsMeshSkinsIt) {
   EXPECT_NEAR(twin->vert_coords[1], 0, 1e-5);
 }
 
+// A posed bone carries what hangs on it, beside its mesh as under it: at frame 5 of keys rising
+// from y 0 to y 3 the bone, a pivot hung on it and the skin stand at y 1.5, at frame 10 at y 3,
+// whether the time is set or the world's update plays it.
+TEST_F(B3DReaderTest, PosedBonesCarryWhatHangsOnThemBesideAndUnderTheirMesh) {
+  for (bool beside : {true, false}) {
+    SCOPED_TRACE(beside ? "beside the mesh" : "under the mesh");
+    Mesh* top = Read(RisingBone(beside));
+    ASSERT_NE(top, nullptr);
+    auto* body = beside ? dynamic_cast<Mesh*>(top->GetChild(1)) : top;
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->bones.size(), 1u);
+    Bone* b1 = body->bones[0];
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(b1->parent, beside ? top : body);
+    Pivot* tag = Pivot::CreatePivot(b1);
+    tag->PositionEntity(1, 0, 0);
+    const auto expect_at = [&](float y) {
+      EXPECT_NEAR(b1->EntityY(1), y, 1e-5);
+      EXPECT_NEAR(tag->EntityY(1), y, 1e-5);
+      EXPECT_NEAR(tag->EntityX(1), 1, 1e-5);
+      EXPECT_NEAR(body->anim_surf_list.at(0)->vert_coords.at(1), y, 1e-5);  // vertex 0 starts at y 0
+    };
+    for (float frame : {5.0f, 10.0f}) {
+      SCOPED_TRACE(testing::Message() << "time set to " << frame);
+      body->SetAnimTime(frame);
+      Global::UpdateWorld();
+      expect_at(0.3f * frame);
+    }
+    // Played at 5 frames a step: the first update poses frame 0, the next ones 5 and 10.
+    body->Animate(1, 5);
+    Global::UpdateWorld();
+    expect_at(0);
+    Global::UpdateWorld();
+    expect_at(1.5f);
+    Global::UpdateWorld();
+    expect_at(3);
+    top->FreeEntity();
+  }
+}
+
 // The bones live beside their mesh, so either side may go first. A freed bone leaves a null at
 // its number and the skin stops reaching it; a freed mesh leaves its bones where they hang;
 // copies list only the bones below them. The world animates and updates after every step.

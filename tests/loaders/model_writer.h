@@ -251,6 +251,20 @@ inline Bytes SkeletonBesideItsMesh() {
   return w.Finish();
 }
 
+// A quad skinned whole to one bone "b1" whose position keys rise from y 0 at frame 0 to y 3 at
+// frame 10. Beside: NODE scene { NODE body { MESH, ANIM }, NODE b1 { BONE, KEYS } }; otherwise
+// NODE body { MESH, ANIM, NODE b1 { BONE, KEYS } }.
+inline Bytes RisingBone(bool beside) {
+  const std::vector<std::pair<int32_t, float>> whole = {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}};
+  B3DWriter w;
+  w.Header();
+  if (beside) w.Node("scene");
+  w.Node("body").Mesh().Vrts(b3d::kVertexNormal, 1, 2, QuadVertices()).Tris(-1, kQuadCorners).End().Anim(10);
+  if (beside) w.End();
+  w.Node("b1").Bone(whole).Keys(b3d::kKeyPosition, {{0}, {10, 0, 3, 0}});
+  return w.Finish();
+}
+
 // Skinned quads with empty nodes (neither mesh nor bone) where exporters put them. Each file has
 // one mesh named "body" holding bones "b1" and "b2", both weighting every vertex of the quad
 // (0.75 and 0.25).
