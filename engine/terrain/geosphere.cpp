@@ -374,7 +374,10 @@ void Geosphere::geo_drawsub(int depth, const Corner& p1, const Corner& p2, const
   int i = 0;
   for (const Corner* m : {&m23, &m12, &m31})
     d[i++] = DistanceSquared(m->x, m->y, m->z, lod_eye_x, lod_eye_y, lod_eye_z);
-  if (level <= std::min({d[0], d[1], d[2]})) {
+  // Split only where the level asks for it: a distance that is not a number (an eye, position or
+  // scale that is not finite) leaves the face whole, as the height-map terrain's walk does, so
+  // such a draw stays at the coarsest level instead of splitting every face to the last.
+  if (!(level > std::min({d[0], d[1], d[2]}))) {
     emit();
     return;
   }

@@ -311,6 +311,45 @@ TEST_F(GeosphereTest, DrawnPlanetFillsItsDisc) {
     ExpectPixel(cx + dx, cy + dy, {0, 0, 0, 255});
 }
 
+// Whatever the numbers, a draw stays within what a finite eye can ask for. Size 8 has one split
+// level: the camera 30 away splits each of the eight faces once (32 triangles). An eye, position
+// or scale that is not a number draws the eight faces of the coarsest level, as the height-map
+// terrain's walk leaves its two, and once the numbers are finite again the draw is as before.
+TEST_F(GeosphereTest, NumbersThatAreNotFiniteDrawTheCoarsestLevel) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    void (*spoil)(Camera& cam, Geosphere& g);
+    void (*mend)(Camera& cam, Geosphere& g);
+  } cases[] = {
+      {"camera at x NaN", [](Camera& cam, Geosphere&) { cam.PositionEntity(kNaN, 0, -30); },
+       [](Camera& cam, Geosphere&) { cam.PositionEntity(0, 0, -30); }},
+      {"geosphere at x NaN", [](Camera&, Geosphere& g) { g.PositionEntity(kNaN, 0, 0); },
+       [](Camera&, Geosphere& g) { g.PositionEntity(0, 0, 0); }},
+      {"geosphere scaled by NaN", [](Camera&, Geosphere& g) { g.ScaleEntity(kNaN, kNaN, kNaN); },
+       [](Camera&, Geosphere& g) { g.ScaleEntity(1, 1, 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Camera* cam = WholeSurfaceCamera();
+    cam->PositionEntity(0, 0, -30);
+    Geosphere* g = Geosphere::CreateGeosphere(8);
+    Global::RenderWorld();
+    ASSERT_EQ(g->eyepoint, cam);
+    EXPECT_EQ(Terrain::tri_count, 32);
+    c.spoil(*cam, *g);
+    Global::RenderWorld();
+    EXPECT_EQ(Terrain::tri_count, 8);
+    EXPECT_EQ(Geosphere::geo_vertices.size(), size_t{8} * 3 * Terrain::kVertexFloats);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    c.mend(*cam, *g);
+    Global::RenderWorld();
+    EXPECT_EQ(Terrain::tri_count, 32);
+    g->FreeEntity();
+    cam->FreeEntity();
+  }
+}
+
 // ---- Collision -----------------------------------------------------------------------------------
 
 TEST_F(GeosphereTest, StillColliderBuildsAnEmptyTree) {
