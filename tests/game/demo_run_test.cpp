@@ -208,7 +208,7 @@ double Detail(const Shot& s) {
   const double n = static_cast<double>(e.size());
   return std::sqrt(std::max(squares / n - sum / n * sum / n, 0.0));
 }
-// Any view of the level shows far more (see the figures the checks print).
+// Views of the level score 0.1 to 0.2, with the torch off or on.
 constexpr double kShownDetail = 0.02;
 
 // A logged check that a picture shows a view: a missing, blank or flat picture is unlike every
