@@ -84,12 +84,15 @@ class CollisionTree {
   // Sweeps a sphere of the radius along the line (times 0 to 1) against every triangle, placed
   // in the line's space by the transform (any invertible affine transform). True when some
   // triangle was hit not later than the time already in the result, which then holds the
-  // earliest hit with the triangle's surface tag and number: every hit a test of each triangle
-  // in turn finds is found, wherever the transform puts the tree. The triangle test's time
-  // depends, within rounding, on the best time found before it, so a test of the triangles in
-  // another order answers with the same triangle or with a time within rounding of this one.
-  // Among triangles hit at exactly the same time the one tested last wins (left subtree before
-  // right, list order within a leaf), whatever order the walk takes.
+  // earliest hit with the triangle's surface tag and number. Whatever order the walk takes, the
+  // answer is to the bit (time, normal, triangle and tag) that of a test of each triangle in
+  // turn in the tree's order, left subtree before right and list order within a leaf, as
+  // CollideNodeInBox visits them: among triangles hit at exactly the same time the one tested
+  // last wins. A test of the triangles in another order finds the same hits, wherever the
+  // transform puts the tree; as the triangle test's time depends, within rounding, on the best
+  // time found before it, its time may lie a float step or so of the line's coordinates either
+  // way of this one, and its triangle may be another, which alone is hit within rounding of this
+  // time. The normal is always the named triangle's.
   bool Collide(const CollLine& line, float radius, const CollTransform& transform,
                CollisionResult& result) const;
 

@@ -55,6 +55,9 @@ constexpr double kCameraDegreesPerPixel = 2 * 0.1125;
 // degrees above its middle) meets the floor 62 units ahead, short of a wall in the next cell's
 // edge 64 units away, so the floor fills the view where a level camera sees a wall.
 constexpr int kLookDown = 350;
+// Looking right by this many pixels turns the camera 36 degrees: well away from the view ahead,
+// short of the 45 degrees at which the facing word turns.
+constexpr int kLookAside = 160;
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -195,6 +198,40 @@ double Likeness(const Shot& a, const Shot& b) {
 
 constexpr double kSameView = 0.6, kOtherView = 0.3;
 
+// How much a view shows: the spread (standard deviation) of its edge strengths below the status
+// lines; 0 for a blank frame, a flat one or no picture at all.
+double Detail(const Shot& s) {
+  if (s.h <= kStatusBottom + 2 * kBlock) return 0;
+  const std::vector<float> e = Edges(s);
+  double sum = 0, squares = 0;
+  for (const float v : e) sum += v, squares += v * v;
+  const double n = static_cast<double>(e.size());
+  return std::sqrt(std::max(squares / n - sum / n * sum / n, 0.0));
+}
+// Views of the level score 0.1 to 0.2, with the torch off or on.
+constexpr double kShownDetail = 0.02;
+
+// A logged check that a picture shows a view: a missing, blank or flat picture is unlike every
+// view and would pass a check for another one.
+bool ShowsAView(const std::string& name, const Shot& s) {
+  if (s.grey.empty()) {
+    ADD_FAILURE() << name << ": there is no picture (" << s.path << " could not be taken)";
+    return false;
+  }
+  if (Above(name + " (detail)", Detail(s), kShownDetail)) return true;
+  ADD_FAILURE() << name << ": the picture is blank or flat below the status lines: " << s.path;
+  return false;
+}
+// Logged checks that two views are alike or unlike (see Likeness); both pictures must show one.
+bool ViewsCompare(const std::string& name, const Shot& a, const Shot& b, bool alike) {
+  const bool shown = ShowsAView(name + ", " + fs::path(a.path).filename().string(), a);
+  const bool also_shown = ShowsAView(name + ", " + fs::path(b.path).filename().string(), b);
+  return PictureCheck(name + " (likeness)", Likeness(a, b), alike ? kSameView : kOtherView, alike) && shown &&
+         also_shown;
+}
+bool Alike(const std::string& name, const Shot& a, const Shot& b) { return ViewsCompare(name, a, b, true); }
+bool Unlike(const std::string& name, const Shot& a, const Shot& b) { return ViewsCompare(name, a, b, false); }
+
 // The status text's character cells: 8 pixels wide, a line every 15 pixels.
 struct Cell {
   int column, line;
@@ -207,9 +244,11 @@ std::vector<uint8_t> Glyph(const Shot& s, Cell c) {
     for (int x = c.column * 8; x < c.column * 8 + 8; ++x) g.push_back(s.White(x, y));
   return g;
 }
+// Whether a cell is lit enough for a letter.
+bool Lit(const std::vector<uint8_t>& g) { return std::count(g.begin(), g.end(), 1) >= 6; }
 // The pixels in which two cells differ; all of them when the first is too little lit for a letter.
 int GlyphDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || std::count(a.begin(), a.end(), 1) < 6) return 8 * 15;
+  if (a.size() != b.size() || !Lit(a)) return 8 * 15;
   int differ = 0;
   for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
   return differ;
@@ -220,8 +259,13 @@ bool SameGlyph(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { r
 bool ShowsGlyph(const std::string& name, const std::vector<uint8_t>& cell, const std::vector<uint8_t>& letter) {
   return Below(name + " (glyph difference)", GlyphDifference(cell, letter), kGlyphSlack + 1);
 }
+// A blank cell differs from every letter: both cells must show one.
 bool ShowsOtherGlyph(const std::string& name, const std::vector<uint8_t>& cell, const std::vector<uint8_t>& letter) {
-  return Above(name + " (glyph difference)", GlyphDifference(cell, letter), kGlyphSlack);
+  const bool other = Above(name + " (glyph difference)", GlyphDifference(cell, letter), kGlyphSlack);
+  if (Lit(cell) && Lit(letter)) return other;
+  ADD_FAILURE() << name << ": " << (Lit(cell) ? "the letter it is told from" : "the cell")
+                << " shows no letter (a blank or missing picture)";
+  return false;
 }
 // Known letters in the status lines: "FPS [...", "Next Lighting in..: ".
 constexpr Cell kLetterF{0, 0}, kLetterS{2, 0}, kLetterN{0, 4};
@@ -242,8 +286,7 @@ std::vector<uint8_t> StatusLine(const Shot& s, int line) {
 }
 // The six status lines are drawn: the first letter and the compass word lit, and text enough.
 bool StatusShown(const Shot& s) {
-  const auto lit = [](const std::vector<uint8_t>& g) { return std::count(g.begin(), g.end(), 1) >= 6; };
-  return s.h > kStatusBottom && lit(Glyph(s, {0, 0})) && lit(Glyph(s, kCompass)) &&
+  return s.h > kStatusBottom && Lit(Glyph(s, {0, 0})) && Lit(Glyph(s, kCompass)) &&
          std::count(s.white.begin(), s.white.begin() + static_cast<long>(s.w) * 90, 1) > 500;
 }
 
@@ -360,21 +403,27 @@ class DemoRun : public ::testing::Test {
            Out().find(text) != std::string::npos;
   }
   // A screenshot, taken again while the capture fails or leaves a picture that does not load
-  // (one cut short), so that no check judges part of a picture.
+  // (one cut short), so that no check judges part of a picture. One that cannot be taken at all
+  // fails the test here, and comes back empty (with its path).
   Shot Screenshot(const std::string& name, const std::string& window = "root") {
     const std::string path = (dir_ / (name + ".png")).string();
     const std::string command = "DISPLAY=" + display_ + " timeout " + std::to_string(kToolSeconds) + " import -window " +
                                 window + " '" + path + "' >/dev/null 2>&1";
     Shot s;
-    WaitFor(
+    const bool taken = WaitFor(
         [&] {
           fs::remove(path);
-          const bool taken = std::system(command.c_str()) == 0;
+          const bool captured = std::system(command.c_str()) == 0;
           s = Analyse(path);
-          return taken && !s.grey.empty();
+          return captured && !s.grey.empty();
         },
         kShowSeconds);
     last_shot_ = path;
+    if (!taken) {
+      s = Shot{};
+      s.path = path;
+      ADD_FAILURE() << "no screenshot " << name << " of window " << window << " could be taken" << Seen();
+    }
     return s;
   }
   // Screenshots until one satisfies done(); the last one taken.
@@ -583,7 +632,7 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   const Shot s199 = Look(199, 0, "look-199");
   EXPECT_TRUE(ShowsGlyph("199 pixels right faces S", Glyph(s199, kCompass), letter_s))
       << 199 * kCameraDegreesPerPixel << " degrees right still faces south: " << s199.path;
-  EXPECT_TRUE(Below("view 199 pixels right against the first (likeness)", Likeness(s199, first), kOtherView)) << s199.path;
+  EXPECT_TRUE(Unlike("view 199 pixels right against the first", s199, first)) << s199.path;
   const Shot s201 = Look(2, 0, "look-201");
   const auto west = Glyph(s201, kCompass);
   EXPECT_TRUE(ShowsOtherGlyph("201 pixels right leaves S", west, letter_s))
@@ -602,11 +651,10 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   // which levels the camera and turns it to its grid facing, north: the view the mouse made
   // comes back, in the first frame that took the key.
   const Shot down = Look(0, kLookDown, "look-down");
-  EXPECT_TRUE(Below("view looking down against the level view north (likeness)", Likeness(down, north), kOtherView))
-      << down.path;
+  EXPECT_TRUE(Unlike("view looking down against the level view north", down, north)) << down.path;
   ASSERT_TRUE(X("key Tab"));
   const Shot keyed = Mark("tab-north");
-  EXPECT_TRUE(Above("view after Tab against the level view north (likeness)", Likeness(keyed, north), kSameView))
+  EXPECT_TRUE(Alike("view after Tab against the level view north", keyed, north))
       << "the view after Tab is not the view the mouse made: " << keyed.path;
   // With mouse look off a moved pointer stays where it is put.
   X("mousemove 700 400");
@@ -617,7 +665,13 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   // and go, so the darkest of several shots is compared.
   double off = 1e9;
   EXPECT_TRUE(TorchOff(keyed)) << keyed.path;
-  for (int i = 0; i < 4; ++i) off = std::min(off, Screenshot("torch-off-" + std::to_string(i)).centre);
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "torch-off-" + std::to_string(i);
+    const Shot dark = Screenshot(name);
+    // A blank frame's black middle would pass for the view without the torch.
+    EXPECT_TRUE(ShowsAView(name, dark)) << dark.path;
+    off = std::min(off, dark.centre);
+  }
   X("click 3");
   bool ok = false;
   std::deque<double> last;
@@ -648,7 +702,7 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
   // then a step, held until the position line changes, which can only start once the turn has
   // ended.
   const Shot turned = HoldKeyUntil("a", "turn", [&](const Shot& s) { return StatusShown(s) && !CompassIs(s, kLetterN); });
-  ShowsOtherGlyph("turning left leaves N", Glyph(turned, kCompass), letter_n);
+  EXPECT_TRUE(ShowsOtherGlyph("turning left leaves N", Glyph(turned, kCompass), letter_n)) << turned.path;
   const auto position = StatusLine(lit, 1);
   HoldKeyUntil("w", "step", [&](const Shot& s) { return StatusLine(s, 1) != position; });
 
@@ -659,7 +713,8 @@ TEST_F(DemoRun, LaunchWalkLookTorchAndEsc) {
 }
 
 // The pointer put in a corner while the level loads: the first view is still level
-// (the view Tab gives at the grid facing), then Alt-F4 ends the game.
+// (the view Tab gives at the grid facing, from a view turned aside and down), then Alt-F4 ends
+// the game.
 TEST_F(DemoRun, FirstViewIsLevelWhereverThePointerIsAndAltF4Ends) {
   StartAndLaunch();
   if (HasFailure()) return;
@@ -669,13 +724,16 @@ TEST_F(DemoRun, FirstViewIsLevelWhereverThePointerIsAndAltF4Ends) {
   if (HasFailure()) return;
   EXPECT_TRUE(ShowsGlyph("first view faces S", Glyph(first, kCompass), Glyph(first, kLetterS))) << first.path;
   NudgePointer();
-  // Looking down, then Tab: levelled and turned to the grid facing (south), which is the first
-  // view when that was level.
-  const Shot down = Look(0, kLookDown, "look-down");
-  EXPECT_TRUE(Below("view looking down against the first view (likeness)", Likeness(down, first), kOtherView)) << down.path;
+  // Looking aside (right, short of the 45 degrees that would turn the facing word) and down,
+  // then Tab: levelled and turned back to the grid facing (south), which is the first view when
+  // that was level. A Tab that levelled the pitch alone would leave the view turned aside.
+  const Shot down = Look(kLookAside, kLookDown, "look-aside-down");
+  EXPECT_TRUE(ShowsGlyph("looking aside and down still faces S", Glyph(down, kCompass), Glyph(first, kLetterS)))
+      << kLookAside * kCameraDegreesPerPixel << " degrees right still faces south: " << down.path;
+  EXPECT_TRUE(Unlike("view looking aside and down against the first view", down, first)) << down.path;
   ASSERT_TRUE(X("key Tab"));
   const Shot keyed = Mark("tab-south");
-  EXPECT_TRUE(Above("view after Tab against the first view (likeness)", Likeness(keyed, first), kSameView))
+  EXPECT_TRUE(Alike("view after Tab against the first view", keyed, first))
       << "the first view is not the level view south: " << keyed.path;
 
   X("key alt+F4");

@@ -1,7 +1,8 @@
 // Checks the tree and the swept-sphere kernel against two independent references on random
 // triangle soups under random affine transforms (fixed seeds):
 //  - a brute-force loop over every triangle with the kernel's own triangle test, which the tree
-//    must match: the same hits, at times within rounding (see ExpectSameHit);
+//    must match exactly (same time and normal; on equal times the triangle may differ), and
+//    within rounding for objects placed far out (see FarHitFault);
 //  - a closest-point-and-bisection search in double precision that shares no code with the
 //    kernel, which must agree on the time of first contact.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,40 +145,34 @@ CollLine SkimmingLine(Rng& rng, const CollisionTree& tree, const CollTransform& 
   return {p, d};
 }
 
-// The distance between neighbouring floats around the line's largest coordinate.
-float FloatStep(const CollLine& line) {
-  const CollVector& o = line.origin;
-  const CollVector e{o.x + line.direction.x, o.y + line.direction.y, o.z + line.direction.z};
-  const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z), std::fabs(e.x),
-                               std::fabs(e.y), std::fabs(e.z)});
-  return std::nextafter(size, kFloatMax) - size;
-}
-
-// How far apart two times put the sphere along the line, in float steps of its coordinates.
-float StepsApart(const CollLine& line, float a, float b) {
-  const CollVector& d = line.direction;
-  return std::fabs(a - b) * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / FloatStep(line);
-}
-
-// What the tree promises against the leaf-order walk: both hit or both miss, and the tree's
-// answer is the walk's triangle or one that the triangle test alone hits no later than the
-// walk's time, both times within a float step of the line's coordinates. (Not the same bits:
-// the triangle test's answer depends on the best time found before it, and the two walks meet
-// the triangles in different orders.)
-void ExpectSameHit(const CollisionTree& tree, const CollLine& line, float radius, const CollTransform& tf,
-                   bool tree_hit, bool order_hit, const CollisionResult& by_tree,
-                   const CollisionResult& by_order, float earlier, int soup, int q) {
-  ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
+// The tree's answer against the walk over every triangle in list order: both hit or both miss,
+// at the same time with the same normal. Among triangles hit at exactly the same time the tree
+// keeps the last in leaf order and the loop the last in list order, so another triangle is
+// allowed only when it gives that very time on its own; the surface tag is the named triangle's.
+void ExpectSameHitAsTheLoop(const CollisionTree& tree, const CollLine& line, float radius, const CollTransform& tf,
+                            bool tree_hit, bool loop_hit, const CollisionResult& by_tree,
+                            const CollisionResult& by_loop, int soup, int q) {
+  ASSERT_EQ(tree_hit, loop_hit) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.time, by_loop.time) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.nx, by_loop.nx) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.ny, by_loop.ny) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.nz, by_loop.nz) << "soup " << soup << " case " << q;
   if (!tree_hit) return;
-  EXPECT_LE(StepsApart(line, by_tree.time, by_order.time), 1.0f) << "soup " << soup << " case " << q;
-  if (by_tree.triangle == by_order.triangle) return;
+  if (by_tree.triangle == by_loop.triangle) {
+    EXPECT_EQ(by_tree.surface, by_loop.surface) << "soup " << soup << " case " << q;
+    return;
+  }
+  ASSERT_GE(by_tree.triangle, 0);
+  ASSERT_LT(static_cast<size_t>(by_tree.triangle), tree.triangles.size());
   const CollisionMeshTriangle& tri = tree.triangles[by_tree.triangle];
   CollisionResult alone;
-  alone.time = earlier;
   ASSERT_TRUE(SweptSphereTriangle(alone, line, radius, Place(tf, tree.vertices[tri.corner0]),
                                   Place(tf, tree.vertices[tri.corner1]), Place(tf, tree.vertices[tri.corner2])))
-      << "soup " << soup << " case " << q;
-  EXPECT_LE(StepsApart(line, alone.time, by_order.time), 1.0f) << "soup " << soup << " case " << q;
+      << "soup " << soup << " case " << q << ": the tree names triangle " << by_tree.triangle
+      << ", which alone is not hit";
+  EXPECT_EQ(alone.time, by_loop.time) << "soup " << soup << " case " << q << ": triangle " << by_tree.triangle
+                                      << " alone against the loop's " << by_loop.triangle;
+  EXPECT_EQ(by_tree.surface, tri.surface) << "soup " << soup << " case " << q;
 }
 
 TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
@@ -199,7 +195,7 @@ TEST(CollisionOracle, TreeMatchesBruteForceUnderAffineTransforms) {
         const bool loop_hit = BruteForce(*tree, line, radius, tf, by_loop);
         ++cases;
         ASSERT_NO_FATAL_FAILURE(
-            ExpectSameHit(*tree, line, radius, tf, tree_hit, loop_hit, by_tree, by_loop, 1.0f, soup, q));
+            ExpectSameHitAsTheLoop(*tree, line, radius, tf, tree_hit, loop_hit, by_tree, by_loop, soup, q));
         hits += tree_hit;
       }
     }
@@ -255,9 +251,21 @@ bool InLeafOrder(const CollisionTree& tree, const CollLine& line, CollisionResul
   return hit;
 }
 
+// The tree's answer and the leaf-order walk's are the same, to the bit and the triangle.
+void ExpectSameAnswer(bool tree_hit, bool order_hit, const CollisionResult& by_tree, const CollisionResult& by_order,
+                      int soup, int q) {
+  ASSERT_EQ(tree_hit, order_hit) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.time, by_order.time) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.nx, by_order.nx) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.ny, by_order.ny) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.nz, by_order.nz) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.triangle, by_order.triangle) << "soup " << soup << " case " << q;
+  EXPECT_EQ(by_tree.surface, by_order.surface) << "soup " << soup << " case " << q;
+}
+
 // Rays in the tree's own frame take a nearest-first walk that stops at the best hit so far; the
-// answer must be the plain walk's over every triangle, as ExpectSameHit allows.
-TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrder) {
+// answer, triangle included, must be the one of the plain walk over every triangle.
+TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrderExactly) {
   Rng rng(20261215);
   int hits = 0, cases = 0;
   for (int soup = 0; soup < 8; ++soup) {
@@ -271,21 +279,19 @@ TEST(CollisionOracle, UntransformedRaysMatchTheLeafOrder) {
       if (q % 3 == 0) line = SkimmingLine(rng, *tree, CollTransform{}, 0.0f);
       CollisionResult by_tree, by_order;
       if (q % 5 == 0) by_tree.time = by_order.time = rng.F(0.2, 1.0);  // an earlier hit elsewhere
-      const float earlier = by_tree.time;
       const bool tree_hit = tree->Collide(line, 0.0f, CollTransform{}, by_tree);
       const bool order_hit = InLeafOrder(*tree, line, by_order);
       ++cases;
-      ASSERT_NO_FATAL_FAILURE(ExpectSameHit(*tree, line, 0.0f, CollTransform{}, tree_hit, order_hit,
-                                            by_tree, by_order, earlier, soup, q));
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAnswer(tree_hit, order_hit, by_tree, by_order, soup, q));
       hits += tree_hit;
     }
   }
   EXPECT_GT(hits, cases / 10);  // the cases are not all misses
 }
 
-// Spheres (and rays) through a transform also walk nearest first: the answer must be the
-// plain walk's over every leaf in order, as ExpectSameHit allows.
-TEST(CollisionOracle, TransformedSweepsMatchTheLeafOrder) {
+// Spheres (and rays) through a transform also walk nearest first: the answer, triangle
+// included, must be the one of the plain walk over every leaf in order.
+TEST(CollisionOracle, TransformedSweepsMatchTheLeafOrderExactly) {
   Rng rng(20261216);
   int hits = 0, cases = 0;
   for (int soup = 0; soup < 8; ++soup) {
@@ -308,12 +314,10 @@ TEST(CollisionOracle, TransformedSweepsMatchTheLeafOrder) {
         if (q % 3 == 0) line = SkimmingLine(rng, *tree, tf, radius);
         CollisionResult by_tree, by_order;
         if (q % 7 == 0) by_tree.time = by_order.time = rng.F(0.2, 1.0);  // an earlier hit elsewhere
-        const float earlier = by_tree.time;
         const bool tree_hit = tree->Collide(line, radius, tf, by_tree);
         const bool order_hit = tree->CollideNodeInBox(everything, line, radius, tf, by_order, &root);
         ++cases;
-        ASSERT_NO_FATAL_FAILURE(
-            ExpectSameHit(*tree, line, radius, tf, tree_hit, order_hit, by_tree, by_order, earlier, soup, q));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAnswer(tree_hit, order_hit, by_tree, by_order, soup, q));
         hits += tree_hit;
       }
     }
@@ -401,12 +405,87 @@ CollLine LineThroughATriangle(Rng& rng, const CollisionTree& tree, const CollTra
   return {{p.x + from.x, p.y + from.y, p.z + from.z}, {-from.x * on, -from.y * on, -from.z * on}};
 }
 
+// The distance between neighbouring floats around the line's largest coordinate.
+float FloatStep(const CollLine& line) {
+  const CollVector& o = line.origin;
+  const CollVector e{o.x + line.direction.x, o.y + line.direction.y, o.z + line.direction.z};
+  const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z), std::fabs(e.x),
+                               std::fabs(e.y), std::fabs(e.z)});
+  return std::nextafter(size, kFloatMax) - size;
+}
+
+// How far time a puts the sphere along the line past time b, in float steps of its coordinates
+// (below 0 when a is the earlier).
+float StepsAfter(const CollLine& line, float a, float b) {
+  const CollVector& d = line.direction;
+  return (a - b) * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / FloatStep(line);
+}
+
+// Far out, placing the triangles rounds at the size of the coordinates, and the triangle test's
+// time depends on the best time found before it: the tree, meeting the triangles in another
+// order than the loop, may answer a float step or so apart from it (1.2 at most over the hits
+// here), and may name another triangle, which its own test puts within rounding of that time.
+constexpr float kFarSteps = 4.0f;         // the tree's time against the loop's, either way
+constexpr float kAloneSteps = 8.0f;       // the named triangle alone against the tree's time
+constexpr float kNormalRounding = 1e-3f;  // each component, against the named triangle's
+
+// The worst figures seen, for the test's record.
+struct FarFigures {
+  float steps = 0, alone_steps = 0, normal = 0;
+};
+
+// What is wrong with a far hit of the tree against the loop over every triangle, or "" when
+// nothing is: a time earlier or later than the loop's by more than kFarSteps; another triangle
+// than the loop's that alone is not hit, or hit away from the tree's time; a normal or surface
+// tag other than the named triangle's.
+std::string FarHitFault(const CollisionTree& tree, const CollLine& line, float radius, const CollTransform& tf,
+                        const CollisionResult& by_tree, const CollisionResult& by_loop, FarFigures& worst) {
+  std::ostringstream fault;
+  const float apart = StepsAfter(line, by_tree.time, by_loop.time);
+  worst.steps = std::max(worst.steps, std::fabs(apart));
+  if (std::fabs(apart) > kFarSteps) {
+    fault << "time " << by_tree.time << " is " << std::fabs(apart) << " float steps " << (apart < 0 ? "before" : "after")
+          << " the loop's " << by_loop.time;
+    return fault.str();
+  }
+  CollisionResult named = by_loop;
+  if (by_tree.triangle != by_loop.triangle) {
+    if (by_tree.triangle < 0 || static_cast<size_t>(by_tree.triangle) >= tree.triangles.size()) {
+      fault << "triangle " << by_tree.triangle << " does not exist";
+      return fault.str();
+    }
+    const CollisionMeshTriangle& tri = tree.triangles[by_tree.triangle];
+    named = CollisionResult{};
+    named.surface = tri.surface;
+    if (!SweptSphereTriangle(named, line, radius, Place(tf, tree.vertices[tri.corner0]),
+                             Place(tf, tree.vertices[tri.corner1]), Place(tf, tree.vertices[tri.corner2]))) {
+      fault << "triangle " << by_tree.triangle << " (the loop's is " << by_loop.triangle << ") alone is not hit";
+      return fault.str();
+    }
+    const float alone = StepsAfter(line, named.time, by_tree.time);
+    worst.alone_steps = std::max(worst.alone_steps, std::fabs(alone));
+    if (std::fabs(alone) > kAloneSteps) {
+      fault << "triangle " << by_tree.triangle << " (the loop's is " << by_loop.triangle << ") alone hits "
+            << std::fabs(alone) << " float steps from the tree's time";
+      return fault.str();
+    }
+  }
+  const float normal = std::max({std::fabs(by_tree.nx - named.nx), std::fabs(by_tree.ny - named.ny),
+                                 std::fabs(by_tree.nz - named.nz)});
+  worst.normal = std::max(worst.normal, normal);
+  if (normal > kNormalRounding) {
+    fault << "normal (" << by_tree.nx << ", " << by_tree.ny << ", " << by_tree.nz << ") against triangle "
+          << by_tree.triangle << "'s (" << named.nx << ", " << named.ny << ", " << named.nz << ")";
+  } else if (by_tree.surface != named.surface) {
+    fault << "surface " << by_tree.surface << " against triangle " << by_tree.triangle << "'s " << named.surface;
+  }
+  return fault.str();
+}
+
 // Objects placed far out, by turns, shears and scales, swept by rays and spheres: every hit a
 // test of each triangle in turn finds, the tree finds too, and no triangle tested after the
-// tree's answer gives an earlier one. (Against the walk's own answer the times may differ by
-// more than a float step along lines that meet a surface at a slant: the triangle test's time
-// depends on the best time before it, and placing the triangles rounds at the size of the
-// coordinates.)
+// tree's answer gives an earlier one; each hit lies within rounding of the loop's, on its
+// triangle or on one that alone is hit there, with that triangle's normal (see FarHitFault).
 TEST(CollisionOracle, FarPlacedObjectsGiveEveryHitOfTheWalkOverEveryTriangle) {
   struct Shape {
     const char* name;
@@ -419,13 +498,15 @@ TEST(CollisionOracle, FarPlacedObjectsGiveEveryHitOfTheWalkOverEveryTriangle) {
       {"floor", [](Rng&) { return Floor(); }},
   };
   Rng rng(20261217);
+  FarFigures worst;
   for (const Shape& shape : shapes) {
     const TreePtr tree = shape.make(rng);
     for (const double distance : {1000.0, 16000.0, 64000.0}) {
       for (const bool shear : {false, true}) {
         for (const double scale : {1.0, 3.0}) {
           const CollTransform tf = FarTransform(rng, distance, shear, scale);
-          int missed = 0, extra = 0, improved = 0, hits = 0;
+          int missed = 0, extra = 0, improved = 0, hits = 0, faults = 0;
+          std::string first_fault;
           for (int q = 0; q < 400; ++q) {
             const float radius = q % 2 ? 0.0f : rng.F(0.05, 3.0);
             const CollLine line = LineThroughATriangle(rng, *tree, tf, 30.0f);
@@ -437,17 +518,24 @@ TEST(CollisionOracle, FarPlacedObjectsGiveEveryHitOfTheWalkOverEveryTriangle) {
             hits += tree_hit;
             CollisionResult after = by_tree;
             improved += BruteForce(*tree, line, radius, tf, after) && after.time < by_tree.time;
+            if (!tree_hit || !loop_hit) continue;
+            const std::string fault = FarHitFault(*tree, line, radius, tf, by_tree, by_loop, worst);
+            if (!fault.empty() && faults++ == 0) first_fault = "case " + std::to_string(q) + ": " + fault;
           }
           SCOPED_TRACE(testing::Message() << shape.name << " at " << distance << (shear ? " sheared" : "")
                                           << " scale " << scale);
           EXPECT_EQ(missed, 0);
           EXPECT_EQ(extra, 0);
           EXPECT_EQ(improved, 0) << "triangles that the tree left untested hit earlier";
+          EXPECT_EQ(faults, 0) << "hits unlike the loop's, the first: " << first_fault;
           EXPECT_GT(hits, 150);  // one-sided surfaces: about half the lines come from behind
         }
       }
     }
   }
+  RecordProperty("worst_float_steps", std::to_string(worst.steps));
+  RecordProperty("worst_alone_float_steps", std::to_string(worst.alone_steps));
+  RecordProperty("worst_normal_difference", std::to_string(worst.normal));
 }
 
 // ---- Independent reference: double precision closest point and bisection.
