@@ -1,5 +1,6 @@
-// Surface arrays, building, per-vertex access, smooth normals and box-mapped texture coordinates.
-// The vertex buffer objects are filled in engine/render/surface_buffers.cpp.
+// Surface arrays, building, per-vertex access, smooth normals and box-mapped texture coordinates,
+// and the registry of live surfaces with what hears of their deletion. The vertex buffer objects
+// are filled in engine/render/surface_buffers.cpp.
 #include "engine/geometry/surface.h"
 
 #include <algorithm>
@@ -379,16 +380,45 @@ class PositionGroups {
 
 // ---- Construction and life ----
 
-Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
-                     vbo_enabled(Global::vbo_enabled) {}
-
 namespace {
 SurfaceFreeHook surface_free_hook = nullptr;
+
+// Function-local statics: surfaces made during the dynamic initialisation of another file (and
+// forgetters added then) find them ready.
+std::vector<Surface*>& LiveSurfaces() {
+  static std::vector<Surface*> live;
+  return live;
+}
+
+std::vector<SurfaceForgetter>& SurfaceForgetters() {
+  static std::vector<SurfaceForgetter> forgetters;
+  return forgetters;
+}
 }  // namespace
 
 SurfaceFreeHook SetSurfaceFreeHook(SurfaceFreeHook hook) { return std::exchange(surface_free_hook, hook); }
 
+void AddSurfaceForgetter(SurfaceForgetter forgetter) {
+  auto& forgetters = SurfaceForgetters();
+  if (std::find(forgetters.begin(), forgetters.end(), forgetter) == forgetters.end()) forgetters.push_back(forgetter);
+}
+
+const std::vector<Surface*>& Surface::AllSurfaces() { return LiveSurfaces(); }
+
+Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
+                     vbo_enabled(Global::vbo_enabled) {
+  std::vector<Surface*>& live = LiveSurfaces();
+  live_index_ = live.size();
+  live.push_back(this);
+}
+
 Surface::~Surface() {
+  // Off the registry in constant time: the last entry takes this one's place.
+  std::vector<Surface*>& live = LiveSurfaces();
+  live[live_index_] = live.back();
+  live[live_index_]->live_index_ = live_index_;
+  live.pop_back();
+  for (SurfaceForgetter forget : SurfaceForgetters()) forget(this);
   if (surface_free_hook != nullptr) surface_free_hook(this);
   FreeVBO();
   delete brush;

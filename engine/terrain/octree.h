@@ -16,7 +16,7 @@
 // space, command frame (z as the caller gives it); the walks negate z to reach the stored frame.
 //
 // Lifetime: the cells never own their meshes. Freeing an attached mesh clears it from every cell
-// and list of every octree. Transparent blocks are drawn through temporary copies that list the
+// and list of every octree; the world clear frees blocks with the other entities. Transparent blocks are drawn through temporary copies that list the
 // block's surfaces as repeats do (so deleting a copy never deletes them); they live from the
 // render walk that makes them until the octree's next walk or its free, and leave
 // Camera::render_list when they go. CreateOcTree puts the octree on terrain_list only; a copy goes
