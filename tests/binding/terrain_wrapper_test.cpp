@@ -197,6 +197,22 @@ TEST_F(TerrainWrapperTest, OctreeMeshesMoveInTheTreeAndTheMirrorsFollow) {
   ExpectTerrainMirrorHolds("after the block's free");
 }
 
+// The mirrors hold the first wrapper made for an entity; a second one is filed in the map only.
+// A mesh put into an octree leaves the child mirror that the mirrors hold for its old host.
+TEST_F(TerrainWrapperTest, AMeshPutIntoAnOctreeLeavesTheChildMirrorOfItsOldHost) {
+  auto octree = api::CreateOcTree(8, 8, 8);
+  auto host = api::CreatePivot();
+  auto block = api::CreateCube(host);
+  auto instance = api::CreateCube(host);
+  TPivot::CreateObject(static_cast<Pivot*>(host->instance));  // a second wrapper of the host
+  api::OctreeBlock(octree, block, 1, 2, 2, 2, 0, 100);
+  api::OctreeMesh(octree, instance, 1, -2, 2, 2, 0, 100);
+  EXPECT_TRUE(host->child_list->IsEmpty());
+  EXPECT_EQ(Items(*octree->child_list), std::vector<TEntity*>{instance.get()});
+  ExpectTerrainMirrorHolds("after the moves");
+  api::FreeEntity(block);
+}
+
 // A block is out of the scene tree, yet the world clear frees it with every other entity: its
 // wrappers and its surface's answer nothing afterwards, and what the application still does with
 // them reads nothing freed.
