@@ -47,11 +47,16 @@ class Mesh : public Entity {
   float min_x = 0, min_y = 0, min_z = 0;
   float max_x = 0, max_y = 0, max_z = 0;
 
-  // A mesh with the entity and mesh defaults, registered nowhere (no class name, no parent).
-  // Creation functions register it; CollapseAnimMesh uses it bare.
+  // A mesh with the entity and mesh defaults, registered nowhere (no class name, no parent) but
+  // in AllMeshes. Creation functions register it; CollapseAnimMesh uses it bare.
   Mesh();
-  // Hands the surfaces and tree to the share; the share's last holder deletes them.
+  // Leaves AllMeshes and hands the surfaces and tree to the share; the share's last holder
+  // deletes them.
   ~Mesh() override;
+  // Every live mesh, registered or not (a pass's sprite-batch meshes, an octree's temporary
+  // copies), in no particular order: what must reach every mesh that may list a surface or a
+  // bone walks this, not the entity list.
+  static const std::vector<Mesh*>& AllMeshes() { return live_meshes_; }
 
   // ---- Record, creation, copying and freeing ----
 
@@ -208,4 +213,7 @@ class Mesh : public Entity {
 
   std::shared_ptr<Share> share_;
   std::vector<Surface*> first_frame_set_;  // see FirstFrameSet; owned through the share
+  // Constant-initialised: ready for meshes made during any file's dynamic initialisation.
+  static inline constinit std::vector<Mesh*> live_meshes_{};
+  size_t live_index_ = 0;  // position in live_meshes_
 };

@@ -382,43 +382,29 @@ class PositionGroups {
 
 namespace {
 SurfaceFreeHook surface_free_hook = nullptr;
-
-// Function-local statics: surfaces made during the dynamic initialisation of another file (and
-// forgetters added then) find them ready.
-std::vector<Surface*>& LiveSurfaces() {
-  static std::vector<Surface*> live;
-  return live;
-}
-
-std::vector<SurfaceForgetter>& SurfaceForgetters() {
-  static std::vector<SurfaceForgetter> forgetters;
-  return forgetters;
-}
+// Constant-initialised, as the registry is: forgetters added during another file's dynamic
+// initialisation find it ready.
+constinit std::vector<SurfaceForgetter> surface_forgetters{};
 }  // namespace
 
 SurfaceFreeHook SetSurfaceFreeHook(SurfaceFreeHook hook) { return std::exchange(surface_free_hook, hook); }
 
 void AddSurfaceForgetter(SurfaceForgetter forgetter) {
-  auto& forgetters = SurfaceForgetters();
-  if (std::find(forgetters.begin(), forgetters.end(), forgetter) == forgetters.end()) forgetters.push_back(forgetter);
+  if (std::ranges::find(surface_forgetters, forgetter) == surface_forgetters.end())
+    surface_forgetters.push_back(forgetter);
 }
 
-const std::vector<Surface*>& Surface::AllSurfaces() { return LiveSurfaces(); }
-
 Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
-                     vbo_enabled(Global::vbo_enabled) {
-  std::vector<Surface*>& live = LiveSurfaces();
-  live_index_ = live.size();
-  live.push_back(this);
+                     vbo_enabled(Global::vbo_enabled), live_index_(live_surfaces_.size()) {
+  live_surfaces_.push_back(this);
 }
 
 Surface::~Surface() {
   // Off the registry in constant time: the last entry takes this one's place.
-  std::vector<Surface*>& live = LiveSurfaces();
-  live[live_index_] = live.back();
-  live[live_index_]->live_index_ = live_index_;
-  live.pop_back();
-  for (SurfaceForgetter forget : SurfaceForgetters()) forget(this);
+  live_surfaces_[live_index_] = live_surfaces_.back();
+  live_surfaces_[live_index_]->live_index_ = live_index_;
+  live_surfaces_.pop_back();
+  for (SurfaceForgetter forget : surface_forgetters) forget(this);
   if (surface_free_hook != nullptr) surface_free_hook(this);
   FreeVBO();
   delete brush;

@@ -81,7 +81,7 @@ class Surface {
 
   // Every live surface, listed by a mesh or not (a Copy no mesh took, a pass's batch surface), in
   // no particular order: what must reach each surface there is walks this, not the meshes.
-  static const std::vector<Surface*>& AllSurfaces();
+  static const std::vector<Surface*>& AllSurfaces() { return live_surfaces_; }
 
   // A new independent surface with the same data and a copy of the brush; no buffers. The
   // caller owns it.
@@ -180,7 +180,10 @@ class Surface {
   size_t RefreshCornerLimit() const;
 
   mutable CornerLimitMemo corner_limit_;
-  size_t live_index_ = 0;  // position in AllSurfaces
+  // Constant-initialised: ready for surfaces made during any file's dynamic initialisation, and
+  // destroyed only after every dynamically initialised object.
+  static inline constinit std::vector<Surface*> live_surfaces_{};
+  size_t live_index_ = 0;  // position in live_surfaces_
 };
 
 // The smoothing of Surface::UpdateNormals over several surfaces at once, positions grouped

@@ -13,6 +13,7 @@
 #include "engine/geometry/collision.h"
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
@@ -536,6 +537,31 @@ TEST_F(OctreeTest, TransparentBlocksAreDrawnThroughCopiesUntilTheNextWalk) {
   tree->DrawTerrain(cam);
   EXPECT_TRUE(tree->temp_mesh_list.empty());
   EXPECT_TRUE(Camera::render_list.empty());  // the deleted copies left it
+  cam->FreeEntity();
+  tree->FreeEntity();
+}
+
+// The copies of a freed block keep its surfaces until the next walk; a surface freed meanwhile
+// leaves them too (and their share), so it is deleted once, and no other mesh may take it while
+// the copies' share owns it.
+TEST_F(OctreeTest, SurfaceOfAFreedBlockHeldByCopiesIsFreedOnce) {
+  OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
+  tree->PositionEntity(0, 0, 400);
+  Mesh* block = Mesh::CreateCube();
+  block->EntityAlpha(0.5f);
+  tree->OctreeBlock(block, 1, 10, 10, 10, 0, 1000);
+  Camera* cam = ViewCamera(0, 0, 0, 0, 0);
+  WalkScene(cam);
+  ASSERT_EQ(tree->temp_mesh_list.size(), 1u);
+  Surface* surface = block->GetSurface(1);
+  block->FreeEntity();
+
+  Mesh* other = Mesh::CreateMesh();
+  EXPECT_FALSE(other->ListSurface(surface, false)) << "owned by the copies' share";
+  Mesh::FreeSurface(surface);
+  EXPECT_TRUE(tree->temp_mesh_list[0]->surf_list.empty());
+  tree->DrawTerrain(cam);  // deletes the copies and their share
+  EXPECT_TRUE(tree->temp_mesh_list.empty());
   cam->FreeEntity();
   tree->FreeEntity();
 }
