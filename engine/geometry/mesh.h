@@ -85,10 +85,10 @@ class Mesh : public Entity {
   Bone* CreateBone(Entity* parent = nullptr);
   // Releases the mesh, its children and (with the last user of the share) its surfaces and tree.
   void FreeEntity() override;
-  // Frees a surface exactly once, first taking it off every registered mesh that lists it
-  // (repeats sharing it included): out of surf_list with no_surfs lowered (a repeat keeps -1),
-  // its animated twins out of anim_surf_list and freed with it, bounds and collision tree marked
-  // for rebuilding. The last pick and the collision records forget it. A surface that no mesh
+  // Frees a surface exactly once, first taking it off every live mesh that lists it (repeats
+  // sharing it included, and meshes on no list): out of surf_list with no_surfs lowered (a
+  // repeat keeps -1), its animated twins out of anim_surf_list and freed with it, bounds and
+  // collision tree marked for rebuilding. The last pick and the collision records forget it. A surface that no mesh
   // lists (a Surface::Copy) is freed as it is. Every entry goes: a surface listed twice, and an
   // animated twin freed by itself (it leaves anim_surf_list; its base stays).
   static void FreeSurface(Surface* surface);
