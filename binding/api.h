@@ -308,17 +308,27 @@ void SetInteger3(const ShaderP& shader, const std::string& name, int x, int y, i
 void SetInteger4(const ShaderP& shader, const std::string& name, int x, int y, int z, int w);
 void ShaderMaterial(const ShaderP& shader, const TextureP& material, const std::string& name, int slot);
 TextureP ShaderTexture(const ShaderP& shader, const TextureP& texture, const std::string& name, int slot);
-// The Use commands keep the variables' addresses and read them at every draw: the variables must
-// outlive the shader's use.
+// The Use commands keep what they are given and read it at every draw. The variables behind the
+// addresses are the caller's own, and nothing tells the engine when they go: the caller keeps each
+// alive for as long as the shader draws. A surface is the engine's: freeing it drops the binding.
+// Caller's variable: keep *x alive while the shader draws.
 void UseFloat(const ShaderP& shader, const std::string& name, float* x);
+// Caller's variables: keep *x and *y alive while the shader draws.
 void UseFloat2(const ShaderP& shader, const std::string& name, float* x, float* y);
+// Caller's variables: keep *x to *z alive while the shader draws.
 void UseFloat3(const ShaderP& shader, const std::string& name, float* x, float* y, float* z);
+// Caller's variables: keep *x to *w alive while the shader draws.
 void UseFloat4(const ShaderP& shader, const std::string& name, float* x, float* y, float* z, float* w);
+// Caller's variable: keep *x alive while the shader draws.
 void UseInteger(const ShaderP& shader, const std::string& name, int* x);
+// Caller's variables: keep *x and *y alive while the shader draws.
 void UseInteger2(const ShaderP& shader, const std::string& name, int* x, int* y);
+// Caller's variables: keep *x to *z alive while the shader draws.
 void UseInteger3(const ShaderP& shader, const std::string& name, int* x, int* y, int* z);
+// Caller's variables: keep *x to *w alive while the shader draws.
 void UseInteger4(const ShaderP& shader, const std::string& name, int* x, int* y, int* z, int* w);
 void UseMatrix(const ShaderP& shader, const std::string& name, int mode);
+// The engine's surface: freeing it (or the mesh that holds it) drops this binding.
 void UseSurface(const ShaderP& shader, const std::string& name, const SurfaceP& surface, int array_number);
 ShaderP CreateShader(const std::string& name, const std::string& vertex_source, const std::string& fragment_source);
 ShaderP LoadShader(const std::string& name, const std::string& vertex_file, const std::string& fragment_file);

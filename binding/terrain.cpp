@@ -12,6 +12,7 @@
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
 #include "engine/geometry/mesh.h"
+#include "engine/scene/global.h"
 #include "engine/terrain/geosphere.h"
 #include "engine/terrain/octree.h"
 #include "engine/terrain/terrain.h"
@@ -34,6 +35,12 @@ void RebuildTerrainMirror() {
     terrains.push_back(commands::StaticTerrainListAt(commands::kTerrainClass, kTerrainList, &index));
   RebuildMirror(*TTerrain::terrain_list, terrains, [](Terrain* t) { return TTerrain::GetObject(t); });
   TTerrain::terrain_list_id = index;
+}
+
+// The entity whose child list the engine lists e on: its parent, or the root without one.
+const Entity* ListedOn(const Entity* e) {
+  if (e == nullptr) return nullptr;
+  return e->parent != nullptr ? e->parent : Global::root_ent;
 }
 
 }  // namespace
@@ -178,27 +185,26 @@ void TOcTree::OctreeBlock(const std::shared_ptr<TMesh>& mesh, int level, float x
                           float far) {
   OcTree* o = Octree();
   if (!o) return;
-  auto old_parent = mesh ? mesh->GetParent() : nullptr;
-  commands::OctreeBlock(o, static_cast<Mesh*>(GetInstance(mesh)), level, x, y, z, near, far);
-  FollowMovedMesh(mesh, old_parent);
+  auto* m = static_cast<Mesh*>(GetInstance(mesh));
+  const Entity* old_host = ListedOn(m);
+  commands::OctreeBlock(o, m, level, x, y, z, near, far);
+  FollowMovedMesh(mesh, old_host);
 }
 
 void TOcTree::OctreeMesh(const std::shared_ptr<TMesh>& mesh, int level, float x, float y, float z, float near,
                          float far) {
   OcTree* o = Octree();
   if (!o) return;
-  auto old_parent = mesh ? mesh->GetParent() : nullptr;
-  commands::OctreeMesh(o, static_cast<Mesh*>(GetInstance(mesh)), level, x, y, z, near, far);
-  FollowMovedMesh(mesh, old_parent);
+  auto* m = static_cast<Mesh*>(GetInstance(mesh));
+  const Entity* old_host = ListedOn(m);
+  commands::OctreeMesh(o, m, level, x, y, z, near, far);
+  FollowMovedMesh(mesh, old_host);
 }
 
-void TOcTree::FollowMovedMesh(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TEntity>& old_parent) {
+void TOcTree::FollowMovedMesh(const std::shared_ptr<TMesh>& mesh, const Entity* old_host) {
   if (!mesh || !mesh->instance) return;
-  // An entity without a parent is listed under the root, as is its wrapper.
-  const auto host_of = [](const std::shared_ptr<TEntity>& parent) {
-    return parent ? parent : std::static_pointer_cast<TEntity>(TGlobal::root_pivot);
-  };
-  if (auto old_host = host_of(old_parent)) old_host->CopyList(old_host->child_list);
   mesh->parent = TEntity::GetObject(mesh->instance->parent);
-  if (auto new_host = host_of(mesh->parent)) new_host->CopyList(new_host->child_list);
+  // Through the wrapper the mirrors hold for each entity (a second wrapper of the mesh or of its
+  // old host has no child mirror of its own).
+  FollowHost(mesh->instance, old_host);
 }

@@ -110,5 +110,5 @@ class TOcTree : public TTerrain {
  private:
   OcTree* Octree() const;
   // The mesh's wrapper and the child mirrors it left and joined follow the engine's tree.
-  void FollowMovedMesh(const std::shared_ptr<TMesh>& mesh, const std::shared_ptr<TEntity>& old_parent);
+  void FollowMovedMesh(const std::shared_ptr<TMesh>& mesh, const Entity* old_host);
 };

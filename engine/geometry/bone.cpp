@@ -78,12 +78,11 @@ Bone* Bone::CopyEntity(Entity* parent) {
 
 void Bone::FreeEntity() {
   // Leave a null wherever the bone is listed, so later bone numbers keep their meaning: in every
-  // mesh, as copies, readers and list pushes may list a bone in meshes other than the one it
-  // was made for, and moves may take it away from the meshes above it.
-  for (Entity* e : entity_list)
-    if (auto* mesh = dynamic_cast<Mesh*>(e))
-      for (Bone*& entry : mesh->bones)
-        if (entry == this) entry = nullptr;
+  // live mesh, as copies, readers and list pushes may list a bone in meshes other than the one
+  // it was made for, and moves may take it away from the meshes above it.
+  for (Mesh* mesh : Mesh::AllMeshes())
+    for (Bone*& entry : mesh->bones)
+      if (entry == this) entry = nullptr;
   listed_in_ = nullptr;
   Entity::FreeEntity();  // the keys are still there while the free hook runs
   delete this;

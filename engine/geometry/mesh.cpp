@@ -55,9 +55,16 @@ struct Mesh::Share {
 
 Mesh::Readers Mesh::readers;
 
-Mesh::Mesh() : share_(std::make_shared<Share>()) { share_->members.push_back(this); }
+Mesh::Mesh() : share_(std::make_shared<Share>()), live_index_(live_meshes_.size()) {
+  share_->members.push_back(this);
+  live_meshes_.push_back(this);
+}
 
 Mesh::~Mesh() {
+  // Off the registry in constant time: the last entry takes this one's place.
+  live_meshes_[live_index_] = live_meshes_.back();
+  live_meshes_[live_index_]->live_index_ = live_index_;
+  live_meshes_.pop_back();
   if (!share_) return;
   // Surfaces a reader put straight into the lists belong to the mesh as well.
   if (no_surfs >= 0) {
@@ -375,11 +382,10 @@ void Mesh::FreeSurface(Surface* surface) {
   if (!surface) return;
   // What goes: the surface, and the animated twins of every entry that lists it as a base.
   std::vector<Surface*> doomed{surface};
-  for (Entity* entity : entity_list)
-    if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->CollectTwins(surface, doomed);
-  // No mesh may list any of them afterwards, wherever and however often it lists them.
-  for (Entity* entity : entity_list)
-    if (auto* mesh = dynamic_cast<Mesh*>(entity)) mesh->UnlistSurfaces(doomed);
+  for (Mesh* mesh : live_meshes_) mesh->CollectTwins(surface, doomed);
+  // No mesh may list or own any of them afterwards, registered or not, wherever and however
+  // often it lists them.
+  for (Mesh* mesh : live_meshes_) mesh->UnlistSurfaces(doomed);
   for (Entity* entity : entity_list)
     for (CollisionImpact* impact : entity->collision)
       if (impact && std::find(doomed.begin(), doomed.end(), impact->surface) != doomed.end())
@@ -393,9 +399,8 @@ bool Mesh::ListSurface(Surface* surface, bool animated) {
   if (!surface) return false;
   // A surface belongs to the share of the meshes that list it; one that another share owns or
   // lists would be deleted by both.
-  for (Entity* entity : entity_list) {
-    auto* other = dynamic_cast<Mesh*>(entity);
-    if (!other || other->share_ == share_) continue;
+  for (const Mesh* other : live_meshes_) {
+    if (other->share_ == share_) continue;
     if (other->share_->surfaces.count(surface) != 0) return false;  // owned there, listed or not
     for (const auto* list : {&other->surf_list, &other->anim_surf_list, &other->first_frame_set_})
       if (std::find(list->begin(), list->end(), surface) != list->end()) return false;

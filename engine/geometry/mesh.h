@@ -47,11 +47,16 @@ class Mesh : public Entity {
   float min_x = 0, min_y = 0, min_z = 0;
   float max_x = 0, max_y = 0, max_z = 0;
 
-  // A mesh with the entity and mesh defaults, registered nowhere (no class name, no parent).
-  // Creation functions register it; CollapseAnimMesh uses it bare.
+  // A mesh with the entity and mesh defaults, registered nowhere (no class name, no parent) but
+  // in AllMeshes. Creation functions register it; CollapseAnimMesh uses it bare.
   Mesh();
-  // Hands the surfaces and tree to the share; the share's last holder deletes them.
+  // Leaves AllMeshes and hands the surfaces and tree to the share; the share's last holder
+  // deletes them.
   ~Mesh() override;
+  // Every live mesh, registered or not (a pass's sprite-batch meshes, an octree's temporary
+  // copies), in no particular order: what must reach every mesh that may list a surface or a
+  // bone walks this, not the entity list.
+  static const std::vector<Mesh*>& AllMeshes() { return live_meshes_; }
 
   // ---- Record, creation, copying and freeing ----
 
@@ -80,10 +85,10 @@ class Mesh : public Entity {
   Bone* CreateBone(Entity* parent = nullptr);
   // Releases the mesh, its children and (with the last user of the share) its surfaces and tree.
   void FreeEntity() override;
-  // Frees a surface exactly once, first taking it off every registered mesh that lists it
-  // (repeats sharing it included): out of surf_list with no_surfs lowered (a repeat keeps -1),
-  // its animated twins out of anim_surf_list and freed with it, bounds and collision tree marked
-  // for rebuilding. The last pick and the collision records forget it. A surface that no mesh
+  // Frees a surface exactly once, first taking it off every live mesh that lists it (repeats
+  // sharing it included, and meshes on no list): out of surf_list with no_surfs lowered (a
+  // repeat keeps -1), its animated twins out of anim_surf_list and freed with it, bounds and
+  // collision tree marked for rebuilding. The last pick and the collision records forget it. A surface that no mesh
   // lists (a Surface::Copy) is freed as it is. Every entry goes: a surface listed twice, and an
   // animated twin freed by itself (it leaves anim_surf_list; its base stays).
   static void FreeSurface(Surface* surface);
@@ -208,4 +213,7 @@ class Mesh : public Entity {
 
   std::shared_ptr<Share> share_;
   std::vector<Surface*> first_frame_set_;  // see FirstFrameSet; owned through the share
+  // Constant-initialised: ready for meshes made during any file's dynamic initialisation.
+  static inline constinit std::vector<Mesh*> live_meshes_{};
+  size_t live_index_ = 0;  // position in live_meshes_
 };

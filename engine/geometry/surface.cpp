@@ -1,5 +1,6 @@
-// Surface arrays, building, per-vertex access, smooth normals and box-mapped texture coordinates.
-// The vertex buffer objects are filled in engine/render/surface_buffers.cpp.
+// Surface arrays, building, per-vertex access, smooth normals and box-mapped texture coordinates,
+// and the registry of live surfaces with what hears of their deletion. The vertex buffer objects
+// are filled in engine/render/surface_buffers.cpp.
 #include "engine/geometry/surface.h"
 
 #include <algorithm>
@@ -379,16 +380,31 @@ class PositionGroups {
 
 // ---- Construction and life ----
 
-Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
-                     vbo_enabled(Global::vbo_enabled) {}
-
 namespace {
 SurfaceFreeHook surface_free_hook = nullptr;
+// Constant-initialised, as the registry is: forgetters added during another file's dynamic
+// initialisation find it ready.
+constinit std::vector<SurfaceForgetter> surface_forgetters{};
 }  // namespace
 
 SurfaceFreeHook SetSurfaceFreeHook(SurfaceFreeHook hook) { return std::exchange(surface_free_hook, hook); }
 
+void AddSurfaceForgetter(SurfaceForgetter forgetter) {
+  if (std::ranges::find(surface_forgetters, forgetter) == surface_forgetters.end())
+    surface_forgetters.push_back(forgetter);
+}
+
+Surface::Surface() : brush(new Brush()), ShaderMat(Global::ambient_shader),
+                     vbo_enabled(Global::vbo_enabled), live_index_(live_surfaces_.size()) {
+  live_surfaces_.push_back(this);
+}
+
 Surface::~Surface() {
+  // Off the registry in constant time: the last entry takes this one's place.
+  live_surfaces_[live_index_] = live_surfaces_.back();
+  live_surfaces_[live_index_]->live_index_ = live_index_;
+  live_surfaces_.pop_back();
+  for (SurfaceForgetter forget : surface_forgetters) forget(this);
   if (surface_free_hook != nullptr) surface_free_hook(this);
   FreeVBO();
   delete brush;

@@ -30,6 +30,13 @@ class Surface;
 using SurfaceFreeHook = void (*)(const Surface* surface);
 SurfaceFreeHook SetSurfaceFreeHook(SurfaceFreeHook hook);
 
+// Engine parts above the geometry that keep the address of a surface they do not own (a shader's
+// attribute binding) add a forgetter once, at start-up; every surface deleted from then on is
+// passed to each, in the order added, before the hook above runs and before its data goes.
+// Adding it again changes nothing.
+using SurfaceForgetter = void (*)(const Surface* surface);
+void AddSurfaceForgetter(SurfaceForgetter forgetter);
+
 class Surface {
  public:
   int no_verts = 0;
@@ -63,12 +70,18 @@ class Surface {
   // has outgrown it is refilled whole by UpdateVBO whatever the dirty bits say.
   int vbo_size[6] = {};
 
-  // A new surface: default brush, the world's ambient shader and buffer switch.
+  // A new surface: default brush, the world's ambient shader and buffer switch. It joins
+  // AllSurfaces.
   Surface();
-  // Deletes the buffers (when any were made) and the brush.
+  // Leaves AllSurfaces, tells the forgetters and the free hook, then deletes the buffers (when
+  // any were made) and the brush.
   ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
+
+  // Every live surface, listed by a mesh or not (a Copy no mesh took, a pass's batch surface), in
+  // no particular order: what must reach each surface there is walks this, not the meshes.
+  static const std::vector<Surface*>& AllSurfaces() { return live_surfaces_; }
 
   // A new independent surface with the same data and a copy of the brush; no buffers. The
   // caller owns it.
@@ -167,6 +180,10 @@ class Surface {
   size_t RefreshCornerLimit() const;
 
   mutable CornerLimitMemo corner_limit_;
+  // Constant-initialised: ready for surfaces made during any file's dynamic initialisation, and
+  // destroyed only after every dynamically initialised object.
+  static inline constinit std::vector<Surface*> live_surfaces_{};
+  size_t live_index_ = 0;  // position in live_surfaces_
 };
 
 // The smoothing of Surface::UpdateNormals over several surfaces at once, positions grouped

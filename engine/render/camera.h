@@ -24,8 +24,9 @@ class Camera : public Entity {
  public:
   // Every live camera, in creation order until Global::RenderWorld sorts it.
   static inline constinit std::vector<Camera*> cam_list{};
-  // The meshes of the last pass, in drawing order; not owned. The pass's temporary sprite-batch
-  // meshes leave it when they are freed at the end of the pass.
+  // The meshes of the last pass, in drawing order; not owned. A mesh freed later leaves it (its
+  // FreeEntity, through the entity forgetters); the pass's temporary sprite-batch meshes and an
+  // octree's temporary copies leave it when they are deleted.
   static inline constinit std::vector<Mesh*> render_list{};
   int vx = 0, vy = 0, vwidth = 0, vheight = 0;  // viewport in window pixels, y from the bottom
   float cls_r = 0, cls_g = 0, cls_b = 0;        // clear colour, 0 to 1

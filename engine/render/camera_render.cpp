@@ -1,6 +1,6 @@
 // The per-camera pass: set the camera and the lights up, walk the scene from the root pivot
 // deciding for each entity whether and how it is drawn (culling, billboards, sprite batches),
-// order what is drawn in the render list, and draw it.
+// order what is drawn in the render list, and draw it. A mesh freed after its pass leaves the list.
 #include <GL/glew.h>
 
 #include <cmath>
@@ -18,6 +18,7 @@
 #include "engine/scene/global.h"
 #include "engine/scene/maths.h"
 #include "engine/scene/pivot.h"
+#include "engine/scene/references.h"
 
 namespace {
 
@@ -73,6 +74,14 @@ void FreeBatches() {
   }
   sprite_batch_list.clear();
 }
+
+// Installed at start-up: only this file puts meshes into the render list, so the forgetter is in
+// place before the list can name one.
+struct RenderListHooks {
+  RenderListHooks() {
+    AddEntityForgetter([](const Entity* entity) { std::erase(Camera::render_list, entity); });
+  }
+} render_list_hooks;
 
 }  // namespace
 

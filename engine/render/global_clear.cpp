@@ -1,12 +1,9 @@
-// Global's world clear: frees the entities below the root, the loaded textures and the materials,
-// and empties the registries that named them.
+// Global's world clear: frees the entities below the root and every other entity still listed,
+// the loaded textures and the materials, and empties the registries that named them.
 #include <vector>
 
-#include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
-#include "engine/render/shadow_object.h"
-#include "engine/render/stencil.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/global.h"
@@ -22,26 +19,17 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
       child->FreeEntity();
       if (!children.empty() && children.front() == child) children.erase(children.begin());
     }
-    // The stencils' meshes are out of the tree: they go too (each free takes it off the stencils).
-    for (Stencil* stencil : Stencil::stencil_list) {
-      while (!stencil->meshes.empty()) {
-        Mesh* mesh = stencil->meshes.front();
-        mesh->FreeEntity();
-        if (!stencil->meshes.empty() && stencil->meshes.front() == mesh) {
-          stencil->meshes.erase(stencil->meshes.begin());
-          stencil->modes.erase(stencil->modes.begin());
-        }
-      }
+    // What is left on entity_list is held out of the tree: a stencil's meshes, a shadow's volume,
+    // an octree's blocks, an entity a list removal took off its host. Each goes too, and its free
+    // tells whatever holds it. Afterwards no entity that entity_list had is still alive.
+    std::vector<Entity*>& rest = Entity::entity_list;
+    while (!rest.empty()) {
+      Entity* entity = rest.front();
+      entity->FreeEntity();
+      if (!rest.empty() && rest.front() == entity) rest.erase(rest.begin());
     }
-    // So are the shadows' volume meshes: each free leaves its object without a volume (the object
-    // stays until FreeShadow), and no entity that entity_list loses below is still alive.
-    for (ShadowObject* shadow : ShadowObject::AllShadows())
-      if (Mesh* volume = shadow->ShadowMesh) volume->FreeEntity();
-    Entity::entity_list.clear();
     Entity::animate_list.clear();
     Camera::cam_list.clear();
-    // The last pass's entries name meshes that are gone now.
-    Camera::render_list.clear();
     ClearCollisions();
     Picker::pick_list.clear();
   }

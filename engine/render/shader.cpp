@@ -1,7 +1,8 @@
 // Shader materials: creation and loading, texture slots, Set/Use operations, and the activation
 // that renderers wrap around each draw. Depends on ProgramObject/ShaderObject, Global (ambient
-// shader, camera being rendered, buffer threshold), Camera, Texture, Surface, and the entity
-// registry's meshes (to drop a freed material from every surface).
+// shader, camera being rendered, buffer threshold), Camera, Texture, and Surface (the registry of
+// live surfaces, to drop a freed material from every surface, and the forgetters, to drop a
+// deleted surface from every binding).
 #include "engine/render/shader.h"
 
 #include <GL/glew.h>
@@ -9,14 +10,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/render/fixed_texturing.h"
 #include "engine/render/program_object.h"
 #include "engine/render/shader_object.h"
 #include "engine/render/texture.h"
-#include "engine/scene/entity.h"
 #include "engine/scene/global.h"
 
 int32_t Shader::next_serial = 0;
@@ -106,17 +105,18 @@ void BindSlot(int unit, const TextureSlot& slot, const Surface* surface, bool& g
   engine::LoadTextureMatrix(*t);
 }
 
-// Clears the material from every surface of every mesh (animated twins included) that draws
-// with it, so none is left pointing at a freed shader.
+// Clears the material from every live surface that draws with it, whether a mesh lists the
+// surface or not (a copy no mesh took yet), so none is left pointing at a freed shader.
 void ForgetShaderMaterial(const Shader* shader) {
-  for (Entity* entity : Entity::entity_list) {
-    auto* mesh = dynamic_cast<Mesh*>(entity);
-    if (!mesh) continue;
-    for (auto* list : {&mesh->surf_list, &mesh->anim_surf_list})
-      for (Surface* surface : *list)
-        if (surface && surface->ShaderMat == shader) surface->ShaderMat = nullptr;
-  }
+  for (Surface* surface : Surface::AllSurfaces())
+    if (surface->ShaderMat == shader) surface->ShaderMat = nullptr;
 }
+
+// Installed at start-up: bindings are made only in this file, so the forgetter is in place
+// before any binding can name a surface.
+struct BindingHooks {
+  BindingHooks() { AddSurfaceForgetter(&Shader::ShadersForgetSurface); }
+} binding_hooks;
 
 }  // namespace
 
@@ -128,6 +128,7 @@ Shader* Shader::CreateShaderMaterial(const std::string& name) {
   shader->name = name.empty() ? "NoName" : name;
   shader->program = ProgramObject::Create(shader->name + std::to_string(next_serial));
   shader->serial = next_serial++;
+  live_shaders_.push_back(shader);
   return shader;
 }
 
@@ -173,7 +174,15 @@ void Shader::FreeShader() {
   program = nullptr;
   ForgetShaderMaterial(this);
   if (free_listener != nullptr) free_listener(this);
+  std::erase(live_shaders_, this);
   delete this;
+}
+
+void Shader::ShadersForgetSurface(const Surface* surface) {
+  for (Shader* shader : live_shaders_)
+    std::erase_if(shader->bindings, [surface](const UniformBinding& b) {
+      return b.kind == UniformBinding::kSurface && b.p1 == surface;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

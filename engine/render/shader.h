@@ -5,7 +5,8 @@
 // Deactivate right after. The Set... operations write a value into the program at once; the
 // Use... operations record where to read a value from (a variable of the caller, a built-in
 // matrix, a surface's vertex array), so a variable the application changes shows in the next draw
-// without further calls. The caller's variables and surfaces must outlive the bindings.
+// without further calls. The caller's variables must outlive the bindings; a surface is the
+// engine's own, and its deletion drops every binding that names it from every shader.
 //
 // One shader may be the world's ambient shader (Global::ambient_shader): its program stays in use
 // between draws, and every other shader hands the program back to it after drawing.
@@ -79,7 +80,8 @@ class Shader {
   int LoadShader(const std::string& vertex_file, const std::string& fragment_file);
   int CreateShader(const std::string& vertex_source, const std::string& fragment_source);
   // Frees the program, its shader objects and this shader. No surface keeps it as its material
-  // and it stops being the ambient shader. A shader without a program is left as it is.
+  // (listed by a mesh or not) and it stops being the ambient shader. A shader without a program
+  // is left as it is.
   void FreeShader();
 
   // Put a texture (or a 3D material) into slot `index` (0 to 254), replacing what was there; its
@@ -97,7 +99,8 @@ class Shader {
   void SetInteger3(const std::string& name, int32_t x, int32_t y, int32_t z);
   void SetInteger4(const std::string& name, int32_t x, int32_t y, int32_t z, int32_t w);
 
-  // Bindings to the caller's variables; a call with a null address adds nothing.
+  // Bindings to the caller's variables, which must outlive them; a call with a null address adds
+  // nothing.
   void UseFloat(const std::string& name, float* x);
   void UseFloat2(const std::string& name, float* x, float* y);
   void UseFloat3(const std::string& name, float* x, float* y, float* z);
@@ -107,7 +110,8 @@ class Shader {
   void UseInteger3(const std::string& name, int32_t* x, int32_t* y, int32_t* z);
   void UseInteger4(const std::string& name, int32_t* x, int32_t* y, int32_t* z, int32_t* w);
   // The attribute `name` fed from a vertex array of `surface` (null: the one being drawn), by
-  // attribute set (ProgramObject::SetAttributeArray).
+  // attribute set (ProgramObject::SetAttributeArray). When the surface is deleted the binding
+  // goes (ShadersForgetSurface).
   void UseSurface(const std::string& name, Surface* surface, int set);
   // Mode 0 model, 1 view, 2 projection, 3 model-view matrix; other modes add nothing.
   void UseMatrix(const std::string& name, int mode);
@@ -117,8 +121,14 @@ class Shader {
   void Activate(const float* model, Surface* surface, const float* vertices);
   void Deactivate();
 
+  // Called for every surface about to be deleted: each live shader drops the bindings that feed
+  // an attribute from it.
+  static void ShadersForgetSurface(const Surface* surface);
+
  private:
   Shader() = default;
+  // Every shader from CreateShaderMaterial until FreeShader deletes it.
+  static inline constinit std::vector<Shader*> live_shaders_{};
   // A program with at least one linked stage. GL refuses to put a program that never linked in
   // use (with an error at every draw), so such a shader behaves as a material without a program.
   bool Usable() const;

@@ -16,11 +16,12 @@
 // space, command frame (z as the caller gives it); the walks negate z to reach the stored frame.
 //
 // Lifetime: the cells never own their meshes. Freeing an attached mesh clears it from every cell
-// and list of every octree. Transparent blocks are drawn through temporary copies that list the
-// block's surfaces as repeats do (so deleting a copy never deletes them); they live from the
-// render walk that makes them until the octree's next walk or its free, and leave
-// Camera::render_list when they go. CreateOcTree puts the octree on terrain_list only; a copy goes
-// on both terrain_list and the entity list.
+// and list of every octree; the world clear frees blocks with the other entities. Transparent
+// blocks are drawn through temporary copies that list the block's surfaces as repeats do (they
+// hold its share: a block freed first leaves its surfaces to the last copy, and a surface freed
+// meanwhile leaves the copies too); they live from the render walk that makes them until the
+// octree's next walk or its free, and leave Camera::render_list when they go. CreateOcTree puts
+// the octree on terrain_list only; a copy goes on both terrain_list and the entity list.
 #pragma once
 
 #include <array>

@@ -70,6 +70,8 @@ inline void ExpectMirrorsHold(const std::string& where = "") {
     for (Entity* m : stencil->meshes) CollectLive(m, live);
   for (const ShadowObject* shadow : ShadowObject::AllShadows())  // so are shadow volumes
     if (shadow->ShadowMesh != nullptr) CollectLive(shadow->ShadowMesh, live);
+  // And octree blocks, held by cells or let go by a freed octree: listed until they are freed.
+  for (Entity* e : Entity::entity_list) CollectLive(e, live);
   for (const auto& [key, w] : TEntity::entity_map.Map()) {
     ASSERT_NE(w->instance, nullptr) << key;
     EXPECT_EQ(w->exists, 1) << key;

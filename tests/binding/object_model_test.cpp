@@ -9,7 +9,11 @@
 //
 // The mix also holds constructive solid geometry with parts placed far out, cube maps written
 // from buffers and the back buffer, and shadows (of meshes whose corners meet at one point too)
-// taken off the shadow list, outliving their casters and freed in any order.
+// taken off the shadow list, outliving their casters and freed in any order. And the holders of
+// other objects' addresses: octrees holding meshes as instances and blocks across world clears,
+// shaders feeding attributes from surfaces that are freed later, copies of shaded surfaces whose
+// shader goes before a mesh takes them, and render passes followed by render-list calls after
+// frees.
 //
 // OBJECT_MODEL_SEEDS, OBJECT_MODEL_STEPS and OBJECT_MODEL_FIRST_SEED size a longer run. A seed that
 // fails prints itself (a sanitizer report too, through the death callback).
@@ -113,6 +117,7 @@ class ObjectModelTest : public GLTest {
     for (const auto& c : constraints_) EXPECT_EQ(TConstraint::GetInstance(c), nullptr) << "constraint left by the clear";
     for (const auto& r : rigid_bodies_) EXPECT_EQ(TRigidBody::GetInstance(r), nullptr) << "rigid body left by the clear";
     for (const auto& h : shadows_) EXPECT_EQ(TShadowObject::GetInstance(h), nullptr) << "shadow left by the clear";
+    for (const auto& sh : shaders_) sh->FreeShader();
     EXPECT_TRUE(ShadowObject::AllShadows().empty());
     EXPECT_TRUE(Texture::Materials().empty());
     entities_.clear();
@@ -120,6 +125,7 @@ class ObjectModelTest : public GLTest {
     constraints_.clear();
     rigid_bodies_.clear();
     shadows_.clear();
+    shaders_.clear();
     surfaces_.clear();
     brushes_.clear();
     textures_.clear();
@@ -201,6 +207,7 @@ class ObjectModelTest : public GLTest {
       return "FreeEntity (crowded)";
     }
     if (Chance(8)) return NewerStep();
+    if (Chance(8)) return HolderStep();
     switch (Pick(32)) {
       case 0:
       case 1: NewMesh(); return "create mesh";
@@ -466,6 +473,79 @@ class ObjectModelTest : public GLTest {
     }
   }
 
+  // Holders of other objects' addresses: octrees, shader bindings, shaded copies, the render list.
+  std::string HolderStep() {
+    switch (Pick(9)) {
+      case 0:
+        Keep(api::CreateOcTree(Value(20, 100), Value(20, 100), Value(20, 100), Chance(2) ? Any() : nullptr));
+        return "CreateOcTree";
+      case 1:
+      case 2: {
+        auto octree = Any<TOcTree>();
+        if (!octree) octree = Keep(api::CreateOcTree(50, 50, 50));
+        const int level = Pick(3);
+        const float x = Value(-60, 60), y = Value(-60, 60), z = Value(-60, 60);
+        if (Chance(2)) {
+          api::OctreeBlock(octree, Any<TMesh>(), level, x, y, z, Value(0, 5) * Pick(2), Value(10, 500));
+          return "OctreeBlock";
+        }
+        api::OctreeMesh(octree, Any<TMesh>(), level, x, y, z, Value(0, 5) * Pick(2), Value(10, 500));
+        return "OctreeMesh";
+      }
+      case 3:
+        if (shaders_.size() < 4) {
+          shaders_.push_back(api::CreateShader("model", "attribute vec4 a;\nvarying vec4 c;\n"
+                                               "void main() { c = a; gl_Position = ftransform(); }\n",
+                                               "varying vec4 c;\nvoid main() { gl_FragColor = c; }\n"));
+        }
+        return "CreateShader";
+      case 4: {
+        auto shader = From(shaders_);
+        switch (Pick(3)) {
+          case 0: api::UseSurface(shader, "a", AnySurface(), Pick(8)); return "UseSurface";
+          case 1: api::ShadeMesh(Any<TMesh>(), shader); return "ShadeMesh";
+          default: api::ShadeSurface(AnySurface(), shader); return "ShadeSurface";
+        }
+      }
+      case 5: {
+        // A copy of a shaded surface, which no mesh takes before its shader may go.
+        auto source = AnySurface();
+        api::ShadeSurface(source, From(shaders_));
+        if (auto copy = api::SurfaceCopy(source)) surfaces_.push_back(copy);
+        return "SurfaceCopy (shaded)";
+      }
+      case 6:
+        api::FreeShader(From(shaders_));
+        return "FreeShader";
+      default: return RenderStep();
+    }
+  }
+
+  // A render pass through a small camera, then calls that read the render list it left.
+  std::string RenderStep() {
+    auto camera = Any<TCamera>();
+    if (!camera) {
+      camera = Keep(api::CreateCamera(Chance(2) ? Any() : nullptr));
+      api::CameraViewport(camera, 0, 0, 64, 48);
+      api::PositionEntity(camera, Value(-5, 5), Value(-5, 5), -30);
+    }
+    if (Chance(2)) {
+      api::RenderWorld();
+      return "RenderWorld";
+    }
+    switch (Pick(3)) {
+      case 0:
+        camera->RenderListAdd(Any<TMesh>());
+        return "RenderListAdd";
+      case 1:
+        TCamera::UpdateEntityRender(Any(), camera);
+        return "UpdateEntityRender";
+      default:
+        if (auto terrain = Any<TTerrain>()) terrain->UpdateTerrain();
+        return "UpdateTerrain";
+    }
+  }
+
   static std::vector<std::shared_ptr<TBone>> Wrappers(const BoneMirror& mirror) {
     std::vector<std::shared_ptr<TBone>> out;
     for (const auto& b : mirror) out.push_back(b);
@@ -632,6 +712,7 @@ class ObjectModelTest : public GLTest {
   std::vector<std::shared_ptr<TConstraint>> constraints_;
   std::vector<std::shared_ptr<TRigidBody>> rigid_bodies_;
   std::vector<std::shared_ptr<TShadowObject>> shadows_;
+  std::vector<std::shared_ptr<TShader>> shaders_;
   std::string sheet_, strip_;
 };
 

@@ -197,6 +197,73 @@ TEST_F(TerrainWrapperTest, OctreeMeshesMoveInTheTreeAndTheMirrorsFollow) {
   ExpectTerrainMirrorHolds("after the block's free");
 }
 
+// The mirrors hold the first wrapper made for an entity; a second one is filed in the map only.
+// A mesh put into an octree leaves the child mirror that the mirrors hold for its old host.
+TEST_F(TerrainWrapperTest, AMeshPutIntoAnOctreeLeavesTheChildMirrorOfItsOldHost) {
+  auto octree = api::CreateOcTree(8, 8, 8);
+  auto host = api::CreatePivot();
+  auto block = api::CreateCube(host);
+  auto instance = api::CreateCube(host);
+  TPivot::CreateObject(static_cast<Pivot*>(host->instance));  // a second wrapper of the host
+  api::OctreeBlock(octree, block, 1, 2, 2, 2, 0, 100);
+  api::OctreeMesh(octree, instance, 1, -2, 2, 2, 0, 100);
+  EXPECT_TRUE(host->child_list->IsEmpty());
+  EXPECT_EQ(Items(*octree->child_list), std::vector<TEntity*>{instance.get()});
+  ExpectTerrainMirrorHolds("after the moves");
+  api::FreeEntity(block);
+}
+
+// A block is out of the scene tree, yet the world clear frees it with every other entity: its
+// wrappers and its surface's answer nothing afterwards, and what the application still does with
+// them reads nothing freed.
+TEST_F(TerrainWrapperTest, TheWorldClearFreesOctreeBlocks) {
+  using Then = void (*)(const api::MeshP& block, const api::SurfaceP& surface);
+  const struct {
+    const char* what;
+    Then then;
+  } cases[] = {
+      {"the surface freed, then the block",
+       [](const api::MeshP& block, const api::SurfaceP& surface) {
+         api::FreeSurface(surface);
+         api::FreeEntity(block);
+       }},
+      {"the surface freed, then the block put into a new octree",
+       [](const api::MeshP& block, const api::SurfaceP& surface) {
+         api::FreeSurface(surface);
+         api::OctreeBlock(api::CreateOcTree(100, 100, 100), block, 1, 10, 10, 10, 0, 500);
+       }},
+      {"the block shaded, the shader freed, then the block put into a new octree and drawn",
+       [](const api::MeshP& block, const api::SurfaceP&) {
+         auto shader = api::CreateShader("flat", "void main() { gl_Position = ftransform(); }\n",
+                                         "void main() { gl_FragColor = vec4(1.0); }\n");
+         api::ShadeMesh(block, shader);
+         api::FreeShader(shader);
+         api::PositionEntity(api::CreateCamera(), 0, 0, -300);
+         api::OctreeBlock(api::CreateOcTree(100, 100, 100), block, 1, 10, 10, 10, 0, 500);
+         api::RenderWorld();
+       }},
+      {"a bone of the block under a pivot, the pivot freed, then the block",
+       [](const api::MeshP& block, const api::SurfaceP&) {
+         auto pivot = api::CreatePivot();
+         api::CreateBone(block, pivot);
+         api::FreeEntity(pivot);
+         api::FreeEntity(block);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto block = api::CreateCube();
+    auto surface = api::GetSurface(block, 1);
+    api::OctreeBlock(api::CreateOcTree(100, 100, 100), block, 1, 10, 10, 10, 0, 500);
+    api::ClearWorld(1, 0, 0);
+    EXPECT_EQ(block->instance, nullptr);
+    EXPECT_EQ(surface->instance, nullptr);
+    c.then(block, surface);
+    ExpectTerrainMirrorHolds(c.what);
+    api::ClearWorld(1, 0, 0);
+  }
+}
+
 TEST_F(TerrainWrapperTest, AGeosphereJoinsTheTerrainMirrorAndDrawsWithItsHeights) {
   auto geosphere = api::CreateGeosphere(16);
   auto terrain = api::CreateTerrain(8);

@@ -28,6 +28,7 @@ inline void ClearScene() {
 inline void ExpectSceneEmpty() {
   EXPECT_TRUE(Entity::entity_list.empty());
   EXPECT_TRUE(Camera::cam_list.empty());
+  EXPECT_TRUE(Camera::render_list.empty()) << "a freed mesh is still in the render list";
   EXPECT_TRUE(Light::light_list.empty());
   EXPECT_EQ(Light::no_lights, 0);
 }

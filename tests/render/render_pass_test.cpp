@@ -145,6 +145,28 @@ TEST_F(RenderListTest, TransparentMeshesAreSortedByDistanceFromTheCamera) {
   Camera::render_list.clear();
 }
 
+// The list keeps the last pass's entries after the pass, and every later insertion reads them
+// all: a mesh freed in between, by itself or with the pivot it hangs on, must have left it.
+TEST_F(RenderListTest, FreedMeshesLeaveTheList) {
+  Camera* cam = UnturnedCamera();
+  for (const bool with_parent : {false, true}) {
+    SCOPED_TRACE(with_parent ? "freed with its parent" : "freed itself");
+    Camera::render_list.clear();
+    Pivot* holder = Pivot::CreatePivot(nullptr);
+    Mesh* gone = Mesh::CreateCube(with_parent ? holder : nullptr);
+    Mesh* kept = Mesh::CreateCube();
+    Mesh* later = Mesh::CreateCube();
+    for (Mesh* m : {gone, kept, later}) m->PositionEntity(0, 0, 10);
+    for (Mesh* m : {gone, kept}) Camera::UpdateEntityRender(m, cam);
+    ASSERT_EQ(Camera::render_list.size(), 2u);
+
+    if (with_parent) holder->FreeEntity(); else gone->FreeEntity();
+    EXPECT_EQ(Camera::render_list, std::vector<Mesh*>{kept});
+    Camera::UpdateEntityRender(later, cam);
+    EXPECT_EQ(Camera::render_list, (std::vector<Mesh*>{later, kept}));
+  }
+}
+
 // ---- Billboards --------------------------------------------------------------------------------
 
 class BillboardTest : public CameraMathsTest {

@@ -653,6 +653,49 @@ TEST_F(ShaderTest, FreeingAShaderTakesItOffEverySurface) {
   mesh->FreeEntity();
 }
 
+// A surface that no mesh lists (a copy not yet taken, a surface of one's own) keeps its material
+// as any other does, and loses it when the shader is freed.
+TEST_F(ShaderTest, FreeingAShaderTakesItOffSurfacesNoMeshLists) {
+  Shader* shader = Make(shadertest::kPassVertex, "void main() { gl_FragColor = vec4(1.0); }\n");
+  Surface* quad = Quad();
+  quad->ShaderMat = shader;
+  std::unique_ptr<Surface> copy(quad->Copy());
+  ASSERT_EQ(copy->ShaderMat, shader);
+
+  Forget(shader);
+  shader->FreeShader();
+  EXPECT_EQ(quad->ShaderMat, nullptr);
+  EXPECT_EQ(copy->ShaderMat, nullptr);
+}
+
+// A surface is the engine's own: its deletion, however it comes about, drops every binding that
+// feeds an attribute from it, in every shader, so the next draw reads nothing freed. Bindings of
+// other surfaces stay.
+TEST_F(ShaderTest, DeletedSurfaceLeavesEveryBindingThatNamesIt) {
+  const std::string vertex = "attribute vec3 position;\nattribute vec4 a;\nvarying vec4 c;\n"
+                             "void main() { c = a; gl_Position = vec4(position, 1.0); }\n";
+  Surface* quad = Quad();
+  for (const bool whole_mesh : {false, true}) {
+    SCOPED_TRACE(whole_mesh ? "its mesh freed" : "FreeSurface");
+    Shader* first = Make(vertex, kShowVarying);
+    Shader* second = Make(vertex, kShowVarying);
+    Mesh* mesh = Mesh::CreateCube();
+    Surface* extra = mesh->GetSurface(1);
+    first->UseSurface("position", quad, 1);
+    first->UseSurface("a", extra, 6);
+    second->UseSurface("a", extra, 2);
+    second->UseSurface("a", extra, 4);
+
+    if (whole_mesh) mesh->FreeEntity(); else Mesh::FreeSurface(extra);
+    ASSERT_EQ(first->bindings.size(), 1u);
+    EXPECT_EQ(first->bindings[0].p1, quad);
+    EXPECT_TRUE(second->bindings.empty());
+    for (Shader* s : {first, second}) Draw(s, quad);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    if (!whole_mesh) mesh->FreeEntity();
+  }
+}
+
 TEST_F(ShaderTest, FreeingTheAmbientShaderLeavesNothingNamingItsProgram) {
   Shader* ambient = Make(shadertest::kPassVertex, "void main() { gl_FragColor = vec4(1.0); }\n");
   Global::ambient_shader = ambient;

@@ -13,9 +13,11 @@
 #include "engine/geometry/collision.h"
 #include "engine/geometry/collision_tree.h"
 #include "engine/geometry/mesh.h"
+#include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
+#include "engine/scene/references.h"
 #include "engine/terrain/octree.h"
 #include "terrain/terrain_fixture.h"
 
@@ -273,6 +275,47 @@ TEST_F(OctreeTest, FreedMeshesLeaveEveryCellAndList) {
   tree->FreeEntity();
 }
 
+// A block is out of the scene tree but still a live entity on the entity list: the world clear
+// frees it, with its children, as it frees every other entity.
+TEST_F(OctreeTest, WorldClearFreesBlocksWithTheOtherEntities) {
+  static std::vector<const Entity*> freed;
+  freed.clear();
+  const EntityFreeHook before = SetEntityFreeHook([](const Entity* e) { freed.push_back(e); });
+  OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
+  Mesh* block = Mesh::CreateCube();
+  Pivot* child = Pivot::CreatePivot(block);
+  tree->OctreeBlock(block, 1, 10, 10, 10, 0, 500);
+  tree->OctreeBlock(block, 2, -10, 10, 10, 0, 500);
+  Global::ClearWorld(1, 0, 0);
+  SetEntityFreeHook(before);
+  EXPECT_EQ(std::ranges::count(freed, block), 1);
+  EXPECT_EQ(std::ranges::count(freed, child), 1);
+  EXPECT_EQ(std::ranges::count(freed, tree), 1);
+  EXPECT_TRUE(Entity::entity_list.empty());
+}
+
+// The render list keeps a walk's instances after the walk, and the next walk's insertions read
+// every entry: an instance freed in between must have left it.
+TEST_F(OctreeTest, InstanceFreedAfterAWalkLeavesTheRenderList) {
+  OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
+  Mesh* gone = Mesh::CreateCube();
+  Mesh* kept = Mesh::CreateCube();
+  tree->OctreeMesh(gone, 1, 10, 10, 10, 0, 1000);
+  tree->OctreeMesh(kept, 1, -10, 10, 10, 0, 1000);
+  Camera* cam = ViewCamera(0, 0, -500, 0, 0);
+  Camera::render_list.clear();
+  tree->DrawTerrain(cam);
+  ASSERT_TRUE(Listed(gone));
+  ASSERT_TRUE(Listed(kept));
+
+  gone->FreeEntity();
+  EXPECT_FALSE(Listed(gone));
+  tree->DrawTerrain(cam);
+  EXPECT_EQ(std::ranges::count(Camera::render_list, kept), 2);
+  cam->FreeEntity();
+  tree->FreeEntity();
+}
+
 // ---- The render walk -------------------------------------------------------------------------
 
 namespace {
@@ -494,6 +537,31 @@ TEST_F(OctreeTest, TransparentBlocksAreDrawnThroughCopiesUntilTheNextWalk) {
   tree->DrawTerrain(cam);
   EXPECT_TRUE(tree->temp_mesh_list.empty());
   EXPECT_TRUE(Camera::render_list.empty());  // the deleted copies left it
+  cam->FreeEntity();
+  tree->FreeEntity();
+}
+
+// The copies of a freed block keep its surfaces until the next walk; a surface freed meanwhile
+// leaves them too (and their share), so it is deleted once, and no other mesh may take it while
+// the copies' share owns it.
+TEST_F(OctreeTest, SurfaceOfAFreedBlockHeldByCopiesIsFreedOnce) {
+  OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
+  tree->PositionEntity(0, 0, 400);
+  Mesh* block = Mesh::CreateCube();
+  block->EntityAlpha(0.5f);
+  tree->OctreeBlock(block, 1, 10, 10, 10, 0, 1000);
+  Camera* cam = ViewCamera(0, 0, 0, 0, 0);
+  WalkScene(cam);
+  ASSERT_EQ(tree->temp_mesh_list.size(), 1u);
+  Surface* surface = block->GetSurface(1);
+  block->FreeEntity();
+
+  Mesh* other = Mesh::CreateMesh();
+  EXPECT_FALSE(other->ListSurface(surface, false)) << "owned by the copies' share";
+  Mesh::FreeSurface(surface);
+  EXPECT_TRUE(tree->temp_mesh_list[0]->surf_list.empty());
+  tree->DrawTerrain(cam);  // deletes the copies and their share
+  EXPECT_TRUE(tree->temp_mesh_list.empty());
   cam->FreeEntity();
   tree->FreeEntity();
 }
