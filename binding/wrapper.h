@@ -240,6 +240,7 @@ void InstallEntityRetirement();
 // The world clear: retires the wrappers of everything the engine's ClearWorld frees with these
 // flags (entities: every entity below the root, their matrix and brush wrappers; textures: every
 // loaded texture and material) and lets go of the current camera. With entities it also frees
-// every constraint and rigid body, whose wrappers read no object from then on. Called just before
-// the engine's ClearWorld.
+// every shadow, constraint and rigid body, whose wrappers read no object from then on. Called just
+// before the engine's ClearWorld; the entities that clear frees out of the tree (stencil meshes,
+// shadow volumes, octree blocks) retire through the entity free hook as they go.
 void ForgetWorld(int entities, int brushes, int textures);
