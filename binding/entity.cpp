@@ -38,6 +38,11 @@ float* TEntity::tformed_x = nullptr;
 float* TEntity::tformed_y = nullptr;
 float* TEntity::tformed_z = nullptr;
 
+Entity* TEntity::HostOf(const Entity* e) {
+  if (e == nullptr || e == Global::root_ent) return nullptr;
+  return e->parent != nullptr ? e->parent : Global::root_ent;
+}
+
 namespace {
 
 // The list code of an entity's children for the list functions.
@@ -159,12 +164,6 @@ void LeaveClassMirror(unsigned bit, const std::shared_ptr<TEntity>& w) {
 
 // ---- Hierarchy ---------------------------------------------------------------------------------
 
-// The entity whose child list the engine lists e on (the root for an entity without a parent).
-Entity* HostOf(const Entity* e) {
-  if (e == Global::root_ent) return nullptr;
-  return e->parent != nullptr ? e->parent : Global::root_ent;
-}
-
 // Every entity of the subtree, e first, depth first.
 void CollectSubtree(Entity* e, std::vector<Entity*>& out) {
   out.push_back(e);
@@ -223,7 +222,7 @@ void OnEntityFreed(const Entity* entity) {
     }
     if (IsA<Mesh>(entity)) TMatrix::RetireAddress(&static_cast<const Mesh*>(entity)->mat_sp);
   }
-  if (Entity* host = HostOf(entity)) LetGoIfNoneUnwrapped(Mirrored(host), entity);
+  if (Entity* host = TEntity::HostOf(entity)) LetGoIfNoneUnwrapped(Mirrored(host), entity);
   if (chained_free_hook != nullptr) chained_free_hook(entity);
 }
 

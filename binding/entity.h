@@ -235,6 +235,9 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   // After a command moved e between child lists: the wrapper the mirrors hold for it leaves its
   // old host's child mirror and joins its new one; pending_parents follows.
   static void FollowHost(const Entity* e, const Entity* old_host = nullptr);
+  // The entity whose child list the engine lists e on: its parent, or the root for an entity
+  // without one; none for the root itself or null.
+  static Entity* HostOf(const Entity* e);
 
   // Membership of the class-wide mirrors, one bit each.
   enum MirrorBit : unsigned {

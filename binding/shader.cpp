@@ -10,7 +10,6 @@
 #include "engine/commands/commands.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
-#include "engine/scene/global.h"
 #include "engine/geometry/mesh.h"
 #include "engine/render/shadow_object.h"
 
@@ -143,7 +142,7 @@ void TStencil::StencilClsMode(int clear_color, int clear_depth) {
 void TStencil::StencilMesh(const std::shared_ptr<TMesh>& mesh, int mode) {
   Mesh* m = EngineOf<Mesh>(mesh);
   if (!instance || !m) return;
-  Entity* old_host = m->parent != nullptr ? m->parent : Global::root_ent;
+  Entity* old_host = TEntity::HostOf(m);
   commands::StencilMesh(instance, m, mode);
   // The engine took the mesh off its parent's child list and cleared its parent: the mirrors follow.
   TEntity::FollowHost(m, old_host);

@@ -12,7 +12,6 @@
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
 #include "engine/geometry/mesh.h"
-#include "engine/scene/global.h"
 #include "engine/terrain/geosphere.h"
 #include "engine/terrain/octree.h"
 #include "engine/terrain/terrain.h"
@@ -35,12 +34,6 @@ void RebuildTerrainMirror() {
     terrains.push_back(commands::StaticTerrainListAt(commands::kTerrainClass, kTerrainList, &index));
   RebuildMirror(*TTerrain::terrain_list, terrains, [](Terrain* t) { return TTerrain::GetObject(t); });
   TTerrain::terrain_list_id = index;
-}
-
-// The entity whose child list the engine lists e on: its parent, or the root without one.
-const Entity* ListedOn(const Entity* e) {
-  if (e == nullptr) return nullptr;
-  return e->parent != nullptr ? e->parent : Global::root_ent;
 }
 
 }  // namespace
@@ -186,7 +179,7 @@ void TOcTree::OctreeBlock(const std::shared_ptr<TMesh>& mesh, int level, float x
   OcTree* o = Octree();
   if (!o) return;
   auto* m = static_cast<Mesh*>(GetInstance(mesh));
-  const Entity* old_host = ListedOn(m);
+  const Entity* old_host = HostOf(m);
   commands::OctreeBlock(o, m, level, x, y, z, near, far);
   FollowMovedMesh(mesh, old_host);
 }
@@ -196,7 +189,7 @@ void TOcTree::OctreeMesh(const std::shared_ptr<TMesh>& mesh, int level, float x,
   OcTree* o = Octree();
   if (!o) return;
   auto* m = static_cast<Mesh*>(GetInstance(mesh));
-  const Entity* old_host = ListedOn(m);
+  const Entity* old_host = HostOf(m);
   commands::OctreeMesh(o, m, level, x, y, z, near, far);
   FollowMovedMesh(mesh, old_host);
 }

@@ -9,25 +9,29 @@
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
+namespace {
+
+// Frees the list's entities front first until it is empty. A free usually takes its entity off
+// the list; one that leaves it there is taken off here, so the loop always ends.
+void FreeEach(std::vector<Entity*>& list) {
+  while (!list.empty()) {
+    Entity* entity = list.front();
+    entity->FreeEntity();
+    if (!list.empty() && list.front() == entity) list.erase(list.begin());
+  }
+}
+
+}  // namespace
+
 void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
   if (entities) {
     // The root itself stays: later creations and render walks need it.
     engine::StartEngine();
-    std::vector<Entity*>& children = root_ent->child_list;
-    while (!children.empty()) {
-      Entity* child = children.front();
-      child->FreeEntity();
-      if (!children.empty() && children.front() == child) children.erase(children.begin());
-    }
+    FreeEach(root_ent->child_list);
     // What is left on entity_list is held out of the tree: a stencil's meshes, a shadow's volume,
     // an octree's blocks, an entity a list removal took off its host. Each goes too, and its free
     // tells whatever holds it. Afterwards no entity that entity_list had is still alive.
-    std::vector<Entity*>& rest = Entity::entity_list;
-    while (!rest.empty()) {
-      Entity* entity = rest.front();
-      entity->FreeEntity();
-      if (!rest.empty() && rest.front() == entity) rest.erase(rest.begin());
-    }
+    FreeEach(Entity::entity_list);
     Entity::animate_list.clear();
     Camera::cam_list.clear();
     ClearCollisions();
