@@ -122,10 +122,10 @@ void Camera::UpdateEntityRender(Entity* entity, Entity* camera_entity) {
   if (mesh == nullptr) return;
   if (mesh->Hidden() || mesh->brush.alpha == 0 || mesh->no_surfs == 0) return;
   mesh->GetBounds();
-  // A sphere that only grazes the view (a value below 1) is culled as well. Particle batches are
-  // never culled: their points move every frame while their bounds stay as first measured.
-  if (dynamic_cast<ParticleBatch*>(mesh) == nullptr &&
-      static_cast<int>(camera->EntityInFrustum(mesh)) == 0)
+  // A sphere that only grazes the view (a value below 1) is culled as well, and so is one whose
+  // place or size is not a number. Particle batches are never culled: their points move every
+  // frame while their bounds stay as first measured.
+  if (dynamic_cast<ParticleBatch*>(mesh) == nullptr && SaturatingCast<int>(camera->EntityInFrustum(mesh)) == 0)
     return;
 
   if (auto* sprite = dynamic_cast<Sprite*>(mesh)) {
