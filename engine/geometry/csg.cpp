@@ -425,8 +425,13 @@ class Occluder {
       const float* c = &corners_[static_cast<size_t>(t) * 9];
       return c[axis] + c[3 + axis] + c[6 + axis];
     };
+    // Ascending, a centre that is not a number after every other, so that the order is strict weak.
+    const auto before = [&](int x, int y) {
+      const float a = centre(x), b = centre(y);
+      return a < b || (std::isnan(b) && !std::isnan(a));
+    };
     std::nth_element(order.begin() + static_cast<long>(begin), order.begin() + static_cast<long>(mid),
-                     order.begin() + static_cast<long>(end), [&](int x, int y) { return centre(x) < centre(y); });
+                     order.begin() + static_cast<long>(end), before);
     n.first = static_cast<int>(nodes_.size());
     n.count = 0;
     nodes_.resize(nodes_.size() + 2);
