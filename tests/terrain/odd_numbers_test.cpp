@@ -1,0 +1,198 @@
+// Numbers that are not finite, or huge, given to the terrains and procedural meshes: every call
+// of a family's table is tried with NaN, both infinities and +-3e38, then a frame is run (update,
+// render, a pick), then the same objects are given their ordinary numbers back and must answer,
+// draw and pick exactly as they did before. None of it may crash, read or write out of bounds,
+// convert out of range, or hang: each step runs under a watchdog that names it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/geometry/picker.h"
+#include "engine/scene/global.h"
+#include "engine/scene/pivot.h"
+#include "engine/terrain/terrain.h"
+#include "render/render_fixture.h"
+#include "support/watchdog.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kOdd[] = {kNaN, kInf, -kInf, 3e38f, -3e38f};
+
+// What a scene shows of itself: named numbers, compared whole.
+using Looks = std::vector<std::pair<std::string, double>>;
+
+std::string Named(const char* what, float v) {
+  std::ostringstream out;
+  out << what << " (" << v << ")";
+  return out.str();
+}
+
+// A table row: a call given the odd value.
+template <class Scene>
+struct Call {
+  const char* what;
+  void (*apply)(Scene& scene, float v);
+};
+
+// Each call with each odd value, then a frame, then the ordinary numbers back: what the scene
+// shows must be what it showed before the first call.
+template <class Scene, size_t N>
+void RunTable(Watchdog& dog, Scene& scene, const Call<Scene> (&calls)[N]) {
+  dog.Step("the first look");
+  const Looks before = scene.Look();
+  for (const Call<Scene>& call : calls)
+    for (float v : kOdd) {
+      const std::string name = Named(call.what, v);
+      SCOPED_TRACE(name);
+      dog.Step(name);
+      call.apply(scene, v);
+      dog.Step(name + ", then a frame");
+      scene.Frame();
+      // A far range below 0 is refused by the projection set-up as it is for ordinary numbers.
+      while (glGetError() != GL_NO_ERROR) {
+      }
+      dog.Step(name + ", then ordinary numbers");
+      scene.Mend();
+      EXPECT_EQ(scene.Look(), before);
+    }
+}
+
+// A pick straight down through (x, z) from y 200: what it hits, and where.
+void LookDown(Looks& looks, const char* name, float x, float z, const Entity* want) {
+  const Entity* hit = Picker::LinePick(x, 200, z, 0, -400, 0, 0);
+  looks.emplace_back(std::string(name) + " hits", hit == want ? 1 : hit == nullptr ? 0 : -1);
+  looks.emplace_back(std::string(name) + " y", hit != nullptr ? Picker::PickedY() : 0);
+}
+
+// A frame: the world updated and drawn, and a pick straight down through (x, z).
+void RunFrame(float pick_x, float pick_z) {
+  Global::UpdateWorld();
+  Global::RenderWorld();
+  Picker::LinePick(pick_x, 200, pick_z, 0, -400, 0, 0);
+}
+
+class OddNumbersTest : public RenderTest {
+ protected:
+  void TearDown() override {
+    Global::ClearCollisions();
+    RenderTest::TearDown();
+    EXPECT_TRUE(Terrain::terrain_list.empty());
+  }
+
+  // A camera looking straight down from (x, y, z) under a pivot at the origin, so that scaling
+  // the pivot moves it.
+  static Camera* DownCamera(Pivot* holder, float x, float y, float z) {
+    Camera* cam = WholeSurfaceCamera();
+    cam->EntityParent(holder, 0);
+    cam->PositionEntity(x, y, z);
+    cam->RotateEntity(-90, 0, 0);
+    return cam;
+  }
+
+  Watchdog dog_{std::chrono::seconds(60)};
+};
+
+}  // namespace
+
+// ---- Height-map terrain ---------------------------------------------------------------------------
+
+namespace {
+
+// A 32-cell terrain holding the plane h = 0.32 x + 0.01 z + 0.5 (stored frame, exact on the
+// shared entries), vertical scale 2, seen from above and pickable.
+struct TerrainScene {
+  static constexpr int kSize = 32;
+  Pivot* holder;
+  Camera* cam;
+  Terrain* t = Terrain::CreateTerrain(kSize);
+
+  static float Plane(int x, int z) { return 0.32f * static_cast<float>(x) + 0.01f * static_cast<float>(z) + 0.5f; }
+
+  TerrainScene(Pivot* h, Camera* c) : holder(h), cam(c) {
+    for (int x = 0; x <= kSize; ++x)
+      for (int z = 0; z <= kSize; ++z) t->ModifyTerrain(x, z, Plane(x, z));
+    t->EntityPickMode(2);
+    Mend();
+  }
+
+  void Frame() const {
+    t->TerrainY(1, 0, -1);
+    RunFrame(10, -10);
+  }
+
+  void Mend() {
+    holder->ScaleEntity(1, 1, 1);
+    cam->PositionEntity(16, 60, -16);
+    cam->CameraRange(1, 1000);
+    t->PositionEntity(0, 0, 0);
+    t->RotateEntity(0, 0, 0);
+    t->ScaleEntity(1, 1, 1);
+    t->size = kSize;
+    t->vsize = 2;
+    t->ModifyTerrain(3, 4, Plane(3, 4));
+    t->UpdateNormals();
+  }
+
+  Looks Look() const {
+    Looks looks;
+    for (auto [x, z] : {std::pair{1.0f, -1.0f}, {3.25f, -4.5f}, {31.5f, -0.5f}, {-5.0f, 40.0f}})
+      looks.emplace_back("TerrainY", t->TerrainY(x, 0, z));
+    looks.emplace_back("TerrainX", t->TerrainX(3, 1, -4));
+    looks.emplace_back("TerrainZ", t->TerrainZ(3, 1, -4));
+    looks.emplace_back("TerrainHeight", t->TerrainHeight(3, 4));
+    Global::UpdateWorld();
+    Global::RenderWorld();
+    looks.emplace_back("triangles drawn", Terrain::tri_count);
+    LookDown(looks, "pick", 10.5f, -12.25f, t);
+    return looks;
+  }
+};
+
+}  // namespace
+
+TEST_F(OddNumbersTest, HeightMapTerrain) {
+  Pivot* holder = Pivot::CreatePivot(nullptr);
+  TerrainScene scene(holder, DownCamera(holder, 16, 60, -16));
+  // The plane's own numbers first, so that "as before" means right.
+  EXPECT_FLOAT_EQ(scene.t->TerrainY(3.25f, 0, -4.5f), 2 * (0.32f * 3.25f + 0.01f * 4.5f + 0.5f));
+  EXPECT_FLOAT_EQ(scene.t->TerrainY(-5, 0, 40), 2 * 0.5f);  // off the grid: its nearest edge
+
+  using S = TerrainScene;
+  const Call<S> calls[] = {
+      {"TerrainY at x", [](S& s, float v) { s.t->TerrainY(v, 0, -1); }},
+      {"TerrainY at y", [](S& s, float v) { s.t->TerrainY(1, v, -1); }},
+      {"TerrainY at z", [](S& s, float v) { s.t->TerrainY(1, 0, v); }},
+      {"TerrainX and TerrainZ", [](S& s, float v) {
+         s.t->TerrainX(v, v, v);
+         s.t->TerrainZ(v, v, v);
+       }},
+      {"terrain placed at x", [](S& s, float v) { s.t->PositionEntity(v, 0, 0); }},
+      {"terrain placed at z", [](S& s, float v) { s.t->PositionEntity(0, 0, v); }},
+      {"terrain turned", [](S& s, float v) { s.t->RotateEntity(v, 0, 0); }},
+      {"terrain scaled", [](S& s, float v) { s.t->ScaleEntity(v, 1, 1); }},
+      {"ModifyTerrain", [](S& s, float v) {
+         s.t->ModifyTerrain(3, 4, v);
+         s.t->UpdateNormals();
+       }},
+      {"vertical scale", [](S& s, float v) { s.t->vsize = v; }},
+      {"size written", [](S& s, float v) { s.t->size = v; }},
+      {"camera placed at x", [](S& s, float v) { s.cam->PositionEntity(v, 60, -16); }},
+      {"camera's parent scaled", [](S& s, float v) { s.holder->ScaleEntity(v, v, v); }},
+      {"drawsub with a corner at x", [](S& s, float v) {
+         const float p1[3] = {v, 0, 32}, p2[3] = {32, 0, 32}, p3[3] = {32, 0, 0};
+         s.t->eyepoint = s.cam;
+         s.t->drawsub(0, p1, p2, p3);
+       }},
+      {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, -10, 0, -400, 0, 0); }},
+      {"pick along y", [](S&, float v) { Picker::LinePick(10, 200, -10, 0, v, 0, 0); }},
+  };
+  RunTable(dog_, scene, calls);
+}
