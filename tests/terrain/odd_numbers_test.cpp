@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "engine/geometry/picker.h"
+#include "engine/geometry/surface.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
+#include "engine/terrain/blob.h"
+#include "engine/terrain/fluid.h"
 #include "engine/terrain/terrain.h"
 #include "render/render_fixture.h"
 #include "support/watchdog.h"
@@ -40,6 +43,10 @@ template <class Scene>
 struct Call {
   const char* what;
   void (*apply)(Scene& scene, float v);
+  // The call leaves finite values in what the scene carries from draw to draw (a fluid's face
+  // caches), as an ordinary number does: after a finite value the next calls are compared with
+  // a new first look.
+  bool carried = false;
 };
 
 // Each call with each odd value, then a frame, then the ordinary numbers back: what the scene
@@ -47,7 +54,7 @@ struct Call {
 template <class Scene, size_t N>
 void RunTable(Watchdog& dog, Scene& scene, const Call<Scene> (&calls)[N]) {
   dog.Step("the first look");
-  const Looks before = scene.Look();
+  Looks before = scene.Look();
   for (const Call<Scene>& call : calls)
     for (float v : kOdd) {
       const std::string name = Named(call.what, v);
@@ -61,6 +68,11 @@ void RunTable(Watchdog& dog, Scene& scene, const Call<Scene> (&calls)[N]) {
       }
       dog.Step(name + ", then ordinary numbers");
       scene.Mend();
+      if (call.carried && std::isfinite(v)) {
+        scene.Look();  // the first draw after the call may still read what it left
+        before = scene.Look();
+        continue;
+      }
       EXPECT_EQ(scene.Look(), before);
     }
 }
@@ -193,6 +205,91 @@ TEST_F(OddNumbersTest, HeightMapTerrain) {
        }},
       {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, -10, 0, -400, 0, 0); }},
       {"pick along y", [](S&, float v) { Picker::LinePick(10, 200, -10, 0, v, 0, 0); }},
+  };
+  RunTable(dog_, scene, calls);
+}
+
+// ---- Iso-surfaces --------------------------------------------------------------------------------
+
+namespace {
+
+float Slab(float, float y, float) { return 1 - std::fabs(y + 3); }
+
+// Three fluids in front of a camera looking along +z: one blob, a given function (a slab below
+// the eye) and a 5 x 5 x 5 array with a single 1 in its middle.
+struct FluidScene {
+  Pivot* holder;
+  Camera* cam;
+  Fluid* blobs = Fluid::CreateFluid();
+  Blob* blob = Blob::CreateBlob(blobs, 2);
+  Blob* extra = nullptr;
+  Fluid* function = Fluid::CreateFluid();
+  Fluid* array = Fluid::CreateFluid();
+  std::vector<float> data = std::vector<float>(125, 0.0f);
+
+  FluidScene(Pivot* h, Camera* c) : holder(h), cam(c) {
+    function->FluidFunction(&Slab);
+    data[2 + 5 * (2 + 5 * 2)] = 1;
+    array->FluidArray(data.data(), 5, 5, 5);
+    Mend();
+  }
+
+  // The render walk culls what a camera that is not finite would see, so each fluid is also
+  // polygonised for the camera directly.
+  void Frame() const {
+    RunFrame(0, 10);
+    for (Fluid* f : {blobs, function, array}) f->Polygonise(*cam);
+  }
+
+  void Mend() {
+    holder->ScaleEntity(1, 1, 1);
+    cam->PositionEntity(0, 0, 0);
+    cam->CameraRange(1, 40);
+    blob->PositionEntity(0, 0, 8);
+    if (extra != nullptr) extra->FreeEntity();
+    extra = nullptr;
+    for (Fluid* f : {blobs, function, array}) {
+      f->threshold = 0.5f;
+      f->ScaleEntity(1, 1, 1);
+    }
+    array->PositionEntity(-2, -2, 10);
+    data[2 + 5 * (2 + 5 * 2)] = 1;
+  }
+
+  Looks Look() const {
+    Global::UpdateWorld();
+    Global::RenderWorld();
+    Looks looks;
+    for (auto [name, f] : {std::pair{"blob", blobs}, {"function", function}, {"array", array}})
+      looks.emplace_back(std::string(name) + " triangles", f->surf_list[0]->no_verts / 3);
+    return looks;
+  }
+};
+
+}  // namespace
+
+TEST_F(OddNumbersTest, Fluids) {
+  Pivot* holder = Pivot::CreatePivot(nullptr);
+  Camera* cam = WholeSurfaceCamera();
+  cam->EntityParent(holder, 0);
+  FluidScene scene(holder, cam);
+  for (const auto& [name, triangles] : scene.Look()) EXPECT_GT(triangles, 0) << name;
+
+  using S = FluidScene;
+  const Call<S> calls[] = {
+      {"camera placed at x", [](S& s, float v) { s.cam->PositionEntity(v, 0, 0); }},
+      {"camera placed at z", [](S& s, float v) { s.cam->PositionEntity(0, 0, v); }},
+      {"camera's parent scaled", [](S& s, float v) { s.holder->ScaleEntity(v, v, v); }, true},
+      {"camera's far range", [](S& s, float v) { s.cam->CameraRange(1, v); }, true},
+      {"threshold", [](S& s, float v) { s.blobs->threshold = s.function->threshold = s.array->threshold = v; }},
+      {"blob placed at x", [](S& s, float v) { s.blob->PositionEntity(v, 0, 8); }},
+      {"blob of that charge", [](S& s, float v) { (s.extra = Blob::CreateBlob(s.blobs, v))->PositionEntity(1, 0, 8); },
+       true},
+      {"fluids scaled", [](S& s, float v) {
+         for (Fluid* f : {s.blobs, s.function, s.array}) f->ScaleEntity(v, v, v);
+       }},
+      {"array placed at x", [](S& s, float v) { s.array->PositionEntity(v, -2, 10); }},
+      {"array value", [](S& s, float v) { s.data[2 + 5 * (2 + 5 * 2)] = v; }},
   };
   RunTable(dog_, scene, calls);
 }
