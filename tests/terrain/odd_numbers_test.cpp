@@ -13,12 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/commands/commands.h"
+#include "engine/geometry/mesh.h"
 #include "engine/geometry/picker.h"
 #include "engine/geometry/surface.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 #include "engine/terrain/blob.h"
 #include "engine/terrain/fluid.h"
+#include "engine/terrain/geosphere.h"
+#include "engine/terrain/octree.h"
 #include "engine/terrain/terrain.h"
 #include "render/render_fixture.h"
 #include "support/watchdog.h"
@@ -290,6 +294,169 @@ TEST_F(OddNumbersTest, Fluids) {
        }},
       {"array placed at x", [](S& s, float v) { s.array->PositionEntity(v, -2, 10); }},
       {"array value", [](S& s, float v) { s.data[2 + 5 * (2 + 5 * 2)] = v; }},
+  };
+  RunTable(dog_, scene, calls);
+}
+
+// ---- Octree --------------------------------------------------------------------------------------
+
+namespace {
+
+// An octree of half extents 100 seen from above, with a cube block filling the level-2 cell from
+// 0 to 50 on every axis and a cube instance at (-50, 0, -50); a call may attach one more block.
+struct OctreeScene {
+  Pivot* holder;
+  Camera* cam;
+  OcTree* tree = OcTree::CreateOcTree(100, 100, 100);
+  Mesh* block = Mesh::CreateCube();
+  Mesh* instance = Mesh::CreateCube();
+  Mesh* extra = nullptr;
+
+  OctreeScene(Pivot* h, Camera* c) : holder(h), cam(c) {
+    tree->EntityPickMode(2);
+    tree->OctreeBlock(block, 2, 10, 10, 10, 0, 1000);
+    instance->PositionEntity(-50, 0, -50);
+    instance->ScaleEntity(10, 10, 10);
+    tree->OctreeMesh(instance, 1, -50, 0, -50, 0, 1000);
+    Mend();
+  }
+  ~OctreeScene() { block->FreeEntity(); }
+
+  void Frame() const { RunFrame(20, 20); }
+
+  // A block attached by the call, at level 3 around (60, 60, 60) unless the call says otherwise.
+  Mesh* Extra() { return extra = Mesh::CreateCube(); }
+
+  void Mend() {
+    holder->ScaleEntity(1, 1, 1);
+    cam->PositionEntity(0, 400, 0);
+    cam->CameraRange(1, 1000);
+    tree->PositionEntity(0, 0, 0);
+    tree->ScaleEntity(1, 1, 1);
+    if (extra != nullptr) extra->FreeEntity();
+    extra = nullptr;
+  }
+
+  Looks Look() const {
+    Global::UpdateWorld();
+    Global::RenderWorld();
+    Looks looks;
+    looks.emplace_back("render list", static_cast<double>(Camera::render_list.size()));
+    LookDown(looks, "pick on the block", 20, 20, tree);
+    LookDown(looks, "pick beside it", 70, 70, nullptr);
+    return looks;
+  }
+};
+
+}  // namespace
+
+TEST_F(OddNumbersTest, Octree) {
+  Pivot* holder = Pivot::CreatePivot(nullptr);
+  OctreeScene scene(holder, DownCamera(holder, 0, 400, 0));
+  const Looks first = scene.Look();
+  EXPECT_EQ(first[0].second, 1);   // the instance is listed; the opaque block is drawn at once
+  ASSERT_EQ(first[1].second, 1);   // the block is hit
+  EXPECT_EQ(first[2].second, 50);  // on its top
+
+  using S = OctreeScene;
+  const Call<S> calls[] = {
+      {"OctreeBlock at x", [](S& s, float v) { s.tree->OctreeBlock(s.Extra(), 3, v, 60, 60, 0, 1000); }},
+      {"OctreeBlock at y", [](S& s, float v) { s.tree->OctreeBlock(s.Extra(), 3, 60, v, 60, 0, 1000); }},
+      {"OctreeBlock at z", [](S& s, float v) { s.tree->OctreeBlock(s.Extra(), 3, 60, 60, v, 0, 1000); }},
+      {"OctreeBlock near", [](S& s, float v) { s.tree->OctreeBlock(s.Extra(), 3, 60, 60, 60, v, 1000); }},
+      {"OctreeBlock far", [](S& s, float v) { s.tree->OctreeBlock(s.Extra(), 3, 60, 60, 60, 0, v); }},
+      {"OctreeBlock at x, deepest level", [](S& s, float v) {
+         s.tree->OctreeBlock(s.Extra(), std::numeric_limits<int>::max(), v, 60, 60, 0, 1000);
+       }},
+      {"OctreeMesh at x", [](S& s, float v) { s.tree->OctreeMesh(s.Extra(), 3, v, 60, 60, 0, 1000); }},
+      {"OctreeMesh near", [](S& s, float v) { s.tree->OctreeMesh(s.Extra(), 3, 60, 60, 60, v, 1000); }},
+      {"OctreeMesh far", [](S& s, float v) { s.tree->OctreeMesh(s.Extra(), 3, 60, 60, 60, 0, v); }},
+      {"octree placed at x", [](S& s, float v) { s.tree->PositionEntity(v, 0, 0); }},
+      {"octree scaled", [](S& s, float v) { s.tree->ScaleEntity(v, v, v); }},
+      {"camera placed at x", [](S& s, float v) { s.cam->PositionEntity(v, 400, 0); }},
+      {"camera's parent scaled", [](S& s, float v) { s.holder->ScaleEntity(v, v, v); }},
+      {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, 20, 0, -400, 0, 0); }},
+      {"another octree of that width", [](S& s, float v) {
+         OcTree* other = OcTree::CreateOcTree(v, 100, 100);
+         other->EntityPickMode(2);
+         other->OctreeBlock(s.Extra(), 2, 10, 10, 10, 0, 1000);
+         RunFrame(20, 20);
+         other->FreeEntity();
+       }},
+      {"another octree of that depth, deepest level", [](S& s, float v) {
+         OcTree* other = OcTree::CreateOcTree(100, 100, v);
+         other->EntityPickMode(2);
+         other->OctreeBlock(s.Extra(), std::numeric_limits<int>::max(), 10, 10, 10, 0, 1000);
+         RunFrame(20, 20);
+         other->FreeEntity();
+       }},
+  };
+  RunTable(dog_, scene, calls);
+}
+
+// ---- Geosphere -----------------------------------------------------------------------------------
+
+namespace {
+
+// A geosphere of size 32 (radius 16) seen from 60 above, pickable.
+struct GeosphereScene {
+  Pivot* holder;
+  Camera* cam;
+  Geosphere* g = Geosphere::CreateGeosphere(32);
+
+  GeosphereScene(Pivot* h, Camera* c) : holder(h), cam(c) {
+    g->EntityPickMode(2);
+    Mend();
+  }
+
+  void Frame() const { RunFrame(1, 2); }
+
+  void Mend() {
+    holder->ScaleEntity(1, 1, 1);
+    cam->PositionEntity(0, 60, 0);
+    g->PositionEntity(0, 0, 0);
+    g->RotateEntity(0, 0, 0);
+    g->ScaleEntity(1, 1, 1);
+    g->size = 16;
+    commands::GeosphereHeight(g, 0.05f);
+    std::fill(g->height.begin(), g->height.end(), 0.0f);
+  }
+
+  Looks Look() const {
+    Global::UpdateWorld();
+    Global::RenderWorld();
+    Looks looks;
+    looks.emplace_back("triangles drawn", Terrain::tri_count);
+    LookDown(looks, "pick", 1, 2, g);
+    return looks;
+  }
+};
+
+}  // namespace
+
+TEST_F(OddNumbersTest, Geosphere) {
+  Pivot* holder = Pivot::CreatePivot(nullptr);
+  GeosphereScene scene(holder, DownCamera(holder, 0, 60, 0));
+  const Looks first = scene.Look();
+  EXPECT_GT(first[0].second, 8);
+  ASSERT_EQ(first[1].second, 1);
+  EXPECT_NEAR(first[2].second, std::sqrt(16.0 * 16 - 5), 0.5);
+
+  using S = GeosphereScene;
+  const Call<S> calls[] = {
+      {"ModifyGeosphere", [](S& s, float v) {
+         s.g->ModifyGeosphere(8, 8, v);
+         s.g->ModifyGeosphere(3, 5, v);
+       }},
+      {"GeosphereHeight", [](S& s, float v) { commands::GeosphereHeight(s.g, v); }},
+      {"size written", [](S& s, float v) { s.g->size = v; }},
+      {"geosphere placed at x", [](S& s, float v) { s.g->PositionEntity(v, 0, 0); }},
+      {"geosphere turned", [](S& s, float v) { s.g->RotateEntity(v, 0, 0); }},
+      {"geosphere scaled", [](S& s, float v) { s.g->ScaleEntity(v, v, v); }},
+      {"camera placed at x", [](S& s, float v) { s.cam->PositionEntity(v, 60, 0); }},
+      {"camera's parent scaled", [](S& s, float v) { s.holder->ScaleEntity(v, v, v); }},
+      {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, 2, 0, -400, 0, 0); }},
+      {"pick along y", [](S&, float v) { Picker::LinePick(1, 200, 2, 0, v, 0, 0); }},
   };
   RunTable(dog_, scene, calls);
 }
