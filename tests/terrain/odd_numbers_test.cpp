@@ -36,6 +36,13 @@ constexpr float kOdd[] = {kNaN, kInf, -kInf, 3e38f, -3e38f};
 // What a scene shows of itself: named numbers, compared whole.
 using Looks = std::vector<std::pair<std::string, double>>;
 
+double At(const Looks& looks, const std::string& name) {
+  for (const auto& [n, v] : looks)
+    if (n == name) return v;
+  ADD_FAILURE() << "no look named " << name;
+  return 0;
+}
+
 std::string Named(const char* what, float v) {
   std::ostringstream out;
   out << what << " (" << v << ")";
@@ -88,6 +95,32 @@ void LookDown(Looks& looks, const char* name, float x, float z, const Entity* wa
   looks.emplace_back(std::string(name) + " y", hit != nullptr ? Picker::PickedY() : 0);
 }
 
+// A sphere of radius 1 that collides with entities of type 2 (sliding), dropped from (x, y, z)
+// in each look and frame: where it comes to rest.
+struct Mover {
+  Pivot* p = Pivot::CreatePivot(nullptr);
+  float x, y, z, drop;
+
+  Mover(float at_x, float at_y, float at_z, float by) : x(at_x), y(at_y), z(at_z), drop(by) {
+    p->EntityType(1);
+    Global::Collisions(1, 2, 2, 2);
+    Mend();
+  }
+  void Mend() {
+    p->EntityRadius(1, 1);
+    p->PositionEntity(x, y, z, 1);
+    p->ResetEntity();
+  }
+  void Fall() const { p->TranslateEntity(0, -drop, 0, 1); }
+  void Drop(Looks& looks) {
+    Fall();
+    Global::UpdateWorld();
+    looks.emplace_back("mover x", p->EntityX(1));
+    looks.emplace_back("mover y", p->EntityY(1));
+    looks.emplace_back("mover z", p->EntityZ(1));
+  }
+};
+
 // A frame: the world updated and drawn, and a pick straight down through (x, z).
 void RunFrame(float pick_x, float pick_z) {
   Global::UpdateWorld();
@@ -129,6 +162,7 @@ struct TerrainScene {
   Pivot* holder;
   Camera* cam;
   Terrain* t = Terrain::CreateTerrain(kSize);
+  Mover mover{10.5f, 12, -12.25f, 4};
 
   static float Plane(int x, int z) { return 0.32f * static_cast<float>(x) + 0.01f * static_cast<float>(z) + 0.5f; }
 
@@ -136,11 +170,13 @@ struct TerrainScene {
     for (int x = 0; x <= kSize; ++x)
       for (int z = 0; z <= kSize; ++z) t->ModifyTerrain(x, z, Plane(x, z));
     t->EntityPickMode(2);
+    t->EntityType(2);
     Mend();
   }
 
-  void Frame() const {
+  void Frame() {
     t->TerrainY(1, 0, -1);
+    mover.Fall();
     RunFrame(10, -10);
   }
 
@@ -155,19 +191,21 @@ struct TerrainScene {
     t->vsize = 2;
     t->ModifyTerrain(3, 4, Plane(3, 4));
     t->UpdateNormals();
+    mover.Mend();
   }
 
-  Looks Look() const {
+  Looks Look() {
     Looks looks;
     for (auto [x, z] : {std::pair{1.0f, -1.0f}, {3.25f, -4.5f}, {31.5f, -0.5f}, {-5.0f, 40.0f}})
       looks.emplace_back("TerrainY", t->TerrainY(x, 0, z));
     looks.emplace_back("TerrainX", t->TerrainX(3, 1, -4));
     looks.emplace_back("TerrainZ", t->TerrainZ(3, 1, -4));
     looks.emplace_back("TerrainHeight", t->TerrainHeight(3, 4));
-    Global::UpdateWorld();
+    mover.Drop(looks);
     Global::RenderWorld();
     looks.emplace_back("triangles drawn", Terrain::tri_count);
     LookDown(looks, "pick", 10.5f, -12.25f, t);
+    mover.Mend();
     return looks;
   }
 };
@@ -178,8 +216,14 @@ TEST_F(OddNumbersTest, HeightMapTerrain) {
   Pivot* holder = Pivot::CreatePivot(nullptr);
   TerrainScene scene(holder, DownCamera(holder, 16, 60, -16));
   // The plane's own numbers first, so that "as before" means right.
+  const Looks first = scene.Look();
   EXPECT_FLOAT_EQ(scene.t->TerrainY(3.25f, 0, -4.5f), 2 * (0.32f * 3.25f + 0.01f * 4.5f + 0.5f));
   EXPECT_FLOAT_EQ(scene.t->TerrainY(-5, 0, 40), 2 * 0.5f);  // off the grid: its nearest edge
+  EXPECT_EQ(At(first, "pick hits"), 1);
+  EXPECT_NEAR(At(first, "pick y"), 2 * (0.32f * 10.5f + 0.01f * 12.25f + 0.5f), 1e-3);
+  // The mover rests 1 from the plane, its slope 0.64 across x and 0.02 across z.
+  const double plane = 2 * (0.32 * At(first, "mover x") - 0.01 * At(first, "mover z") + 0.5);
+  EXPECT_NEAR(At(first, "mover y") - plane, std::sqrt(1 + 0.64 * 0.64 + 0.02 * 0.02), 0.01);
 
   using S = TerrainScene;
   const Call<S> calls[] = {
@@ -209,6 +253,8 @@ TEST_F(OddNumbersTest, HeightMapTerrain) {
        }},
       {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, -10, 0, -400, 0, 0); }},
       {"pick along y", [](S&, float v) { Picker::LinePick(10, 200, -10, 0, v, 0, 0); }},
+      {"mover placed at x", [](S& s, float v) { s.mover.p->PositionEntity(v, 20, -12, 1); }},
+      {"mover of that radius", [](S& s, float v) { s.mover.p->EntityRadius(v, v); }},
   };
   RunTable(dog_, scene, calls);
 }
@@ -311,9 +357,11 @@ struct OctreeScene {
   Mesh* block = Mesh::CreateCube();
   Mesh* instance = Mesh::CreateCube();
   Mesh* extra = nullptr;
+  Mover mover{20, 80, 20, 40};
 
   OctreeScene(Pivot* h, Camera* c) : holder(h), cam(c) {
     tree->EntityPickMode(2);
+    tree->EntityType(2);
     tree->OctreeBlock(block, 2, 10, 10, 10, 0, 1000);
     instance->PositionEntity(-50, 0, -50);
     instance->ScaleEntity(10, 10, 10);
@@ -322,7 +370,10 @@ struct OctreeScene {
   }
   ~OctreeScene() { block->FreeEntity(); }
 
-  void Frame() const { RunFrame(20, 20); }
+  void Frame() {
+    mover.Fall();
+    RunFrame(20, 20);
+  }
 
   // A block attached by the call, at level 3 around (60, 60, 60) unless the call says otherwise.
   Mesh* Extra() { return extra = Mesh::CreateCube(); }
@@ -335,15 +386,17 @@ struct OctreeScene {
     tree->ScaleEntity(1, 1, 1);
     if (extra != nullptr) extra->FreeEntity();
     extra = nullptr;
+    mover.Mend();
   }
 
-  Looks Look() const {
-    Global::UpdateWorld();
-    Global::RenderWorld();
+  Looks Look() {
     Looks looks;
+    Global::RenderWorld();
     looks.emplace_back("render list", static_cast<double>(Camera::render_list.size()));
     LookDown(looks, "pick on the block", 20, 20, tree);
     LookDown(looks, "pick beside it", 70, 70, nullptr);
+    mover.Drop(looks);
+    mover.Mend();
     return looks;
   }
 };
@@ -354,9 +407,10 @@ TEST_F(OddNumbersTest, Octree) {
   Pivot* holder = Pivot::CreatePivot(nullptr);
   OctreeScene scene(holder, DownCamera(holder, 0, 400, 0));
   const Looks first = scene.Look();
-  EXPECT_EQ(first[0].second, 1);   // the instance is listed; the opaque block is drawn at once
-  ASSERT_EQ(first[1].second, 1);   // the block is hit
-  EXPECT_EQ(first[2].second, 50);  // on its top
+  EXPECT_EQ(At(first, "render list"), 1);  // the instance; the opaque block is drawn at once
+  EXPECT_EQ(At(first, "pick on the block hits"), 1);
+  EXPECT_EQ(At(first, "pick on the block y"), 50);  // on its top
+  EXPECT_NEAR(At(first, "mover y"), 51, 0.01);
 
   using S = OctreeScene;
   const Call<S> calls[] = {
@@ -376,6 +430,8 @@ TEST_F(OddNumbersTest, Octree) {
       {"camera placed at x", [](S& s, float v) { s.cam->PositionEntity(v, 400, 0); }},
       {"camera's parent scaled", [](S& s, float v) { s.holder->ScaleEntity(v, v, v); }},
       {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, 20, 0, -400, 0, 0); }},
+      {"mover placed at x", [](S& s, float v) { s.mover.p->PositionEntity(v, 80, 20, 1); }},
+      {"mover of that radius", [](S& s, float v) { s.mover.p->EntityRadius(v, v); }},
       {"another octree of that width", [](S& s, float v) {
          OcTree* other = OcTree::CreateOcTree(v, 100, 100);
          other->EntityPickMode(2);
@@ -403,13 +459,18 @@ struct GeosphereScene {
   Pivot* holder;
   Camera* cam;
   Geosphere* g = Geosphere::CreateGeosphere(32);
+  Mover mover{1, 30, 2, 40};
 
   GeosphereScene(Pivot* h, Camera* c) : holder(h), cam(c) {
     g->EntityPickMode(2);
+    g->EntityType(2);
     Mend();
   }
 
-  void Frame() const { RunFrame(1, 2); }
+  void Frame() {
+    mover.Fall();
+    RunFrame(1, 2);
+  }
 
   void Mend() {
     holder->ScaleEntity(1, 1, 1);
@@ -420,14 +481,16 @@ struct GeosphereScene {
     g->size = 16;
     commands::GeosphereHeight(g, 0.05f);
     std::fill(g->height.begin(), g->height.end(), 0.0f);
+    mover.Mend();
   }
 
-  Looks Look() const {
-    Global::UpdateWorld();
-    Global::RenderWorld();
+  Looks Look() {
     Looks looks;
+    Global::RenderWorld();
     looks.emplace_back("triangles drawn", Terrain::tri_count);
     LookDown(looks, "pick", 1, 2, g);
+    mover.Drop(looks);
+    mover.Mend();
     return looks;
   }
 };
@@ -438,9 +501,10 @@ TEST_F(OddNumbersTest, Geosphere) {
   Pivot* holder = Pivot::CreatePivot(nullptr);
   GeosphereScene scene(holder, DownCamera(holder, 0, 60, 0));
   const Looks first = scene.Look();
-  EXPECT_GT(first[0].second, 8);
-  ASSERT_EQ(first[1].second, 1);
-  EXPECT_NEAR(first[2].second, std::sqrt(16.0 * 16 - 5), 0.5);
+  EXPECT_GT(At(first, "triangles drawn"), 8);
+  EXPECT_EQ(At(first, "pick hits"), 1);
+  EXPECT_NEAR(At(first, "pick y"), std::sqrt(16.0 * 16 - 5), 0.5);
+  EXPECT_GT(At(first, "mover y"), 16);
 
   using S = GeosphereScene;
   const Call<S> calls[] = {
@@ -457,6 +521,8 @@ TEST_F(OddNumbersTest, Geosphere) {
       {"camera's parent scaled", [](S& s, float v) { s.holder->ScaleEntity(v, v, v); }},
       {"pick from x", [](S&, float v) { Picker::LinePick(v, 200, 2, 0, -400, 0, 0); }},
       {"pick along y", [](S&, float v) { Picker::LinePick(1, 200, 2, 0, v, 0, 0); }},
+      {"mover placed at x", [](S& s, float v) { s.mover.p->PositionEntity(v, 30, 2, 1); }},
+      {"mover of that radius", [](S& s, float v) { s.mover.p->EntityRadius(v, v); }},
   };
   RunTable(dog_, scene, calls);
 }
