@@ -626,7 +626,8 @@ class ObjectModelTest : public GLTest {
   // ---- Non-finite numbers --------------------------------------------------------------------
 
   // A rigid body whose four points hang below the body itself: each update builds the body from
-  // points that follow it, so it runs away, to infinity and then NaN within some sixty updates.
+  // points that follow it, so it runs away, to infinity and then NaN, mostly within 60 to 150
+  // updates.
   std::shared_ptr<TEntity> NewHangingBody() {
     std::shared_ptr<TEntity> body = Chance(2) ? std::static_pointer_cast<TEntity>(Keep(api::CreatePivot(Any())))
                                               : std::static_pointer_cast<TEntity>(NewMesh());
@@ -641,12 +642,13 @@ class ObjectModelTest : public GLTest {
     hanging_.push_back(body);
     return body;
   }
-  // A hanging body (perhaps gone), or any entity when there is none.
+  // A hanging body (perhaps gone); now and then, or when there is none, any entity.
   std::shared_ptr<TEntity> Hanging() { return hanging_.empty() || Chance(6) ? Any() : From(hanging_); }
 
   std::shared_ptr<TTerrain> NewTerrain(const std::shared_ptr<TEntity>& parent) {
     // A few at a time: they are not on the entity list that keeps the world small.
-    const auto grids = std::ranges::count_if(Terrain::terrain_list, [](Terrain* t) { return !dynamic_cast<OcTree*>(t); });
+    const auto grids =
+        std::ranges::count_if(Terrain::terrain_list, [](Terrain* t) { return !dynamic_cast<OcTree*>(t); });
     if (grids >= 4) return Any<TTerrain>();
     if (Chance(3)) return Keep(api::CreateGeosphere(16 << Pick(2), parent));
     return Keep(api::CreateTerrain(8 << Pick(2), parent));
@@ -807,10 +809,11 @@ class ObjectModelTest : public GLTest {
         return "vertex numbers";
       case 3:
         if (auto w = Any()) {
-          switch (Pick(3)) {
-            case 0: api::SetAnimTime(w, Value(-2, 40)); break;
-            case 1: api::SetAnimKey(w, Value(0, 40), Pick(2), Pick(2), Pick(2)); break;
-            default: api::Animate(w, Pick(4), Value(-2, 2), 0, Pick(10)); break;
+          switch (Pick(4)) {
+            case 0: api::AddAnimSeq(w, 1 + Pick(40)); break;  // room for the keys below
+            case 1: api::SetAnimTime(w, Value(-2, 40), Pick(2)); break;
+            case 2: api::SetAnimKey(w, Value(0, 40), Pick(2), Pick(2), Pick(2)); break;
+            default: api::Animate(w, Pick(4), Value(-2, 2), Pick(2), Pick(10)); break;
           }
         }
         return "animation numbers";
