@@ -15,6 +15,7 @@
 #include "engine/scene/file.h"
 #include "engine/scene/global.h"
 #include "engine/scene/log.h"
+#include "engine/scene/maths.h"
 
 constinit std::vector<Terrain*> Terrain::terrain_list{};
 constinit int Terrain::tri_count = 0;
@@ -238,8 +239,9 @@ float Terrain::TerrainY(float x, float y, float z) const {
   TFormPoint(x, y, z, nullptr, this);
   const float gx = std::clamp(tformed_x, 0.0f, static_cast<float>(s));
   const float gz = std::clamp(-tformed_z, 0.0f, static_cast<float>(s));
-  const int x0 = std::min(static_cast<int>(gx), s - 1);
-  const int z0 = std::min(static_cast<int>(gz), s - 1);
+  // std::clamp passes NaN through: the conversion gives cell 0 for it.
+  const int x0 = std::min(SaturatingCast<int>(gx), s - 1);
+  const int z0 = std::min(SaturatingCast<int>(gz), s - 1);
   const float fx = gx - x0, fz = gz - z0;
   const size_t k = static_cast<size_t>(x0) * s + z0;
   const float h00 = height[k], h01 = height[k + 1], h10 = height[k + s], h11 = height[k + s + 1];
