@@ -17,6 +17,7 @@
 #include "binding/texture.h"
 #include "engine/commands/field_access.h"
 #include "engine/commands/glue.h"
+#include "engine/scene/maths.h"
 #include "framework/input.h"
 
 namespace {
@@ -52,6 +53,10 @@ Entity* ChosenEngineEntity(Entity* root, int index) {
   int counter = 0;
   return commands::GetChildFromAll(root, index, &counter, nullptr);
 }
+
+// A projected coordinate as a text position: truncated, held to +-2^30 so that the text's
+// placement in window coordinates cannot overflow (NaN gives the low end).
+int TextPosition(float projected) { return ClampedIndex(projected, -(1 << 30), 1 << 30); }
 
 // An overlay mesh is live unless a world clear has freed it.
 bool Made(const std::shared_ptr<TMesh>& mesh) { return mesh && mesh->instance; }
@@ -216,9 +221,9 @@ void TDebug::UpdateMarker(const std::shared_ptr<TEntity>& entity, const std::sha
   float centre[3] = {position[0], position[1], position[2]};
   if (TMesh* mesh = MeshOf(entity)) BoundsCentre(*mesh, centre);
   camera->CameraProject(centre[0], centre[1], centre[2]);
-  Text(static_cast<int>(TCamera::ProjectedX()), static_cast<int>(TCamera::ProjectedY()), "X");
+  Text(TextPosition(TCamera::ProjectedX()), TextPosition(TCamera::ProjectedY()), "X");
   camera->CameraProject(position[0], position[1], position[2]);
-  Text(static_cast<int>(TCamera::ProjectedX()), static_cast<int>(TCamera::ProjectedY()), "O");
+  Text(TextPosition(TCamera::ProjectedX()), TextPosition(TCamera::ProjectedY()), "O");
 }
 
 // ---- Pages -------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "engine/scene/entity.h"
 #include "engine/scene/file.h"
 #include "engine/scene/matrix.h"
+#include "engine/scene/maths.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ void T3DS::ParseFaceMatList(TSurface& surface, Cursor& body) {
   const auto shine = materialshinemap.find(name);
   const auto layer = materiallayermap.find(name);
   if (texture != materialmap.end() && texture->second) {
-    const int frame = layer != materiallayermap.end() && !layer->second.empty() ? static_cast<int>(layer->second[0]) : 0;
+    const int frame = layer != materiallayermap.end() && !layer->second.empty() ? SaturatingCast<int>(layer->second[0]) : 0;
     brush->BrushTexture(texture->second, frame, 0);
     brush->BrushColor(255, 255, 255);
   } else if (colour != materialcolormap.end()) {

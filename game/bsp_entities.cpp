@@ -3,10 +3,10 @@
 // string functions.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/scene/maths.h"
 #include "framework/bank.h"
 #include "framework/maths.h"
 #include "framework/runtime.h"
@@ -130,13 +130,8 @@ float ValueFloat(const std::string& key, const std::string& text) {
 int ValueInt(const std::string& key, const std::string& text) { return StringToInt(TBSP::GetSingleValue(key, text)); }
 
 // A colour channel: the integer part of a whole number, held to the int range, since a hostile
-// value (or one too long for a float) would not fit.
-int ChannelValue(float whole) {
-  if (std::isnan(whole)) return 0;
-  if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (whole <= -2147483648.0f) return std::numeric_limits<int>::min();
-  return static_cast<int>(whole);
-}
+// value (or one too long for a float) would not fit; NaN gives 0.
+int ChannelValue(float whole) { return SaturatingCast<int>(whole); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "binding/api.h"
+#include "engine/scene/maths.h"
 #include "framework/audio.h"
 #include "framework/graphics.h"
 #include "framework/input.h"
@@ -33,7 +34,7 @@ void ReadKeys(GameState& g) {
   }
 }
 
-int Frame(float anim) { return static_cast<int>(std::trunc(anim)); }
+int Frame(float anim) { return SaturatingCast<int>(anim); }
 
 // Steps 4 to 6: flame animation, and the flame sounds by distance.
 void AnimateFlames(GameState& g) {
@@ -159,6 +160,10 @@ void CullProps(GameState& g) {
   }
 }
 
+// The column or row of the cell a coordinate lies in, trunc(|coordinate| / kCellSize): held to
+// the int range, -1 for NaN.
+int CellNumber(float coordinate) { return SaturatingCast<int>(std::fabs(coordinate / kCellSize), -1); }
+
 void CountFrame(GameState& g) {
   ++g.frames_this_second;
   const int now = Clock();
@@ -174,15 +179,15 @@ void CountFrame(GameState& g) {
 
 // Step 18: six lines of white text over the picture.
 void DrawStatus(GameState& g) {
-  const int cell_x = static_cast<int>(std::fabs(api::EntityX(g.game_camera, 0) / kCellSize));
-  const int cell_z = static_cast<int>(std::fabs(api::EntityZ(g.game_camera, 0) / kCellSize));
+  const int cell_x = CellNumber(api::EntityX(g.game_camera, 0));
+  const int cell_z = CellNumber(api::EntityZ(g.game_camera, 0));
   if (g.status_display != 1) return;
   CountFrame(g);
   const auto n = [](auto v) { return std::to_string(v); };
   DrawOverlayText(0, 0, "FPS [average FPS].: " + n(g.frames_per_second) + " [" + n(g.average_fps) + "]");
   DrawOverlayText(0, 15, "Position on map...: " + n(cell_x) + "x" + n(cell_z) + " (" +
-                             n(static_cast<int>(api::EntityX(g.game_camera, 1))) + "," +
-                             n(static_cast<int>(api::EntityZ(g.game_camera, 1))) + ")");
+                             n(SaturatingCast<int>(api::EntityX(g.game_camera, 1))) + "," +
+                             n(SaturatingCast<int>(api::EntityZ(g.game_camera, 1))) + ")");
   DrawOverlayText(0, 30, "Player Orientation: " + CompassWord(g.grid_yaw));
   DrawOverlayText(0, 45, "Torchlight Status.: " + g.off_on[static_cast<size_t>(g.torch_state & 1)]);
   DrawOverlayText(0, 60, "Next Lighting in..: " + n((g.next_flash_time - Clock()) / 1000) +
@@ -193,8 +198,8 @@ void DrawStatus(GameState& g) {
 // Step 19: the door cell under the camera; the door-open sound plays once a visit.
 void CheckDoorCell(GameState& g) {
   g.on_door_cell = 0;
-  const int cell_x = static_cast<int>(std::fabs(api::EntityX(g.game_camera, 0) / kCellSize));
-  const int cell_z = static_cast<int>(std::fabs(api::EntityZ(g.game_camera, 0) / kCellSize));
+  const int cell_x = CellNumber(api::EntityX(g.game_camera, 0));
+  const int cell_z = CellNumber(api::EntityZ(g.game_camera, 0));
   const auto door = GridEntity(cell_x, cell_z);
   if (!door || door->ClassName != "func_door" || (door->spawnflags & 32) == door->spawnflags) return;
   if (g.door_opened == 0) {

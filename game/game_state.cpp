@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/scene/maths.h"
 #include "framework/stream.h"
 #include "game/bsp.h"
 
@@ -18,8 +19,8 @@ bool InGrid(int column, int row) { return column >= 0 && row >= 0 && column < kG
 }  // namespace
 
 int GridCell(float coordinate) {
-  const float cell = std::trunc(std::fabs(coordinate) / kCellSize);
-  return cell < kGridCells ? static_cast<int>(cell) : -1;  // NaN compares false
+  const int cell = SaturatingCast<int>(std::fabs(coordinate) / kCellSize, kGridCells);
+  return cell < kGridCells ? cell : -1;  // NaN gives kGridCells
 }
 
 std::shared_ptr<TBSPentity> GridEntity(int column, int row) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/maths.h"
 #include "framework/audio.h"
 #include "framework/event.h"
 #include "framework/graphics.h"
@@ -99,7 +100,7 @@ void UpdateGridMovement() {
   GameState& g = Game();
   if (g.move_direction == 0) {
     const float yaw = api::EntityYaw(g.game_camera, 0);
-    g.facing = static_cast<int>(std::floor(WrapAngle360(-WrapAngle360(yaw) + 45) / 90));
+    g.facing = SaturatingCast<int>(std::floor(WrapAngle360(-WrapAngle360(yaw) + 45) / 90));  // NaN: 0
   }
   const int step = -(KeyAxis('S', 'W') | KeyAxis(KEY_DOWN, KEY_UP));
   if (step != 0 && g.turn_direction == 0 && g.move_direction == 0) g.move_direction = step;
@@ -203,7 +204,7 @@ const std::string& CompassWord(float angle) {
   // The quarter count modulo 4 is taken on the float, so no angle overflows an integer; an angle
   // that is no number reads as north.
   const double quarters = std::fmod(std::trunc(std::fabs(angle / 90)), 4.0);
-  const auto index = quarters >= 0 && quarters < 4 ? static_cast<size_t>(quarters) : 0;
+  const auto index = ClampedIndex<size_t>(quarters, 0, 3);
   return Game().compass[index];
 }
 

@@ -2,7 +2,6 @@
 // operation of the same name; Graphics3D, Wireframe, the projected and vector commands,
 // EntityInView, the shader creators and the shading commands do their own small piece of work.
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "engine/commands/commands.h"
@@ -73,13 +72,7 @@ float ProjectedZ() { return Camera::projected_z; }
 // The camera's answer (0 out of view, else depth plus radius) truncated toward zero, so an entity
 // in view whose answer is below 1 also gives 0. An answer past the int range (a huge cull radius)
 // gives the largest int, one that is no number 0.
-int EntityInView(Entity* ent, Camera* cam) {
-  const float answer = cam->EntityInView(ent);
-  if (std::isnan(answer)) return 0;
-  if (answer >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (answer <= -2147483648.0f) return std::numeric_limits<int>::min();
-  return static_cast<int>(answer);
-}
+int EntityInView(Entity* ent, Camera* cam) { return SaturatingCast<int>(cam->EntityInView(ent)); }
 
 // ---- Lights ----
 

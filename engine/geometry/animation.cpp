@@ -8,6 +8,7 @@
 #include "engine/geometry/bone.h"
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/scene/maths.h"
 #include "engine/scene/quaternion.h"
 
 namespace {
@@ -207,7 +208,7 @@ void PoseFrameSet(Mesh& mesh, float time) {
   const size_t s = mesh.surf_list.size();
   const size_t sets_total = s == 0 ? 0 : mesh.anim_surf_list.size() / s;
   if (!(time > -1.0f) || !(time < static_cast<float>(sets_total))) return;
-  const size_t set = static_cast<size_t>(std::trunc(time));
+  const size_t set = SaturatingCast<size_t>(time);
   // Set 0's own entries are overwritten once another frame is drawn: it comes from its copy.
   const std::vector<Surface*>& first = mesh.FirstFrameSet();
   for (size_t k = 0; k < s; ++k) {
@@ -243,7 +244,7 @@ void Animation::AnimateMesh(Mesh* mesh, float time, int first, int last) {
 
   float f = time >= static_cast<float>(last) ? static_cast<float>(last) : time;
   if (!(static_cast<float>(first) < f)) f = static_cast<float>(first);
-  const long i = static_cast<long>(f);
+  const long i = SaturatingCast<long>(f);
   for (Bone* bone : mesh->bones) {
     if (!bone) continue;
     const Pose pose = SampleKeys(*bone, f, i, first, last);

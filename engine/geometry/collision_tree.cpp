@@ -17,6 +17,7 @@
 #endif
 
 #include "engine/geometry/swept_sphere_inl.h"
+#include "engine/scene/maths.h"
 
 namespace {
 
@@ -359,9 +360,9 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
   // A value's bucket: (value - lo) * scale, cut to the buckets there are. A value that is not a
   // number goes to the first.
   const float scale = static_cast<float>(buckets) / (hi - lo);
-  const float last = static_cast<float>(buckets - 1);
   size_t i = 0;
 #if defined(COLLISION_TREE_SSE2)
+  const float last = static_cast<float>(buckets - 1);
   // Four at a time, as FromOrderedBits and the scalar loop below answer: maxps and minps take
   // their second operand where the first is not a number.
   const __m128 lo4 = _mm_set1_ps(lo), scale4 = _mm_set1_ps(scale), last4 = _mm_set1_ps(last);
@@ -392,8 +393,7 @@ void SortElementsInBuckets(const uint32_t* keys, const int32_t* elements, int32_
     const int32_t e = elements[i];
     const uint32_t k = keys[e];
     keyed[i] = {k, e};
-    const float at = std::min(last, std::max(0.0f, (FromOrderedBits(k) - lo) * scale));
-    const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(at));
+    const uint32_t d = ClampedIndex((FromOrderedBits(k) - lo) * scale, 0u, buckets - 1);
     digits[i] = d;
     ++counts[d];
   }

@@ -10,6 +10,7 @@
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
+#include "engine/scene/maths.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ class TriangleGrid {
       PaddedBox(list[i], lo, hi);
       for (int a = 0; a < 3; ++a) origin_[a] = std::min(origin_[a], lo[a]), top_[a] = std::max(top_[a], hi[a]);
     }
-    const int per_axis = std::clamp(static_cast<int>(std::cbrt(static_cast<double>(members.size())) * 1.5), 1, 48);
+    const int per_axis = std::clamp(SaturatingCast<int>(std::cbrt(static_cast<double>(members.size())) * 1.5), 1, 48);
     for (int a = 0; a < 3; ++a) {
       dims_[a] = per_axis;
       const float span = top_[a] - origin_[a];
@@ -226,13 +227,10 @@ class TriangleGrid {
 
  private:
   // Boxes reach past the grid when they belong to the other operand: they are clamped to its
-  // edge cells (compared as floats, as no int need hold how far past they lie), which keeps the
-  // cell ranges of two boxes that meet overlapping.
+  // edge cells (the checked conversion saturates, so no int need hold how far past they lie),
+  // which keeps the cell ranges of two boxes that meet overlapping.
   int Cell(int axis, float x) const {
-    const float f = (x - origin_[axis]) * scale_[axis];
-    if (!(f > 0)) return 0;  // below the grid, or NaN
-    if (f >= static_cast<float>(dims_[axis])) return dims_[axis] - 1;
-    return static_cast<int>(f);
+    return ClampedIndex((x - origin_[axis]) * scale_[axis], 0, dims_[axis] - 1);  // NaN: 0
   }
   template <class F>
   void Visit(const float lo[3], const float hi[3], F f) {
@@ -427,8 +425,13 @@ class Occluder {
       const float* c = &corners_[static_cast<size_t>(t) * 9];
       return c[axis] + c[3 + axis] + c[6 + axis];
     };
+    // Ascending, a centre that is not a number after every other, so that the order is strict weak.
+    const auto before = [&](int x, int y) {
+      const float a = centre(x), b = centre(y);
+      return a < b || (std::isnan(b) && !std::isnan(a));
+    };
     std::nth_element(order.begin() + static_cast<long>(begin), order.begin() + static_cast<long>(mid),
-                     order.begin() + static_cast<long>(end), [&](int x, int y) { return centre(x) < centre(y); });
+                     order.begin() + static_cast<long>(end), before);
     n.first = static_cast<int>(nodes_.size());
     n.count = 0;
     nodes_.resize(nodes_.size() + 2);

@@ -11,6 +11,7 @@
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/maths.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ double WrapIntoSequence(double t, double first, double last) {
 
 void RecordBoneKeys(Mesh& mesh, float frame, bool pos_key, bool rot_key, bool scale_key) {
   if (!(frame > -1.0f) || !(frame < static_cast<float>(INT_MAX))) return;
-  const size_t i = static_cast<size_t>(std::trunc(frame));
+  const size_t i = SaturatingCast<size_t>(frame);
   for (Bone* bone : mesh.bones) {
     if (!bone || !bone->keys || i >= bone->keys->Reach()) continue;  // no room: left alone
     AnimationKeys& k = *bone->keys;

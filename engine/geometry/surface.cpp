@@ -16,6 +16,7 @@
 #include "engine/geometry/surface_copy.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/global.h"
+#include "engine/scene/maths.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ class PositionGroups {
 #endif
     for (int a = 0; a < 3; ++a) {
       const double scaled = static_cast<double>(p[a]) * kCellsPerUnit + 0.5;
-      long long c = static_cast<long long>(scaled);  // toward zero, then down: the floor
+      long long c = SaturatingCast<long long>(scaled);  // toward zero, then down: the floor
       c -= static_cast<double>(c) > scaled;
       w.cell[a] = c;
       const double within = scaled - static_cast<double>(c);

@@ -9,6 +9,7 @@
 
 #include "engine/scene/entity_copy.h"
 #include "engine/scene/global.h"
+#include "engine/scene/maths.h"
 #include "engine/scene/random.h"
 #include "engine/scene/references.h"
 
@@ -135,9 +136,7 @@ void ParticleEmitter::EmitterRate(float rate) {
     spawn_interval = INT_MAX;
     return;
   }
-  const double interval = std::trunc(1.0 / static_cast<double>(rate));
-  spawn_interval = static_cast<int>(std::clamp(interval, static_cast<double>(INT_MIN),
-                                               static_cast<double>(INT_MAX)));
+  spawn_interval = SaturatingCast<int>(1.0 / static_cast<double>(rate));
 }
 
 void ParticleEmitter::EmitterVariance(float v) { variance = v; }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -424,6 +426,39 @@ TEST_F(DebugViewTest, MarksStandOnTheEntityWhateverItsTurnScaleOrOffset) {
   EXPECT_EQ(mark("X"), at_centre);
   EXPECT_EQ(mark("O"), projected(mesh->EntityX(1), mesh->EntityY(1), mesh->EntityZ(1)));
   EXPECT_NE(at_centre, projected(mesh->EntityX(1), mesh->EntityY(1), mesh->EntityZ(1)));
+}
+
+// An entity at a place no number names, or one so far off that its projection leaves the int
+// range, still gets both marks, at text positions the overlay can place; back in view, the marks
+// stand on it again.
+TEST_F(DebugViewTest, MarksOfAnEntityAtAnOddPlaceStayWhereTextCanGo) {
+  auto camera = TCamera::CreateCamera(nullptr);
+  auto mesh = TMesh::CreateCube(nullptr);
+  camera->CameraProject(0, 0, 0);  // asks the next render to keep the viewport projections use
+  api::RenderWorld();
+  const auto place_mesh_and_draw = [&](float x, float y, float z) {
+    mesh->PositionEntity(x, y, z, 0);
+    lines_.clear();
+    TDebug::UpdateMarker(mesh, camera);
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float v : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f}) {
+    for (int axis = 0; axis < 3; ++axis) {
+      SCOPED_TRACE(testing::Message() << v << " on axis " << axis);
+      float at[3] = {0, 0, 20};
+      at[axis] = v;
+      place_mesh_and_draw(at[0], at[1], at[2]);
+      ASSERT_EQ(lines_.size(), 2u);
+      for (const Line& l : lines_) {
+        EXPECT_TRUE(std::abs(l.x) <= (1 << 30) && std::abs(l.y) <= (1 << 30)) << l;
+      }
+    }
+  }
+  place_mesh_and_draw(0, 0, 20);
+  camera->CameraProject(0, 0, 20);
+  const Line at_mesh[] = {{static_cast<int>(TCamera::ProjectedX()), static_cast<int>(TCamera::ProjectedY()), "X"},
+                          {static_cast<int>(TCamera::ProjectedX()), static_cast<int>(TCamera::ProjectedY()), "O"}};
+  EXPECT_EQ(lines_, std::vector<Line>(std::begin(at_mesh), std::end(at_mesh)));
 }
 
 TEST_F(DebugViewTest, DebugWorldCountsTheWrappedEntitiesByKind) {

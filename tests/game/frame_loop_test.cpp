@@ -3,6 +3,7 @@
 // door cell, one RunFrame at a time on a scene of a camera and its torch.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/scene/entity.h"
@@ -430,6 +431,31 @@ TEST_F(FrameLoop, DoorCells) {
   g.door_opened = 0;
   RunFrame();
   EXPECT_EQ(g.on_door_cell, 0);
+}
+
+// A camera at a place no number names, or far past any cell, still runs whole frames: the status
+// lines show some cell and the door check finds none. Back in its cell it finds the door again.
+TEST_F(FrameLoop, ACameraAtAnOddPlaceStillRunsItsFrames) {
+  Settle();
+  GameState& g = Game();
+  auto door = TBSPentity::Create();
+  door->ClassName = "func_door";
+  door->spawnflags = 1;
+  SetGridEntity(0, 0, door);
+  SetGridEntity(3, 5, door);
+  ASSERT_EQ(g.status_display, 1);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float v : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f}) {
+    SCOPED_TRACE(v);
+    api::PositionEntity(g.game_camera, v, 72, v, 0);
+    g.door_opened = 0;
+    RunFrame();
+    EXPECT_EQ(g.on_door_cell, 0);
+  }
+  PlacePlayer(3, 5, "E");
+  g.door_opened = 0;
+  RunFrame();
+  EXPECT_EQ(g.on_door_cell, 1);
 }
 
 }  // namespace

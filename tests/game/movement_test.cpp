@@ -110,6 +110,33 @@ TEST_F(Movement, ACameraOffItsCellSnapsToTheMiddle) {
   EXPECT_FLOAT_EQ(api::EntityZ(Camera(), 0), -704);
 }
 
+// The camera's yaw reads back as no number after an infinite or NaN turn: the player then faces
+// north. A huge turn reads back as some angle, which faces one of the four ways. An ordinary yaw
+// faces as before.
+TEST_F(Movement, OddYawsFaceOneOfTheFourWaysAndOrdinaryOnesAsBefore) {
+  PlacePlayer(3, 5, "E");
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float yaw;
+    bool no_number;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), true}, {inf, true}, {-inf, true}, {3e38f, false}, {-3e38f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    Game().facing = 2;
+    api::RotateEntity(Camera(), 0, c.yaw, 0, 0);
+    UpdateGridMovement();
+    if (c.no_number) {
+      EXPECT_EQ(Game().facing, 0);
+    }
+    EXPECT_TRUE(Game().facing >= 0 && Game().facing <= 3) << Game().facing;
+    EXPECT_EQ(Game().grid_yaw, static_cast<float>(-90 * Game().facing));
+  }
+  api::RotateEntity(Camera(), 0, -90, 0, 0);
+  UpdateGridMovement();
+  EXPECT_EQ(Game().facing, 1);
+  EXPECT_EQ(Game().grid_yaw, -90);
+}
+
 TEST_F(Movement, MouseLookTurnsByTwiceTheAngles) {
   GameState& g = Game();
   g.screen_width = 1280, g.screen_height = 720;
