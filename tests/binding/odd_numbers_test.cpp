@@ -65,9 +65,9 @@ std::string Text(float v) {
 
 // A camera at the origin looking along +z into a 64 x 64 viewport, a directional light, the
 // reference cube at (0, 0, 10) that every pick must find, and a sphere of type 1 at (4, 0, 7.5)
-// moving along +z into a sphere of 16 segments (a collision tree of several levels) of type 2 at
-// (4, 0, 10); collisions between the two types slide.
-// Each family adds its own objects beside them, away from the line of sight to the reference.
+// moving along +z into another of type 2 at (4, 0, 10), pickable, whose 224 triangles make a
+// collision tree of several levels; collisions between the two types slide. Each family adds its
+// own objects beside them, away from the line of sight to the reference.
 class OddNumbersTest : public GraphicsTest {
  protected:
   void SetUp() override {
@@ -119,7 +119,7 @@ class OddNumbersTest : public GraphicsTest {
     api::PositionEntity(w_.mover, 4, 0, 7.5f);
     api::EntityType(w_.mover, 1);
     api::EntityRadius(w_.mover, 1);
-    w_.mesh = api::CreateSphere(16);
+    w_.mesh = api::CreateSphere(8);
     api::PositionEntity(w_.mesh, 4, 0, 10);
     api::EntityType(w_.mesh, 2);
     api::EntityPickMode(w_.mesh, 2);
