@@ -17,6 +17,7 @@
 #include "engine/render/state_cache.h"
 #include "engine/render/texture.h"
 #include "engine/scene/global.h"
+#include "engine/scene/maths.h"
 
 namespace {
 
@@ -162,10 +163,8 @@ void VoxelSprite::VoxelSpriteMaterial(Texture* material) {
 
 int VoxelSprite::Level(float view_z, float range_far) {
   if (!(range_far > 0)) return 0;  // an unbounded range: every distance is near
-  const float level = -view_z * 16 / range_far;
-  // Behind the camera or from a broken matrix: the nearest level.
-  if (!(level > 0)) return 0;
-  return level >= kLevels - 1 ? kLevels - 1 : static_cast<int>(level);
+  // Behind the camera or from a broken matrix (NaN): the nearest level.
+  return ClampedIndex(-view_z * 16 / range_far, 0, kLevels - 1);
 }
 
 int VoxelSprite::LastLevel(int n) {

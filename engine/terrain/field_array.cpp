@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/scene/maths.h"
+
 FieldArray::FieldArray(const float* data, int width, int height, int depth)
     : array_data(data), array_width(width), array_height(height), array_depth(depth) {}
 
@@ -13,11 +15,11 @@ void FieldArray::FreeEntity() { delete this; }
 
 namespace {
 
-// The whole part of a coordinate inside 0 to extent - 1 and its fraction, or false outside.
-// Compared as floats first, so a huge or undefined coordinate is never converted.
+// The whole part of a coordinate inside 0 to extent - 1 and its fraction, or false outside (NaN
+// included).
 bool Cell(float a, int extent, int& whole, float& fraction) {
   if (!(a > -1.0f && a < static_cast<float>(extent))) return false;
-  whole = static_cast<int>(a);  // toward zero: -0.5 samples element 0
+  whole = SaturatingCast<int>(a);  // toward zero: -0.5 samples element 0
   fraction = a - static_cast<float>(whole);
   return true;
 }

@@ -40,7 +40,8 @@ class Fluid : public Mesh {
   // ---- Members -------------------------------------------------------------------------------
   int grid_centre[kLevels];  // per level, the cache index of the eye's cell: 31
   // Per level, kCacheSide x kCacheSide values each on the +y, +z and +x faces of split cells,
-  // handed to the neighbour on that side; zero-filled at creation, never cleared.
+  // handed to the neighbour on that side; zero-filled at creation and kept from one
+  // polygonisation to the next, except values that are not finite, which each one sets to 0.
   std::vector<float> face_cache_y;
   std::vector<float> face_cache_z;
   std::vector<float> face_cache_x;
@@ -69,7 +70,7 @@ class Fluid : public Mesh {
   // Rebuilds the surface around camera's eye (its world position) within its range_far, cut by
   // its frustum planes. A range_far that is not a finite number above 0 leaves the surface
   // empty. A cell at the last level, or too small to split at its distance from the origin, is a
-  // leaf.
+  // leaf; so is every cell when the eye is not finite.
   void Polygonise(const Camera& camera);
   // One octree cell: centre (x, y, z), half-size h, corner values q[n] at
   // (x, y, z) + h * (bit 0, 1, 2 of n ? +1 : -1 on x, y, z).

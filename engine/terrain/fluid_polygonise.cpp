@@ -9,6 +9,7 @@
 #include "engine/geometry/surface.h"
 #include "engine/render/camera.h"
 #include "engine/scene/brush.h"
+#include "engine/scene/maths.h"
 #include "engine/terrain/blob.h"
 #include "engine/terrain/field_array.h"
 #include "engine/terrain/fluid.h"
@@ -34,10 +35,11 @@ struct Working {
 Working working;
 
 // Cell size grows with the distance from the eye: a cell is split while 0.1 x its Manhattan
-// distance from the eye is at most 3 half-sizes.
+// distance from the eye is at most 3 half-sizes. A distance that is not a number (an eye that is
+// not finite) splits nothing.
 bool IsLeafAt(float x, float y, float z, float h) {
   const float d = std::fabs(x - working.eye[0]) + std::fabs(y - working.eye[1]) + std::fabs(z - working.eye[2]);
-  return 0.1f * d > 3 * h;
+  return !(0.1f * d <= 3 * h);
 }
 
 // The 27 values of a split cell at (x, y, z) + h * (i, j, k), i, j, k in -1, 0, +1.
@@ -49,9 +51,7 @@ struct Lattice {
 // A cache index: the cell's offset from the eye in half-sizes, around the eye's index. Kept
 // inside the cache so that index + 1 is a row too, whatever the rounding far from the origin.
 int CacheIndex(int centre, float offset) {
-  const float index = static_cast<float>(centre) + 0.5f + offset;
-  if (!(index >= 0)) return 0;
-  return std::min(static_cast<int>(std::min(index, 1e6f)), Fluid::kCacheSide - 2);
+  return ClampedIndex(static_cast<float>(centre) + 0.5f + offset, 0, Fluid::kCacheSide - 2);
 }
 
 // One level's face cache as a kCacheSide x kCacheSide grid.
@@ -153,6 +153,12 @@ float Fluid::FieldArrayValue(float x, float y, float z) {
 void Fluid::Polygonise(const Camera& camera) {
   if (surf_list.empty() || surf_list[0] == nullptr) return;
   surf_list[0]->ClearSurface(1, 1);
+  // The caches carry values from one polygonisation into the next, except a value that is not a
+  // finite number (from a field or blob that was not): it goes back to the 0 a new cache holds,
+  // so that one such draw does not leave its mark on every later one.
+  for (std::vector<float>* cache : {&face_cache_y, &face_cache_z, &face_cache_x})
+    for (float& v : *cache)
+      if (!std::isfinite(v)) v = 0;
   SetUpField();
   working.eye[0] = camera.EntityX(1);
   working.eye[1] = camera.EntityY(1);

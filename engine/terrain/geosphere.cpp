@@ -18,6 +18,7 @@
 #include "engine/scene/file.h"
 #include "engine/scene/global.h"
 #include "engine/scene/log.h"
+#include "engine/scene/maths.h"
 
 constinit std::vector<float> Geosphere::geo_vertices{};
 
@@ -128,8 +129,11 @@ Entity* Geosphere::CopyEntity(Entity* parent) {
 // ---- Grid ----------------------------------------------------------------------------------------
 
 long Geosphere::GridIndex(float u, float v) const {
-  const long s = static_cast<long>(size);
-  const long index = static_cast<long>(u) * s + static_cast<long>(v);
+  // In doubles, exact for the whole numbers of any grid; a size or point that is huge or not a
+  // number lands off the grid instead of overflowing.
+  const double whole = std::trunc(static_cast<double>(u)) * std::trunc(static_cast<double>(size)) +
+                       std::trunc(static_cast<double>(v));
+  const long index = SaturatingCast<long>(whole, -1);
   return index >= 0 && index < static_cast<long>(height.size()) ? index : -1;
 }
 
@@ -147,12 +151,11 @@ Corner Geosphere::OnSphere(float x, float y, float z, float u, float v, long hei
 // at (s, s), (0, s), (0, 1) and (s, 1).
 void Geosphere::RootCorners(Corner c[9]) const {
   const float s = size, q = quarter_size;
-  const long is = static_cast<long>(s), iq = static_cast<long>(q);
-  c[0] = OnSphere(0, 1, 0, q, q, iq * is + iq);
-  c[1] = OnSphere(1, 0, 0, s, q, is * is + iq);
-  c[2] = OnSphere(0, 0, 1, q, s, iq * is + is);
-  c[3] = OnSphere(-1, 0, 0, 0, q, iq);
-  c[4] = OnSphere(0, 0, -1, q, 1, iq * is);  // its height is read at column 0
+  c[0] = OnSphere(0, 1, 0, q, q, GridIndex(q, q));
+  c[1] = OnSphere(1, 0, 0, s, q, GridIndex(s, q));
+  c[2] = OnSphere(0, 0, 1, q, s, GridIndex(q, s));
+  c[3] = OnSphere(-1, 0, 0, 0, q, GridIndex(0, q));
+  c[4] = OnSphere(0, 0, -1, q, 1, GridIndex(q, 0));  // its height is read at column 0
   c[5] = OnSphere(0, -1, 0, s, s, 0);
   c[6] = OnSphere(0, -1, 0, 0, s, 0);
   c[7] = OnSphere(0, -1, 0, 0, 1, 0);
@@ -177,7 +180,7 @@ void Geosphere::BuildOctahedron() {
                        {0, -1, 0, 0, s}, {0, -1, 0, 0, 1}, {0, -1, 0, s, 1}};
   static constexpr int kFaces[8][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1},
                                        {2, 1, 5}, {3, 2, 6}, {4, 3, 7}, {1, 4, 8}};
-  const int counter = FloorLog2(static_cast<int>(q));  // q of 0 or 1: the faces themselves
+  const int counter = FloorLog2(SaturatingCast<int>(q));  // q of 0 or 1: the faces themselves
   for (const auto& f : kFaces) AssignTexCoords(counter, c[f[0]], c[f[1]], c[f[2]]);
 }
 
@@ -214,7 +217,7 @@ void Geosphere::AssignTexCoords(int counter, const Corner& p1, const Corner& p2,
 // ---- Heights -------------------------------------------------------------------------------------
 
 void Geosphere::ModifyGeosphere(int x, int z, float value) {
-  const int iq = static_cast<int>(quarter_size);
+  const int iq = SaturatingCast<int>(quarter_size);
   if (iq <= 0 || x < 0 || x > 4 * iq || z < 0 || z > 2 * iq) return;
   const float Q = quarter_size, X = static_cast<float>(x), Z = static_cast<float>(z);
   const int r = x % iq;
@@ -283,13 +286,13 @@ Geosphere* Geosphere::LoadGeosphere(const std::string& file, Entity* parent) {
     return static_cast<int16_t>(axis == 0 ? pixel[p - 1] - pixel[p + 1] : pixel[p - w] - pixel[p + w]);
   };
   Geosphere* g = CreateGeosphere(static_cast<int>(w), parent);
-  const long s = static_cast<long>(g->size);
+  const long s = SaturatingCast<long>(g->size);  // the creation size / 2, which the grid holds
   for (long k = 0; k < s; ++k)
     for (long r = 0; r <= s; ++r) {
       const size_t idx = static_cast<size_t>(s * r + k);
       float* record = &g->grid_attribs[idx * kRecordFloats];
-      const long pix = std::clamp(static_cast<long>(2 * record[3]) + static_cast<long>(record[4]) * w,
-                                  0L, pixels_total - 1);
+      const long pix = ClampedIndex(std::trunc(2.0 * record[3]) + std::trunc(static_cast<double>(record[4])) * w,
+                                    0L, pixels_total - 1);
       g->height[idx] = static_cast<float>(pixel[pix]) / 255;
       if (r < s) {
         record[0] = gradient(pix, 0);
@@ -302,7 +305,7 @@ Geosphere* Geosphere::LoadGeosphere(const std::string& file, Entity* parent) {
 }
 
 void Geosphere::TurnNormals() {
-  const long s = static_cast<long>(size);
+  const long s = SaturatingCast<long>(size);  // the creation size / 2, which the grid holds
   const float q = quarter_size;
   constexpr float kPi = std::numbers::pi_v<float>;
   for (long k = 0; k < s; ++k)

@@ -40,6 +40,9 @@ void ForgetShader(const Shader* shader) {
     if (t->ShaderMat == shader) t->ShaderMat = nullptr;
 }
 
+// A grid coordinate clamped to the grid, 0 to s; NaN gives 0.
+float OnGrid(float a, int s) { return std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, static_cast<float>(s)); }
+
 void ListenForFrees() {
   Camera::free_listener = ForgetCamera;
   Shader::free_listener = ForgetShader;
@@ -151,8 +154,8 @@ void Terrain::FreeEntity() {
 // ---- Samples -------------------------------------------------------------------------------
 
 int Terrain::Side() const {
-  if (!(size >= 1)) return 0;  // also catches NaN
-  return static_cast<int>(std::min(std::trunc(size), static_cast<float>(grid_side_)));
+  // A size written below 1, or NaN, has no samples; one past the arrays reads as their side.
+  return std::clamp(SaturatingCast<int>(size, 0), 0, grid_side_);
 }
 
 void Terrain::ModifyTerrain(int x, int z, float value) {
@@ -170,10 +173,10 @@ float Terrain::TerrainHeight(int x, int z) const {
 float Terrain::SampleAt(float x, float z) const {
   const int s = Side();
   if (s == 0) return 0;
-  x = std::clamp(x, 0.0f, static_cast<float>(s));
-  z = std::clamp(z, 0.0f, static_cast<float>(s));
-  const int x0 = std::min(static_cast<int>(x), s - 1);
-  const int z0 = std::min(static_cast<int>(z), s - 1);
+  x = OnGrid(x, s);
+  z = OnGrid(z, s);
+  const int x0 = ClampedIndex(x, 0, s - 1);
+  const int z0 = ClampedIndex(z, 0, s - 1);
   const float fx = x - x0, fz = z - z0;
   const size_t k = static_cast<size_t>(x0) * s + z0;
   if (fx == 0 && fz == 0) return height[k];
@@ -186,10 +189,10 @@ void Terrain::NormalAt(float x, float z, float out[3]) const {
   const int s = Side();
   out[0] = out[1] = out[2] = 0;
   if (s == 0) return;
-  x = std::clamp(x, 0.0f, static_cast<float>(s));
-  z = std::clamp(z, 0.0f, static_cast<float>(s));
-  const int x0 = std::min(static_cast<int>(x), s - 1);
-  const int z0 = std::min(static_cast<int>(z), s - 1);
+  x = OnGrid(x, s);
+  z = OnGrid(z, s);
+  const int x0 = ClampedIndex(x, 0, s - 1);
+  const int z0 = ClampedIndex(z, 0, s - 1);
   const float fx = x - x0, fz = z - z0;
   const size_t k = static_cast<size_t>(x0) * s + z0;
   const float w[4] = {(1 - fx) * (1 - fz), (1 - fx) * fz, fx * (1 - fz), fx * fz};
@@ -237,11 +240,10 @@ float Terrain::TerrainY(float x, float y, float z) const {
   const int s = Side();
   if (s == 0) return 0;
   TFormPoint(x, y, z, nullptr, this);
-  const float gx = std::clamp(tformed_x, 0.0f, static_cast<float>(s));
-  const float gz = std::clamp(-tformed_z, 0.0f, static_cast<float>(s));
-  // std::clamp passes NaN through: the conversion gives cell 0 for it.
-  const int x0 = std::min(SaturatingCast<int>(gx), s - 1);
-  const int z0 = std::min(SaturatingCast<int>(gz), s - 1);
+  const float gx = OnGrid(tformed_x, s);
+  const float gz = OnGrid(-tformed_z, s);
+  const int x0 = ClampedIndex(gx, 0, s - 1);
+  const int z0 = ClampedIndex(gz, 0, s - 1);
   const float fx = gx - x0, fz = gz - z0;
   const size_t k = static_cast<size_t>(x0) * s + z0;
   const float h00 = height[k], h01 = height[k + 1], h10 = height[k + s], h11 = height[k + s + 1];

@@ -91,7 +91,8 @@ class Terrain : public Entity {
   float TerrainZ(float x, float y, float z) const;
   // The surface height (terrain space, samples times vsize) under the world point: the plane
   // through three samples of the cell beneath it, cut along the diagonal from (x0, z0 + 1) to
-  // (x0 + 1, z0) of the stored frame. Points outside the grid take the nearest edge.
+  // (x0 + 1, z0) of the stored frame. Points outside the grid take the nearest edge; a coordinate
+  // that is not a number (from the point or the terrain's matrix) reads as 0.
   float TerrainY(float x, float y, float z) const;
   // Recomputes the normals from the samples (not normalised).
   void UpdateNormals();
@@ -115,7 +116,7 @@ class Terrain : public Entity {
   // Grid points per side minus one, as far as the samples reach: 0 without samples.
   int Side() const;
   // The sample at a grid point or, between grid points, interpolated bilinearly from the four
-  // around it; the point is clamped to the grid.
+  // around it; the point is clamped to the grid, a coordinate that is not a number to 0.
   float SampleAt(float x, float z) const;
   void NormalAt(float x, float z, float out[3]) const;
   // The two root triangles' corners A, B, C, D (terrain space, stored frame).

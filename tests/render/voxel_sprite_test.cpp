@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -191,11 +192,16 @@ TEST_F(VoxelSpriteTest, SliceCountsAreBounded) {
 }
 
 TEST_F(VoxelSpriteTest, LevelsAreClampedAndDrawTheirWholeSubset) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float z, far;
     int level;
-  } levels[] = {{-5, 160, 0}, {-15, 160, 1}, {-159, 160, 15}, {-1000, 160, 15},
-                {5, 160, 0},  {-15, 0, 0},   {-15, -10, 0}};
+  } levels[] = {{-5, 160, 0},    {-15, 160, 1},   {-159, 160, 15},  {-1000, 160, 15},
+                {5, 160, 0},     {-15, 0, 0},     {-15, -10, 0},
+                // Numbers that are not finite, or past an int: the nearest or the last level.
+                {kNaN, 160, 0},  {-kInf, 160, 15}, {kInf, 160, 0},  {-3e38f, 1e-30f, 15},
+                {-15, kNaN, 0},  {-15, kInf, 0},  {-kInf, kInf, 0}, {-15, 3e38f, 0}};
   for (const auto& l : levels) EXPECT_EQ(VoxelSprite::Level(l.z, l.far), l.level) << l.z << " " << l.far;
 
   // n = 2 (5 slices): 0 all, 1 slices 0 2 4, 2 slices 0 4, beyond: the last subset.

@@ -1,11 +1,11 @@
-// A limit on each step of a long test, so that a hang fails in seconds and names where it hung:
+// A guard against steps that never end: a thread that aborts the test binary, naming the step
+// on standard error, when one step outlasts the limit. A hang then fails in seconds with the
+// call that hung instead of freezing the run.
 //
 //   Watchdog dog(std::chrono::seconds(60));
-//   for (...) { dog.Step("PositionEntity x = nan"); ...; }
-//
-// A thread of its own watches the clock: when one step outlasts the limit it prints the step's
-// name on standard error and aborts the process. Each Step starts the clock again; the destructor
-// stops the thread.
+//   dog.Step("TerrainY NaN");  // the clock starts again for each step
+//   ...
+// The destructor stops the thread.
 #pragma once
 
 #include <chrono>
@@ -15,10 +15,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 class Watchdog {
  public:
-  explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
+  using Clock = std::chrono::steady_clock;
+
+  explicit Watchdog(Clock::duration limit) : limit_(limit), deadline_(Clock::now() + limit) {
+    thread_ = std::thread([this] { Watch(); });
+  }
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> hold(mutex_);
@@ -30,36 +35,34 @@ class Watchdog {
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
 
-  // Starts a new step: its clock starts now.
+  // Names the step that starts now; it has the whole limit to itself.
   void Step(std::string name) {
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      name_ = std::move(name);
+      step_ = std::move(name);
       deadline_ = Clock::now() + limit_;
     }
     changed_.notify_all();
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void Watch() {
     std::unique_lock<std::mutex> hold(mutex_);
     while (!stop_) {
-      const auto deadline = deadline_;
+      const Clock::time_point deadline = deadline_;
       if (changed_.wait_until(hold, deadline, [&] { return stop_ || deadline_ != deadline; })) continue;
-      std::fprintf(stderr, "watchdog: step \"%s\" outlasted %lld s\n", name_.c_str(),
-                   static_cast<long long>(limit_.count()));
+      const double seconds = std::chrono::duration<double>(limit_).count();
+      std::fprintf(stderr, "Watchdog: step \"%s\" did not end within %g s\n", step_.c_str(), seconds);
       std::fflush(stderr);
       std::abort();
     }
   }
 
-  const std::chrono::seconds limit_;
+  const Clock::duration limit_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::string name_ = "start";
-  Clock::time_point deadline_ = Clock::now() + limit_;
+  std::string step_ = "(before the first step)";
+  Clock::time_point deadline_;
   bool stop_ = false;
-  std::thread thread_;  // last: starts once the fields above are set
+  std::thread thread_;
 };
