@@ -172,8 +172,9 @@ class OddNumbersTest : public GraphicsTest {
           args[i] = odd;
           call.run(args);
           Frame();
+          // GL may refuse an odd number; it must take the ordinary ones.
           while (glGetError() != GL_NO_ERROR) {
-          }  // GL may refuse an odd number; it must take the ordinary ones
+          }
           if (call.sticky) Fresh();
           call.run(call.ordinary);
           Frame();
@@ -513,8 +514,8 @@ TEST_F(OddNumbersTest, TexturesAndBrushes) {
   auto painted = [this](auto set) {
     return [this, set](const Args& a) {
       set(a);
-      api::PaintEntity(w_.mesh, w_.brush);
       api::BrushTexture(w_.brush, w_.texture);
+      api::PaintEntity(w_.mesh, w_.brush);
     };
   };
   Sweep({
