@@ -61,6 +61,7 @@ class TGlobal : public Object {
   // Retires the wrappers of everything the world clear frees, then clears the world.
   static void ClearWorld(int entities, int brushes, int textures);
   static void UpdateWorld(float anim_speed);
+  // The shadow volumes' surface mirrors follow what the pass built.
   static void RenderWorld();
   static void RenderCamera(const std::shared_ptr<TCamera>& camera);
   static void UpdateEntityAnim(const std::shared_ptr<TMesh>& mesh);

@@ -6,6 +6,7 @@
 #include "binding/global.h"
 #include "binding/hardware_info.h"
 #include "binding/mesh.h"
+#include "binding/shader.h"
 #include "engine/commands/commands.h"
 #include "engine/geometry/mesh.h"
 #include "engine/scene/global.h"
@@ -57,7 +58,10 @@ void TGlobal::UpdateWorld(float anim_speed) {
   TMesh::RefreshPosedMirrors();
 }
 
-void TGlobal::RenderWorld() { commands::RenderWorld(); }
+void TGlobal::RenderWorld() {
+  commands::RenderWorld();
+  TShadowObject::RefreshVolumeMirrors();
+}
 
 void TGlobal::RenderCamera(const std::shared_ptr<TCamera>& camera) {
   if (camera) camera->Render();

@@ -254,6 +254,11 @@ void TShadowObject::FreeAll() {
   CopyList_(shadow_list);
 }
 
+void TShadowObject::RefreshVolumeMirrors() {
+  for (ShadowObject* s : ShadowObject::AllShadows())
+    if (auto volume = TMesh::GetObject(s->ShadowMesh)) volume->CopyList(volume->surf_list);
+}
+
 void TShadowObject::ShadowInit() { commands::ShadowInit(); }
 void TShadowObject::RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh) {
   if (!instance) return;
@@ -262,6 +267,7 @@ void TShadowObject::RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh) {
 }
 void TShadowObject::Update(const std::shared_ptr<TCamera>& camera) {
   if (Camera* c = static_cast<Camera*>(TCamera::GetInstance(camera))) commands::ShadowObjectUpdate(c);
+  RefreshVolumeMirrors();
 }
 void TShadowObject::RenderVolume() { commands::RenderVolume(); }
 void TShadowObject::UpdateAnim() {
@@ -275,6 +281,7 @@ void TShadowObject::InitShadow() {
 }
 void TShadowObject::UpdateCaster() {
   if (instance) commands::UpdateCaster(instance);
+  RefreshVolumeMirrors();
 }
 void TShadowObject::ShadowRenderWorldZFail() { commands::ShadowRenderWorldZFail(); }
 void TShadowObject::ResetShadow() {

@@ -120,6 +120,9 @@ class TShadowObject : public FamilyWrapper<TShadowObject, ShadowObject> {
   // Frees every engine shadow, on the shadow list or taken off it, and retires the wrappers: the
   // world clear of entities frees every caster, so nothing is left for them to do.
   static void FreeAll();
+  // A shadow pass may give a volume mesh surfaces (its freed surface made again, a large volume
+  // split): the volume wrappers' surface mirrors are rebuilt from the engine lists.
+  static void RefreshVolumeMirrors();
   static void ShadowInit();
   void RemoveShadowfromMesh(const std::shared_ptr<TMesh>& mesh);
   static void Update(const std::shared_ptr<TCamera>& camera);

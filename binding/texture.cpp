@@ -281,6 +281,7 @@ void TTexture::CameraToTex(const std::shared_ptr<TCamera>& camera, int frame) {
     commands::CameraToTex(instance, CameraOf(camera), frame);
   else
     CameraToTexEXT(camera, 0);
+  TShadowObject::RefreshVolumeMirrors();
 }
 
 void TTexture::DepthBufferToTex(const std::shared_ptr<TCamera>& camera) {

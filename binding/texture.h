@@ -79,7 +79,8 @@ class TTexture : public FamilyWrapper<TTexture, Texture> {
   void BufferToTex(unsigned char* buffer, int frame);
   void TexToBuffer(unsigned char* buffer, int frame);
   void BackBufferToTex(int frame);
-  // The engine's camera forms on OpenGL 2.1 or later, else the extension road below.
+  // The engine's camera forms on OpenGL 2.1 or later, else the extension road below; the shadow
+  // volumes' surface mirrors follow what the pass built.
   void CameraToTex(const std::shared_ptr<TCamera>& camera, int frame);
   void DepthBufferToTex(const std::shared_ptr<TCamera>& camera);
   // The extension road: the camera (which becomes current_camera) renders into the texture's

@@ -91,6 +91,8 @@ void ParticleBatch::AddSprite(const Entity& sprite) {
   ParticleBatch* batch = GetParticleBatch(sprite);
   // Nothing would ever draw or age these points: they would pile up without end.
   if (batch->brush.alpha == 0) return;
+  // A batch whose points surface was freed has nowhere to put them.
+  if (batch->surf_list.empty() || batch->surf_list.front() == nullptr) return;
   Surface* s = batch->surf_list.front();
   ++s->no_verts;
   s->vert_coords.insert(s->vert_coords.end(), &sprite.mat.grid[12], &sprite.mat.grid[15]);

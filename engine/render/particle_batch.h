@@ -39,7 +39,8 @@ class ParticleBatch : public Mesh {
   // The batch keyed by the sprite's brush texture slot 0, brush blend and order.
   static ParticleBatch* GetParticleBatch(const Entity& sprite);
   // Appends one point for the sprite to its batch: the sprite's world translation and its brush
-  // colour and alpha. A batch whose alpha is 0 is never drawn (nor aged), so it collects nothing.
+  // colour and alpha. A batch whose alpha is 0 is never drawn (nor aged), so it collects nothing;
+  // nor does a batch whose points surface was freed.
   static void AddSprite(const Entity& sprite);
 
   // The trail colour change over a point's trail: red, green, blue 0 to 255 (negative fades),

@@ -15,14 +15,27 @@
 // shader goes before a mesh takes them, and render passes followed by render-list calls after
 // frees.
 //
+// A share of the float arguments are numbers no caller should pass (NaN, infinities, huge values,
+// a denormal), and some rigid bodies hang on points that hang below the body itself, so that each
+// update carries them further until their matrices are infinite and then NaN. Terrains, meshes,
+// collisions and picks are put near such bodies, and cameras, lights, sprites, emitters and fluids
+// under them. Every family with float inputs is called: terrains, geospheres, fluids and blobs,
+// voxel sprites, particles, actions, cameras, lights, textures, brushes, stencils and shadows.
+//
 // OBJECT_MODEL_SEEDS, OBJECT_MODEL_STEPS and OBJECT_MODEL_FIRST_SEED size a longer run. A seed that
-// fails prints itself (a sanitizer report too, through the death callback).
+// fails prints itself and its step (a sanitizer report too, through the death callbacks; a step
+// that hangs, through the watchdog). Wrapper maps are ordered by address, so a seed run again may
+// pick other objects: the step is where to look, not a replay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -47,12 +60,18 @@
 #include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
 #include "engine/render/texture.h"
+#include "engine/scene/action.h"
 #include "engine/scene/brush.h"
 #include "engine/scene/constraint.h"
+#include "engine/scene/global.h"
 #include "engine/scene/rigid_body.h"
+#include "engine/terrain/octree.h"
+#include "engine/terrain/terrain.h"
 #include "support/gl_context.h"
+#include "support/watchdog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -70,6 +89,10 @@ int EnvInt(const char* name, int fallback) {
   return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
 }
 
+// A fluid's field function; the sequence moves its offset.
+float field_offset = 1;
+float Field(float x, float y, float z) { return x * x + y * y + z * z - field_offset; }
+
 template <class W>
 std::vector<std::shared_ptr<W>> Filed(const InstanceMap<W>& map) {
   return map.Map().Values();
@@ -81,6 +104,12 @@ class ObjectModelTest : public GLTest {
     GLTest::SetUp();
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(PrintCurrentStep);
+    // The undefined-behaviour checker is a library of its own, with a death callback of its own.
+    if (void* ubsan = dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+      if (void* set = dlsym(ubsan, "__sanitizer_set_death_callback"))
+        reinterpret_cast<void (*)(void (*)())>(set)(PrintCurrentStep);
+      dlclose(ubsan);
+    }
 #endif
     ClearEngineScene();
     TGlobal::InitGlobals();
@@ -100,6 +129,13 @@ class ObjectModelTest : public GLTest {
     strip_ = (dir / "strip.png").string();
     testgl::WritePng(sheet_, 8, 4, 4, pixels.data());
     testgl::WritePng(strip_, 16, 4, 4, pixels.data());
+    ambient_[0] = Global::ambient_red;
+    ambient_[1] = Global::ambient_green;
+    ambient_[2] = Global::ambient_blue;
+    shadow_colour_[0] = ShadowObject::shadow_red;
+    shadow_colour_[1] = ShadowObject::shadow_green;
+    shadow_colour_[2] = ShadowObject::shadow_blue;
+    shadow_colour_[3] = ShadowObject::shadow_alpha;
   }
   void TearDown() override {
     Reset();
@@ -118,6 +154,16 @@ class ObjectModelTest : public GLTest {
     for (const auto& r : rigid_bodies_) EXPECT_EQ(TRigidBody::GetInstance(r), nullptr) << "rigid body left by the clear";
     for (const auto& h : shadows_) EXPECT_EQ(TShadowObject::GetInstance(h), nullptr) << "shadow left by the clear";
     for (const auto& sh : shaders_) sh->FreeShader();
+    FreeEveryAction();
+    // The world settings the sequence changes, back as they were, so a seed runs alike alone.
+    Global::ambient_red = ambient_[0];
+    Global::ambient_green = ambient_[1];
+    Global::ambient_blue = ambient_[2];
+    ShadowObject::shadow_red = shadow_colour_[0];
+    ShadowObject::shadow_green = shadow_colour_[1];
+    ShadowObject::shadow_blue = shadow_colour_[2];
+    ShadowObject::shadow_alpha = shadow_colour_[3];
+    field_offset = 1;
     EXPECT_TRUE(ShadowObject::AllShadows().empty());
     EXPECT_TRUE(Texture::Materials().empty());
     entities_.clear();
@@ -130,11 +176,39 @@ class ObjectModelTest : public GLTest {
     brushes_.clear();
     textures_.clear();
     stencils_.clear();
+    hanging_.clear();
+    actions_.clear();
+  }
+
+  // Finished actions stay until freed, and the world clear finishes every one: all go.
+  static void FreeEveryAction() {
+    for (Action* a : Action::action_list) TAction::RetireAddress(a);
+    for (Action* a : Action::ended_list) TAction::RetireAddress(a);
+    if (!Action::action_list.empty() && Action::ended_list.empty()) {
+      Action::action_list.front()->act = 0;
+      Action::UpdateActions();  // one ended action makes every later free immediate
+    }
+    while (!Action::action_list.empty()) Action::action_list.front()->FreeAction();
+    while (!Action::ended_list.empty()) Action::ended_list.front()->FreeAction();
+    TAction::CopyList_(TAction::action_list);
   }
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool Chance(int n) { return Pick(n) == 0; }
-  float Value(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  // Every float argument of the sequence comes through here: now and then it is replaced by a
+  // number no caller should pass.
+  float Odd(float v) {
+    static constexpr float kOdd[] = {std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     3e38f,
+                                     -3e38f,
+                                     1e30f,
+                                     -1e30f,
+                                     1e-40f};
+    return Chance(20) ? kOdd[Pick(static_cast<int>(std::size(kOdd)))] : v;
+  }
+  float Value(float lo, float hi) { return Odd(std::uniform_real_distribution<float>(lo, hi)(rng_)); }
 
   template <class T>
   std::shared_ptr<T> From(const std::vector<std::shared_ptr<T>>& v) {
@@ -208,6 +282,8 @@ class ObjectModelTest : public GLTest {
     }
     if (Chance(8)) return NewerStep();
     if (Chance(8)) return HolderStep();
+    if (Chance(8)) return HangingStep();
+    if (Chance(6)) return FamilyStep();
     switch (Pick(32)) {
       case 0:
       case 1: NewMesh(); return "create mesh";
@@ -358,7 +434,7 @@ class ObjectModelTest : public GLTest {
         return "PointEntity";
       default:
         if (auto w = Any()) w->MoveEntity(Value(-1, 1), Value(-1, 1), Value(-1, 1));
-        TGlobal::UpdateWorld(1);
+        TGlobal::UpdateWorld(Odd(1));
         return "UpdateWorld";
     }
   }
@@ -397,19 +473,19 @@ class ObjectModelTest : public GLTest {
         return "CreateRigidBody";
       case 4:
         if (auto w = Any()) {
-          api::TFormPoint(Value(-1, 1), 0, 0, w, Any());
-          api::AlignToVector(w, Value(-1, 1), 1, Value(-1, 1), 1 + Pick(3), Value(0, 1));
-          api::ScaleEntity(w, Value(0.5f, 2), 1, 1, Pick(2));
+          api::TFormPoint(Value(-1, 1), Odd(0), Odd(0), w, Any());
+          api::AlignToVector(w, Value(-1, 1), Odd(1), Value(-1, 1), 1 + Pick(3), Value(0, 1));
+          api::ScaleEntity(w, Value(0.5f, 2), Odd(1), Odd(1), Pick(2));
         }
         return "transforms";
       case 5:
-        api::UpdateWorld(1);
+        api::UpdateWorld(Odd(1));
         return "UpdateWorld (constraints)";
       case 6: {
         auto first = Keep(api::CreateCube());
         auto second = Keep(api::CreateCube());
         auto far = Keep(api::CreateCube());
-        api::PositionMesh(far, Chance(2) ? 3e9f : -3e9f, Value(-1, 1), 0);
+        api::PositionMesh(far, Odd(Chance(2) ? 3e9f : -3e9f), Value(-1, 1), Odd(0));
         api::AddMesh(far, second);
         Keep(api::MeshCSG(Chance(2) ? first : second, Chance(2) ? second : first, Pick(3)));
         return "MeshCSG (far part)";
@@ -442,7 +518,8 @@ class ObjectModelTest : public GLTest {
         auto mesh = Keep(api::CreateMesh());
         auto surface = api::CreateSurface(mesh);
         const int triangles = 8 + Pick(56);
-        for (int i = 0; i < triangles * 3; ++i) api::AddVertex(surface, 1, 1, 1);
+        const float corner = Odd(1);
+        for (int i = 0; i < triangles * 3; ++i) api::AddVertex(surface, corner, corner, corner);
         for (int i = 0; i < triangles; ++i) api::AddTriangle(surface, i * 3, i * 3 + 1, i * 3 + 2);
         if (auto shadow = api::CreateShadow(mesh, Pick(2))) {
           if (Chance(2)) api::FreeShadow(shadow);
@@ -482,7 +559,7 @@ class ObjectModelTest : public GLTest {
       case 1:
       case 2: {
         auto octree = Any<TOcTree>();
-        if (!octree) octree = Keep(api::CreateOcTree(50, 50, 50));
+        if (!octree) octree = Keep(api::CreateOcTree(Odd(50), Odd(50), Odd(50)));
         const int level = Pick(3);
         const float x = Value(-60, 60), y = Value(-60, 60), z = Value(-60, 60);
         if (Chance(2)) {
@@ -527,7 +604,7 @@ class ObjectModelTest : public GLTest {
     if (!camera) {
       camera = Keep(api::CreateCamera(Chance(2) ? Any() : nullptr));
       api::CameraViewport(camera, 0, 0, 64, 48);
-      api::PositionEntity(camera, Value(-5, 5), Value(-5, 5), -30);
+      api::PositionEntity(camera, Value(-5, 5), Value(-5, 5), Odd(-30));
     }
     if (Chance(2)) {
       api::RenderWorld();
@@ -544,6 +621,329 @@ class ObjectModelTest : public GLTest {
         if (auto terrain = Any<TTerrain>()) terrain->UpdateTerrain();
         return "UpdateTerrain";
     }
+  }
+
+  // ---- Non-finite numbers --------------------------------------------------------------------
+
+  // A rigid body whose four points hang below the body itself: each update builds the body from
+  // points that follow it, so it runs away, to infinity and then NaN, mostly within 60 to 150
+  // updates.
+  std::shared_ptr<TEntity> NewHangingBody() {
+    std::shared_ptr<TEntity> body = Chance(2) ? std::static_pointer_cast<TEntity>(Keep(api::CreatePivot(Any())))
+                                              : std::static_pointer_cast<TEntity>(NewMesh());
+    std::shared_ptr<TEntity> points[4];
+    for (auto& point : points) {
+      point = Keep(api::CreatePivot(body));
+      api::PositionEntity(point, Value(-2, 2), Value(-3, -0.5f), Value(-2, 2));
+    }
+    if (auto r = api::CreateRigidBody(body, points[0], points[1], points[2], points[3])) rigid_bodies_.push_back(r);
+    api::EntityType(body, 1);
+    api::EntityRadius(body, Value(0.2f, 1));
+    hanging_.push_back(body);
+    return body;
+  }
+  // A hanging body (perhaps gone); now and then, or when there is none, any entity.
+  std::shared_ptr<TEntity> Hanging() { return hanging_.empty() || Chance(6) ? Any() : From(hanging_); }
+
+  std::shared_ptr<TTerrain> NewTerrain(const std::shared_ptr<TEntity>& parent) {
+    // A few at a time: they are not on the entity list that keeps the world small.
+    const auto grids =
+        std::ranges::count_if(Terrain::terrain_list, [](Terrain* t) { return !dynamic_cast<OcTree*>(t); });
+    if (grids >= 4) return Any<TTerrain>();
+    if (Chance(3)) return Keep(api::CreateGeosphere(16 << Pick(2), parent));
+    return Keep(api::CreateTerrain(8 << Pick(2), parent));
+  }
+
+  // Hanging bodies, and terrains, meshes, collisions and picks near them; cameras, lights, sprites,
+  // emitters and fluids under them.
+  std::string HangingStep() {
+    auto body = Hanging();
+    switch (Pick(9)) {
+      case 0:
+        NewHangingBody();
+        return "hanging rigid body";
+      case 1: {
+        // A terrain under the body, colliding with it.
+        auto terrain = NewTerrain(Chance(4) ? body : nullptr);
+        api::PositionEntity(terrain, Odd(api::EntityX(body, 1) - 8), Odd(api::EntityY(body, 1) - 2),
+                            Odd(api::EntityZ(body, 1) + 8), 1);
+        api::EntityType(terrain, 2 + Pick(2));
+        api::EntityPickMode(terrain, 2);
+        return "terrain under a body";
+      }
+      case 2:
+        if (auto terrain = Any<TTerrain>()) {
+          const float x = api::EntityX(body, 1), y = api::EntityY(body, 1), z = api::EntityZ(body, 1);
+          api::TerrainX(terrain, Odd(x), Odd(y), Odd(z));
+          api::TerrainY(terrain, Odd(x), Odd(y), Odd(z));
+          api::TerrainZ(terrain, Odd(x), Odd(y), Odd(z));
+          api::TerrainHeight(terrain, Pick(34), Pick(34));
+        }
+        return "TerrainY at a body";
+      case 3: {
+        // A mesh beside the body, colliding and pickable.
+        auto mesh = NewMesh();
+        if (Chance(2)) {
+          api::EntityParent(mesh, body, Pick(2));
+        } else {
+          api::PositionEntity(mesh, Odd(api::EntityX(body, 1)), Odd(api::EntityY(body, 1) - 1),
+                              Odd(api::EntityZ(body, 1)), 1);
+        }
+        api::EntityType(mesh, 2 + Pick(2), Pick(2));
+        api::EntityPickMode(mesh, 1 + Pick(3));
+        api::MeshesIntersect(mesh, Any<TMesh>());
+        return "mesh near a body";
+      }
+      case 4: {
+        const float x = api::EntityX(body, 1), y = api::EntityY(body, 1), z = api::EntityZ(body, 1);
+        switch (Pick(4)) {
+          case 0:
+            api::LinePick(Odd(x), Odd(y), Odd(z), Value(-20, 20), Value(-20, 20), Value(-20, 20), Value(0, 1));
+            return "LinePick from a body";
+          case 1: api::EntityPick(body, Value(1, 100)); return "EntityPick from a body";
+          case 2: api::EntityVisible(body, Any()); return "EntityVisible from a body";
+          default:
+            api::TFormPoint(Odd(x), Odd(y), Odd(z), nullptr, Any());
+            api::TFormVector(Odd(x), Odd(y), Odd(z), body, Any());
+            api::TFormNormal(Odd(x), Odd(y), Odd(z), Any(), body);
+            api::VectorPitch(Odd(x), Odd(y), Odd(z));
+            api::VectorYaw(Odd(x), Odd(y), Odd(z));
+            api::EntityDistance(body, Any());
+            api::DeltaYaw(body, Any());
+            api::DeltaPitch(Any(), body);
+            return "TFormPoint and distances at a body";
+        }
+      }
+      case 5: {
+        // Something under the body, whose world position follows it.
+        switch (Pick(7)) {
+          case 0: {
+            auto camera = Keep(api::CreateCamera(body));
+            api::CameraViewport(camera, 0, 0, 64, 48);
+            api::PointEntity(camera, Any(), Value(0, 90));
+            return "camera under a body";
+          }
+          case 1: Keep(api::CreateLight(1 + Pick(3), body)); return "light under a body";
+          case 2: {
+            auto sprite = Keep(api::CreateSprite(body));
+            api::SpriteRenderMode(sprite, 1 + Pick(3));
+            return "sprite under a body";
+          }
+          case 3: Keep(api::CreateParticleEmitter(Any(), body)); return "emitter under a body";
+          case 4: {
+            auto fluid = Any<TFluid>();
+            if (!fluid) fluid = Keep(api::CreateFluid());
+            if (Chance(2)) api::EntityParent(fluid, body, Pick(2));
+            else Keep(api::CreateBlob(fluid, Value(0.5f, 3), body));
+            return "fluid or blob under a body";
+          }
+          case 5: Keep(api::CreateVoxelSprite(1 + Pick(3), body)); return "voxel sprite under a body";
+          default: NewTerrain(body); return "terrain under a body (child)";
+        }
+      }
+      case 6: {
+        const int updates = 1 + Pick(24);
+        for (int i = 0; i < updates; ++i) api::UpdateWorld(Odd(1));
+        return "UpdateWorld (several)";
+      }
+      case 7: {
+        auto camera = Any<TCamera>();
+        if (!camera) {
+          camera = Keep(api::CreateCamera(Chance(2) ? body : nullptr));
+          api::CameraViewport(camera, 0, 0, 64, 48);
+        }
+        api::PointEntity(camera, body, Value(0, 90));
+        api::CameraPick(camera, Value(0, 64), Value(0, 48));
+        api::CameraProject(camera, Odd(api::EntityX(body, 1)), Odd(api::EntityY(body, 1)), Odd(api::EntityZ(body, 1)));
+        api::EntityInView(camera, body);
+        return "CameraPick toward a body";
+      }
+      default:
+        api::RenderWorld();
+        return "RenderWorld (near bodies)";
+    }
+  }
+
+  // The float inputs of every family: entities, meshes and surfaces, animation, cameras, lights,
+  // sprites and particles, textures, brushes, stencils and shadows, terrains and geospheres,
+  // fluids and blobs, voxel sprites and actions.
+  std::string FamilyStep() {
+    switch (Pick(13)) {
+      case 0:
+        if (auto w = Any()) {
+          switch (Pick(4)) {
+            case 0: api::PositionEntity(w, Value(-50, 50), Value(-50, 50), Value(-50, 50), Pick(2)); break;
+            case 1: api::RotateEntity(w, Value(-180, 180), Value(-180, 180), Value(-180, 180), Pick(2)); break;
+            case 2: api::TurnEntity(w, Value(-90, 90), Value(-90, 90), Value(-90, 90), Pick(2)); break;
+            default: api::TranslateEntity(w, Value(-5, 5), Value(-5, 5), Value(-5, 5), Pick(2)); break;
+          }
+          api::EntityAlpha(w, Value(0, 1));
+          api::EntityColor(w, Value(0, 255), Value(0, 255), Value(0, 255));
+          api::EntityShininess(w, Value(0, 1));
+          api::EntityBox(w, Value(-1, 0), Value(-1, 0), Value(-1, 0), Value(0, 2), Value(0, 2), Value(0, 2));
+        }
+        return "entity numbers";
+      case 1:
+        if (auto mesh = Any<TMesh>()) {
+          switch (Pick(5)) {
+            case 0:
+              api::FitMesh(mesh, Value(-2, 0), Value(-2, 0), Value(-2, 0), Value(0.1f, 4), Value(0.1f, 4),
+                           Value(0.1f, 4), Pick(2));
+              break;
+            case 1: api::ScaleMesh(mesh, Value(0.5f, 2), Value(0.5f, 2), Value(0.5f, 2)); break;
+            case 2: api::RotateMesh(mesh, Value(-180, 180), Value(-180, 180), Value(-180, 180)); break;
+            case 3: api::PositionMesh(mesh, Value(-2, 2), Value(-2, 2), Value(-2, 2)); break;
+            default: api::MeshCullRadius(mesh, Value(-1, 10)); break;
+          }
+        }
+        return "mesh numbers";
+      case 2:
+        if (auto s = AnySurface(); s && api::CountVertices(s) > 0) {
+          const int v = Pick(api::CountVertices(s));
+          api::VertexCoords(s, v, Value(-2, 2), Value(-2, 2), Value(-2, 2));
+          api::VertexNormal(s, v, Value(-1, 1), Value(-1, 1), Value(-1, 1));
+          api::VertexTexCoords(s, v, Value(0, 1), Value(0, 1), Value(0, 1), Pick(2));
+          api::VertexColor(s, v, Value(0, 255), Value(0, 255), Value(0, 255), Value(0, 1));
+          if (Chance(4)) api::UpdateNormals(Any<TMesh>());
+        }
+        return "vertex numbers";
+      case 3:
+        if (auto w = Any()) {
+          switch (Pick(4)) {
+            case 0: api::AddAnimSeq(w, 1 + Pick(40)); break;  // room for the keys below
+            case 1: api::SetAnimTime(w, Value(-2, 40), Pick(2)); break;
+            case 2: api::SetAnimKey(w, Value(0, 40), Pick(2), Pick(2), Pick(2)); break;
+            default: api::Animate(w, Pick(4), Value(-2, 2), Pick(2), Pick(10)); break;
+          }
+        }
+        return "animation numbers";
+      case 4: {
+        auto camera = Any<TCamera>();
+        if (!camera) {
+          camera = Keep(api::CreateCamera(Chance(2) ? Any() : nullptr));
+          api::CameraViewport(camera, 0, 0, 64, 48);
+        }
+        api::CameraZoom(camera, Value(0.1f, 4));
+        api::CameraRange(camera, Value(0.1f, 2), Value(10, 1000));
+        api::CameraFogMode(camera, Pick(2));
+        api::CameraFogRange(camera, Value(0, 10), Value(10, 100));
+        api::CameraClsColor(camera, Value(0, 255), Value(0, 255), Value(0, 255));
+        api::CameraFogColor(camera, Value(0, 255), Value(0, 255), Value(0, 255));
+        return "camera numbers";
+      }
+      case 5: {
+        auto light = Any<TLight>();
+        if (!light) light = Keep(api::CreateLight(1 + Pick(3), Chance(2) ? Any() : nullptr));
+        api::LightRange(light, Value(0.1f, 100));
+        api::LightConeAngles(light, Value(0, 90), Value(0, 90));
+        api::LightColor(light, Value(0, 255), Value(0, 255), Value(0, 255));
+        api::AmbientLight(Value(0, 255), Value(0, 255), Value(0, 255));
+        return "light numbers";
+      }
+      case 6: {
+        auto sprite = Any<TSprite>();
+        if (!sprite) sprite = Keep(api::CreateSprite(Chance(2) ? Any() : nullptr));
+        api::SpriteRenderMode(sprite, 1 + Pick(3));
+        api::SpriteViewMode(sprite, 1 + Pick(4));
+        api::HandleSprite(sprite, Value(-1, 1), Value(-1, 1));
+        api::RotateSprite(sprite, Value(-180, 180));
+        api::ScaleSprite(sprite, Value(0.1f, 3), Value(0.1f, 3));
+        api::ParticleColor(sprite, Value(-255, 255), Value(-255, 255), Value(-255, 255), Value(0, 1));
+        api::ParticleVector(sprite, Value(-1, 1), Value(-1, 1), Value(-1, 1));
+        api::ParticleTrail(sprite, Pick(12));
+        return "sprite and particle numbers";
+      }
+      case 7:
+        if (auto emitter = Any<TParticleEmitter>()) {
+          api::EmitterVector(emitter, Value(-1, 1), Value(-1, 1), Value(-1, 1));
+          api::EmitterRate(emitter, Value(0.2f, 1.5f));
+          api::EmitterParticleSpeed(emitter, Value(0, 2));
+          api::EmitterVariance(emitter, Value(0, 1));
+        }
+        return "emitter numbers";
+      case 8:
+        if (auto t = From(textures_)) {
+          api::PositionTexture(t, Value(-1, 1), Value(-1, 1));
+          api::RotateTexture(t, Value(-180, 180));
+          api::ScaleTexture(t, Value(0.1f, 4), Value(0.1f, 4));
+        }
+        if (auto b = From(brushes_)) {
+          api::BrushColor(b, Value(0, 255), Value(0, 255), Value(0, 255));
+          api::BrushAlpha(b, Value(0, 1));
+          api::BrushShininess(b, Value(0, 1));
+        }
+        if (auto st = From(stencils_)) {
+          api::StencilAlpha(st, Value(0, 1));
+          api::StencilClsColor(st, Value(0, 255), Value(0, 255), Value(0, 255));
+        }
+        api::ShadowColor(Value(0, 255), Value(0, 255), Value(0, 255), Value(0, 255));
+        return "texture, brush, stencil and shadow numbers";
+      case 9: {
+        auto terrain = NewTerrain(Chance(3) ? Any() : nullptr);
+        if (auto geosphere = std::dynamic_pointer_cast<TGeosphere>(terrain)) {
+          api::ModifyGeosphere(geosphere, Pick(40), Pick(20), Value(0, 1));
+          if (Chance(4)) api::GeosphereHeight(geosphere, Value(0, 2));
+        } else if (terrain && !std::dynamic_pointer_cast<TOcTree>(terrain)) {
+          api::ModifyTerrain(terrain, Pick(33), Pick(33), Value(0, 1));
+        }
+        api::TerrainY(terrain, Value(-40, 40), Value(-40, 40), Value(-40, 40));
+        return "terrain numbers";
+      }
+      case 10: {
+        auto fluid = Any<TFluid>();
+        if (!fluid) fluid = Keep(api::CreateFluid());
+        switch (Pick(4)) {
+          case 0: api::FluidThreshold(fluid, Value(0.1f, 2)); break;
+          case 1: Keep(api::CreateBlob(fluid, Value(0.5f, 3), Chance(2) ? Any() : nullptr)); break;
+          case 2:
+            for (float& f : field_) f = Value(-1, 1);
+            api::FluidArray(fluid, field_.data(), 1 + Pick(4), 1 + Pick(4), 1 + Pick(4));
+            break;
+          default:
+            field_offset = Value(0, 2);
+            api::FluidFunction(fluid, &Field);
+            break;
+        }
+        return "fluid numbers";
+      }
+      case 11:
+        if (auto sprite = Any<TVoxelSprite>()) {
+          api::VoxelSpriteMaterial(sprite, From(materials_));
+        } else {
+          Keep(api::CreateVoxelSprite(1 + Pick(3), Chance(2) ? Any() : nullptr));
+        }
+        return "voxel sprite";
+      default: return ActionStep();
+    }
+  }
+
+  std::string ActionStep() {
+    if (auto action = From(actions_); action && Chance(3)) {
+      switch (Pick(3)) {
+        case 0: api::AppendAction(action, From(actions_)); return "AppendAction";
+        case 1: api::EndAction(action); return "EndAction";
+        default: api::FreeAction(action); return "FreeAction";
+      }
+    }
+    auto w = Any();
+    api::ActionP action;
+    switch (Pick(11)) {
+      case 0: action = api::ActionMoveBy(w, Value(-5, 5), Value(-5, 5), Value(-5, 5), Value(0.1f, 2)); break;
+      case 1: action = api::ActionTurnBy(w, Value(-90, 90), Value(-90, 90), Value(-90, 90), Value(0.1f, 2)); break;
+      case 2: action = api::ActionVector(w, Value(-1, 1), Value(-1, 1), Value(-1, 1)); break;
+      case 3: action = api::ActionMoveTo(w, Value(-5, 5), Value(-5, 5), Value(-5, 5), Value(0.1f, 2)); break;
+      case 4: action = api::ActionTurnTo(w, Value(-90, 90), Value(-90, 90), Value(-90, 90), Value(0.1f, 2)); break;
+      case 5: action = api::ActionScaleTo(w, Value(0.5f, 2), Value(0.5f, 2), Value(0.5f, 2), Value(0.01f, 1)); break;
+      case 6: action = api::ActionFadeTo(w, Value(0, 1), Value(0.01f, 1)); break;
+      case 7: action = api::ActionTintTo(w, Value(0, 255), Value(0, 255), Value(0, 255), Value(0.1f, 10)); break;
+      case 8:
+        action = api::ActionTrackByPoint(w, Hanging(), Value(-2, 2), Value(-2, 2), Value(-2, 2), Value(0.1f, 2));
+        break;
+      case 9: action = api::ActionTrackByDistance(w, Hanging(), Value(0, 10), Value(0.1f, 2)); break;
+      default: action = api::ActionNewtonian(w, Value(0, 1)); break;
+    }
+    if (action) actions_.push_back(action);
+    return "action";
   }
 
   static std::vector<std::shared_ptr<TBone>> Wrappers(const BoneMirror& mirror) {
@@ -713,6 +1113,10 @@ class ObjectModelTest : public GLTest {
   std::vector<std::shared_ptr<TRigidBody>> rigid_bodies_;
   std::vector<std::shared_ptr<TShadowObject>> shadows_;
   std::vector<std::shared_ptr<TShader>> shaders_;
+  std::vector<std::shared_ptr<TAction>> actions_;
+  std::vector<std::shared_ptr<TEntity>> hanging_;
+  std::vector<float> field_ = std::vector<float>(4 * 4 * 4);  // a fluid's array; never resized
+  float ambient_[3] = {}, shadow_colour_[4] = {};
   std::string sheet_, strip_;
 };
 
@@ -722,13 +1126,17 @@ TEST_F(ObjectModelTest, RandomSequencesLeaveNothingFreedWithinReach) {
   const int first = EnvInt("OBJECT_MODEL_FIRST_SEED", 1);
   TGlobal::Collisions(1, 2, 1, 1);
   TGlobal::Collisions(2, 1, 2, 2);
+  Watchdog dog(std::chrono::seconds(60));  // a step that never ends aborts, named
   for (int seed = first; seed < first + seeds; ++seed) {
     rng_.seed(static_cast<unsigned>(seed));
     Reset();
     TGlobal::Collisions(1, 2, 1, 1);
     TGlobal::Collisions(2, 1, 2, 2);
+    TGlobal::Collisions(1, 3, 2, 2);  // hanging bodies against terrains and meshes near them
+    TGlobal::Collisions(3, 1, 3, 1);
     for (int step = 0; step < steps; ++step) {
       std::snprintf(current_step, sizeof current_step, "seed %d step %d", seed, step);
+      dog.Step(current_step);
       const std::string what = Step();
       std::snprintf(current_step, sizeof current_step, "seed %d step %d (%s)", seed, step, what.c_str());
       Check(current_step);

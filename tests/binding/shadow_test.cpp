@@ -1,6 +1,7 @@
 // The shadow wrapper over real stencil shadows: its fields and globals point into the engine, a
 // static volume is built again after ResetShadow, the darkening lands on the screen and in a
-// texture on the framebuffer-extension road, and freeing retires the volume mesh's wrapper too.
+// texture on the framebuffer-extension road, a volume surface made again joins its mirror, and
+// freeing retires the volume mesh's wrapper too.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -143,6 +144,31 @@ TEST_F(ShadowWrapperTest, ShadowLandsInATextureOnTheExtensionRoad) {
   NewShadow(0);
   EXPECT_LT(brightness_at_shadow(), lit * 3 / 4) << "no shadow in the texture";
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  api::FreeTexture(texture);
+  TGlobal::current_camera.reset();
+}
+
+// A volume whose surface was freed gets a new one at its next build; its mesh wrapper's surface
+// mirror takes it in, whichever road drew the shadow pass.
+TEST_F(ShadowWrapperTest, VolumeSurfaceMadeAgainJoinsTheMirror) {
+  constexpr int kW = testgl::kSurfaceWidth / 10, kH = testgl::kSurfaceHeight / 10;
+  auto texture = api::CreateTexture(kW, kH, 1, 1);
+  for (int road = 0; road < 3; ++road) {
+    SCOPED_TRACE(road);
+    auto shadow = NewShadow(0);
+    auto volume = shadow->ShadowMesh;
+    api::FreeSurface(api::GetSurface(volume, 1));
+    ASSERT_TRUE(volume->surf_list->IsEmpty());
+    TTexture::force_extension_road = road == 2;
+    if (road == 0) api::RenderWorld();
+    else api::CameraToTex(texture, camera_, 0);
+    const Mesh* engine = EngineOf<Mesh>(volume);
+    ASSERT_EQ(engine->surf_list.size(), 1u);
+    ASSERT_EQ(volume->surf_list->Count(), 1u);
+    EXPECT_EQ(volume->surf_list->First()->instance, engine->surf_list.front());
+    api::FreeShadow(shadow);
+  }
+  shadows_.clear();
   api::FreeTexture(texture);
   TGlobal::current_camera.reset();
 }

@@ -92,6 +92,16 @@ TEST_F(ParticleBatchTest, BatchWithTrailAlphaZeroCollectsNothing) {
   EXPECT_TRUE(Points(b).vert_coords.empty());
 }
 
+// The points' surface can be freed like any mesh's: the batch then collects nothing.
+TEST_F(ParticleBatchTest, BatchWhoseSurfaceWasFreedCollectsNothing) {
+  Sprite* s = Sprite::CreateSprite();
+  ParticleBatch* b = ParticleBatch::GetParticleBatch(*s);
+  Mesh::FreeSurface(b->GetSurface(1));
+  ASSERT_EQ(b->CountSurfaces(), 0);
+  ParticleBatch::AddSprite(*s);
+  EXPECT_EQ(b->CountSurfaces(), 0);
+}
+
 TEST_F(ParticleBatchTest, FreedBatchLeavesTheList) {
   ParticleBatch* b = ParticleBatch::GetParticleBatch(nullptr, 0, 0);
   ParticleBatch* kept = ParticleBatch::GetParticleBatch(nullptr, 1, 0);
