@@ -16,20 +16,6 @@ using namespace bindingtest;
 
 namespace {
 
-// Frees every engine action, retiring its wrappers first, and empties the action mirror.
-void FreeEveryAction() {
-  for (Action* a : Action::action_list) TAction::RetireAddress(a);
-  for (Action* a : Action::ended_list) TAction::RetireAddress(a);
-  if (!Action::action_list.empty() && Action::ended_list.empty()) {
-    Action::action_list.front()->act = 0;
-    Action::UpdateActions();  // one ended action makes every later free immediate
-  }
-  // The ended list goes last: while it holds an action, every free is immediate.
-  while (!Action::action_list.empty()) Action::action_list.front()->FreeAction();
-  while (!Action::ended_list.empty()) Action::ended_list.front()->FreeAction();
-  TAction::CopyList_(TAction::action_list);
-}
-
 class ActionParticleTest : public BindingTest {
  protected:
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/action.h"
 #include "binding/camera_light.h"
 #include "binding/entity.h"
 #include "binding/global.h"
@@ -20,11 +21,26 @@
 #include "engine/render/light.h"
 #include "engine/render/shadow_object.h"
 #include "engine/render/stencil.h"
+#include "engine/scene/action.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/global.h"
 #include "engine/scene/pivot.h"
 
 namespace bindingtest {
+
+// Frees every engine action, retiring its wrappers first, and empties the action mirror.
+inline void FreeEveryAction() {
+  for (Action* a : Action::action_list) TAction::RetireAddress(a);
+  for (Action* a : Action::ended_list) TAction::RetireAddress(a);
+  if (!Action::action_list.empty() && Action::ended_list.empty()) {
+    Action::action_list.front()->act = 0;
+    Action::UpdateActions();  // one ended action makes every later free immediate
+  }
+  // The ended list goes last: while it holds an action, every free is immediate.
+  while (!Action::action_list.empty()) Action::action_list.front()->FreeAction();
+  while (!Action::ended_list.empty()) Action::ended_list.front()->FreeAction();
+  TAction::CopyList_(TAction::action_list);
+}
 
 inline void ClearEngineScene() {
   engine::StartEngine();

@@ -180,19 +180,6 @@ class ObjectModelTest : public GLTest {
     actions_.clear();
   }
 
-  // Finished actions stay until freed, and the world clear finishes every one: all go.
-  static void FreeEveryAction() {
-    for (Action* a : Action::action_list) TAction::RetireAddress(a);
-    for (Action* a : Action::ended_list) TAction::RetireAddress(a);
-    if (!Action::action_list.empty() && Action::ended_list.empty()) {
-      Action::action_list.front()->act = 0;
-      Action::UpdateActions();  // one ended action makes every later free immediate
-    }
-    while (!Action::action_list.empty()) Action::action_list.front()->FreeAction();
-    while (!Action::ended_list.empty()) Action::ended_list.front()->FreeAction();
-    TAction::CopyList_(TAction::action_list);
-  }
-
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool Chance(int n) { return Pick(n) == 0; }
   // Every float argument of the sequence comes through here: now and then it is replaced by a
