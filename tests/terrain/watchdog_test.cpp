@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <future>
 
 #include "support/watchdog.h"
 
@@ -13,8 +13,10 @@ TEST(WatchdogDeathTest, AStepThatNeverEndsAbortsWithItsName) {
         Watchdog dog(std::chrono::milliseconds(100));
         dog.Step("first step");
         dog.Step("the step that never ends");
-        // Bounded, so that a watchdog that never fires fails this test instead of hanging it.
-        for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A step that waits for what never comes; bounded, so that a watchdog that never fires
+        // fails this test instead of hanging it.
+        std::promise<void> never;
+        never.get_future().wait_for(std::chrono::seconds(60));
       },
       "the step that never ends");
 }
