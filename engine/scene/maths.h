@@ -45,9 +45,3 @@ constexpr I ClampedIndex(double v, I lo, I hi) noexcept {
   const I i = SaturatingCast<I>(v, lo);
   return i < lo ? lo : (i > hi ? hi : i);
 }
-
-// True when every value is neither NaN nor an infinity.
-template <typename... F>
-constexpr bool AllFinite(F... v) noexcept {
-  return (std::isfinite(v) && ...);
-}

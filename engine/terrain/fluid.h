@@ -41,7 +41,7 @@ class Fluid : public Mesh {
   int grid_centre[kLevels];  // per level, the cache index of the eye's cell: 31
   // Per level, kCacheSide x kCacheSide values each on the +y, +z and +x faces of split cells,
   // handed to the neighbour on that side; zero-filled at creation and kept from one
-  // polygonisation to the next, except values that are not finite, which each one sets to 0.
+  // polygonisation to the next; a value that is not finite is stored as 0.
   std::vector<float> face_cache_y;
   std::vector<float> face_cache_z;
   std::vector<float> face_cache_x;

@@ -60,6 +60,9 @@ struct CacheLevel {
   float& operator()(int row, int column) const { return base[row * Fluid::kCacheSide + column]; }
 };
 
+// Stores a value into a cache slot; one that is not finite is stored as 0.
+void Keep(float& slot, float v) { slot = std::isfinite(v) ? v : 0.0f; }
+
 CacheLevel LevelOf(std::vector<float>& cache, int level) {
   return {cache.data() + static_cast<size_t>(level) * Fluid::kCacheSide * Fluid::kCacheSide};
 }
@@ -153,12 +156,6 @@ float Fluid::FieldArrayValue(float x, float y, float z) {
 void Fluid::Polygonise(const Camera& camera) {
   if (surf_list.empty() || surf_list[0] == nullptr) return;
   surf_list[0]->ClearSurface(1, 1);
-  // The caches carry values from one polygonisation into the next, except a value that is not a
-  // finite number (from a field or blob that was not): it goes back to the 0 a new cache holds,
-  // so that one such draw does not leave its mark on every later one.
-  for (std::vector<float>* cache : {&face_cache_y, &face_cache_z, &face_cache_x})
-    for (float& v : *cache)
-      if (!std::isfinite(v)) v = 0;
   SetUpField();
   working.eye[0] = camera.EntityX(1);
   working.eye[1] = camera.EntityY(1);
@@ -220,18 +217,21 @@ void Fluid::BuildSurface(float x, float y, float z, float h, const float q[8]) {
 
   MatchCoarseNeighbours(l, x, y, z, h, threshold);
 
-  cy(ix, iz) = l.at(0, 1, 0);
-  cy(ix + 1, iz) = l.at(1, 1, 0);
-  cy(ix, iz + 1) = l.at(0, 1, 1);
-  cy(ix + 1, iz + 1) = l.at(0, 1, -1);
-  cz(ix, iy) = l.at(0, 0, 1);
-  cz(ix + 1, iy) = l.at(1, 0, 1);
-  cz(ix, iy + 1) = l.at(0, 1, 1);
-  cz(ix + 1, iy + 1) = l.at(-1, 0, 1);
-  cx(iy, iz) = l.at(1, 0, 0);
-  cx(iy + 1, iz) = l.at(1, 1, 0);
-  cx(iy, iz + 1) = l.at(1, 0, 1);
-  cx(iy + 1, iz + 1) = l.at(1, -1, 0);
+  // The caches carry values from one polygonisation into the next, except a value that is not a
+  // finite number (from a field or blob that was not): it is kept as the 0 a new cache holds, so
+  // that one such draw does not leave its mark on every later one.
+  Keep(cy(ix, iz), l.at(0, 1, 0));
+  Keep(cy(ix + 1, iz), l.at(1, 1, 0));
+  Keep(cy(ix, iz + 1), l.at(0, 1, 1));
+  Keep(cy(ix + 1, iz + 1), l.at(0, 1, -1));
+  Keep(cz(ix, iy), l.at(0, 0, 1));
+  Keep(cz(ix + 1, iy), l.at(1, 0, 1));
+  Keep(cz(ix, iy + 1), l.at(0, 1, 1));
+  Keep(cz(ix + 1, iy + 1), l.at(-1, 0, 1));
+  Keep(cx(iy, iz), l.at(1, 0, 0));
+  Keep(cx(iy + 1, iz), l.at(1, 1, 0));
+  Keep(cx(iy, iz + 1), l.at(1, 0, 1));
+  Keep(cx(iy + 1, iz + 1), l.at(1, -1, 0));
 
   working.level = level + 1;
   for (int n = 0; n < 8; ++n) {

@@ -44,9 +44,6 @@ TEST(ClampedIndexTest, StaysInsideItsRange) {
   };
   const Case cases[] = {{5.7, 5}, {-1.0, 0}, {40.0, 31}, {kNaN, 0}, {kInf, 31}, {-kInf, 0}, {3e38, 31}};
   for (const Case& c : cases) EXPECT_EQ(ClampedIndex(c.v, 0, 31), c.want) << c.v;
-  EXPECT_TRUE(AllFinite(1.0f, -2.0, 3e38f));
-  EXPECT_FALSE(AllFinite(1.0f, kNaN));
-  EXPECT_FALSE(AllFinite(-kInf));
 }
 
 }  // namespace
