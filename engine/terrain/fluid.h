@@ -41,7 +41,8 @@ class Fluid : public Mesh {
   int grid_centre[kLevels];  // per level, the cache index of the eye's cell: 31
   // Per level, kCacheSide x kCacheSide values each on the +y, +z and +x faces of split cells,
   // handed to the neighbour on that side; zero-filled at creation and kept from one
-  // polygonisation to the next; a value that is not finite is stored as 0.
+  // polygonisation to the next, except values that are not finite, which the next one sets to 0
+  // before it starts.
   std::vector<float> face_cache_y;
   std::vector<float> face_cache_z;
   std::vector<float> face_cache_x;
@@ -95,7 +96,12 @@ class Fluid : public Mesh {
  private:
   // Starts the working state for this fluid's field mode.
   void SetUpField() const;
+  // Stores v into a face-cache slot, noting the slot when v is not finite.
+  void Keep(float& slot, float v);
   // Frustum of the polygonisation's camera.
   const Camera* camera_ = nullptr;
+  // The face-cache slots that took a value that is not finite in the last polygonisation, each
+  // once for every time it went from a finite value to one that is not.
+  std::vector<float*> not_finite_;
   void DrawSurface();
 };

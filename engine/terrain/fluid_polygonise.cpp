@@ -60,9 +60,6 @@ struct CacheLevel {
   float& operator()(int row, int column) const { return base[row * Fluid::kCacheSide + column]; }
 };
 
-// Stores a value into a cache slot; one that is not finite is stored as 0.
-void Keep(float& slot, float v) { slot = std::isfinite(v) ? v : 0.0f; }
-
 CacheLevel LevelOf(std::vector<float>& cache, int level) {
   return {cache.data() + static_cast<size_t>(level) * Fluid::kCacheSide * Fluid::kCacheSide};
 }
@@ -156,6 +153,12 @@ float Fluid::FieldArrayValue(float x, float y, float z) {
 void Fluid::Polygonise(const Camera& camera) {
   if (surf_list.empty() || surf_list[0] == nullptr) return;
   surf_list[0]->ClearSurface(1, 1);
+  // What the last polygonisation left that is not finite goes back to the 0 a new cache holds,
+  // so that one such draw does not leave its mark on every later one. A slot written again
+  // since with a finite value keeps it.
+  for (float* slot : not_finite_)
+    if (!std::isfinite(*slot)) *slot = 0;
+  not_finite_.clear();
   SetUpField();
   working.eye[0] = camera.EntityX(1);
   working.eye[1] = camera.EntityY(1);
@@ -168,6 +171,16 @@ void Fluid::Polygonise(const Camera& camera) {
   const float corners[8] = {};  // the field is never evaluated at the root's corners
   BuildSurface(working.eye[0], working.eye[1], working.eye[2], h, corners);
   camera_ = nullptr;
+}
+
+// A value into a cache slot as it is: within one polygonisation a slot gives back what was
+// written into it, an infinity too (the blob field at a blob's centre). The caches carry values
+// from one polygonisation into the next, but only finite ones: a slot that takes a value that is
+// not finite is noted, for the next polygonisation to set back to 0 first. Every slot that holds
+// such a value is noted already, so the list is never longer than the caches.
+void Fluid::Keep(float& slot, float v) {
+  if (!std::isfinite(v) && std::isfinite(slot)) not_finite_.push_back(&slot);
+  slot = v;
 }
 
 void Fluid::BuildSurface(float x, float y, float z, float h, const float q[8]) {
@@ -217,9 +230,6 @@ void Fluid::BuildSurface(float x, float y, float z, float h, const float q[8]) {
 
   MatchCoarseNeighbours(l, x, y, z, h, threshold);
 
-  // The caches carry values from one polygonisation into the next, except a value that is not a
-  // finite number (from a field or blob that was not): it is kept as the 0 a new cache holds, so
-  // that one such draw does not leave its mark on every later one.
   Keep(cy(ix, iz), l.at(0, 1, 0));
   Keep(cy(ix + 1, iz), l.at(1, 1, 0));
   Keep(cy(ix, iz + 1), l.at(0, 1, 1));
