@@ -4,6 +4,7 @@
 // lifetimes of fluids, blobs and field arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -323,6 +324,173 @@ TEST_F(FluidTest, ParentedCameraPolygonisesFromItsWorldPosition) {
   const Stored got = Read(*fluid);
   ASSERT_EQ(got.points.size(), want.points.size());
   for (size_t i = 0; i < got.points.size(); ++i) ASSERT_EQ(got.points[i], want.points[i]) << i;
+}
+
+// ---- Blobs on lattice points -------------------------------------------------------------------
+
+// The polygoniser samples the field at the eye plus whole multiples of a cell's half-size, the
+// far range halved once for each level: with a far range of 1,024 or 16, whole numbers from an
+// eye at whole numbers are such points. A blob there makes the field infinite at a point that the
+// face caches hand from cell to cell.
+float InverseSquare(float x, float y, float z) { return 1 / (x * x + y * y + z * z); }
+
+struct LatticeScene {
+  const char* what;
+  Vec centre;  // of the blob, or of InverseSquare (the origin, charge 1)
+  float charge, threshold;
+  Vec eye;
+  float far;
+  bool function = false;
+};
+
+// The first three are the scenes as first met: a camera looking along +z at a blob on whole
+// numbers. The eyes of the others lie beyond the sphere on +x, +y and +z, where LatticeDraw's
+// camera culls most of the octree.
+const LatticeScene kLatticeScenes[] = {
+    {"the origin, eye near", {0, 0, 0}, 1, 0.5f, {0, 0, -4}, 1024},
+    {"the origin, threshold 2", {0, 0, 0}, 1, 2, {0, 0, -2.5f}, 1024},
+    {"whole numbers, charge 2", {1, 0.5f, 2}, 2, 0.5f, {1, 0.5f, -4}, 1024},
+    {"the origin, eye far", {0, 0, 0}, 1, 0.5f, {6, 8, 10}, 1024},
+    {"whole numbers, charge 4, threshold 2", {-5, 3, 10}, 4, 2, {-2, 5, 14}, 1024},
+    {"whole numbers, charge 4, eye far", {3, -2, 7}, 4, 0.5f, {19, 6, 31}, 1024},
+    {"the root's centre: the eye", {2, 1, 3}, 1, 0.5f, {2, 1, 3}, 1024},
+    {"the centre of the root's +z face", {0, 0, 0}, 2, 0.5f, {0, 0, -16}, 16},
+    {"the centre of a cell two levels down", {5, -2, 1}, 2, 0.5f, {9, 2, 5}, 16},
+    {"the corner of cells three levels down", {8, 0, 4}, 4, 0.5f, {16, 4, 8}, 16},
+    {"the centre of a cell six levels down", {0.25f, -0.75f, 2.25f}, 1, 2, {1.5f, 0.5f, 3.5f}, 16},
+    {"infinite field at the origin, eye near", {0, 0, 0}, 1, 0.5f, {2, 2, 3}, 1024, true},
+    {"infinite field at the origin, threshold 2", {0, 0, 0}, 1, 2, {0, 3, 0}, 1024, true},
+    {"infinite field at the origin, eye far", {0, 0, 0}, 1, 0.5f, {8, 8, 8}, 16, true},
+};
+
+// Whether every vertex lies on the sphere of that radius about centre (command frame), within
+// the size of a leaf cell where it lies (a fifteenth of its distance from the eye), with its
+// smooth normal and the front face of its triangle looking outward.
+testing::AssertionResult OnSphere(const Stored& s, const Vec& centre, float radius, const Vec& eye) {
+  if (s.points.size() < 30) return testing::AssertionFailure() << "only " << s.points.size() << " vertices";
+  const Vec stored_centre = {centre[0], centre[1], -centre[2]};
+  const Vec stored_eye = {eye[0], eye[1], -eye[2]};
+  for (size_t i = 0; i < s.points.size(); ++i) {
+    const Vec out = Sub(s.points[i], stored_centre);
+    const float cell = Length(Sub(s.points[i], stored_eye)) / 15;
+    if (!(std::fabs(Length(out) - radius) <= cell))
+      return testing::AssertionFailure() << "vertex " << i << " of " << s.points.size() << " lies "
+                                         << Length(out) << " from the centre, not " << radius << " within " << cell;
+    if (!(Dot(s.normals[i], out) > 0)) return testing::AssertionFailure() << "smooth normal " << i << " points inward";
+    // A triangle whose corners meet at a lattice point where the field is the threshold has no
+    // face to look anywhere.
+    const Vec face = i % 3 == 0 ? FaceNormal(s, i) : Vec{};
+    if (face != Vec{} && !(Dot(face, out) > 0))
+      return testing::AssertionFailure() << "front face " << i << " looks inward";
+  }
+  return testing::AssertionSuccess();
+}
+
+// A scene of the table: its fluid (a blob, or InverseSquare), and a camera whose planes cull
+// what lies more than 1.5 radii beyond the sphere's centre on +x, +y and +z, which keeps the
+// sanitizer build's draws quick. Only on those sides: a cell reads its -x, -y and -z values from
+// the caches, so one beside a culled cell there would read a slot that no neighbour wrote in the
+// draw, whatever earlier draws left in it.
+struct LatticeDraw {
+  const LatticeScene& scene;
+  Fluid* fluid = Fluid::CreateFluid();
+  Blob* blob = nullptr;
+  Blob* extra = nullptr;
+  Camera* cam = terrain_test::OpenCamera(0, 0, 0);
+
+  explicit LatticeDraw(const LatticeScene& c) : scene(c) {
+    if (!c.function) blob = Blob::CreateBlob(fluid, c.charge);
+    // A cell is culled when k0 x + k1 y - k2 z + k3 is at most -h sqrt 6 for a plane k.
+    const float keep = 1.5f * Radius();
+    for (int axis = 0; axis < 3; ++axis) {
+      float* k = cam->frustum[axis];
+      k[0] = k[1] = k[2] = 0;
+      k[axis] = axis == 2 ? 1.0f : -1.0f;
+      k[3] = c.centre[axis] + keep;
+    }
+    Mend();
+  }
+  // Back to the scene's own numbers.
+  void Mend() {
+    fluid->FluidFunction(scene.function ? &InverseSquare : &Fluid::BlobField);
+    fluid->threshold = scene.threshold;
+    if (blob != nullptr) blob->PositionEntity(scene.centre[0], scene.centre[1], scene.centre[2]);
+    if (extra != nullptr) extra->FreeEntity();
+    extra = nullptr;
+    cam->PositionEntity(scene.eye[0], scene.eye[1], scene.eye[2], 1);
+    cam->range_far = scene.far;
+  }
+  Stored Draw() const {
+    fluid->Polygonise(*cam);
+    return Read(*fluid);
+  }
+  float Radius() const { return std::sqrt(scene.charge / scene.threshold); }
+};
+
+TEST_F(FluidTest, BlobOnALatticePointGivesItsSphere) {
+  for (const LatticeScene& c : kLatticeScenes) {
+    SCOPED_TRACE(c.what);
+    LatticeDraw scene(c);
+    EXPECT_TRUE(OnSphere(scene.Draw(), c.centre, scene.Radius(), c.eye));
+    ClearScene();
+  }
+}
+
+// The odd-number sweep's calls for fluids, given values that are not finite: the draw after
+// the call may show nothing or nonsense, but once the scene has its own numbers back, the next
+// draw gives the surface the scene gave before, vertex for vertex. What such a draw left in the
+// face caches must not outlive it, infinities included.
+float odd_field = 0;
+float OddField(float, float, float) { return odd_field; }
+
+TEST_F(FluidTest, LatticeScenesDrawTheSameAfterAnOddDraw) {
+  const struct {
+    const char* what;
+    void (*apply)(LatticeDraw& d, float v);
+  } calls[] = {
+      {"camera placed at x", [](LatticeDraw& d, float v) { d.cam->PositionEntity(v, d.scene.eye[1], d.scene.eye[2], 1); }},
+      {"camera's far range", [](LatticeDraw& d, float v) { d.cam->range_far = v; }},
+      {"threshold", [](LatticeDraw& d, float v) { d.fluid->threshold = v; }},
+      {"field of that value everywhere", [](LatticeDraw& d, float v) {
+         odd_field = v;
+         d.fluid->FluidFunction(&OddField);
+       }},
+      {"blob of that charge beside it", [](LatticeDraw& d, float v) {
+         d.extra = Blob::CreateBlob(d.fluid, v);
+         d.extra->PositionEntity(d.scene.centre[0] + 1, d.scene.centre[1], d.scene.centre[2]);
+         d.fluid->FluidFunction(&Fluid::BlobField);
+       }},
+  };
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (const LatticeScene& c : kLatticeScenes) {
+    SCOPED_TRACE(c.what);
+    // Cells on the root cell's -x, -y and -z sides read cache slots that no neighbour writes: a
+    // sphere across the root's border may show what earlier draws left there, finite values that
+    // the caches keep by design and values that were not finite as 0.
+    const float reach = std::max({std::fabs(c.centre[0] - c.eye[0]), std::fabs(c.centre[1] - c.eye[1]),
+                                  std::fabs(c.centre[2] - c.eye[2])});
+    if (reach + std::sqrt(c.charge / c.threshold) >= c.far) continue;
+    LatticeDraw scene(c);
+    ASSERT_TRUE(OnSphere(scene.Draw(), c.centre, scene.Radius(), c.eye));
+    // The caches carry finite values from draw to draw: where nothing else writes (around the
+    // root cell), the second draw reads what the first wrote, and every draw after it the same.
+    const Stored first = scene.Draw();
+    ASSERT_TRUE(OnSphere(first, c.centre, scene.Radius(), c.eye));
+    for (const auto& call : calls)
+      for (float v : {std::nanf(""), kInf, -kInf}) {
+        SCOPED_TRACE(testing::Message() << call.what << " (" << v << ")");
+        call.apply(scene, v);
+        scene.Draw();
+        scene.Mend();
+        const Stored again = scene.Draw();
+        ASSERT_EQ(again.points.size(), first.points.size());
+        for (size_t i = 0; i < first.points.size(); ++i) {
+          ASSERT_EQ(again.points[i], first.points[i]) << i;
+          ASSERT_EQ(again.normals[i], first.normals[i]) << i;
+        }
+      }
+    ClearScene();
+  }
 }
 
 // ---- Other fields ------------------------------------------------------------------------------
