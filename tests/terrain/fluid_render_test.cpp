@@ -1,6 +1,8 @@
-// Fluids drawn through the render walk: pixels read back against hand-worked lighting, and the
-// OpenGL state the draw leaves for the meshes drawn after it.
+// Fluids drawn through the render walk: pixels read back against hand-worked lighting, the
+// OpenGL state the draw leaves for the meshes drawn after it, and the surface the walk builds.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/geometry/mesh.h"
 #include "engine/geometry/surface.h"
@@ -116,6 +118,37 @@ TEST_F(FluidRenderTest, FullBrightFluidShowsItsColourAndKeepsDepthWritesOn) {
   GLboolean depth_writes = GL_FALSE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
   EXPECT_EQ(depth_writes, GL_TRUE);
+}
+
+// A blob on whole numbers seen from whole numbers, as a new user places them first: the field is
+// infinite at a point the polygoniser samples, and every vertex the render walk builds lies on
+// the blob's sphere, within a leaf cell (a fifteenth of its distance from the eye).
+TEST_F(FluidRenderTest, BlobOnWholeNumbersDrawsOnlyItsSphere) {
+  const struct {
+    float charge, threshold;
+    float at[3];
+    float eye_z;
+  } cases[] = {{1, 0.5f, {0, 0, 0}, -4}, {1, 2, {0, 0, 0}, -2.5f}, {2, 0.5f, {1, 0.5f, 2}, -4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "charge " << c.charge << " threshold " << c.threshold);
+    Camera* cam = WholeSurfaceCamera();
+    cam->CameraRange(1, 1024);
+    cam->PositionEntity(c.at[0], c.at[1], c.eye_z);
+    Fluid* fluid = Fluid::CreateFluid();
+    fluid->threshold = c.threshold;
+    Blob::CreateBlob(fluid, c.charge)->PositionEntity(c.at[0], c.at[1], c.at[2]);
+    cam->CameraProject(0, 0, 0);  // the next update captures the viewport
+    Global::RenderWorld();
+    const Surface& s = *fluid->surf_list[0];
+    ASSERT_GT(s.no_verts, 30);
+    const float radius = std::sqrt(c.charge / c.threshold);
+    for (int i = 0; i < s.no_verts; ++i) {
+      const float* v = &s.vert_coords[3 * static_cast<size_t>(i)];  // stored frame: z negated
+      const float from_eye = std::hypot(v[0] - c.at[0], v[1] - c.at[1], -v[2] - c.eye_z);
+      ASSERT_NEAR(std::hypot(v[0] - c.at[0], v[1] - c.at[1], -v[2] - c.at[2]), radius, from_eye / 15) << i;
+    }
+    ClearScene();
+  }
 }
 
 }  // namespace
