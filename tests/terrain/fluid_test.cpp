@@ -389,8 +389,8 @@ testing::AssertionResult OnSphere(const Stored& s, const Vec& centre, float radi
 // A scene of the table: its fluid (a blob, or InverseSquare), and a camera whose planes cull
 // what lies more than 1.5 radii beyond the sphere's centre on +x, +y and +z, which keeps the
 // sanitizer build's draws quick. Only on those sides: a cell reads its -x, -y and -z values from
-// the caches, so one beside a culled cell there would read a slot that no neighbour wrote in the
-// draw, whatever earlier draws left in it.
+// the caches, and one whose neighbour on such a side were culled would read a slot that no
+// neighbour wrote in the draw, holding whatever earlier draws left there.
 struct LatticeDraw {
   const LatticeScene& scene;
   Fluid* fluid = Fluid::CreateFluid();
