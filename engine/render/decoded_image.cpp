@@ -92,28 +92,23 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
-  const bool grey = channels <= 2;
-  info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  // Rows are decoded straight into the image in the layout asked for (the library widens grey
+  // and fills the fourth byte with 255 itself); only grey with alpha goes through a row buffer.
+  static const J_COLOR_SPACE kOutput[5] = {JCS_UNKNOWN, JCS_GRAYSCALE, JCS_GRAYSCALE, JCS_RGB, JCS_EXT_RGBA};
+  info.out_color_space = kOutput[channels];
   jpeg_start_decompress(&info);
-  const int in_channels = info.output_components;
-  pixels = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(h) * size_t(channels)));
-  row = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(in_channels)));
-  if (!pixels || !row) std::longjmp(error.jump, 1);
+  const size_t row_bytes = size_t(w) * size_t(channels);
+  pixels = static_cast<unsigned char*>(std::malloc(row_bytes * size_t(h)));
+  if (channels == 2) row = static_cast<unsigned char*>(std::malloc(size_t(w)));
+  if (!pixels || (channels == 2 && !row)) std::longjmp(error.jump, 1);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[1] = {row};
-    const size_t y = info.output_scanline;
+    unsigned char* out = pixels + size_t(info.output_scanline) * row_bytes;
+    JSAMPROW rows[1] = {channels == 2 ? row : out};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) std::longjmp(error.jump, 1);
-    unsigned char* out = pixels + y * size_t(w) * size_t(channels);
-    for (size_t x = 0; x < size_t(w); ++x, out += channels) {
-      const unsigned char* in = row + x * size_t(in_channels);
-      const unsigned char rgb[3] = {in[0], in[in_channels == 3 ? 1 : 0], in[in_channels == 3 ? 2 : 0]};
-      if (grey) {
-        out[0] = in[0];
-        if (channels == 2) out[1] = 255;
-      } else {
-        for (int c = 0; c < 3; ++c) out[c] = rgb[c];
-        if (channels == 4) out[3] = 255;
-      }
+    if (channels != 2) continue;
+    for (size_t x = 0; x < size_t(w); ++x) {
+      out[2 * x] = row[x];
+      out[2 * x + 1] = 255;
     }
   }
   jpeg_finish_decompress(&info);
