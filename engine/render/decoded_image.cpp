@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <limits>
-#include <vector>
 
 // The formats textures come in. The decoder's PNM and PIC readers are left out: in this decoder
 // version the first overruns its buffer on 16-bit files and the second reads through a null
@@ -34,7 +33,24 @@
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
-void DecodedImage::Release::operator()(unsigned char* p) const { stbi_image_free(p); }
+// ---- Reused memory ----
+
+void ReusedBlock::Release::operator()(unsigned char* p) const { stbi_image_free(p); }
+
+unsigned char* ReusedBlock::Reserve(size_t bytes) {
+  if (bytes <= size_ && data_) return data_.get();
+  data_.reset();
+  size_ = 0;
+  // Bytes are written before they are read, so nothing is cleared (calloc would touch every page).
+  data_.reset(static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes)));
+  if (data_) size_ = bytes;
+  return data_.get();
+}
+
+void ReusedBlock::Adopt(unsigned char* p, size_t bytes) {
+  data_.reset(p);
+  size_ = p ? bytes : 0;
+}
 
 namespace {
 
@@ -63,23 +79,21 @@ void JpegQuiet(j_common_ptr info, int level) {
 }
 void JpegSilent(j_common_ptr) {}
 
-// Decodes into malloc'd memory (released like the single-file decoder's results), or nullptr.
+// Decodes into pixels (written over, grown where too small); false when the image is refused.
 // Kept free of objects with destructors between setjmp and the last longjmp.
-unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, long long max_pixels, int* width,
-                          int* height) {
+bool DecodeJpeg(const unsigned char* data, size_t size, int channels, long long max_pixels, ReusedBlock& pixels,
+                int* width, int* height) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegFail;
   error.manager.emit_message = JpegQuiet;
   error.manager.output_message = JpegSilent;
-  unsigned char* volatile pixels = nullptr;
   unsigned char* volatile row = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
-    std::free(pixels);
     std::free(row);
-    return nullptr;
+    return false;
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = 256L << 20;
@@ -90,7 +104,7 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
       info.num_components < 1 || info.num_components > 4 || info.jpeg_color_space == JCS_CMYK ||
       info.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
   // Rows are decoded straight into the image in the layout asked for (the library widens grey
   // and fills the fourth byte with 255 itself); only grey with alpha goes through a row buffer.
@@ -98,11 +112,11 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
   info.out_color_space = kOutput[channels];
   jpeg_start_decompress(&info);
   const size_t row_bytes = size_t(w) * size_t(channels);
-  pixels = static_cast<unsigned char*>(std::malloc(row_bytes * size_t(h)));
+  unsigned char* const image = pixels.Reserve(row_bytes * size_t(h));
   if (channels == 2) row = static_cast<unsigned char*>(std::malloc(size_t(w)));
-  if (!pixels || (channels == 2 && !row)) std::longjmp(error.jump, 1);
+  if (!image || (channels == 2 && !row)) std::longjmp(error.jump, 1);
   while (info.output_scanline < info.output_height) {
-    unsigned char* out = pixels + size_t(info.output_scanline) * row_bytes;
+    unsigned char* out = image + size_t(info.output_scanline) * row_bytes;
     JSAMPROW rows[1] = {channels == 2 ? row : out};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) std::longjmp(error.jump, 1);
     if (channels != 2) continue;
@@ -116,7 +130,7 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
   std::free(row);
   *width = int(w);
   *height = int(h);
-  return pixels;
+  return true;
 }
 
 // Reads bytes as the decoder's HDR reader does: at the end of the data it gives 0 and stays put.
@@ -188,45 +202,60 @@ bool HdrDataComplete(const unsigned char* data, size_t size, int width, int heig
 
 }  // namespace
 
+// ---- Decoding ----
+
 DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long long max_pixels) {
   DecodedImage image;
-  if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) || channels < 1 || channels > 4)
-    return image;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = int(bytes.size());
-  const long long limit = std::min(max_pixels, kMaxPixels);
-  int w = 0, h = 0, n = 0;
-  unsigned char* pixels = nullptr;
-  if (LooksLikeJpeg(data, bytes.size())) {
-    pixels = DecodeJpeg(data, bytes.size(), channels, limit, &w, &h);
-  } else if (IsRunLengthBmp(data, bytes.size())) {
-    pixels = DecodeRunLengthBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
-  } else {
-    // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
-    if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
-    if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
-    if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return image;
-    pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
-  }
-  if (!pixels) return image;
-  image.pixels_.reset(pixels);
-  image.width = w;
-  image.height = h;
-  image.channels = channels;
+  Decode(bytes, channels, max_pixels, image);
   return image;
 }
 
 DecodedImage DecodedImage::DecodeFile(const std::string& path, int channels) {
+  DecodedImage image;
+  DecodeFile(path, channels, image);
+  return image;
+}
+
+void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long long max_pixels, DecodedImage& image) {
+  image.width = image.height = image.channels = 0;
+  if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) || channels < 1 || channels > 4)
+    return;
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = int(bytes.size());
+  const long long limit = std::min(max_pixels, kMaxPixels);
+  int w = 0, h = 0, n = 0;
+  if (LooksLikeJpeg(data, bytes.size())) {
+    if (!DecodeJpeg(data, bytes.size(), channels, limit, image.pixels_, &w, &h)) return;
+  } else {
+    unsigned char* pixels = nullptr;
+    if (IsRunLengthBmp(data, bytes.size())) {
+      pixels = DecodeRunLengthBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
+    } else {
+      // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
+      if (!stbi_info_from_memory(data, length, &w, &h, &n)) return;
+      if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
+      if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
+      pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+    }
+    if (!pixels) return;
+    image.pixels_.Adopt(pixels, size_t(w) * size_t(h) * size_t(channels));
+  }
+  image.width = w;
+  image.height = h;
+  image.channels = channels;
+}
+
+void DecodedImage::DecodeFile(const std::string& path, int channels, DecodedImage& image) {
+  image.width = image.height = image.channels = 0;
   // A file larger than the largest image the decoder accepts is refused before it is read.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return DecodedImage();
+  if (!std::filesystem::is_regular_file(path, error)) return;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size == 0 || size > kMaxFileBytes) return DecodedImage();
+  if (error || size == 0 || size > kMaxFileBytes) return;
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return DecodedImage();
-  std::vector<std::byte> bytes(static_cast<size_t>(size));
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  if (!in) return;
+  unsigned char* bytes = image.file_.Reserve(size_t(size));
+  const size_t got = bytes ? std::fread(bytes, 1, size_t(size), in) : 0;
   std::fclose(in);
-  bytes.resize(got);
-  return Decode(bytes, channels);
+  Decode(std::as_bytes(std::span<const unsigned char>(bytes, got)), channels, kMaxPixels, image);
 }
