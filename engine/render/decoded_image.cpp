@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <limits>
@@ -47,9 +48,14 @@ unsigned char* ReusedBlock::Reserve(size_t bytes) {
   return data_.get();
 }
 
-void ReusedBlock::Adopt(unsigned char* p, size_t bytes) {
+void ReusedBlock::Take(unsigned char* p, size_t bytes) {
+  if (data_ && bytes <= size_) {
+    std::memcpy(data_.get(), p, bytes);
+    stbi_image_free(p);
+    return;
+  }
   data_.reset(p);
-  size_ = p ? bytes : 0;
+  size_ = bytes;
 }
 
 namespace {
@@ -238,7 +244,7 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
       pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
     }
     if (!pixels) return;
-    image.pixels_.Adopt(pixels, size_t(w) * size_t(h) * size_t(channels));
+    image.pixels_.Take(pixels, size_t(w) * size_t(h) * size_t(channels));
   }
   image.width = w;
   image.height = h;

@@ -18,14 +18,15 @@
 #include <string>
 
 // A block of malloc'd memory that is written over and grown, never shrunk: what a DecodedImage
-// keeps from one decode to the next (the single-file decoder's results are adopted as they are).
+// keeps from one decode to the next.
 class ReusedBlock {
  public:
   // At least bytes bytes, the old contents dropped; null when memory runs out (the block is
   // then empty).
   unsigned char* Reserve(size_t bytes);
-  // Takes p, bytes long and from malloc, in place of the block's memory.
-  void Adopt(unsigned char* p, size_t bytes);
+  // Keeps the bytes of p (bytes long, from malloc, freed here): copied into the block where they
+  // fit, so the block keeps its size, else p becomes the block.
+  void Take(unsigned char* p, size_t bytes);
   unsigned char* Data() const { return data_.get(); }
   size_t Size() const { return size_; }
 
