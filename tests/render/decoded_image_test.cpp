@@ -518,6 +518,23 @@ TEST(DecodedImage, FilesThatEndBeforeTheirPixelsAreRefused) {
   }
   // A JPEG that delivered its first rows of blocks keeps them.
   EXPECT_FALSE(Decode(Cut(jpeg, jpeg.size() - 40)).Empty());
+
+  // So does one whose data ends inside its second row of blocks, where a row of blocks is a row
+  // of pixel blocks itself (no subsampled colour): 8 x 16 pixels, flat above and noise below, so
+  // that the first row of blocks takes a few bytes and the second most of the scan.
+  Data pixels(8 * 16 * 3, 128);
+  for (size_t i = pixels.size() / 2; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 97 % 251);
+  Data full;
+  stbi_write_jpg_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<Data*>(context);
+        bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      },
+      &full, 8, 16, 3, pixels.data(), 100);  // quality 100: no subsampling
+  ASSERT_GT(full.size(), ScanStart(full) + 80);
+  const DecodedImage second_row_cut = Decode(Cut(full, ScanStart(full) + 40));
+  EXPECT_FALSE(second_row_cut.Empty());
+  EXPECT_EQ(second_row_cut.height, 16);
 }
 
 }  // namespace
