@@ -78,14 +78,14 @@ Texture* Register(std::unique_ptr<Texture> texture) {
 // is written over by the next load rather than taken afresh, which spares a level load the
 // first-touch page faults of every texture's pixels. Held for one load; after a larger image than
 // kKeptDecodeBytes allows, the memory is given back when the load ends.
-class LoadImage {
+class ReusedImage {
  public:
-  explicit LoadImage(const std::string& file) { DecodedImage::DecodeFile(file, kChannels, Image()); }
-  ~LoadImage() {
+  explicit ReusedImage(const std::string& file) { DecodedImage::DecodeFile(file, kChannels, Image()); }
+  ~ReusedImage() {
     if (Image().HeldBytes() > kKeptDecodeBytes) Image() = DecodedImage();
   }
-  LoadImage(const LoadImage&) = delete;
-  LoadImage& operator=(const LoadImage&) = delete;
+  ReusedImage(const ReusedImage&) = delete;
+  ReusedImage& operator=(const ReusedImage&) = delete;
   const DecodedImage& operator*() const { return Image(); }
 
  private:
@@ -200,7 +200,7 @@ Texture* Texture::LoadTexture(std::string file, int flags) {
     std::unique_ptr<Texture> texture = LoadDdsRecord(resolved, flags);
     return texture ? Register(std::move(texture)) : nullptr;
   }
-  const LoadImage load(resolved);
+  const ReusedImage load(resolved);
   if (probe->flags & kTextureCubeMap)
     UploadCubeStrip(*probe, *load);
   else
@@ -214,7 +214,7 @@ Texture* Texture::LoadAnimTexture(std::string file, int flags, int frame_width, 
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
   if (Texture* shared = Share(*texture)) return shared;
-  const LoadImage load(resolved);
+  const ReusedImage load(resolved);
   const DecodedImage& image = *load;
   // Frames are cut only when at least one whole frame fits the image and the strip's frames fit
   // in memory.
@@ -232,7 +232,7 @@ Texture* Texture::LoadMaterial(std::string file, int flags, int tile_width, int 
   const std::string resolved = File::ResourceFilePath(std::move(file));
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
-  const LoadImage load(resolved);
+  const ReusedImage load(resolved);
   const DecodedImage& image = *load;
   // Without one whole tile the sheet is one tile of its own size.
   if (tile_width <= 0 || tile_height <= 0 || tile_count <= 0 || tile_width > image.width ||
