@@ -236,10 +236,10 @@ int BareLoad(const std::vector<std::string>& files) {
     std::fseek(in, 0, SEEK_END);
     const long size = std::ftell(in);
     std::fseek(in, 0, SEEK_SET);
-    if (size <= 0) return std::fclose(in), -1;
-    if (bytes.size() < size_t(size)) bytes.resize(size_t(size));
-    const size_t got = std::fread(bytes.data(), 1, size_t(size), in);
+    if (size > 0 && bytes.size() < size_t(size)) bytes.resize(size_t(size));
+    const size_t got = size > 0 ? std::fread(bytes.data(), 1, size_t(size), in) : 0;
     std::fclose(in);
+    if (got == 0) return -1;
     bytes.resize(got);
     int w = 0, h = 0, n = 0;
     const unsigned char* image = nullptr;
