@@ -1,5 +1,5 @@
-// The engine's one compiled copy of stb_image (kept static so other libraries may link their own)
-// and its JPEG decoding through the JPEG library.
+// The engine's one compiled copy of stb_image (kept static so other libraries may link their own),
+// its JPEG decoding through the JPEG library, and the memory an image keeps from decode to decode.
 #include "engine/render/decoded_image.h"
 
 #include <algorithm>
