@@ -38,6 +38,7 @@ inline bool DecodeJpegInto(const std::vector<unsigned char>& file, J_COLOR_SPACE
     std::longjmp(reinterpret_cast<JpegFailure*>(common->err)->jump, 1);
   };
   error.manager.output_message = [](j_common_ptr) {};
+  const volatile J_COLOR_SPACE wanted = out;  // read after setjmp: kept in memory
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -45,8 +46,8 @@ inline bool DecodeJpegInto(const std::vector<unsigned char>& file, J_COLOR_SPACE
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&info, TRUE);
-  if (out == JCS_UNKNOWN) out = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-  info.out_color_space = out;
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+  info.out_color_space = wanted != JCS_UNKNOWN ? wanted : grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&info);
   pixels.width = int(info.output_width);
   pixels.height = int(info.output_height);
