@@ -3,6 +3,8 @@ if(TARGET gamelib)
   target_link_libraries(bench_level_bench PRIVATE gamelib)
   add_dependencies(bench_level_bench assets)
 endif()
+# The bare loader beside ours decodes with the JPEG library and the image library itself.
+target_include_directories(bench_level_bench SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_compile_definitions(bench_level_bench PRIVATE
   GAME_DATA_DIR="${CMAKE_BINARY_DIR}/game"
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/build-samples")

@@ -1,15 +1,17 @@
 // The level reader and the demo's frame at 1280 x 720 in the headless context: LoadBSP's parse,
 // assemble and total times for castle1 and a real map, loaded again and again in one process;
 // castle1's first load in a fresh process beside the peer engine's first load of the same level
-// packed as a .pk3 through its OpenGL driver on the same software renderer (FirstLoad); the frame
+// packed as a .pk3 through its OpenGL driver on the same software renderer, and beside a bare
+// loader of the same image files that our load reads (FirstLoad); the frame
 // (UpdateWorld and RenderWorld from the player start) of the full castle1 scene as the game
 // builds it (sound silent) and of the real map's level, and beside each a bare program that draws
 // the same triangles in one call with the level's own map shader and one texture set, changing
 // no state between frames.
 //
-//   bench_level_bench --first-load ours|peer|peer-with-ours [PK3]
-// loads castle1 once in this process (the peer from PK3, which needs an X display) and prints
-// "first load <ms> ms, <n> textures, renderer <name>"; FirstLoad runs these children in turn.
+//   bench_level_bench --first-load ours|bare|peer|peer-with-ours [PK3]
+// loads castle1 once in this process (the peer from PK3, which needs an X display; the bare loader
+// only the image files) and prints "first load <ms> ms, <n> textures, renderer <name>"; FirstLoad
+// runs these children in turn.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <numbers>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +43,15 @@
 #include "game/props.h"
 #include "game/scene_setup.h"
 #include "tools/sample/headless_gl.h"
+
+#include <jpeglib.h>
+
+// The bare loader's own copy of the image library (the engine keeps its copy to itself).
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
 #if defined(LEVEL_BENCH_PEER)
 #include "peer/level_peer.h"
 #endif
@@ -131,13 +143,16 @@ void LoadBsp(benchmark::State& state, const std::string& root, const std::string
 
 // ---- castle1's first load in a fresh process ----
 
-#if defined(LEVEL_BENCH_PEER)
-// The image files of the data tree that our load of castle1 reads and the peer's does not: the
-// default maps, each level texture's normal map and the lightmap images (the peer makes its
-// lightmaps from the level file's own lump).
-std::vector<std::string> TexturesOnlyOursLoads() {
+// The image files of the data tree that our load of castle1 reads, in its order: the default
+// maps, each level texture's colour map and normal map, and the lightmap images. Without
+// colour_maps, the files that only ours reads and the peer's does not (the peer loads the level
+// textures' colour maps itself and makes its lightmaps from the level file's own lump).
+std::vector<std::string> TexturesOursLoads(bool colour_maps) {
   const fs::path data = GAME_DATA_DIR;
   std::vector<std::string> files = {"textures/common/notex.jpg", "textures/common/notex_NRM.jpg"};
+  const auto add = [&](const std::string& file) {
+    if (fs::exists(data / file) && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  };
   std::ifstream f(data / "maps/castle1/castle1.bsp", std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   for (const auto& t : ParseBspFile(bytes).textures) {
@@ -145,9 +160,9 @@ std::vector<std::string> TexturesOnlyOursLoads() {
     if (name.find("caulk") != std::string::npos || name.find("sky") != std::string::npos ||
         name.find("noshader") != std::string::npos)
       continue;
-    const std::string normal = name + "_NRM" + (name.find("/alpha/") != std::string::npos ? ".tga" : ".jpg");
-    if (fs::exists(data / normal) && std::find(files.begin(), files.end(), normal) == files.end())
-      files.push_back(normal);
+    const std::string extension = name.find("/alpha/") != std::string::npos ? ".tga" : ".jpg";
+    if (colour_maps) add(name + extension);
+    add(name + "_NRM" + extension);
   }
   for (int i = 0;; ++i) {
     char lightmap[32];
@@ -158,6 +173,7 @@ std::vector<std::string> TexturesOnlyOursLoads() {
   return files;
 }
 
+#if defined(LEVEL_BENCH_PEER)
 // castle1 packed as a .pk3 (deflated, as level packs are) from the generated data tree: the level
 // file, its lightmaps and every texture; empty when it cannot be made.
 std::string Castle1Pk3() {
@@ -177,6 +193,75 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// ---- The bare loader ----
+
+// The bare loader's decode of a JPEG file straight into RGBA rows, in pixels (grown, never
+// shrunk); false when the library gives up. The files are the data tree's own, so its default
+// error handling (which ends the process) is kept.
+bool BareDecodeJpeg(const std::vector<unsigned char>& bytes, std::vector<unsigned char>& pixels, int* w, int* h) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  const bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+  if (ok) {
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    *w = static_cast<int>(info.output_width);
+    *h = static_cast<int>(info.output_height);
+    const size_t row = size_t(*w) * 4;
+    if (pixels.size() < row * size_t(*h)) pixels.resize(row * size_t(*h));
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW rows[1] = {pixels.data() + size_t(info.output_scanline) * row};
+      jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+  }
+  jpeg_destroy_decompress(&info);
+  return ok;
+}
+
+// The floor a loader of these files reaches here: each file read whole into one reused buffer,
+// decoded (JPEG through the JPEG library, the rest through the image library) into RGBA and
+// uploaded on a new 2D texture with gluBuild2DMipmaps (the mipmapped filter set first, so the
+// driver makes room for the chain once), nothing else. The number of textures made, or -1 when a
+// file does not load.
+int BareLoad(const std::vector<std::string>& files) {
+  std::vector<unsigned char> bytes, pixels;
+  int made = 0;
+  for (const std::string& file : files) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return -1;
+    std::fseek(in, 0, SEEK_END);
+    const long size = std::ftell(in);
+    std::fseek(in, 0, SEEK_SET);
+    if (size > 0 && bytes.size() < size_t(size)) bytes.resize(size_t(size));
+    const size_t got = size > 0 ? std::fread(bytes.data(), 1, size_t(size), in) : 0;
+    std::fclose(in);
+    if (got == 0) return -1;
+    bytes.resize(got);
+    int w = 0, h = 0, n = 0;
+    const unsigned char* image = nullptr;
+    stbi_uc* other = nullptr;
+    if (got > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+      if (!BareDecodeJpeg(bytes, pixels, &w, &h)) return -1;
+      image = pixels.data();
+    } else {
+      image = other = stbi_load_from_memory(bytes.data(), static_cast<int>(got), &w, &h, &n, 4);
+      if (!other) return -1;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image);
+    stbi_image_free(other);
+    ++made;
+  }
+  return made;
+}
+
 // One child: castle1 loaded once by one side, timed from the start of the load (the context or
 // device is made before), printed as "first load <ms> ms, <n> textures, renderer <name>". archive
 // is the .pk3 the peer reads.
@@ -191,11 +276,24 @@ int FirstLoadChild(const std::string& side, const std::string& archive) {
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return 0;
   }
+  if (side == "bare") {
+    std::string why;
+    if (!headless::CreateContext(kWidth, kHeight, &why)) return 1;
+    fs::current_path(GAME_DATA_DIR);
+    const std::vector<std::string> files = TexturesOursLoads(true);
+    const Clock::time_point start = Clock::now();
+    const int textures = BareLoad(files);
+    const double ms = MillisecondsSince(start);
+    if (textures < 0) return 1;
+    std::printf("first load %.1f ms, %d textures, renderer %s\n", ms, textures,
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return 0;
+  }
 #if defined(LEVEL_BENCH_PEER)
   if (side == "peer" || side == "peer-with-ours") {
     peer::LevelLoader* loader = peer::OpenLevelArchive(archive);
     if (!loader) return 1;
-    const std::vector<std::string> extra = side == "peer" ? std::vector<std::string>{} : TexturesOnlyOursLoads();
+    const std::vector<std::string> extra = side == "peer" ? std::vector<std::string>{} : TexturesOursLoads(false);
     const Clock::time_point start = Clock::now();
     const int textures = peer::LoadLevel(loader, "maps/castle1/castle1.bsp", extra);
     const double ms = MillisecondsSince(start);
@@ -243,14 +341,15 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// castle1's first load in a fresh process, ours beside the peer's through its OpenGL driver, once
-// with the peer's own textures and once with the ones only ours loads besides: kRuns children of
-// each side, taken in turn, and the median of each side. Ours: LoadBSP with its colour maps,
-// normal maps, lightmap images and GLSL programs. The peer sides need an X display (Xvfb, where
-// the same software renderer draws) and are left out without one.
+// castle1's first load in a fresh process, ours beside the bare loader of the same image files
+// and beside the peer's through its OpenGL driver, once with the peer's own textures and once with
+// the ones only ours loads besides: kRuns children of each side, taken in turn, and the median of
+// each side, with ours over the bare loader and over the peer with our files. Ours: LoadBSP with
+// its colour maps, normal maps, lightmap images and GLSL programs. The peer sides need an X
+// display (Xvfb, where the same software renderer draws) and are left out without one.
 void FirstLoad(benchmark::State& state) {
   constexpr int kRuns = 7;
-  std::vector<std::string> sides = {"ours"};
+  std::vector<std::string> sides = {"ours", "bare"};
   std::string archive = "-";
 #if defined(LEVEL_BENCH_PEER)
   if (std::getenv("DISPLAY")) {
@@ -272,15 +371,21 @@ void FirstLoad(benchmark::State& state) {
       }
     }
   }
+  // The bare loader must have read the very files ours did.
+  if (textures[1] != textures[0]) return state.SkipWithError("the bare loader made another number of textures");
+  std::vector<double> medians(sides.size());
   for (size_t i = 0; i < sides.size(); ++i) {
     std::string key = sides[i];
     std::replace(key.begin(), key.end(), '-', '_');
-    state.counters[key + "_ms"] = Median(ms[i]);
+    medians[i] = Median(ms[i]);
+    state.counters[key + "_ms"] = medians[i];
     state.counters[key + "_textures"] = textures[i];
   }
+  state.counters["ours_over_bare"] = medians[0] / medians[1];
+  if (sides.size() > 3) state.counters["ours_over_peer_with_ours"] = medians[0] / medians[3];
   state.counters["runs"] = kRuns;
   std::string label = "ours on " + renderers[0];
-  label += sides.size() == 1 ? "; peer not run: needs its library and an X display" : "; peer on " + renderers[1];
+  label += sides.size() == 2 ? "; peer not run: needs its library and an X display" : "; peer on " + renderers[2];
   state.SetLabel(label);
 }
 

@@ -101,8 +101,9 @@ def model_load_rows(table, benchmarks):
 
 def level_load_rows(table, benchmarks):
     """castle1's first load in a fresh process beside the peer's through its OpenGL driver on the same
-    software renderer, once with the peer's own textures and once with the ones only ours loads too
-    (bench_level_bench's FirstLoad: medians of alternating child processes)."""
+    software renderer, once with the peer's own textures and once with the ones only ours loads too,
+    and beside a bare loader of the same image files (bench_level_bench's FirstLoad: medians of
+    alternating child processes)."""
     entry = benchmarks.get("FirstLoad/castle1/iterations:1")
     _, text = time_of(entry)
     runs = f"median of {entry['runs']:.0f} alternating runs" if entry and "runs" in entry else "median of alternating runs"
@@ -128,6 +129,12 @@ def level_load_rows(table, benchmarks):
         else:
             table.add(measure, f"{number_text(entry['ours_ms'])} ms", baseline,
                       f"{number_text(entry[key + '_ms'])} ms", ratio_text(entry["ours_ms"], entry[key + "_ms"]))
+    if entry and "ours_ms" in entry and "bare_ms" in entry:
+        table.add("Level load: castle1, first load in a fresh process (ours, as above)",
+                  f"{number_text(entry['ours_ms'])} ms",
+                  "bare loader of the same image files in a fresh process: each decoded into RGBA and uploaded "
+                  "with gluBuild2DMipmaps, nothing else", f"{number_text(entry['bare_ms'])} ms",
+                  ratio_text(entry["ours_ms"], entry["bare_ms"]))
 
 
 def collision_rows(table, run_dir):

@@ -1,15 +1,15 @@
-// The engine's one compiled copy of stb_image (kept static so other libraries may link their own)
-// and its JPEG decoding through the JPEG library.
+// The engine's one compiled copy of stb_image (kept static so other libraries may link their own),
+// its JPEG decoding through the JPEG library, and the memory an image keeps from decode to decode.
 #include "engine/render/decoded_image.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <limits>
-#include <vector>
 
 // The formats textures come in. The decoder's PNM and PIC readers are left out: in this decoder
 // version the first overruns its buffer on 16-bit files and the second reads through a null
@@ -34,7 +34,29 @@
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
-void DecodedImage::Release::operator()(unsigned char* p) const { stbi_image_free(p); }
+// ---- Reused memory ----
+
+void ReusedBlock::Release::operator()(unsigned char* p) const { stbi_image_free(p); }
+
+unsigned char* ReusedBlock::Reserve(size_t bytes) {
+  if (bytes <= size_ && data_) return data_.get();
+  data_.reset();
+  size_ = 0;
+  // Bytes are written before they are read, so nothing is cleared (calloc would touch every page).
+  data_.reset(static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes)));
+  if (data_) size_ = bytes;
+  return data_.get();
+}
+
+void ReusedBlock::Take(unsigned char* p, size_t bytes) {
+  if (data_ && bytes <= size_) {
+    std::memcpy(data_.get(), p, bytes);
+    stbi_image_free(p);
+    return;
+  }
+  data_.reset(p);
+  size_ = bytes;
+}
 
 namespace {
 
@@ -63,23 +85,21 @@ void JpegQuiet(j_common_ptr info, int level) {
 }
 void JpegSilent(j_common_ptr) {}
 
-// Decodes into malloc'd memory (released like the single-file decoder's results), or nullptr.
+// Decodes into pixels (written over, grown where too small); false when the image is refused.
 // Kept free of objects with destructors between setjmp and the last longjmp.
-unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, long long max_pixels, int* width,
-                          int* height) {
+bool DecodeJpeg(const unsigned char* data, size_t size, int channels, long long max_pixels, ReusedBlock& pixels,
+                int* width, int* height) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegFail;
   error.manager.emit_message = JpegQuiet;
   error.manager.output_message = JpegSilent;
-  unsigned char* volatile pixels = nullptr;
   unsigned char* volatile row = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
-    std::free(pixels);
     std::free(row);
-    return nullptr;
+    return false;
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = 256L << 20;
@@ -90,30 +110,25 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
       info.num_components < 1 || info.num_components > 4 || info.jpeg_color_space == JCS_CMYK ||
       info.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
-  const bool grey = channels <= 2;
-  info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  // Rows are decoded straight into the image in the layout asked for (the library widens grey
+  // and fills the fourth byte with 255 itself); only grey with alpha goes through a row buffer.
+  static const J_COLOR_SPACE kOutput[5] = {JCS_UNKNOWN, JCS_GRAYSCALE, JCS_GRAYSCALE, JCS_RGB, JCS_EXT_RGBA};
+  info.out_color_space = kOutput[channels];
   jpeg_start_decompress(&info);
-  const int in_channels = info.output_components;
-  pixels = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(h) * size_t(channels)));
-  row = static_cast<unsigned char*>(std::malloc(size_t(w) * size_t(in_channels)));
-  if (!pixels || !row) std::longjmp(error.jump, 1);
+  const size_t row_bytes = size_t(w) * size_t(channels);
+  unsigned char* const image = pixels.Reserve(row_bytes * size_t(h));
+  if (channels == 2) row = static_cast<unsigned char*>(std::malloc(size_t(w)));
+  if (!image || (channels == 2 && !row)) std::longjmp(error.jump, 1);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[1] = {row};
-    const size_t y = info.output_scanline;
+    unsigned char* out = image + size_t(info.output_scanline) * row_bytes;
+    JSAMPROW rows[1] = {channels == 2 ? row : out};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) std::longjmp(error.jump, 1);
-    unsigned char* out = pixels + y * size_t(w) * size_t(channels);
-    for (size_t x = 0; x < size_t(w); ++x, out += channels) {
-      const unsigned char* in = row + x * size_t(in_channels);
-      const unsigned char rgb[3] = {in[0], in[in_channels == 3 ? 1 : 0], in[in_channels == 3 ? 2 : 0]};
-      if (grey) {
-        out[0] = in[0];
-        if (channels == 2) out[1] = 255;
-      } else {
-        for (int c = 0; c < 3; ++c) out[c] = rgb[c];
-        if (channels == 4) out[3] = 255;
-      }
+    if (channels != 2) continue;
+    for (size_t x = 0; x < size_t(w); ++x) {
+      out[2 * x] = row[x];
+      out[2 * x + 1] = 255;
     }
   }
   jpeg_finish_decompress(&info);
@@ -121,7 +136,7 @@ unsigned char* DecodeJpeg(const unsigned char* data, size_t size, int channels, 
   std::free(row);
   *width = int(w);
   *height = int(h);
-  return pixels;
+  return true;
 }
 
 // Reads bytes as the decoder's HDR reader does: at the end of the data it gives 0 and stays put.
@@ -193,45 +208,60 @@ bool HdrDataComplete(const unsigned char* data, size_t size, int width, int heig
 
 }  // namespace
 
+// ---- Decoding ----
+
 DecodedImage DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long long max_pixels) {
   DecodedImage image;
-  if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) || channels < 1 || channels > 4)
-    return image;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = int(bytes.size());
-  const long long limit = std::min(max_pixels, kMaxPixels);
-  int w = 0, h = 0, n = 0;
-  unsigned char* pixels = nullptr;
-  if (LooksLikeJpeg(data, bytes.size())) {
-    pixels = DecodeJpeg(data, bytes.size(), channels, limit, &w, &h);
-  } else if (IsRunLengthBmp(data, bytes.size())) {
-    pixels = DecodeRunLengthBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
-  } else {
-    // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
-    if (!stbi_info_from_memory(data, length, &w, &h, &n)) return image;
-    if (w <= 0 || h <= 0 || (long long)w * h > limit) return image;
-    if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return image;
-    pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
-  }
-  if (!pixels) return image;
-  image.pixels_.reset(pixels);
-  image.width = w;
-  image.height = h;
-  image.channels = channels;
+  Decode(bytes, channels, max_pixels, image);
   return image;
 }
 
 DecodedImage DecodedImage::DecodeFile(const std::string& path, int channels) {
+  DecodedImage image;
+  DecodeFile(path, channels, image);
+  return image;
+}
+
+void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long long max_pixels, DecodedImage& image) {
+  image.width = image.height = image.channels = 0;
+  if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) || channels < 1 || channels > 4)
+    return;
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = int(bytes.size());
+  const long long limit = std::min(max_pixels, kMaxPixels);
+  int w = 0, h = 0, n = 0;
+  if (LooksLikeJpeg(data, bytes.size())) {
+    if (!DecodeJpeg(data, bytes.size(), channels, limit, image.pixels_, &w, &h)) return;
+  } else {
+    unsigned char* pixels = nullptr;
+    if (IsRunLengthBmp(data, bytes.size())) {
+      pixels = DecodeRunLengthBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
+    } else {
+      // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
+      if (!stbi_info_from_memory(data, length, &w, &h, &n)) return;
+      if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
+      if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
+      pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+    }
+    if (!pixels) return;
+    image.pixels_.Take(pixels, size_t(w) * size_t(h) * size_t(channels));
+  }
+  image.width = w;
+  image.height = h;
+  image.channels = channels;
+}
+
+void DecodedImage::DecodeFile(const std::string& path, int channels, DecodedImage& image) {
+  image.width = image.height = image.channels = 0;
   // A file larger than the largest image the decoder accepts is refused before it is read.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return DecodedImage();
+  if (!std::filesystem::is_regular_file(path, error)) return;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size == 0 || size > kMaxFileBytes) return DecodedImage();
+  if (error || size == 0 || size > kMaxFileBytes) return;
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return DecodedImage();
-  std::vector<std::byte> bytes(static_cast<size_t>(size));
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  if (!in) return;
+  unsigned char* bytes = image.file_.Reserve(size_t(size));
+  const size_t got = bytes ? std::fread(bytes, 1, size_t(size), in) : 0;
   std::fclose(in);
-  bytes.resize(got);
-  return Decode(bytes, channels);
+  Decode(std::as_bytes(std::span<const unsigned char>(bytes, got)), channels, kMaxPixels, image);
 }

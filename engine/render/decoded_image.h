@@ -3,6 +3,9 @@
 // textures (4 channels) and height maps (1 channel). The decoder is compiled into this one file of
 // the engine; other engine code decodes through these functions.
 //
+// A caller that decodes many images one after another (the texture loaders) can keep one image and
+// decode into it again and again, so its memory is reused.
+//
 // Hostile input yields an empty image (width and height 0, no pixels), never a crash. Images whose
 // pixel count would need more than kMaxPixels are refused before any pixel memory is allocated,
 // and so are files whose data ends before their declared pixels (a JPEG keeps what it decoded
@@ -13,6 +16,27 @@
 #include <memory>
 #include <span>
 #include <string>
+
+// A block of malloc'd memory that is written over and grown, never shrunk: what a DecodedImage
+// keeps from one decode to the next.
+class ReusedBlock {
+ public:
+  // At least bytes bytes, the old contents dropped; null when memory runs out (the block is
+  // then empty).
+  unsigned char* Reserve(size_t bytes);
+  // Keeps the bytes of p (bytes long, from malloc, freed here): copied into the block where they
+  // fit, so the block keeps its size, else p becomes the block.
+  void Take(unsigned char* p, size_t bytes);
+  unsigned char* Data() const { return data_.get(); }
+  size_t Size() const { return size_; }
+
+ private:
+  struct Release {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char, Release> data_;
+  size_t size_ = 0;
+};
 
 class DecodedImage {
  public:
@@ -32,13 +56,22 @@ class DecodedImage {
   // Reads the whole file at path and decodes it; an unreadable file, or one larger than
   // kMaxFileBytes, gives an empty image.
   static DecodedImage DecodeFile(const std::string& path, int channels);
+  // The same decodes into image, which keeps its memory from one decode to the next: the pixels
+  // are written over the previous image's memory where they fit, and a file is read into the
+  // memory the previous file was read into, so a run of decodes (a level's textures) takes no
+  // fresh memory, and none of its first-touch page faults, for every image. The previous pixels
+  // are gone afterwards; on failure image is empty and keeps its memory. bytes must not lie in
+  // image's own memory.
+  static void Decode(std::span<const std::byte> bytes, int channels, long long max_pixels, DecodedImage& image);
+  static void DecodeFile(const std::string& path, int channels, DecodedImage& image);
 
-  bool Empty() const { return !pixels_; }
-  unsigned char* Pixels() const { return pixels_.get(); }
+  bool Empty() const { return width == 0; }
+  // The pixels, width x height x channels bytes; null when the image is empty.
+  unsigned char* Pixels() const { return Empty() ? nullptr : pixels_.Data(); }
+  // Bytes of memory held for pixels and file bytes, in use or kept for the next decode.
+  size_t HeldBytes() const { return pixels_.Size() + file_.Size(); }
 
  private:
-  struct Release {
-    void operator()(unsigned char* p) const;
-  };
-  std::unique_ptr<unsigned char, Release> pixels_;
+  ReusedBlock pixels_;
+  ReusedBlock file_;
 };

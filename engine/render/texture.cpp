@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kChannels = 4;
+// Memory of the loaders' decoded image kept for the next load (a 2048 x 2048 image and its file).
+constexpr size_t kKeptDecodeBytes = size_t(24) << 20;
 
 // The records that stay allocated until the program ends, owned here: a loaded record from its
 // load (the registry's lists only name it), any other record from its FreeTexture. Pointers
@@ -71,6 +73,27 @@ Texture* Register(std::unique_ptr<Texture> texture) {
   Texture::tex_list.push_back(t);
   return t;
 }
+
+// The image a load decodes its file into, one for all loads: its memory (pixels and file bytes)
+// is written over by the next load rather than taken afresh, which spares a level load the
+// first-touch page faults of every texture's pixels. Held for one load; after a larger image than
+// kKeptDecodeBytes allows, the memory is given back when the load ends.
+class ReusedImage {
+ public:
+  explicit ReusedImage(const std::string& file) { DecodedImage::DecodeFile(file, kChannels, Image()); }
+  ~ReusedImage() {
+    if (Image().HeldBytes() > kKeptDecodeBytes) Image() = DecodedImage();
+  }
+  ReusedImage(const ReusedImage&) = delete;
+  ReusedImage& operator=(const ReusedImage&) = delete;
+  const DecodedImage& operator*() const { return Image(); }
+
+ private:
+  static DecodedImage& Image() {
+    static DecodedImage image;
+    return image;
+  }
+};
 
 // True when a GL context is current. Without one (a tool or test that loads models but never
 // opens graphics) the loaders make records with sizes but no images: the upload helpers would
@@ -177,11 +200,11 @@ Texture* Texture::LoadTexture(std::string file, int flags) {
     std::unique_ptr<Texture> texture = LoadDdsRecord(resolved, flags);
     return texture ? Register(std::move(texture)) : nullptr;
   }
-  const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
+  const ReusedImage load(resolved);
   if (probe->flags & kTextureCubeMap)
-    UploadCubeStrip(*probe, image);
+    UploadCubeStrip(*probe, *load);
   else
-    UploadSingle(*probe, image);
+    UploadSingle(*probe, *load);
   return Register(std::move(probe));
 }
 
@@ -191,7 +214,8 @@ Texture* Texture::LoadAnimTexture(std::string file, int flags, int frame_width, 
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
   if (Texture* shared = Share(*texture)) return shared;
-  const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
+  const ReusedImage load(resolved);
+  const DecodedImage& image = *load;
   // Frames are cut only when at least one whole frame fits the image and the strip's frames fit
   // in memory.
   const bool whole_frame = frame_width > 0 && frame_height > 0 && frame_width <= image.width &&
@@ -208,7 +232,8 @@ Texture* Texture::LoadMaterial(std::string file, int flags, int tile_width, int 
   const std::string resolved = File::ResourceFilePath(std::move(file));
   if (resolved.empty()) return nullptr;
   std::unique_ptr<Texture> texture = NewRecord(resolved, flags);
-  const DecodedImage image = DecodedImage::DecodeFile(resolved, kChannels);
+  const ReusedImage load(resolved);
+  const DecodedImage& image = *load;
   // Without one whole tile the sheet is one tile of its own size.
   if (tile_width <= 0 || tile_height <= 0 || tile_count <= 0 || tile_width > image.width ||
       tile_height > image.height) {

@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/render/decoded_image.h"
+#include "plain_decode.h"
 #include "support/run_length_bmp.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -230,6 +233,110 @@ TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
   }
 }
 
+// A grey JPEG written by the JPEG library itself (the image writer makes colour files only).
+std::vector<unsigned char> WriteGreyJpeg(int w, int h) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(w);
+  info.image_height = JDIMENSION(h);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) row[size_t(x)] = static_cast<unsigned char>(x * 13 + y * 7);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<unsigned char> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// JPEG pixels are the JPEG library's own rows in the layout asked for: its grey rows for one and
+// two channels (the second 255), its RGB rows for three and four (the fourth 255), for colour and
+// grey files alike, at a width that is no whole number of blocks.
+TEST(DecodedImage, JpegGivesTheLibrarysOwnRowsInTheChannelsAskedFor) {
+  const struct {
+    const char* what;
+    std::vector<unsigned char> file;
+  } files[] = {{"colour", WriteJpeg(21, 13)}, {"grey", WriteGreyJpeg(21, 13)}};
+  for (const auto& f : files) {
+    const plaindecode::Pixels grey = plaindecode::DecodeJpeg(f.file, JCS_GRAYSCALE);
+    const plaindecode::Pixels rgb = plaindecode::DecodeJpeg(f.file, JCS_RGB);
+    ASSERT_EQ(grey.channels, 1);
+    ASSERT_EQ(rgb.channels, 3);
+    std::vector<unsigned char> grey_alpha, rgba;
+    for (size_t i = 0; i < grey.bytes.size(); ++i) {
+      grey_alpha.insert(grey_alpha.end(), {grey.bytes[i], 255});
+      rgba.insert(rgba.end(), {rgb.bytes[i * 3], rgb.bytes[i * 3 + 1], rgb.bytes[i * 3 + 2], 255});
+    }
+    const std::vector<unsigned char>* wanted[5] = {nullptr, &grey.bytes, &grey_alpha, &rgb.bytes, &rgba};
+    for (int channels = 1; channels <= 4; ++channels) {
+      SCOPED_TRACE(std::string(f.what) + ", " + std::to_string(channels) + " channels");
+      const DecodedImage image = DecodedImage::Decode(std::as_bytes(std::span(f.file)), channels);
+      ASSERT_FALSE(image.Empty());
+      EXPECT_EQ(image.width, 21);
+      EXPECT_EQ(image.height, 13);
+      EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + 21 * 13 * channels), *wanted[channels]);
+    }
+  }
+}
+
+std::vector<std::byte> AsBytes(const std::vector<unsigned char>& v) {
+  const std::span<const std::byte> bytes = std::as_bytes(std::span(v));
+  return {bytes.begin(), bytes.end()};
+}
+
+// One image decoded into again and again gives each time what a fresh decode of the same bytes
+// gives: after a larger image, a smaller one, a refused file, another decoder's file and another
+// channel count alike.
+TEST(DecodedImage, DecodingIntoOneImageAgainGivesWhatAFreshDecodeGives) {
+  const std::vector<unsigned char> large = WriteJpeg(40, 24), small = WriteGreyJpeg(9, 5);
+  const std::vector<std::byte> png = EncodePng(3, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24});
+  const struct {
+    const char* what;
+    std::vector<std::byte> bytes;
+    int channels;
+  } steps[] = {
+      {"large JPEG", AsBytes(large), 4},
+      {"small PNG", png, 4},
+      {"refused bytes", std::vector<std::byte>(64, std::byte(0x5A)), 4},
+      {"small grey JPEG", AsBytes(small), 4},
+      {"large JPEG as a height map", AsBytes(large), 1},
+      {"small PNG again", png, 3},
+  };
+  DecodedImage reused;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    DecodedImage::Decode(step.bytes, step.channels, DecodedImage::kMaxPixels, reused);
+    const DecodedImage fresh = DecodedImage::Decode(step.bytes, step.channels);
+    ASSERT_EQ(reused.Empty(), fresh.Empty());
+    EXPECT_EQ(reused.width, fresh.width);
+    EXPECT_EQ(reused.height, fresh.height);
+    EXPECT_EQ(reused.channels, fresh.channels);
+    if (fresh.Empty()) {
+      EXPECT_EQ(reused.Pixels(), nullptr);
+      continue;
+    }
+    const size_t size = size_t(fresh.width) * size_t(fresh.height) * size_t(fresh.channels);
+    EXPECT_EQ(std::vector<unsigned char>(reused.Pixels(), reused.Pixels() + size),
+              std::vector<unsigned char>(fresh.Pixels(), fresh.Pixels() + size));
+  }
+  // A file that cannot be read leaves the image empty too.
+  DecodedImage::DecodeFile("/nonexistent/image.png", 4, reused);
+  EXPECT_TRUE(reused.Empty());
+}
+
 // A file larger than any image the decoder takes is refused before it is read: here a valid
 // picture followed by a sparse gigabyte.
 TEST(DecodedImage, FilesLargerThanAnyAcceptedImageAreNotRead) {
@@ -411,6 +518,23 @@ TEST(DecodedImage, FilesThatEndBeforeTheirPixelsAreRefused) {
   }
   // A JPEG that delivered its first rows of blocks keeps them.
   EXPECT_FALSE(Decode(Cut(jpeg, jpeg.size() - 40)).Empty());
+
+  // So does one whose data ends inside its second row of blocks, where a row of blocks is a row
+  // of pixel blocks itself (no subsampled colour): 8 x 16 pixels, flat above and noise below, so
+  // that the first row of blocks takes a few bytes and the second most of the scan.
+  Data pixels(8 * 16 * 3, 128);
+  for (size_t i = pixels.size() / 2; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 97 % 251);
+  Data full;
+  stbi_write_jpg_to_func(
+      [](void* context, void* data, int size) {
+        auto* bytes = static_cast<Data*>(context);
+        bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      },
+      &full, 8, 16, 3, pixels.data(), 100);  // quality 100: no subsampling
+  ASSERT_GT(full.size(), ScanStart(full) + 80);
+  const DecodedImage second_row_cut = Decode(Cut(full, ScanStart(full) + 40));
+  EXPECT_FALSE(second_row_cut.Empty());
+  EXPECT_EQ(second_row_cut.height, 16);
 }
 
 }  // namespace
