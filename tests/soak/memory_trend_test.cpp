@@ -22,6 +22,7 @@ constexpr int kSampleEvery = 100;
 constexpr TrendRule kStrict{5000, 10, 3072, TrendFit::kEveryFloor};
 constexpr TrendRule kLoose{5000, 10, 8192, TrendFit::kLaterHalf};
 constexpr double kMb = 1024;
+constexpr double kStart = 150 * kMb;  // every series' level at frame 0
 
 // A series of `frames` frames: the level at each sampled frame plus noise drawn evenly from
 // +-noise_kb. The noise comes from the raw 32-bit draws of a seeded generator, so every library
@@ -32,7 +33,7 @@ std::vector<MemorySample> Series(int frames, const std::function<double(int)>& l
   std::vector<MemorySample> samples;
   for (int frame = kSampleEvery; frame <= frames; frame += kSampleEvery) {
     const double unit = static_cast<double>(rng()) / static_cast<double>(UINT32_MAX);
-    samples.push_back({frame, 150 * 1024 * kMb + level(frame) + noise_kb * (2 * unit - 1)});
+    samples.push_back({frame, kStart + level(frame) + noise_kb * (2 * unit - 1)});
   }
   return samples;
 }
@@ -50,11 +51,12 @@ struct Case {
 // 3 MB bound with or without +-5 MB of noise, while the noise alone stays below it. A step of
 // 4.3 MB between frames 6,100 and 7,300, as resident memory took in a 30,000-frame soak (pages
 // touched for the first time), is growth to the strict rule in a short run, where it splits the
-// floors, and none to the loose rule, in a short run or a long one.
+// floors, and none to the loose rule, in a short run or a long one, nor one three times as high.
 TEST(MemoryTrend, EachSeriesGetsItsVerdict) {
   const auto flat = [](int) { return 0.0; };
   const auto leak = [](int frame) { return 1.0 * frame; };
   const auto step = [](int frame) { return 4.3 * kMb * std::clamp((frame - 6100) / 1200.0, 0.0, 1.0); };
+  const auto big_step = [&](int frame) { return 3 * step(frame); };
   const auto late = [](int frame) { return 1.0 * std::max(frame - 20000, 0); };
   const auto step_then_late = [&](int frame) { return step(frame) + late(frame); };
   const auto warm_up_rise = [](int frame) { return 50 * kMb * std::min(frame / 5000.0, 1.0); };
@@ -79,6 +81,7 @@ TEST(MemoryTrend, EachSeriesGetsItsVerdict) {
       {"a step of 4.3 MB then flat", kStrict, 12000, step, 100, true},
       {"a step of 4.3 MB then flat, loose", kLoose, 12000, step, 100, false},
       {"a step of 4.3 MB then flat, long run, loose", kLoose, 30000, step, 100, false},
+      {"a step of 12.9 MB then flat, loose", kLoose, 12000, big_step, 100, false},
       {"flat with noise of +-1 MB, loose", kLoose, 12000, flat, kMb, false},
       {"1 KB a frame, long run, loose", kLoose, 30000, leak, 100, true},
       {"a step, then 1 KB a frame from frame 20,000 on, loose", kLoose, 30000, step_then_late, 100, true},
@@ -121,7 +124,8 @@ TEST(MemoryTrend, RunsTooShortForThreeWindowsAreNotJudged) {
   // 8,500 frames: the five samples after frame 5,000 are left over, the last window ends at 8,500.
   const TrendJudgement more = JudgeTrend(Series(8500, leak, 0, 1), kStrict);
   EXPECT_EQ(more.windows, 3);
-  EXPECT_DOUBLE_EQ(more.highest_floor_kb - more.lowest_floor_kb, 10.0 * 2000);
+  EXPECT_DOUBLE_EQ(more.lowest_floor_kb, kStart + 10.0 * 5600);
+  EXPECT_DOUBLE_EQ(more.highest_floor_kb, kStart + 10.0 * 7600);
   EXPECT_DOUBLE_EQ(more.growth_kb, 10.0 * 3500);
 }
 
