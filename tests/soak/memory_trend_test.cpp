@@ -106,27 +106,27 @@ TEST(MemoryTrend, SteadyGrowthIsMeasuredInFull) {
   EXPECT_DOUBLE_EQ(j.highest_floor_kb - j.lowest_floor_kb, 0.5 * 6000);
 }
 
-// A trend needs three windows after the warm-up: a shorter run (a memory checker's few hundred
-// frames, or anything up to 7,999) is not judged and is no leak however it grows. Samples left
+// A trend needs five windows after the warm-up: a shorter run (a memory checker's few hundred
+// frames, or anything up to 9,999) is not judged and is no leak however it grows. Samples left
 // over after whole windows are the ones just after the warm-up, so the end of the run is judged.
-TEST(MemoryTrend, RunsTooShortForThreeWindowsAreNotJudged) {
+TEST(MemoryTrend, RunsTooShortForFiveWindowsAreNotJudged) {
   const auto leak = [](int frame) { return 10.0 * frame; };
-  for (const int frames : {300, 5000, 7900}) {
+  for (const int frames : {300, 5000, 9900}) {
     const TrendJudgement j = JudgeTrend(Series(frames, leak, 0, 1), kStrict);
     EXPECT_FALSE(j.judged) << frames;
     EXPECT_FALSE(j.leak) << frames;
   }
   EXPECT_FALSE(JudgeTrend({}, kStrict).judged);
-  const TrendJudgement three = JudgeTrend(Series(8000, leak, 0, 1), kStrict);
-  EXPECT_TRUE(three.judged);
-  EXPECT_TRUE(three.leak);
-  EXPECT_EQ(three.windows, 3);
-  // 8,500 frames: the five samples after frame 5,000 are left over, the last window ends at 8,500.
-  const TrendJudgement more = JudgeTrend(Series(8500, leak, 0, 1), kStrict);
-  EXPECT_EQ(more.windows, 3);
+  const TrendJudgement five = JudgeTrend(Series(10000, leak, 0, 1), kStrict);
+  EXPECT_TRUE(five.judged);
+  EXPECT_TRUE(five.leak);
+  EXPECT_EQ(five.windows, 5);
+  // 10,500 frames: the five samples after frame 5,000 are left over, the last window ends at 10,500.
+  const TrendJudgement more = JudgeTrend(Series(10500, leak, 0, 1), kStrict);
+  EXPECT_EQ(more.windows, 5);
   EXPECT_DOUBLE_EQ(more.lowest_floor_kb, kStart + 10.0 * 5600);
-  EXPECT_DOUBLE_EQ(more.highest_floor_kb, kStart + 10.0 * 7600);
-  EXPECT_DOUBLE_EQ(more.growth_kb, 10.0 * 3500);
+  EXPECT_DOUBLE_EQ(more.highest_floor_kb, kStart + 10.0 * 9600);
+  EXPECT_DOUBLE_EQ(more.growth_kb, 10.0 * 5500);
 }
 
 }  // namespace

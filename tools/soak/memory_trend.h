@@ -41,8 +41,10 @@ struct TrendJudgement {
   bool leak = false;        // judged and growth_kb >= bound_kb
 };
 
-// The fewest windows a trend is fitted through.
-constexpr int kMinTrendWindows = 3;
+// The fewest windows a trend is fitted through. Through three, the floors of the demo's heap, which
+// wander by 1 to 2 MB with no trend, made 2 MB of fitted growth in a soak of 8,000 frames: too
+// near the soak's bound.
+constexpr int kMinTrendWindows = 5;
 
 // Samples in order of frame. A run too short for kMinTrendWindows windows is not judged (no leak).
 TrendJudgement JudgeTrend(const std::vector<MemorySample>& samples, const TrendRule& rule);
