@@ -41,9 +41,10 @@ constexpr int kPrintEvery = 1000;
 constexpr int kWarmUpFrames = 5000;
 constexpr int kWindowSamples = 10;  // 1,000 frames: one floor each
 // The heap in use is judged strictly, its trend fitted through every floor after the warm-up: a
-// leak of 1 KB a frame stands for about 7 MB by frame 12,000, while floors of a heap that wobbles
-// by +-5 MB fit within about 1 MB of flat. Resident memory is judged loosely, its trend fitted
-// through the later half of the floors: pages touched for the first time step it once.
+// leak of 1 KB a frame stands for about 7 MB by frame 12,000, while the floors of a heap that
+// wobbles by +-5 MB with no trend fit to under 2 MB (the demo's own, to under 100 KB). Resident
+// memory is judged loosely, its trend fitted through the later half of the floors: pages touched
+// for the first time step it once.
 constexpr TrendRule kHeapRule{kWarmUpFrames, kWindowSamples, 3072, TrendFit::kEveryFloor};
 constexpr TrendRule kResidentRule{kWarmUpFrames, kWindowSamples, 8192, TrendFit::kLaterHalf};
 constexpr int kFewestJudgedFrames = kWarmUpFrames + kMinTrendWindows * kWindowSamples * kSampleEvery;
@@ -251,8 +252,8 @@ int main(int argc, char** argv) {
     gl_errors += errors_since_print;
     errors_since_print = 0;
   }
-  std::printf("soak: %d frames, seed %u, %dx%d; GL errors %d; resident at the end %.0f KB, heap in use %.0f KB\n", frames,
-              seed, width, height, gl_errors, resident.back().kb, heap.back().kb);
+  std::printf("soak: %d frames, seed %u, %dx%d; GL errors %d; resident at the end %.0f KB, heap in use %.0f KB\n",
+              frames, seed, width, height, gl_errors, resident.back().kb, heap.back().kb);
   bool passed = SoakCheck("GL errors", gl_errors, "", 1);
   if (frames >= kFewestJudgedFrames) {
     passed = TrendCheck("heap in use", heap, kHeapRule) && passed;
