@@ -5,12 +5,13 @@
 # table: each measure, its figure, its baseline or peer and the ratio, both sides measured in the
 # same run. The table also goes to build-report/report.md; the raw results stay in
 # build-report/report/.
-#   tools/report.sh [soak-frames=6000]      (JOBS=n limits the build's parallel jobs)
-# 6,000 frames is the shortest soak that judges memory (5,000 frames of warm-up, then growth).
+#   tools/report.sh [soak-frames=12000]      (JOBS=n limits the build's parallel jobs)
+# 12,000 frames: 5,000 frames of warm-up, then a memory trend through seven windows of 1,000
+# frames (10,000 frames, five windows, is the shortest soak that judges memory).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-frames=${1:-6000}
+frames=${1:-12000}
 started=$(date +%s)
 build=build-report
 run=$build/report

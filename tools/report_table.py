@@ -174,15 +174,17 @@ def soak_rows(table, run_dir):
     first = re.search(r"launch to first frame (\d+) ms", text)
     table.add("Launch to the first frame (graphics, castle1 set-up, first frame; soak)",
               f"{first.group(1)} ms" if first else "not run", "—", "—", "—")
-    rates = re.findall(r"^frame (\d+)\s+resident (\d+) KB\s+GL errors \d+\s+([\d.]+) frames/s", text, re.M)
+    rates = re.findall(r"^frame (\d+)\s+resident (\d+) KB\s+heap in use (\d+) KB\s+GL errors \d+\s+([\d.]+) frames/s",
+                       text, re.M)
     summary = re.search(r"soak: (\d+) frames, seed \d+, (\d+x\d+); GL errors (\d+)", text)
-    growth = re.search(r"growth to the end (-?\d+) KB, peak growth (-?\d+) KB", text)
+    checks = dict(re.findall(r"^soak check: (heap in use|resident) growth fitted after the warm-up (-?\d+ KB "
+                             r"\(bound \d+ KB)", text, re.M))
     verdict = "passed" if "soak: passed" in text else "FAILED" if "soak: FAILED" in text else "not run"
     if rates and summary:
         frames, size, errors = summary.groups()
-        ms = 1000.0 / float(rates[-1][2])
-        memory = (f"; resident growth after 5,000 frames {growth.group(1)} KB (peak {growth.group(2)} KB)"
-                  if growth else "")
+        ms = 1000.0 / float(rates[-1][3])
+        memory = (f"; growth fitted after 5,000 frames: heap in use {checks['heap in use']}), "
+                  f"resident {checks['resident']})" if len(checks) == 2 else "")
         table.add(f"Demo frame in the soak ({frames} frames at {size}, seeded input; {verdict}, "
                   f"GL errors {errors}{memory})", f"{ms:.3g} ms", "—", "—", "—")
     else:

@@ -1,14 +1,18 @@
 // Runs the demo's frame loop on castle1 for many frames with random but reproducible input (steps,
 // turns, mouse look, torch, V/T/Enter/Space, focus changes), as the window system would deliver it.
 // After the first frame it prints the time from the launch (graphics, scene set-up) to that
-// frame. Every 1,000 frames it samples resident memory and drains the GL error flags. At the end
-// it prints a summary and, when memory stayed flat after the warm-up (runs of at least 6,000
-// frames) and no GL error was seen, ends the game through Esc (exit code 0); otherwise it exits
-// with 1.
+// frame. Every 100 frames it samples the memory the program holds from the allocator (in-use and
+// mapped chunks, the GL driver's included) and its resident memory, and drains the GL error flags;
+// every 1,000 frames it prints the latest sample. At the end it prints one check line per figure
+// (the figure, its bound, the verdict): the trend of the heap in use after the warm-up, judged
+// strictly, the trend of resident memory, judged loosely (pages touched for the first time step it
+// once), and the GL errors. When every check passed it ends the game through Esc (exit code 0);
+// otherwise it exits with 1. Runs too short to show a trend after the warm-up judge GL errors only.
 //
 //   demo_soak [frames=100000] [seed=12345] [width=800] [height=600]
 #include <SDL2/SDL.h>
 #include <GL/glew.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,12 +32,22 @@
 #include "game/game_state.h"
 #include "game/launcher.h"
 #include "game/scene_setup.h"
+#include "tools/soak/memory_trend.h"
 
 namespace {
 
-constexpr int kSampleEvery = 1000;
+constexpr int kSampleEvery = 100;
+constexpr int kPrintEvery = 1000;
 constexpr int kWarmUpFrames = 5000;
-constexpr long kAllowedGrowthKb = 1024;
+constexpr int kWindowSamples = 10;  // 1,000 frames: one floor each
+// The heap in use is judged strictly, its trend fitted through every floor after the warm-up: a
+// leak of 1 KB a frame stands for about 7 MB by frame 12,000, while the floors of a heap that
+// wobbles by +-5 MB with no trend fit to under 2 MB (the demo's own, to under 100 KB). Resident
+// memory is judged loosely, its trend fitted through the later half of the floors: pages touched
+// for the first time step it once.
+constexpr TrendRule kHeapRule{kWarmUpFrames, kWindowSamples, 3072, TrendFit::kEveryFloor};
+constexpr TrendRule kResidentRule{kWarmUpFrames, kWindowSamples, 8192, TrendFit::kLaterHalf};
+constexpr int kFewestJudgedFrames = kWarmUpFrames + kMinTrendWindows * kWindowSamples * kSampleEvery;
 
 long ResidentKb() {
   long pages = 0, resident = 0;
@@ -42,6 +56,13 @@ long ResidentKb() {
     std::fclose(f);
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What the program holds from the allocator: chunks in use in every arena and chunks mapped on
+// their own.
+double HeapKb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
 }
 
 int DrainGlErrors() {
@@ -158,6 +179,27 @@ int Argument(int argc, char** argv, int index, int fallback) {
   return argc > index ? std::atoi(argv[index]) : fallback;
 }
 
+// Prints one check in one form that a log can be searched for ("soak check: "): the figure beside
+// its bound and the verdict; returns whether it passed. The unit, when there is one, comes with
+// its leading space.
+bool SoakCheck(const std::string& name, double figure, const char* unit, double bound) {
+  const bool passed = figure < bound;
+  std::printf("soak check: %s %.0f%s (bound %.0f%s, must be below): %s\n", name.c_str(), figure, unit, bound, unit,
+              passed ? "passed" : "FAILED");
+  return passed;
+}
+
+// The trend of one series after the warm-up: its floors, the fitted slope and the check of the
+// growth that slope stands for.
+bool TrendCheck(const std::string& name, const std::vector<MemorySample>& samples, const TrendRule& rule) {
+  const TrendJudgement j = JudgeTrend(samples, rule);
+  std::printf("soak: %s after frame %d: floors of %d windows of %d frames from %.0f to %.0f KB; slope through %s %.3f "
+              "KB a frame\n",
+              name.c_str(), rule.warm_up_frames, j.windows, rule.window_samples * kSampleEvery, j.lowest_floor_kb,
+              j.highest_floor_kb, rule.fit == TrendFit::kEveryFloor ? "every floor" : "the later half", j.slope_kb);
+  return SoakCheck(name + " growth fitted after the warm-up", j.growth_kb, " KB", rule.bound_kb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,8 +210,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_soak: frames and size must be positive\n");
     return 2;
   }
-  // A short run (a memory checker's) has no warm-up to measure growth from: only GL errors count.
-  const bool judge_memory = frames >= kWarmUpFrames + kSampleEvery;
   std::filesystem::current_path(DEMO_DATA_DIR);
 
   StartModules();
@@ -189,8 +229,8 @@ int main(int argc, char** argv) {
   Player player(seed, width, height);
   PushKey(SDL_SCANCODE_V, true);  // V-sync off: the soak runs as fast as the frames draw
   PushKey(SDL_SCANCODE_V, false);
-  long warm_kb = 0, peak_kb = 0, last_kb = 0;
-  int gl_errors = 0;
+  std::vector<MemorySample> heap, resident;
+  int gl_errors = 0, errors_since_print = 0;
   const Uint64 start = SDL_GetTicks64();
   for (int frame = 1; frame <= frames; ++frame) {
     player.Act(frame);
@@ -201,25 +241,28 @@ int main(int argc, char** argv) {
       std::printf("soak: launch to first frame %lld ms\n", static_cast<long long>(ms.count()));
     }
     if (frame % kSampleEvery != 0 && frame != frames) continue;
-    last_kb = ResidentKb();
-    const int errors = DrainGlErrors();
-    gl_errors += errors;
-    if (frame == kWarmUpFrames) warm_kb = last_kb;
-    if (frame > kWarmUpFrames && last_kb > peak_kb) peak_kb = last_kb;
+    heap.push_back({frame, HeapKb()});
+    resident.push_back({frame, static_cast<double>(ResidentKb())});
+    errors_since_print += DrainGlErrors();
+    if (frame % kPrintEvery != 0 && frame != frames) continue;
     const double seconds = static_cast<double>(SDL_GetTicks64() - start) / 1000.0;
-    std::printf("frame %d  resident %ld KB  GL errors %d  %.1f frames/s\n", frame, last_kb, errors,
-                frame / (seconds > 0 ? seconds : 1));
+    std::printf("frame %d  resident %.0f KB  heap in use %.0f KB  GL errors %d  %.1f frames/s\n", frame,
+                resident.back().kb, heap.back().kb, errors_since_print, frame / (seconds > 0 ? seconds : 1));
     std::fflush(stdout);
+    gl_errors += errors_since_print;
+    errors_since_print = 0;
   }
-  const long growth = last_kb - warm_kb, peak_growth = peak_kb - warm_kb;
-  const bool flat = !judge_memory || (growth < kAllowedGrowthKb && peak_growth < kAllowedGrowthKb);
-  std::printf("soak: %d frames, seed %u, %dx%d; GL errors %d; resident at the end %ld KB\n", frames, seed, width,
-              height, gl_errors, last_kb);
-  if (judge_memory) {
-    std::printf("soak: resident after %d frames %ld KB; growth to the end %ld KB, peak growth %ld KB (allowed %ld)\n",
-                kWarmUpFrames, warm_kb, growth, peak_growth, kAllowedGrowthKb);
+  std::printf("soak: %d frames, seed %u, %dx%d; GL errors %d; resident at the end %.0f KB, heap in use %.0f KB\n",
+              frames, seed, width, height, gl_errors, resident.back().kb, heap.back().kb);
+  bool passed = SoakCheck("GL errors", gl_errors, "", 1);
+  if (frames >= kFewestJudgedFrames) {
+    passed = TrendCheck("heap in use", heap, kHeapRule) && passed;
+    passed = TrendCheck("resident", resident, kResidentRule) && passed;
+  } else {
+    std::printf("soak: memory not judged: a trend needs %d frames (%d of warm-up)\n", kFewestJudgedFrames,
+                kWarmUpFrames);
   }
-  if (!flat || gl_errors != 0) {
+  if (!passed) {
     std::printf("soak: FAILED\n");
     std::fflush(stdout);
     std::_Exit(1);
