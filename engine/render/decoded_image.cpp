@@ -30,7 +30,7 @@
 #include <jerror.h>
 
 #include "codecs/bmp_rle.h"
-#include "engine/render/image_completeness.h"
+#include "codecs/image_completeness.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 

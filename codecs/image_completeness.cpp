@@ -2,7 +2,7 @@
 // count needs: header fields for sizes, and the run-length or LZW codes that say how many pixels
 // the data really holds. Where a header is something the decoder would refuse anyway, the check
 // answers true and leaves the refusal to it.
-#include "engine/render/image_completeness.h"
+#include "codecs/image_completeness.h"
 
 #include <algorithm>
 #include <array>
