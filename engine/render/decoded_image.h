@@ -8,8 +8,9 @@
 //
 // Hostile input yields an empty image (width and height 0, no pixels), never a crash. Images whose
 // pixel count would need more than kMaxPixels are refused before any pixel memory is allocated,
-// and so are files whose data ends before their declared pixels (a JPEG keeps what it decoded
-// once its first full row of blocks arrived).
+// and so are files whose headers or data end before their declared pixels (a JPEG keeps what it
+// decoded once its first full row of blocks arrived), so no pixel is left holding what its memory
+// held before.
 #pragma once
 
 #include <cstddef>

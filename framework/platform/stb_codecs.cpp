@@ -1,6 +1,6 @@
-// BMP and TGA images through stb_image (only those two formats are compiled in), BMP files with
-// run-length compression, which stb_image refuses, through our own reader, and stb's resizer for
-// bilinear resampling.
+// BMP and TGA images through stb_image (only those two formats are compiled in), after the
+// completeness check the engine's decoder makes too; BMP files with run-length compression, which
+// stb_image refuses, through our own reader; and stb's resizer for bilinear resampling.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "codecs/bmp_rle.h"
+#include "codecs/image_completeness.h"
 #include "framework/platform/image_codecs.h"
 
 namespace {
@@ -39,6 +40,9 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   // Neither format packs more than 128 pixels into a byte (run-length packets at best), so a
   // tiny file that claims a huge image is rejected before anything is allocated.
   if (int64_t{w} * h > int64_t{len} * 128) return nullptr;
+  // Files cut inside their headers or pixels, and BMP files whose data offset lies inside their
+  // headers, are refused: the decoder would leave pixels unwritten or read a palette nothing wrote.
+  if (!ImageDataComplete(bytes.data(), bytes.size())) return nullptr;
   const bool alpha = comp == 2 || comp == 4;
   const int want = alpha ? 4 : 3;
   stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/pixmap.h"
+#include "support/damaged_images.h"
 #include "support/run_length_bmp.h"
 
 namespace {
@@ -155,6 +156,21 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
     EXPECT_EQ(Load(c.bytes), nullptr);
   }
   EXPECT_EQ(LoadPixmap("no/such/file.png"), nullptr);
+}
+
+// TGA and BMP files that end inside their header or pixels, and BMP files whose data offset lies
+// inside the headers, give no pixmap, as the engine's decoder refuses them too.
+TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWhosePixelsStartInsideTheHeadersGiveNoPixmap) {
+  std::vector<damaged_images::Damaged> cases = damaged_images::Refused();
+  for (const char* format : {"tga", "tga-rle", "bmp"}) {
+    const Bytes whole = Encode(format, 3);
+    ASSERT_NE(Load(whole), nullptr) << format;
+    cases.push_back({std::string(format) + " missing its last byte", Bytes(whole.begin(), whole.end() - 1)});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.bytes), nullptr);
+  }
 }
 
 // The shared 4 x 3 picture, through a file on disk, with 8-bit and with 4-bit codes.

@@ -14,6 +14,7 @@
 
 #include "engine/render/decoded_image.h"
 #include "plain_decode.h"
+#include "support/damaged_images.h"
 #include "support/run_length_bmp.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -595,6 +596,31 @@ TEST(DecodedImage, RunLengthBmpFilesDecode) {
     EXPECT_EQ(got[1], p.g) << p.x << "," << p.y;
     EXPECT_EQ(got[2], p.b) << p.x << "," << p.y;
   }
+}
+
+}  // namespace
+
+// ---- Files whose pixels nothing would write ----
+
+namespace {
+
+std::span<const std::byte> Span(const Data& d) { return std::as_bytes(std::span(d)); }
+
+// TGA files cut inside their header, and BMP files cut inside theirs or whose data offset lies
+// inside the headers, are refused at 4 and at 1 channel, fresh and decoded into an image that held
+// a whole picture before, which is left empty instead of showing that picture's memory.
+TEST(DecodedImage, FilesCutInsideTheirHeadersOrWhosePixelsStartInsideThemAreRefused) {
+  const Data whole = Tga(4, 3, false);
+  for (const damaged_images::Damaged& c : damaged_images::Refused())
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      EXPECT_TRUE(DecodedImage::Decode(Span(c.bytes), channels).Empty());
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      ASSERT_FALSE(kept.Empty());
+      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
+      EXPECT_TRUE(kept.Empty());
+      EXPECT_EQ(kept.Pixels(), nullptr);
+    }
 }
 
 }  // namespace
