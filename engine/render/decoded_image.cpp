@@ -30,6 +30,7 @@
 #include <jerror.h>
 
 #include "codecs/bmp_rle.h"
+#include "codecs/bmp_short_palette.h"
 #include "codecs/image_completeness.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
@@ -241,7 +242,12 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
       if (!stbi_info_from_memory(data, length, &w, &h, &n)) return;
       if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
       if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
-      pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+      // A palette the decoder reads short would give the indices past it colours from its stack:
+      // our reader takes every colour from the file, and black past its palette.
+      if (HasShortPalette(data, bytes.size()))
+        pixels = DecodeShortPaletteBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
+      else
+        pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
     }
     if (!pixels) return;
     image.pixels_.Take(pixels, size_t(w) * size_t(h) * size_t(channels));

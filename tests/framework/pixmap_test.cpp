@@ -173,6 +173,24 @@ TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWhosePixelsStartInsideTheHeadersGiveN
   }
 }
 
+// Palette BMP files the image library reads with a short palette load with every pixel's colour
+// from the file's palette, and black past it.
+TEST_F(PixmapTest, PaletteIndicesPastThePaletteReadAsBlack) {
+  for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes()) {
+    SCOPED_TRACE(c.what);
+    TPixmapPtr p = Load(c.bytes);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->width, c.width);
+    ASSERT_EQ(p->height, c.height);
+    EXPECT_EQ(p->format, PF_RGB888);
+    for (int i = 0; i < c.width * c.height; ++i) {
+      const damaged_images::Rgb& rgb = c.colours[size_t(i)];
+      const uint32_t want = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+      EXPECT_EQ(ReadPixel(p, i % c.width, i / c.width), want) << "pixel " << i;
+    }
+  }
+}
+
 // The shared 4 x 3 picture, through a file on disk, with 8-bit and with 4-bit codes.
 TEST_F(PixmapTest, RunLengthBmpLoadsExactPixels) {
   constexpr uint32_t k = 0xFF000000, r = 0xFFFF0000, g = 0xFF00FF00, b = 0xFF0000FF;

@@ -623,4 +623,31 @@ TEST(DecodedImage, FilesCutInsideTheirHeadersOrWhosePixelsStartInsideThemAreRefu
     }
 }
 
+// Palette BMP files the library reads with a short palette load with every pixel's colour from
+// the file's palette, and black (opaque) past it: at 4 channels the colour and 255, at 1 its
+// luminance, fresh and decoded into an image that held a whole picture before.
+TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
+  const Data whole = Tga(5, 3, false);
+  for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes())
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      std::vector<unsigned char> want;
+      for (const damaged_images::Rgb& rgb : c.colours) {
+        if (channels == 1) want.push_back(static_cast<unsigned char>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8));
+        if (channels == 4) want.insert(want.end(), {rgb[0], rgb[1], rgb[2], 255});
+      }
+      const DecodedImage fresh = DecodedImage::Decode(Span(c.bytes), channels);
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      ASSERT_FALSE(kept.Empty());
+      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
+      const DecodedImage* images[] = {&fresh, &kept};
+      for (const DecodedImage* image : images) {
+        ASSERT_FALSE(image->Empty());
+        ASSERT_EQ(image->width, c.width);
+        ASSERT_EQ(image->height, c.height);
+        EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
+      }
+    }
+}
+
 }  // namespace

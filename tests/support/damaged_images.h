@@ -1,6 +1,8 @@
 // Small image files with one fault each, made in code for the image decoders' tests and for the
 // image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, or whose
-// BMP data offset lies inside the headers, which both decoders must refuse.
+// BMP data offset lies inside the headers, which both decoders must refuse; and whole palette BMP
+// files whose palette the image library reads short, which load with every pixel's colour from
+// the file's palette, black past it.
 #pragma once
 
 #include <array>
@@ -115,6 +117,38 @@ inline std::vector<Damaged> Refused() {
        WithPixelDataAt(PaletteBmp(4, 4, 4, sixteen, Counting(4, 4, 16)), inside_headers)},
       {"8-bit BMP whose data offset lies inside its headers",
        WithPixelDataAt(PaletteBmp(8, 4, 4, kRamp, Counting(4, 4, 256)), inside_headers)},
+  };
+}
+
+// A whole palette BMP that the image library reads with a short palette: indices past the
+// palette in the file, or, after a core header, in its last four entries (the library counts four
+// fewer than there are). Pixels whose index has a colour in the file take it; the others are black.
+struct ShortPalette {
+  std::string what;
+  Data bytes;
+  int width, height;
+  std::vector<Rgb> colours;  // of every pixel, rows top first
+};
+
+// Two rows of pixels with these indices.
+inline ShortPalette ShortPaletteBmp(const std::string& what, int bits, const std::vector<Rgb>& palette,
+                                    const std::vector<int>& indices, bool core = false) {
+  const int w = int(indices.size()) / 2;
+  std::vector<Rgb> colours;
+  for (int index : indices) colours.push_back(size_t(index) < palette.size() ? palette[size_t(index)] : Rgb{0, 0, 0});
+  return {what, PaletteBmp(bits, w, 2, palette, indices, core), w, 2, colours};
+}
+
+inline std::vector<ShortPalette> ShortPalettes() {
+  const std::vector<Rgb> two = {{200, 30, 60}, {10, 220, 90}};
+  const std::vector<Rgb> three = {{200, 30, 60}, {10, 220, 90}, {40, 50, 250}};
+  return {
+      ShortPaletteBmp("4-bit BMP, indices past a 2-entry palette", 4, two, {0, 1, 2, 15, 1, 0, 7, 3}),
+      ShortPaletteBmp("8-bit BMP, indices past a 3-entry palette", 8, three, {0, 1, 2, 3, 200, 255, 2, 1, 0, 128}),
+      ShortPaletteBmp("1-bit BMP with a core header", 1, two, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0},
+                      true),
+      ShortPaletteBmp("8-bit BMP with a core header, indices in its last four entries", 8, kRamp,
+                      {0, 251, 252, 253, 254, 255, 9, 200}, true),
   };
 }
 
