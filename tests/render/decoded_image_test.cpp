@@ -206,7 +206,7 @@ std::vector<unsigned char> WriteHdr(int w, int h) {
 }
 
 // Run-length scanlines (widths 8 to 32,767) whose data ends early or holds a run count of 0 are
-// refused; the decoding library would loop on them forever.
+// refused; the decoding library would loop on them forever, or leave pixels past the data unwritten.
 TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
   const std::vector<unsigned char> hdr = WriteHdr(16, 3);
   ASSERT_FALSE(Decode(hdr).Empty());
@@ -232,6 +232,19 @@ TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
     small.insert(small.end(), {2, 2, 0, 8, 0});
     EXPECT_TRUE(Decode(small).Empty());
   }
+
+  // A later row that does not start 2, 2: the library takes its four bytes for the image's first
+  // pixel and reads all the others flat after them. Kept when they are all there, refused when
+  // the file ends before the last (whose bytes would be left unwritten).
+  const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 8\n";
+  std::vector<unsigned char> flat(header.begin(), header.end());
+  flat.insert(flat.end(), {2, 2, 0, 8});
+  for (unsigned char value : {100, 50, 25, 128}) flat.insert(flat.end(), {128 + 8, value});  // one run a channel
+  flat.insert(flat.end(), {1, 1, 1, 128});
+  for (int i = 1; i < 16; ++i) flat.insert(flat.end(), {60, 90, 120, 129});
+  EXPECT_FALSE(Decode(flat).Empty());
+  flat.pop_back();
+  EXPECT_TRUE(Decode(flat).Empty());
 }
 
 // A grey JPEG written by the JPEG library itself (the image writer makes colour files only).
