@@ -2,16 +2,17 @@
 // 4 channels, then as a height map, 1 channel, into the same kept image, as the texture loaders
 // decode) and through each of the framework's pixmap loaders, and asks valgrind's memcheck whether
 // every byte of every decoded image was written by its decoder. Outside valgrind the question
-// costs nothing and is always answered yes; tools/run-tests.sh runs the program under memcheck.
-// Built without sanitizers, which valgrind cannot run alongside.
+// costs nothing and is always answered yes; tools/run-image-memcheck.sh, part of the test command,
+// runs the program under memcheck. Built without sanitizers, which valgrind cannot run alongside.
 //
-//   image_memcheck [--list] [--max-pixels N] PATH...
+//   image_memcheck [--list] [--table] PATH...
 //
-// A PATH that is a folder stands for every file directly inside it. Each decode whose image holds
+// A PATH that is a folder stands for every file directly inside it; --table adds the damaged files
+// the decoders' tests make (tests/support/damaged_images.h). Each decode whose image holds
 // a byte the decoder never wrote prints "undefined: DECODER FILE", and the program then exits 1
 // (memcheck also reports the byte, so --error-exitcode fails the run too). --list prints every
 // decode on a line of its own: decoder, size and a hash of the pixels, for holding the decodes of
-// two builds against each other. --max-pixels bounds the engine's images (default: its own bound).
+// two builds against each other.
 #include <valgrind/memcheck.h>
 
 #include <algorithm>
@@ -23,11 +24,13 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/decoded_image.h"
 #include "framework/pixmap.h"
 #include "framework/platform/image_codecs.h"
+#include "support/damaged_images.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ using Bytes = std::vector<unsigned char>;
 
 struct Options {
   bool list = false;
-  long long max_pixels = DecodedImage::kMaxPixels;
+  bool table = false;
 };
 
 // FNV-1a over the size and the pixels.
@@ -72,7 +75,7 @@ int CheckFile(const Options& options, const std::string& name, const Bytes& file
   const std::span<const std::byte> bytes = std::as_bytes(std::span(file));
   DecodedImage image;
   for (int channels : {4, 1}) {
-    DecodedImage::Decode(bytes, channels, options.max_pixels, image);
+    DecodedImage::Decode(bytes, channels, DecodedImage::kMaxPixels, image);
     const char* decoder = channels == 4 ? "engine-rgba" : "engine-grey";
     undefined += !Check(options, name, decoder, image.width, image.height, channels, image.Pixels());
   }
@@ -83,10 +86,10 @@ int CheckFile(const Options& options, const std::string& name, const Bytes& file
                  {"pixmap-png", LoadPngPixmap}, {"pixmap-jpg", LoadJpgPixmap}};
   for (const auto& loader : loaders) {
     const TPixmapPtr p = loader.load({file.data(), file.size()});
-    if (p)
-      undefined += !Check(options, name, loader.name, p->width, p->height, BytesPerPixel(p->format), p->pixels.data());
-    else
+    if (!p)
       undefined += !Check(options, name, loader.name, 0, 0, 0, nullptr);
+    else
+      undefined += !Check(options, name, loader.name, p->width, p->height, BytesPerPixel(p->format), p->pixels.data());
   }
   return undefined;
 }
@@ -94,6 +97,15 @@ int CheckFile(const Options& options, const std::string& name, const Bytes& file
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The damaged-file table of the decoders' tests, each file named after its case.
+std::vector<std::pair<std::string, Bytes>> TableFiles() {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const damaged_images::Damaged& c : damaged_images::Refused()) files.emplace_back("table: " + c.what, c.bytes);
+  for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes())
+    files.emplace_back("table: " + c.what, c.bytes);
+  return files;
 }
 
 // The files a path names: itself, or every regular file directly inside it, sorted.
@@ -115,17 +127,22 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--list") {
       options.list = true;
-    } else if (arg == "--max-pixels" && i + 1 < argc) {
-      options.max_pixels = std::stoll(argv[++i]);
+    } else if (arg == "--table") {
+      options.table = true;
     } else if (!arg.starts_with("--") && fs::exists(arg)) {
       paths.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "image_memcheck: cannot use %s\nusage: image_memcheck [--list] [--max-pixels N] PATH...\n",
-                   arg.c_str());
+      std::fprintf(stderr, "image_memcheck: cannot use %s\n", arg.c_str());
+      std::fprintf(stderr, "usage: image_memcheck [--list] [--table] PATH...\n");
       return 2;
     }
   }
   int files = 0, undefined_files = 0;
+  if (options.table)
+    for (const auto& [name, bytes] : TableFiles()) {
+      ++files;
+      undefined_files += CheckFile(options, name, bytes) > 0;
+    }
   for (const fs::path& path : paths)
     for (const fs::path& file : FilesOf(path)) {
       ++files;
