@@ -5,6 +5,10 @@
 
 namespace bmp {
 
+bool WithinLimits(const PixelHeader& h, long long max_pixels, int max_side) {
+  return h.width > 0 && h.height > 0 && h.width <= max_side && h.height <= max_side && h.width * h.height <= max_pixels;
+}
+
 Palette ReadPalette(const unsigned char* data, size_t size, size_t at, size_t entries, size_t entry_size) {
   Palette palette{};
   for (size_t i = 0; i < entries && i < palette.size() && at <= size && (i + 1) * entry_size <= size - at; ++i) {

@@ -9,7 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/bmp_format.h"
+
 namespace bmp {
+
+// True for a header of at least one pixel a side, rows stored bottom first, at most max_side
+// pixels a side and max_pixels in all: what the palette readers decode.
+bool WithinLimits(const PixelHeader& h, long long max_pixels, int max_side);
 
 struct Rgb {
   unsigned char r = 0, g = 0, b = 0;

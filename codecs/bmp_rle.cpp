@@ -63,8 +63,7 @@ unsigned char* DecodeRunLengthBmp(const unsigned char* data, size_t size, int ch
                                   int max_side, int* width, int* height) {
   bmp::PixelHeader h;
   if (channels < 1 || channels > 4 || !bmp::ReadPixelHeader(data, size, h) || !RunLength(h)) return nullptr;
-  if (h.width <= 0 || h.height <= 0 || h.width > max_side || h.height > max_side || h.width * h.height > max_pixels)
-    return nullptr;
+  if (!bmp::WithinLimits(h, max_pixels, max_side)) return nullptr;
   const bool four_bit = h.bit_count == 4;
   const size_t entries = h.colours_used == 0 ? size_t(1) << h.bit_count : std::min<size_t>(h.colours_used, 256);
   const size_t palette_at = bmp::kFileHeaderSize + h.header_size;

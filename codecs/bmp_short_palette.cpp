@@ -46,8 +46,7 @@ unsigned char* DecodeShortPaletteBmp(const unsigned char* data, size_t size, int
                                      int max_side, int* width, int* height) {
   bmp::PixelHeader h;
   if (channels < 1 || channels > 4 || !bmp::ReadPixelHeader(data, size, h) || !UncompressedPalette(h)) return nullptr;
-  if (h.width <= 0 || h.height <= 0 || h.width > max_side || h.height > max_side || h.width * h.height > max_pixels)
-    return nullptr;
+  if (!bmp::WithinLimits(h, max_pixels, max_side)) return nullptr;
   const size_t palette_at = bmp::kFileHeaderSize + h.header_size;
   const size_t entry_size = h.header_size == bmp::kCoreHeaderSize ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
   if (h.pixel_data < palette_at || h.pixel_data > size) return nullptr;
