@@ -1,7 +1,7 @@
 // The palette side of BMP files whose pixels are palette indices, shared by the run-length reader
 // and the reader of uncompressed rows: the colours read from the file, and the image its indices
 // paint with them in the channels the caller asks for. An index with no colour in the file paints
-// black. Depends on nothing but the standard library.
+// black. Depends on nothing but the standard library and the format's records.
 #pragma once
 
 #include <array>
