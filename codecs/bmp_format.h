@@ -63,6 +63,12 @@ struct PixelHeader {
 // Bytes of one stored row of pixels: padded to a multiple of 4.
 inline uint64_t RowBytes(uint64_t width, uint32_t bit_count) { return (width * bit_count + 31) / 32 * 4; }
 
+// Bytes the rows of pixels need in the file: every row padded but the last, whose padding the
+// decoders skip and some writers leave out.
+inline uint64_t PixelBytes(uint64_t width, uint64_t height, uint32_t bit_count) {
+  return height == 0 ? 0 : RowBytes(width, bit_count) * (height - 1) + (width * bit_count + 7) / 8;
+}
+
 inline uint32_t ReadLe(const unsigned char* p, int n) {
   uint32_t v = 0;
   for (int i = 0; i < n; ++i) v |= uint32_t(p[i]) << (8 * i);

@@ -52,7 +52,8 @@ unsigned char* DecodeShortPaletteBmp(const unsigned char* data, size_t size, int
   if (h.pixel_data < palette_at || h.pixel_data > size) return nullptr;
   const size_t entries = std::min<size_t>((h.pixel_data - palette_at) / entry_size, 256);
   const uint64_t row_bytes = bmp::RowBytes(uint64_t(h.width), h.bit_count);
-  if (entries == 0 || (size - h.pixel_data) / row_bytes < uint64_t(h.height)) return nullptr;
+  if (entries == 0 || size - h.pixel_data < bmp::PixelBytes(uint64_t(h.width), uint64_t(h.height), h.bit_count))
+    return nullptr;
 
   const bmp::Palette palette = bmp::ReadPalette(data, size, palette_at, entries, entry_size);
   std::vector<uint8_t> indices(size_t(h.width * h.height));

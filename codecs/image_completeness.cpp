@@ -59,7 +59,7 @@ bool BmpComplete(const unsigned char* data, size_t size) {
     return true;
   if (h.pixel_data < headers_end) return false;
   const uint64_t height = uint64_t(h.height < 0 ? -h.height : h.height);
-  return uint64_t(size) >= h.pixel_data + bmp::RowBytes(uint64_t(h.width), h.bit_count) * height;
+  return uint64_t(size) >= h.pixel_data + bmp::PixelBytes(uint64_t(h.width), height, h.bit_count);
 }
 
 // ---- TGA: raw pixels must fit; run-length packets must cover every pixel ----

@@ -174,9 +174,11 @@ TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWhosePixelsStartInsideTheHeadersGiveN
 }
 
 // Palette BMP files the image library reads with a short palette load with every pixel's colour
-// from the file's palette, and black past it.
+// from the file's palette, and black past it. So do palette files whose last row lacks its padding.
 TEST_F(PixmapTest, PaletteIndicesPastThePaletteReadAsBlack) {
-  for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes()) {
+  std::vector<damaged_images::ShortPalette> cases = damaged_images::ShortPalettes();
+  for (damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded()) cases.push_back(std::move(c));
+  for (const damaged_images::ShortPalette& c : cases) {
     SCOPED_TRACE(c.what);
     TPixmapPtr p = Load(c.bytes);
     ASSERT_NE(p, nullptr);

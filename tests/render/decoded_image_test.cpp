@@ -638,10 +638,13 @@ TEST(DecodedImage, FilesCutInsideTheirHeadersOrWhosePixelsStartInsideThemAreRefu
 
 // Palette BMP files the library reads with a short palette load with every pixel's colour from
 // the file's palette, and black (opaque) past it: at 4 channels the colour and 255, at 1 its
-// luminance, fresh and decoded into an image that held a whole picture before.
+// luminance, fresh and decoded into an image that held a whole picture before. So do palette
+// files whose last row lacks its padding.
 TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
   const Data whole = Tga(5, 3, false);
-  for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes())
+  std::vector<damaged_images::ShortPalette> cases = damaged_images::ShortPalettes();
+  for (damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded()) cases.push_back(std::move(c));
+  for (const damaged_images::ShortPalette& c : cases)
     for (int channels : {4, 1}) {
       SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
       std::vector<unsigned char> want;

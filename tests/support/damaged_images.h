@@ -152,4 +152,22 @@ inline std::vector<ShortPalette> ShortPalettes() {
   };
 }
 
+// Whole palette BMP files whose last row stops at its last pixel, without the padding every other
+// row has: the decoders skip that padding, so these load with every pixel, as whole files do.
+inline std::vector<ShortPalette> LastRowsUnpadded() {
+  const std::vector<Rgb> two = {{200, 30, 60}, {10, 220, 90}};
+  const std::vector<Rgb> three = {{200, 30, 60}, {10, 220, 90}, {40, 50, 250}};
+  auto unpadded = [](ShortPalette c, size_t padding) {
+    c.what += ", its last row's padding left out";
+    c.bytes.resize(c.bytes.size() - padding);
+    return c;
+  };
+  return {
+      unpadded(ShortPaletteBmp("8-bit BMP 5 wide", 8, three, {0, 1, 2, 1, 0, 2, 2, 1, 0, 0}), 3),
+      unpadded(ShortPaletteBmp("4-bit BMP 5 wide, indices past a 2-entry palette", 4, two, {0, 1, 2, 15, 1, 0, 7, 3, 1, 0}),
+               1),
+      unpadded(ShortPaletteBmp("1-bit BMP 9 wide", 1, two, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0}), 2),
+  };
+}
+
 }  // namespace damaged_images

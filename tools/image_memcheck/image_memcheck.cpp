@@ -105,6 +105,8 @@ std::vector<std::pair<std::string, Bytes>> TableFiles() {
   for (const damaged_images::Damaged& c : damaged_images::Refused()) files.emplace_back("table: " + c.what, c.bytes);
   for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes())
     files.emplace_back("table: " + c.what, c.bytes);
+  for (const damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded())
+    files.emplace_back("table: " + c.what, c.bytes);
   return files;
 }
 
