@@ -1,19 +1,15 @@
-// Run-length BMP decoding: the palette into RGB, the codes into palette indices per pixel (bottom
-// row first, as stored), then the indices into the channels asked for, top row first.
+// Run-length BMP decoding: the codes into palette indices per pixel (bottom row first, as stored),
+// then the indices painted with the palette's colours (codecs/bmp_palette.h).
 #include "codecs/bmp_rle.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "codecs/bmp_format.h"
+#include "codecs/bmp_palette.h"
 
 namespace {
-
-struct Rgb {
-  unsigned char r = 0, g = 0, b = 0;
-};
 
 // Walks the codes into indices (width x height, bottom row first). False when the data ends
 // before the last row without an end-of-bitmap code.
@@ -67,36 +63,16 @@ unsigned char* DecodeRunLengthBmp(const unsigned char* data, size_t size, int ch
                                   int max_side, int* width, int* height) {
   bmp::PixelHeader h;
   if (channels < 1 || channels > 4 || !bmp::ReadPixelHeader(data, size, h) || !RunLength(h)) return nullptr;
-  if (h.width <= 0 || h.height <= 0 || h.width > max_side || h.height > max_side || h.width * h.height > max_pixels)
-    return nullptr;
+  if (!bmp::WithinLimits(h, max_pixels, max_side)) return nullptr;
   const bool four_bit = h.bit_count == 4;
   const size_t entries = h.colours_used == 0 ? size_t(1) << h.bit_count : std::min<size_t>(h.colours_used, 256);
   const size_t palette_at = bmp::kFileHeaderSize + h.header_size;
-  const size_t pixels_at = bmp::ReadLe(data + bmp::kOffsetPixelData, 4);
-  if (palette_at > size || pixels_at > size) return nullptr;
-  std::vector<Rgb> palette(256);
-  for (size_t i = 0; i < entries && palette_at + (i + 1) * bmp::kPaletteEntrySize <= size; ++i) {
-    const unsigned char* e = data + palette_at + i * bmp::kPaletteEntrySize;
-    palette[i] = {e[2], e[1], e[0]};
-  }
+  if (palette_at > size || h.pixel_data > size) return nullptr;
+  const bmp::Palette palette = bmp::ReadPalette(data, size, palette_at, entries, bmp::kPaletteEntrySize);
   std::vector<uint8_t> indices(size_t(h.width * h.height), 0);
-  if (!DecodeIndices(data + pixels_at, size - pixels_at, four_bit, h.width, h.height, indices)) return nullptr;
-
-  auto* out = static_cast<unsigned char*>(std::malloc(indices.size() * size_t(channels)));
+  if (!DecodeIndices(data + h.pixel_data, size - h.pixel_data, four_bit, h.width, h.height, indices)) return nullptr;
+  unsigned char* out = bmp::PaintIndices(palette, indices, h.width, h.height, channels);
   if (!out) return nullptr;
-  for (int64_t y = 0; y < h.height; ++y)
-    for (int64_t x = 0; x < h.width; ++x) {
-      const Rgb& c = palette[indices[size_t((h.height - 1 - y) * h.width + x)]];
-      unsigned char* o = out + size_t(y * h.width + x) * size_t(channels);
-      const auto grey = static_cast<unsigned char>((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
-      switch (channels) {
-        case 1: o[0] = grey; break;
-        case 2: o[0] = grey, o[1] = 255; break;
-        default:
-          o[0] = c.r, o[1] = c.g, o[2] = c.b;
-          if (channels == 4) o[3] = 255;
-      }
-    }
   *width = int(h.width);
   *height = int(h.height);
   return out;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
-# then builds the fuzz targets with clang and runs each briefly on its seed corpus.
+# runs the image decoders over their fuzz corpora under valgrind's memcheck, then builds the fuzz
+# targets with clang and runs each briefly on its seed corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -80,6 +81,11 @@ stage "tests"
 # Once more with the software renderer on two threads, as a two-core machine runs it.
 LP_NUM_THREADS=2 run_suite
 stage "tests, renderer on two threads"
+
+# No byte of a decoded image may be one its decoder never wrote: memcheck sees such bytes, the
+# sanitizers do not.
+bash tools/run-image-memcheck.sh
+stage "image memory check"
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   bash tools/run-fuzzers.sh "${FUZZ_SECONDS:-15}"

@@ -30,7 +30,8 @@
 #include <jerror.h>
 
 #include "codecs/bmp_rle.h"
-#include "engine/render/image_completeness.h"
+#include "codecs/bmp_short_palette.h"
+#include "codecs/image_completeness.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
@@ -171,8 +172,9 @@ class HdrCursor {
 };
 
 // False for an HDR file whose pixel data ends before its declared pixels or holds a run count
-// of 0: the decoder's run-length reader never advances on either and loops forever. The size is
-// the one the decoder itself read from the header; files that are no HDR pass.
+// of 0: the decoder's run-length reader never advances on either and loops forever, and its flat
+// reader leaves the pixels past the data unwritten. The size is the one the decoder itself read
+// from the header; files that are no HDR pass.
 bool HdrDataComplete(const unsigned char* data, size_t size, int width, int height) {
   HdrCursor in(data, size);
   const std::string magic = in.Line();
@@ -185,8 +187,9 @@ bool HdrDataComplete(const unsigned char* data, size_t size, int width, int heig
   for (int row = 0; row < height; ++row) {
     if (in.Left() < 4) return false;
     const int c1 = in.Get(), c2 = in.Get(), high = in.Get();
-    // Not run-length encoded: the rest is read flat, from the start of the data.
-    if (c1 != 2 || c2 != 2 || (high & 0x80)) return row == 0 ? in.Left() + 3 >= flat_bytes : true;
+    // Not run-length encoded: on any row, the decoder takes these four bytes for the image's first
+    // pixel and reads all the others flat after them, leaving those past the data unwritten.
+    if (c1 != 2 || c2 != 2 || (high & 0x80)) return in.Left() + 3 >= flat_bytes;
     if (((high << 8) | in.Get()) != width) return true;
     for (int channel = 0; channel < 4; ++channel) {
       for (int x = 0; x < width;) {
@@ -241,7 +244,12 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
       if (!stbi_info_from_memory(data, length, &w, &h, &n)) return;
       if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
       if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
-      pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+      // A palette the decoder reads short would give the indices past it colours from its stack:
+      // our reader takes every colour from the file, and black past its palette.
+      if (HasShortPalette(data, bytes.size()))
+        pixels = DecodeShortPaletteBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
+      else
+        pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
     }
     if (!pixels) return;
     image.pixels_.Take(pixels, size_t(w) * size_t(h) * size_t(channels));

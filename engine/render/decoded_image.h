@@ -1,15 +1,17 @@
 // The engine's image decoder (PNG, BMP, TGA, GIF, PSD and HDR files through stb_image, JPEG files
-// through the JPEG library, run-length BMP files through a reader of our own), for
-// textures (4 channels) and height maps (1 channel). The decoder is compiled into this one file of
-// the engine; other engine code decodes through these functions.
+// through the JPEG library, run-length BMP files and palette BMP files whose palette stb_image
+// reads short through readers of our own), for textures (4 channels) and height maps (1 channel).
+// The decoder is compiled into this one file of the engine; other engine code decodes through
+// these functions.
 //
 // A caller that decodes many images one after another (the texture loaders) can keep one image and
 // decode into it again and again, so its memory is reused.
 //
 // Hostile input yields an empty image (width and height 0, no pixels), never a crash. Images whose
 // pixel count would need more than kMaxPixels are refused before any pixel memory is allocated,
-// and so are files whose data ends before their declared pixels (a JPEG keeps what it decoded
-// once its first full row of blocks arrived).
+// and so are files whose headers or data end before their declared pixels (a JPEG keeps what it
+// decoded once its first full row of blocks arrived). No pixel is left holding what its memory held
+// before: a palette index past the file's palette reads as black.
 #pragma once
 
 #include <cstddef>

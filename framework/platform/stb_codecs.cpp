@@ -1,6 +1,7 @@
-// BMP and TGA images through stb_image (only those two formats are compiled in), BMP files with
-// run-length compression, which stb_image refuses, through our own reader, and stb's resizer for
-// bilinear resampling.
+// BMP and TGA images through stb_image (only those two formats are compiled in), after the
+// completeness check the engine's decoder makes too; BMP files with run-length compression, which
+// stb_image refuses, and palette BMP files whose palette it reads short through our own readers;
+// and stb's resizer for bilinear resampling.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -26,6 +27,8 @@
 #include <cstring>
 
 #include "codecs/bmp_rle.h"
+#include "codecs/bmp_short_palette.h"
+#include "codecs/image_completeness.h"
 #include "framework/platform/image_codecs.h"
 
 namespace {
@@ -39,9 +42,17 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   // Neither format packs more than 128 pixels into a byte (run-length packets at best), so a
   // tiny file that claims a huge image is rejected before anything is allocated.
   if (int64_t{w} * h > int64_t{len} * 128) return nullptr;
+  // Files cut inside their headers or pixels, and BMP files whose data offset lies inside their
+  // headers, are refused: the decoder would leave pixels unwritten or read a palette nothing wrote.
+  if (!ImageDataComplete(bytes.data(), bytes.size())) return nullptr;
   const bool alpha = comp == 2 || comp == 4;
   const int want = alpha ? 4 : 3;
-  stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);
+  // A palette the decoder reads short would give the indices past it colours from its stack: our
+  // reader takes every colour from the file, and black past its palette.
+  stbi_uc* data =
+      HasShortPalette(bytes.data(), bytes.size())
+          ? DecodeShortPaletteBmp(bytes.data(), bytes.size(), want, kMaxPixmapPixels, kMaxPixmapSide, &w, &h)
+          : stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);
   if (!data) return nullptr;
   TPixmapPtr out = CreatePixmap(w, h, alpha ? PF_RGBA8888 : PF_RGB888);
   if (out) std::memcpy(out->pixels.data(), data, out->pixels.size());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/pixmap.h"
+#include "support/damaged_images.h"
 #include "support/run_length_bmp.h"
 
 namespace {
@@ -155,6 +156,41 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
     EXPECT_EQ(Load(c.bytes), nullptr);
   }
   EXPECT_EQ(LoadPixmap("no/such/file.png"), nullptr);
+}
+
+// TGA and BMP files that end inside their header or pixels, and BMP files whose data offset lies
+// inside the headers, give no pixmap, as the engine's decoder refuses them too.
+TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWhosePixelsStartInsideTheHeadersGiveNoPixmap) {
+  std::vector<damaged_images::Damaged> cases = damaged_images::Refused();
+  for (const char* format : {"tga", "tga-rle", "bmp"}) {
+    const Bytes whole = Encode(format, 3);
+    ASSERT_NE(Load(whole), nullptr) << format;
+    cases.push_back({std::string(format) + " missing its last byte", Bytes(whole.begin(), whole.end() - 1)});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.bytes), nullptr);
+  }
+}
+
+// Palette BMP files the image library reads with a short palette load with every pixel's colour
+// from the file's palette, and black past it. So do palette files whose last row lacks its padding.
+TEST_F(PixmapTest, PaletteIndicesPastThePaletteReadAsBlack) {
+  std::vector<damaged_images::ShortPalette> cases = damaged_images::ShortPalettes();
+  for (damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded()) cases.push_back(std::move(c));
+  for (const damaged_images::ShortPalette& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPixmapPtr p = Load(c.bytes);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->width, c.width);
+    ASSERT_EQ(p->height, c.height);
+    EXPECT_EQ(p->format, PF_RGB888);
+    for (int i = 0; i < c.width * c.height; ++i) {
+      const damaged_images::Rgb& rgb = c.colours[size_t(i)];
+      const uint32_t want = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+      EXPECT_EQ(ReadPixel(p, i % c.width, i / c.width), want) << "pixel " << i;
+    }
+  }
 }
 
 // The shared 4 x 3 picture, through a file on disk, with 8-bit and with 4-bit codes.

@@ -14,6 +14,7 @@
 
 #include "engine/render/decoded_image.h"
 #include "plain_decode.h"
+#include "support/damaged_images.h"
 #include "support/run_length_bmp.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -205,7 +206,7 @@ std::vector<unsigned char> WriteHdr(int w, int h) {
 }
 
 // Run-length scanlines (widths 8 to 32,767) whose data ends early or holds a run count of 0 are
-// refused; the decoding library would loop on them forever.
+// refused; the decoding library would loop on them forever, or leave pixels past the data unwritten.
 TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
   const std::vector<unsigned char> hdr = WriteHdr(16, 3);
   ASSERT_FALSE(Decode(hdr).Empty());
@@ -231,6 +232,19 @@ TEST(DecodedImage, RunLengthHdrThatEndsEarlyOrCountsZeroIsRefused) {
     small.insert(small.end(), {2, 2, 0, 8, 0});
     EXPECT_TRUE(Decode(small).Empty());
   }
+
+  // A later row that does not start 2, 2: the library takes its four bytes for the image's first
+  // pixel and reads all the others flat after them. Kept when they are all there, refused when
+  // the file ends before the last (whose bytes would be left unwritten).
+  const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 8\n";
+  std::vector<unsigned char> flat(header.begin(), header.end());
+  flat.insert(flat.end(), {2, 2, 0, 8});
+  for (unsigned char value : {100, 50, 25, 128}) flat.insert(flat.end(), {128 + 8, value});  // one run a channel
+  flat.insert(flat.end(), {1, 1, 1, 128});
+  for (int i = 1; i < 16; ++i) flat.insert(flat.end(), {60, 90, 120, 129});
+  EXPECT_FALSE(Decode(flat).Empty());
+  flat.pop_back();
+  EXPECT_TRUE(Decode(flat).Empty());
 }
 
 // A grey JPEG written by the JPEG library itself (the image writer makes colour files only).
@@ -595,6 +609,61 @@ TEST(DecodedImage, RunLengthBmpFilesDecode) {
     EXPECT_EQ(got[1], p.g) << p.x << "," << p.y;
     EXPECT_EQ(got[2], p.b) << p.x << "," << p.y;
   }
+}
+
+}  // namespace
+
+// ---- Files whose pixels nothing would write ----
+
+namespace {
+
+std::span<const std::byte> Span(const Data& d) { return std::as_bytes(std::span(d)); }
+
+// TGA files cut inside their header, and BMP files cut inside theirs or whose data offset lies
+// inside the headers, are refused at 4 and at 1 channel, fresh and decoded into an image that held
+// a whole picture before, which is left empty instead of showing that picture's memory.
+TEST(DecodedImage, FilesCutInsideTheirHeadersOrWhosePixelsStartInsideThemAreRefused) {
+  const Data whole = Tga(4, 3, false);
+  for (const damaged_images::Damaged& c : damaged_images::Refused())
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      EXPECT_TRUE(DecodedImage::Decode(Span(c.bytes), channels).Empty());
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      ASSERT_FALSE(kept.Empty());
+      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
+      EXPECT_TRUE(kept.Empty());
+      EXPECT_EQ(kept.Pixels(), nullptr);
+    }
+}
+
+// Palette BMP files the library reads with a short palette load with every pixel's colour from
+// the file's palette, and black (opaque) past it: at 4 channels the colour and 255, at 1 its
+// luminance, fresh and decoded into an image that held a whole picture before. So do palette
+// files whose last row lacks its padding.
+TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
+  const Data whole = Tga(5, 3, false);
+  std::vector<damaged_images::ShortPalette> cases = damaged_images::ShortPalettes();
+  for (damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded()) cases.push_back(std::move(c));
+  for (const damaged_images::ShortPalette& c : cases)
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      std::vector<unsigned char> want;
+      for (const damaged_images::Rgb& rgb : c.colours) {
+        if (channels == 1) want.push_back(static_cast<unsigned char>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8));
+        if (channels == 4) want.insert(want.end(), {rgb[0], rgb[1], rgb[2], 255});
+      }
+      const DecodedImage fresh = DecodedImage::Decode(Span(c.bytes), channels);
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      ASSERT_FALSE(kept.Empty());
+      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
+      const DecodedImage* images[] = {&fresh, &kept};
+      for (const DecodedImage* image : images) {
+        ASSERT_FALSE(image->Empty());
+        ASSERT_EQ(image->width, c.width);
+        ASSERT_EQ(image->height, c.height);
+        EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
+      }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // count needs: header fields for sizes, and the run-length or LZW codes that say how many pixels
 // the data really holds. Where a header is something the decoder would refuse anyway, the check
 // answers true and leaves the refusal to it.
-#include "engine/render/image_completeness.h"
+#include "codecs/image_completeness.h"
 
 #include <algorithm>
 #include <array>
@@ -39,23 +39,33 @@ class Bytes {
   size_t size_;
 };
 
-// ---- BMP: the header and the rows of pixels must fit (run-length files have their own reader) ----
+// ---- BMP: the headers and the rows of pixels must fit (run-length files have their own reader) ----
 
+// The decoder reads a byte past the end of the file as 0, so a file cut inside its headers would
+// still pass its header test and be decoded from zeros; and it counts the palette from the data
+// offset, so an offset inside the headers gives a negative count that it lets through.
 bool BmpComplete(const unsigned char* data, size_t size) {
+  if (size < bmp::kOffsetHeaderSize + 4) return false;
+  if (!bmp::KnownHeaderSize(bmp::ReadLe(data + bmp::kOffsetHeaderSize, 4))) return true;  // the decoder refuses it
   bmp::PixelHeader h;
-  if (!bmp::ReadPixelHeader(data, size, h)) return true;
+  if (!bmp::ReadPixelHeader(data, size, h)) return false;
+  // The headers as the decoder reads them: three colour masks follow a 40- or 56-byte header
+  // whose pixels are bitfields.
+  const bool masks = (h.header_size == 40 || h.header_size == 56) && h.compression == bmp::kBitfields &&
+                     (h.bit_count == 16 || h.bit_count == 32);
+  const uint64_t headers_end = bmp::kFileHeaderSize + uint64_t(h.header_size) + (masks ? 12 : 0);
+  if (size < headers_end) return false;
   if (h.compression == bmp::kRle8 || h.compression == bmp::kRle4 || h.bit_count == 0 || h.bit_count > 32 || h.width <= 0)
     return true;
-  const uint64_t width = uint64_t(h.width), height = uint64_t(h.height < 0 ? -h.height : h.height);
-  const uint64_t row = (width * h.bit_count + 31) / 32 * 4;
-  // A lower bound: the file header, the pixel header and the rows, without any palette.
-  return uint64_t(size) >= bmp::kFileHeaderSize + uint64_t(h.header_size) + row * height;
+  if (h.pixel_data < headers_end) return false;
+  const uint64_t height = uint64_t(h.height < 0 ? -h.height : h.height);
+  return uint64_t(size) >= h.pixel_data + bmp::PixelBytes(uint64_t(h.width), height, h.bit_count);
 }
 
 // ---- TGA: raw pixels must fit; run-length packets must cover every pixel ----
 
 bool TgaComplete(const Bytes& b) {
-  if (!b.Has(0, 18)) return true;
+  if (!b.Has(0, 18)) return false;  // the descriptor byte is missing, and so is every pixel
   const unsigned map_type = b[1], type = b[2], map_bits = b[7], bits = b[16];
   const uint64_t map_length = b.Le(5, 2), width = b.Le(12, 2), height = b.Le(14, 2);
   const bool mapped = type == 1 || type == 9;
@@ -211,9 +221,10 @@ bool PngComplete(const Bytes& b) {
   return true;  // a file without its end chunk is refused by the decoder
 }
 
-// The decoder's own test for files without a magic number: a plausible TGA header.
+// The decoder's own test for files without a magic number: a plausible TGA header. It reads the
+// first 17 bytes only; the 18th, the descriptor, it reads later, as 0 when the file ends first.
 bool LooksLikeTga(const Bytes& b) {
-  if (!b.Has(0, 18)) return false;
+  if (!b.Has(0, 17)) return false;
   const unsigned map_type = b[1], type = b[2], bits = b[16];
   if (map_type > 1) return false;
   if (!(type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11)) return false;

@@ -1,0 +1,15 @@
+// Tests of whether an image file holds the headers and pixels it declares, for the formats whose
+// decoder would otherwise fill a short file's missing pixels with zeros (BMP, TGA, PSD, GIF), or
+// leave them unwritten: a 30-byte file declaring 16384 x 4096 pixels must be refused as damaged,
+// not decoded into a gigabyte of nothing, and a TGA cut inside its header must not give pixels
+// that hold whatever its memory held before. Shared by the engine's decoder and the framework's
+// pixmap loaders, which compile the same image library. Each test walks only what it must
+// (run-length packets, LZW codes) and allocates nothing per pixel.
+#pragma once
+
+#include <cstddef>
+
+// False when data is a BMP, TGA, PSD or GIF file whose headers or pixel data end before what they
+// declare, a BMP whose pixel data offset lies inside its headers, or a PNG file with a chunk that
+// runs past its end. Files of other formats, and files the image library refuses by itself, pass.
+bool ImageDataComplete(const unsigned char* data, size_t size);

@@ -1,0 +1,173 @@
+// Small image files with one fault each, made in code for the image decoders' tests and for the
+// image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, or whose
+// BMP data offset lies inside the headers, which both decoders must refuse; and whole palette BMP
+// files whose palette the image library reads short, which load with every pixel's colour from
+// the file's palette, black past it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/bmp_format.h"
+
+namespace damaged_images {
+
+using Data = std::vector<unsigned char>;
+using Rgb = std::array<unsigned char, 3>;
+
+inline void Put(Data& d, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) d.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// The 18-byte header of a TGA of w x h pixels without a colour map: type 2 (true colour) or 3
+// (grey), bits per pixel, rows stored bottom first.
+inline Data TgaHeader(int type, int bits, int w, int h) {
+  Data d = {0, 0, static_cast<unsigned char>(type)};
+  d.insert(d.end(), 9, 0);  // colour map fields and the origin
+  Put(d, uint32_t(w), 2);
+  Put(d, uint32_t(h), 2);
+  d.push_back(static_cast<unsigned char>(bits));
+  d.push_back(0);  // the descriptor
+  return d;
+}
+
+// An uncompressed BMP of 1, 4 or 8 bits per pixel with a 40-byte header (or the 12-byte core
+// header, whose palette entries are 3 bytes), the palette's entries and the pixels' palette
+// indices (rows top first in indices, stored bottom first).
+inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, const std::vector<int>& indices,
+                       bool core = false) {
+  const size_t row = size_t(bmp::RowBytes(uint64_t(w), uint32_t(bits)));
+  const size_t header = core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize;
+  const size_t entry = core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
+  const uint32_t pixels_at = uint32_t(bmp::kFileHeaderSize + header + palette.size() * entry);
+  Data d = {'B', 'M'};
+  Put(d, pixels_at + uint32_t(row * size_t(h)), 4);
+  Put(d, 0, 4);
+  Put(d, pixels_at, 4);
+  Put(d, uint32_t(header), 4);
+  Put(d, uint32_t(w), core ? 2 : 4);
+  Put(d, uint32_t(h), core ? 2 : 4);
+  Put(d, 1, 2);  // planes
+  Put(d, uint32_t(bits), 2);
+  if (!core) {
+    Put(d, bmp::kRgb, 4);
+    Put(d, uint32_t(row * size_t(h)), 4);
+    Put(d, 0, 4), Put(d, 0, 4);  // resolution
+    Put(d, uint32_t(palette.size()), 4), Put(d, 0, 4);  // colours used, colours important
+  }
+  for (const Rgb& c : palette) {
+    d.insert(d.end(), {c[2], c[1], c[0]});
+    if (!core) d.push_back(0);
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    Data stored(row, 0);
+    for (int x = 0; x < w; ++x) {
+      const auto index = static_cast<unsigned char>(indices[size_t(y * w + x)]);
+      if (bits == 8) stored[size_t(x)] = index;
+      if (bits == 4) stored[size_t(x / 2)] |= static_cast<unsigned char>(index << (x % 2 ? 0 : 4));
+      if (bits == 1) stored[size_t(x / 8)] |= static_cast<unsigned char>(index << (7 - x % 8));
+    }
+    d.insert(d.end(), stored.begin(), stored.end());
+  }
+  return d;
+}
+
+// The file with its data offset (the file header's pixel data field) set to offset.
+inline Data WithPixelDataAt(Data d, uint32_t offset) {
+  for (int i = 0; i < 4; ++i) d[bmp::kOffsetPixelData + size_t(i)] = static_cast<unsigned char>(offset >> (8 * i));
+  return d;
+}
+
+inline Data Cut(const Data& d, size_t keep) { return Data(d.begin(), d.begin() + long(keep)); }
+
+// Indices 0 to count - 1 over and over, w x h of them.
+inline std::vector<int> Counting(int w, int h, int count) {
+  std::vector<int> indices;
+  for (int i = 0; i < w * h; ++i) indices.push_back(i % count);
+  return indices;
+}
+
+// 256 colours, each entry its own.
+inline const std::vector<Rgb> kRamp = [] {
+  std::vector<Rgb> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  return palette;
+}();
+
+struct Damaged {
+  std::string what;
+  Data bytes;
+};
+
+// Files that end inside their headers, or whose pixels would come from a palette the decoder
+// never read: no decoder may give an image for them.
+inline std::vector<Damaged> Refused() {
+  const std::vector<Rgb> two(kRamp.begin(), kRamp.begin() + 2), sixteen(kRamp.begin(), kRamp.begin() + 16);
+  const Data one_bit = PaletteBmp(1, 9, 2, two, Counting(9, 2, 2));
+  const uint32_t inside_headers = uint32_t(bmp::kFileHeaderSize + 16);
+  return {
+      {"24-bit TGA header cut to 17 bytes", Cut(TgaHeader(2, 24, 4, 3), 17)},
+      {"32-bit TGA header cut to 17 bytes", Cut(TgaHeader(2, 32, 4, 3), 17)},
+      {"8-bit grey TGA header cut to 17 bytes", Cut(TgaHeader(3, 8, 4, 3), 17)},
+      {"16-bit grey TGA header cut to 17 bytes", Cut(TgaHeader(3, 16, 4, 3), 17)},
+      {"1-bit BMP cut inside its 40-byte header", Cut(one_bit, bmp::kFileHeaderSize + 26)},
+      {"4-bit BMP whose data offset lies inside its headers",
+       WithPixelDataAt(PaletteBmp(4, 4, 4, sixteen, Counting(4, 4, 16)), inside_headers)},
+      {"8-bit BMP whose data offset lies inside its headers",
+       WithPixelDataAt(PaletteBmp(8, 4, 4, kRamp, Counting(4, 4, 256)), inside_headers)},
+  };
+}
+
+// A whole palette BMP that the image library reads with a short palette: indices past the
+// palette in the file, or, after a core header, in its last four entries (the library counts four
+// fewer than there are). Pixels whose index has a colour in the file take it; the others are black.
+struct ShortPalette {
+  std::string what;
+  Data bytes;
+  int width, height;
+  std::vector<Rgb> colours;  // of every pixel, rows top first
+};
+
+// Two rows of pixels with these indices.
+inline ShortPalette ShortPaletteBmp(const std::string& what, int bits, const std::vector<Rgb>& palette,
+                                    const std::vector<int>& indices, bool core = false) {
+  const int w = int(indices.size()) / 2;
+  std::vector<Rgb> colours;
+  for (int index : indices) colours.push_back(size_t(index) < palette.size() ? palette[size_t(index)] : Rgb{0, 0, 0});
+  return {what, PaletteBmp(bits, w, 2, palette, indices, core), w, 2, colours};
+}
+
+inline std::vector<ShortPalette> ShortPalettes() {
+  const std::vector<Rgb> two = {{200, 30, 60}, {10, 220, 90}};
+  const std::vector<Rgb> three = {{200, 30, 60}, {10, 220, 90}, {40, 50, 250}};
+  return {
+      ShortPaletteBmp("4-bit BMP, indices past a 2-entry palette", 4, two, {0, 1, 2, 15, 1, 0, 7, 3}),
+      ShortPaletteBmp("8-bit BMP, indices past a 3-entry palette", 8, three, {0, 1, 2, 3, 200, 255, 2, 1, 0, 128}),
+      ShortPaletteBmp("1-bit BMP with a core header", 1, two, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0},
+                      true),
+      ShortPaletteBmp("8-bit BMP with a core header, indices in its last four entries", 8, kRamp,
+                      {0, 251, 252, 253, 254, 255, 9, 200}, true),
+  };
+}
+
+// Whole palette BMP files whose last row stops at its last pixel, without the padding every other
+// row has: the decoders skip that padding, so these load with every pixel, as whole files do.
+inline std::vector<ShortPalette> LastRowsUnpadded() {
+  const std::vector<Rgb> two = {{200, 30, 60}, {10, 220, 90}};
+  const std::vector<Rgb> three = {{200, 30, 60}, {10, 220, 90}, {40, 50, 250}};
+  auto unpadded = [](ShortPalette c, size_t padding) {
+    c.what += ", its last row's padding left out";
+    c.bytes.resize(c.bytes.size() - padding);
+    return c;
+  };
+  return {
+      unpadded(ShortPaletteBmp("8-bit BMP 5 wide", 8, three, {0, 1, 2, 1, 0, 2, 2, 1, 0, 0}), 3),
+      unpadded(ShortPaletteBmp("4-bit BMP 5 wide, indices past a 2-entry palette", 4, two, {0, 1, 2, 15, 1, 0, 7, 3, 1, 0}),
+               1),
+      unpadded(ShortPaletteBmp("1-bit BMP 9 wide", 1, two, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0}), 2),
+  };
+}
+
+}  // namespace damaged_images
