@@ -40,8 +40,8 @@ class Light : public Entity {
   // A copy with its children under parent; the copy is on light_list but not counted, and makes
   // no OpenGL call.
   Light* CopyEntity(Entity* parent = nullptr) override;
-  // Switches off every OpenGL light in use (slots 1 to no_lights and every slot a light switched
-  // on since), leaves light_list, and deletes the light. Only a light CreateLight made lowers
+  // Switches off every OpenGL light in use (slots 1 to no_lights, and any other slot a light
+  // switched on since the last free), leaves light_list, and deletes the light. Only a light CreateLight made lowers
   // no_lights: freeing a copy leaves the count, so the counted lights keep their slots.
   void FreeEntity() override;
   // Takes the next OpenGL light slot and sets it from this light for the current view.
