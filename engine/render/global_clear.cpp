@@ -1,9 +1,11 @@
 // Global's world clear: frees the entities below the root and every other entity still listed,
-// the loaded textures and the materials, and empties the registries that named them.
+// the loaded textures and the materials, and empties the registries that named them; with the
+// entities, every OpenGL light goes off.
 #include <vector>
 
 #include "engine/geometry/picker.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/texture.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/global.h"
@@ -36,6 +38,8 @@ void Global::ClearWorld(int entities, int /*brushes*/, int textures) {
     Camera::cam_list.clear();
     ClearCollisions();
     Picker::pick_list.clear();
+    // Every light is gone: no OpenGL light may go on lighting the frames after the clear.
+    Light::SwitchOffEverySlot();
   }
   if (textures) {
     // FreeTexture always takes its texture off tex_list, so this loop ends.

@@ -20,6 +20,23 @@ namespace {
 // outside: the slots never leave 1 to 8.
 int SlotsInUse() { return std::clamp(Light::no_lights, 0, kGLLights); }
 
+// The slots a light has switched on since the last free, bit n - 1 for slot n. The count alone
+// cannot tell them: copies take slot 1 when no counted light is left, and the count can be written
+// from outside.
+unsigned slots_lit = 0;
+
+unsigned SlotBit(int n) { return 1u << (n - 1); }
+
+void SwitchOn(int n) {
+  glEnable(static_cast<GLenum>(Light::gl_light[n]));
+  slots_lit |= SlotBit(n);
+}
+
+void SwitchOff(int n) {
+  glDisable(static_cast<GLenum>(Light::gl_light[n]));
+  slots_lit &= ~SlotBit(n);
+}
+
 }  // namespace
 
 Light* Light::CreateLight(int type, Entity* parent) {
@@ -33,10 +50,11 @@ Light* Light::CreateLight(int type, Entity* parent) {
   }
   light->light_type = static_cast<int8_t>(type);
   light->class_name = "Light";
+  light->counted_ = true;
 
   const int n = ++no_lights;
   const GLenum g = gl_light[n];
-  glEnable(g);
+  SwitchOn(n);
   const float white[4] = {1, 1, 1, 1};
   glLightfv(g, GL_SPECULAR, white);
   const float zero = 0;
@@ -67,10 +85,11 @@ Light* Light::CopyEntity(Entity* parent) {
 void Light::FreeEntity() {
   Entity::FreeEntity();
   const int in_use = SlotsInUse();
-  for (int n = 1; n <= in_use; ++n) glDisable(gl_light[n]);
+  for (int n = 1; n <= kGLLights; ++n)
+    if (n <= in_use || (slots_lit & SlotBit(n)) != 0) SwitchOff(n);
   if (auto it = std::find(light_list.begin(), light_list.end(), this); it != light_list.end())
     light_list.erase(it);
-  no_lights = std::max(no_lights - 1, 0);
+  if (counted_) no_lights = std::max(no_lights - 1, 0);
   delete this;
 }
 
@@ -80,10 +99,10 @@ void Light::Update() {
   const GLenum g = gl_light[light_no];
 
   if (hide == 1) {
-    glDisable(g);
+    SwitchOff(light_no);
     return;
   }
-  glEnable(g);
+  SwitchOn(light_no);
   glPushMatrix();
   glMultMatrixf(mat.grid);
 
@@ -99,6 +118,10 @@ void Light::Update() {
     glLightfv(g, GL_SPOT_CUTOFF, &outer_ang);
   }
   glPopMatrix();
+}
+
+void Light::SwitchOffEverySlot() {
+  for (int n = 1; n <= kGLLights; ++n) SwitchOff(n);
 }
 
 void Light::LightRange(float range) { Range = 1 / range; }

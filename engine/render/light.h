@@ -1,7 +1,10 @@
 // Light: an entity that drives one of OpenGL's eight fixed-function lights, directional, point or
 // spot. It takes its position and direction from its world matrix. Counted lights (those made by
 // CreateLight) are limited to max_lights; each camera pass calls Update on every light of
-// light_list, and Update hands out the OpenGL light slots in rotation.
+// light_list, and Update hands out the OpenGL light slots in rotation. Copies are listed but not
+// counted: they share the counted lights' slots. A freed light, counted or a copy, lights no later
+// frame: its free switches off every slot a light switched on, and the lights that remain switch
+// theirs on again at their next Update.
 //
 // Member order is part of the interface: the command layer reaches members by their 1-based
 // position in this declaration, statics counted (light_no 1 ... outer_ang 13).
@@ -18,7 +21,7 @@ inline constexpr int kGLLights = 8;
 class Light : public Entity {
  public:
   static int light_no;    // rotating slot counter, 1 to no_lights once in use
-  static int no_lights;   // lights counted by CreateLight and FreeEntity
+  static int no_lights;   // lights CreateLight made that still exist (copies are not counted)
   static int max_lights;  // the most lights CreateLight makes (never more than kGLLights)
   // Slot n (1 to 8) names the OpenGL light GL_LIGHT0 + n - 1; entry 0 is unused.
   static int gl_light[kGLLights + 1];
@@ -37,10 +40,14 @@ class Light : public Entity {
   // A copy with its children under parent; the copy is on light_list but not counted, and makes
   // no OpenGL call.
   Light* CopyEntity(Entity* parent = nullptr) override;
-  // Switches off every OpenGL light in use, leaves light_list and the count, and deletes the light.
+  // Switches off every OpenGL light in use (slots 1 to no_lights, and any other slot a light
+  // switched on since the last free), leaves light_list, and deletes the light. Only a light CreateLight made lowers
+  // no_lights: freeing a copy leaves the count, so the counted lights keep their slots.
   void FreeEntity() override;
   // Takes the next OpenGL light slot and sets it from this light for the current view.
   void Update() override;
+  // Switches off all eight OpenGL lights of the current context (the world clear does).
+  static void SwitchOffEverySlot();
 
   void LightRange(float range);
   void LightColor(float red, float green, float blue);  // 0 to 255
@@ -48,4 +55,5 @@ class Light : public Entity {
 
  private:
   Light() = default;
+  bool counted_ = false;  // made by CreateLight, so in no_lights; not a field callers reach
 };

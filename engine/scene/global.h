@@ -50,8 +50,8 @@ class Global {
   static void AmbientLight(float red, float green, float blue);
   // Each argument is a flag. entities: frees every entity below the root pivot (the root stays)
   // and every other entity on the entity list (those held out of the tree: stencil meshes,
-  // shadow volumes, octree blocks), and empties the entity, animate and pick lists and the
-  // collision pairs. textures: frees every
+  // shadow volumes, octree blocks), empties the entity, animate and pick lists and the collision
+  // pairs, and switches every OpenGL light of the current context off. textures: frees every
   // loaded texture and every material, and empties both texture lists. brushes has no effect.
   static void ClearWorld(int entities, int brushes, int textures);
   // Sets vbo_enabled to 0 when the leading number of version (as glGetString(GL_VERSION) gives

@@ -1,5 +1,6 @@
 // The graphics set-up on the test's context, for binding tests that draw: the engine set up over
-// an empty world, with one saved GL level that the test takes back at the end.
+// an empty world with every OpenGL light off, with one saved GL level that the test takes back at
+// the end.
 #pragma once
 
 #include <GL/glew.h>
@@ -7,6 +8,7 @@
 #include "binding/api.h"
 #include "binding/draw2d.h"
 #include "binding_fixture.h"
+#include "engine/render/light.h"
 #include "engine/render/texture.h"
 #include "engine/scene/global.h"
 #include "framework/graphics.h"
@@ -40,6 +42,11 @@ class GraphicsTest : public GLTest {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     ClearEngineScene();
+    // A light an earlier test left on would light this test's drawing: every OpenGL light goes
+    // off, and no engine light may be left to switch one on again.
+    Light::SwitchOffEverySlot();
+    EXPECT_TRUE(Light::light_list.empty()) << "a light outlived the scene's clearing";
+    EXPECT_EQ(Light::no_lights, 0) << "the light count outlived the lights";
     Global::blend_enabled_cache = Global::blend_mode_cache = -1;
     Global::fullbright_cache = Global::vertex_colour_cache = -1;
     Global::fog_state_cache = -1;

@@ -1,8 +1,11 @@
 // Lights: creation and the fixed settings of their OpenGL light, the slots handed out in rotation
-// by Update, hiding, freeing and copying, and the limit of eight.
+// by Update, hiding, freeing and copying, and the limit of eight. Freed lights, copies among
+// them, light no later frame.
 #include <array>
+#include <limits>
 #include <vector>
 
+#include "engine/geometry/mesh.h"
 #include "engine/render/light.h"
 #include "render_fixture.h"
 
@@ -160,6 +163,96 @@ TEST_F(LightTest, NoMoreThanEightLightsAreCounted) {
   EXPECT_EQ(Light::CreateLight(1), nullptr);
   Light::max_lights = kGLLights;
   EXPECT_EQ(Light::no_lights, 8);
+}
+
+// The OpenGL lights that are switched on.
+std::vector<GLenum> LitSlots() {
+  std::vector<GLenum> lit;
+  for (int n = 1; n <= kGLLights; ++n)
+    if (glIsEnabled(static_cast<GLenum>(Light::gl_light[n]))) lit.push_back(static_cast<GLenum>(Light::gl_light[n]));
+  return lit;
+}
+
+TEST_F(LightTest, FreeingACopyLeavesTheCountedLightsTheirSlots) {
+  Light* a = Light::CreateLight(1);
+  Light* b = Light::CreateLight(2);
+  Light* copy = a->CopyEntity();
+  UpdateAll();
+  copy->FreeEntity();
+  EXPECT_EQ(Light::no_lights, 2);
+  Light::light_no = 0;  // the copy's turn left the counter at slot 1
+  EXPECT_EQ(UpdateAll(), (std::vector<GLenum>{GL_LIGHT0, GL_LIGHT1}));
+  ASSERT_NE(Light::CreateLight(1), nullptr);
+  EXPECT_EQ(Light::no_lights, 3);
+  EXPECT_EQ(LitSlots(), (std::vector<GLenum>{GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}));
+  a->FreeEntity();
+  b->FreeEntity();
+  EXPECT_EQ(Light::no_lights, 1);
+}
+
+// Whatever the order lights and their copies go in, once none is left a render lights nothing: a
+// full-bright red cube reads red, even where the last light freed had a colour that is not a
+// number. Each case runs on a scene of its own: a camera, the cube at depth 5 and the lights,
+// named by their place in the order they were made.
+TEST_F(LightTest, NoOpenGLLightShinesOnceEveryLightIsFreed) {
+  enum Op { kCreate, kCopy, kFree, kHide, kNotFinite, kRender, kClear };
+  struct Step {
+    Op op;
+    int light = 0;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"copy freed first", {{kCreate}, {kCopy, 0}, {kRender}, {kFree, 1}, {kRender}, {kFree, 0}}},
+      {"copy freed last", {{kCreate}, {kCopy, 0}, {kRender}, {kFree, 0}, {kRender}, {kFree, 1}}},
+      {"two copies",
+       {{kCreate}, {kCopy, 0}, {kCopy, 0}, {kRender}, {kFree, 1}, {kRender}, {kFree, 0}, {kRender}, {kFree, 2}}},
+      {"copy of a copy, counted light freed between",
+       {{kCreate}, {kCopy, 0}, {kCopy, 1}, {kRender}, {kFree, 2}, {kRender}, {kFree, 0}, {kFree, 1}}},
+      {"colour not finite",
+       {{kCreate}, {kNotFinite, 0}, {kCopy, 0}, {kRender}, {kFree, 1}, {kRender}, {kFree, 0}}},
+      {"hidden light, its copy shining",
+       {{kCreate}, {kHide, 0}, {kCopy, 0}, {kRender}, {kFree, 0}, {kRender}, {kFree, 1}}},
+      {"two counted lights and a copy",
+       {{kCreate}, {kCreate}, {kCopy, 0}, {kRender}, {kFree, 2}, {kRender}, {kFree, 0}, {kRender}, {kFree, 1}}},
+      {"world clear", {{kCreate}, {kCopy, 0}, {kRender}, {kFree, 1}, {kRender}, {kClear}}},
+  };
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const auto stage = [] {
+    WholeSurfaceCamera();
+    Mesh* cube = Mesh::CreateCube();
+    cube->PositionEntity(0, 0, 5);
+    cube->EntityColor(255, 0, 0);
+    cube->EntityFX(1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int n = 1; n <= kGLLights; ++n) glDisable(static_cast<GLenum>(Light::gl_light[n]));
+    stage();
+    std::vector<Light*> lights;
+    for (const Step& s : c.steps) {
+      switch (s.op) {
+        case kCreate: lights.push_back(Light::CreateLight(2)); break;
+        case kCopy: lights.push_back(lights[s.light]->CopyEntity()); break;
+        case kFree: lights[s.light]->FreeEntity(); break;
+        case kHide: lights[s.light]->HideEntity(); break;
+        case kNotFinite: lights[s.light]->LightColor(kNaN, kInfinity, kNaN); break;
+        case kRender: Global::RenderWorld(); break;
+        case kClear:
+          Global::ClearWorld(1, 0, 0);
+          stage();
+          break;
+      }
+    }
+    EXPECT_TRUE(Light::light_list.empty());
+    EXPECT_EQ(Light::no_lights, 0);
+    Global::RenderWorld();
+    EXPECT_EQ(LitSlots(), std::vector<GLenum>{});
+    ExpectPixel(testgl::kSurfaceWidth / 2, testgl::kSurfaceHeight / 2, {255, 0, 0, 255});
+    ClearScene();
+  }
 }
 
 TEST_F(LightTest, FreeingCopiesNeverDrivesTheCountBelowZero) {

@@ -28,6 +28,19 @@ Context& Shared() {
   return c;
 }
 
+int GetInt(GLenum name) {
+  GLint v = 0;
+  glGetIntegerv(name, &v);
+  return v;
+}
+
+// Pops mode's stack down to its bottom matrix and makes that the identity.
+void ResetMatrixStack(GLenum mode, GLenum depth) {
+  glMatrixMode(mode);
+  while (GetInt(depth) > 1) glPopMatrix();
+  glLoadIdentity();
+}
+
 bool Fail(Context& c, const std::string& why) {
   c.ok = false;
   c.why = why;
@@ -133,6 +146,27 @@ std::string ToString(const Rgba& c) {
   return s.str();
 }
 
+void ResetUnsavedState() {
+  // First the saved levels: popping them rebinds what they held.
+  while (GetInt(GL_ATTRIB_STACK_DEPTH) > 0) glPopAttrib();
+  while (GetInt(GL_CLIENT_ATTRIB_STACK_DEPTH) > 0) glPopClientAttrib();
+  const int units = GetInt(GL_MAX_TEXTURE_COORDS);
+  for (int unit = 0; unit < units; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    ResetMatrixStack(GL_TEXTURE, GL_TEXTURE_STACK_DEPTH);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  ResetMatrixStack(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH);
+  ResetMatrixStack(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH);
+  glUseProgram(0);
+  if (glBindFramebufferEXT != nullptr) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  if (glBindRenderbufferEXT != nullptr) glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+  for (GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER})
+    glBindBuffer(target, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
 }  // namespace testgl
 
 void GLTest::SetUp() {
@@ -140,13 +174,20 @@ void GLTest::SetUp() {
   if (!testgl::EnsureContext(&why)) {
     GRAPHICS_MISSING("no headless OpenGL context: " << why);
   }
+  testgl::ResetUnsavedState();
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glViewport(0, 0, testgl::kSurfaceWidth, testgl::kSurfaceHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void GLTest::TearDown() {
-  if (testgl::EnsureContext()) glFinish();
+  if (!testgl::EnsureContext()) return;
+  glFinish();
+  // The level set-up saved, and any the test left above it.
+  while (testgl::GetInt(GL_ATTRIB_STACK_DEPTH) > 0) glPopAttrib();
+  while (testgl::GetInt(GL_CLIENT_ATTRIB_STACK_DEPTH) > 0) glPopClientAttrib();
 }
 
 std::string GLTest::Snapshot(const std::string& suffix) {

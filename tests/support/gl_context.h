@@ -41,6 +41,12 @@ bool MaySkipMissingGraphics();
 bool Near(const Rgba& a, const Rgba& b, int tolerance);
 std::string ToString(const Rgba& c);
 
+// Sets the state of the shared context that the attribute stacks do not hold back to where a
+// new context has it: pops every level left on the attribute stacks, empties the matrix stacks
+// (every texture unit's too) to one identity matrix, and unbinds the program, the framebuffers
+// and the buffers. Discards pending errors.
+void ResetUnsavedState();
+
 }  // namespace testgl
 
 // Ends the current test for a missing context, display or window: a failure, or a skip where the
@@ -53,6 +59,10 @@ std::string ToString(const Rgba& c);
 
 // Fixture for tests that draw: makes the context current, resets the viewport to the whole
 // surface, clears to black, and ends the test (see GRAPHICS_MISSING) when no context can be made.
+// The context is shared by every test of the binary, so each test starts from the same state
+// whatever ran before it: set-up resets what the attribute stacks cannot save
+// (ResetUnsavedState) and saves every attribute group; tear-down takes them back, however many
+// levels the test left pushed.
 class GLTest : public ::testing::Test {
  protected:
   void SetUp() override;
