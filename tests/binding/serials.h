@@ -25,20 +25,19 @@ namespace bindingtest {
 
 class Serials {
  public:
-  // The object's serial; the next one when it has none (a new object at an old one's address
-  // included: the record holds on to the object it was made for).
+  // The object's serial; the next one when it has none.
   template <class T>
   uint64_t Of(const std::shared_ptr<T>& object) {
     if (!object) return 0;
-    if (const uint64_t serial = Find(object)) return serial;
-    records_[object.get()] = {std::shared_ptr<const void>(object), next_};
-    return next_++;
+    const auto [it, added] = serials_.try_emplace(std::weak_ptr<const void>(object), next_);
+    if (added) ++next_;
+    return it->second;
   }
   // The object's serial, or 0 when it has none.
   template <class T>
   uint64_t Find(const std::shared_ptr<T>& object) const {
-    const auto it = object ? records_.find(object.get()) : records_.end();
-    return it != records_.end() && !it->second.object.expired() ? it->second.serial : 0;
+    const auto it = object ? serials_.find(std::weak_ptr<const void>(object)) : serials_.end();
+    return it != serials_.end() ? it->second : 0;
   }
   // The objects that have a serial, in serial order.
   template <class T>
@@ -53,16 +52,15 @@ class Serials {
   }
   // Forgets every serial and starts again from 1.
   void Clear() {
-    records_.clear();
+    serials_.clear();
     next_ = 1;
   }
 
  private:
-  struct Record {
-    std::weak_ptr<const void> object;
-    uint64_t serial = 0;
-  };
-  std::map<const void*, Record> records_;  // looked up by address, never walked
+  // Keyed by the object's ownership, never by its address: an object made where a gone one was
+  // is another key (the weak reference keeps the gone one's record apart), and whichever class
+  // a reference is taken as, the key is the same. Looked up only, never walked.
+  std::map<std::weak_ptr<const void>, uint64_t, std::owner_less<>> serials_;
   uint64_t next_ = 1;
 };
 
