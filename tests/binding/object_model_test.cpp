@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -73,6 +74,7 @@
 #include "engine/scene/brush.h"
 #include "engine/scene/constraint.h"
 #include "engine/scene/global.h"
+#include "engine/scene/random.h"
 #include "engine/scene/rigid_body.h"
 #include "engine/terrain/octree.h"
 #include "engine/terrain/terrain.h"
@@ -213,6 +215,7 @@ class ObjectModelTest : public GraphicsTest {
     ShadowObject::shadow_blue = shadow_colour_[2];
     ShadowObject::shadow_alpha = shadow_colour_[3];
     field_offset = 1;
+    Random::Reset();  // the emitters' variance draws
     EXPECT_TRUE(ShadowObject::AllShadows().empty());
     EXPECT_TRUE(Texture::Materials().empty());
     entities_.clear();
@@ -245,7 +248,7 @@ class ObjectModelTest : public GraphicsTest {
       dog.Step(current_step);
       const std::string what = Step();
       Note(what);
-      Note(Entity::entity_list.size());
+      NoteWorld();
       std::snprintf(current_step, sizeof current_step, "seed %d step %d (%s)", seed, step, what.c_str());
       Check(current_step);
       if (HasFailure()) {
@@ -325,6 +328,12 @@ class ObjectModelTest : public GraphicsTest {
   }
   void Note(const std::string& text) {
     for (unsigned char c : text) Note(c);
+  }
+  // The entities and where they stand (the bits of each coordinate, NaN and infinity included).
+  void NoteWorld() {
+    Note(Entity::entity_list.size());
+    for (const Entity* e : Entity::entity_list)
+      for (float f : {e->px, e->py, e->pz}) Note(std::bit_cast<uint32_t>(f));
   }
   std::vector<Entity*> EngineEntities() {
     std::vector<Entity*> all;
@@ -1227,9 +1236,9 @@ TEST_F(ObjectModelTest, RandomSequencesLeaveNothingFreedWithinReach) {
     if (!RunSeed(seed, steps, dog)) return;
 }
 
-// A seed's record (each step's call, the serial of every object it picked and the number of
-// entities after it) is the same when the seed runs twice in this process and once in a fresh
-// one: the heap addresses differ each time, the calls do not.
+// A seed's record (each step's call, the serial of every object it picked, and the entities and
+// their positions after it) is the same when the seed runs twice in this process and once in a
+// fresh one: the heap addresses differ each time, the calls and their outcome do not.
 TEST_F(ObjectModelTest, ASeedMakesTheSameCallsInThisProcessAndInAFreshOne) {
   constexpr int kSeed = 3, kSteps = 400;
   Watchdog dog(std::chrono::seconds(60));
