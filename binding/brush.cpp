@@ -128,14 +128,24 @@ namespace {
 Mesh* MeshOf(const std::shared_ptr<TEntity>& w) { return dynamic_cast<Mesh*>(TEntity::GetInstance(w)); }
 }  // namespace
 
+// A pose may put other surfaces into the mesh's anim_surf_list (a baked frame): the mirror follows.
 void TAnimation::AnimateMesh(const std::shared_ptr<TEntity>& entity, float time, int first_frame, int last_frame) {
-  if (Mesh* m = MeshOf(entity)) commands::AnimateMesh(m, time, first_frame, last_frame);
+  if (Mesh* m = MeshOf(entity)) {
+    commands::AnimateMesh(m, time, first_frame, last_frame);
+    entity->RefreshPosedMirror();
+  }
 }
 void TAnimation::AnimateMesh2(const std::shared_ptr<TEntity>& entity, float time, int first_frame, int last_frame) {
-  if (Mesh* m = MeshOf(entity)) commands::AnimateMesh2(m, time, first_frame, last_frame);
+  if (Mesh* m = MeshOf(entity)) {
+    commands::AnimateMesh2(m, time, first_frame, last_frame);
+    entity->RefreshPosedMirror();
+  }
 }
 void TAnimation::AnimateMesh3(const std::shared_ptr<TEntity>& entity) {
-  if (Mesh* m = MeshOf(entity)) commands::AnimateMesh3(m);
+  if (Mesh* m = MeshOf(entity)) {
+    commands::AnimateMesh3(m);
+    entity->RefreshPosedMirror();
+  }
 }
 void TAnimation::VertexDeform(const std::shared_ptr<TEntity>& mesh) {
   if (Mesh* m = MeshOf(mesh)) commands::VertexDeform(m);

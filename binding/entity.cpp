@@ -770,6 +770,7 @@ void TEntity::SetAnimTime(float time, int seq) {
   if (Entity* e = Live(); e && (time < -0.01f || time > 0.01f)) {
     commands::SetAnimTime(e, time, seq);
     RefreshClassMirrors();
+    RefreshPosedMirror();
   }
 }
 int TEntity::AnimSeq() { return Live() ? commands::AnimSeq(instance) : 0; }

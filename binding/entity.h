@@ -232,6 +232,10 @@ class TEntity : public Object, public std::enable_shared_from_this<TEntity> {
   // Brings the class-wide mirror of an engine list up to date for this wrapper after a command
   // that may have put its entity on that list (pick mode, animation, copies).
   void RefreshClassMirrors();
+  // After a call that posed the entity outside the world update (SetAnimTime, the TAnimation
+  // functions): a mesh wrapper whose engine mesh draws baked frames takes the surfaces the pose
+  // put into anim_surf_list (TMesh); other wrappers mirror nothing a pose changes.
+  virtual void RefreshPosedMirror() {}
   // After a command moved e between child lists: the wrapper the mirrors hold for it leaves its
   // old host's child mirror and joins its new one; pending_parents follows.
   static void FollowHost(const Entity* e, const Entity* old_host = nullptr);

@@ -199,10 +199,11 @@ void TMesh::ForgetSurfaceEverywhere(const TSurface* surface) {
 }
 
 void TMesh::RefreshPosedMirrors() {
-  TEntity::entity_map.ForEachFiled([](const std::shared_ptr<TEntity>& wrapper) {
-    auto* mesh = dynamic_cast<TMesh*>(wrapper.get());
-    if (mesh && mesh->Engine() && (mesh->Engine()->anim & 64) != 0) mesh->CopyList(mesh->anim_surf_list);
-  });
+  TEntity::entity_map.ForEachFiled([](const std::shared_ptr<TEntity>& wrapper) { wrapper->RefreshPosedMirror(); });
+}
+
+void TMesh::RefreshPosedMirror() {
+  if (Engine() && (Engine()->anim & 64) != 0) CopyList(anim_surf_list);
 }
 
 void TMesh::RefreshSurfaceShaders() {

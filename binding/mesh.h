@@ -63,8 +63,9 @@ class TMesh : public TEntity {
   // Takes a retired surface wrapper out of every mesh's surface mirrors.
   static void ForgetSurfaceEverywhere(const TSurface* surface);
   // Posing a frame of baked animation puts other surfaces into anim_surf_list: every mesh
-  // wrapper whose engine mesh draws baked frames rebuilds that mirror.
+  // wrapper whose engine mesh draws baked frames rebuilds that mirror (RefreshPosedMirror).
   static void RefreshPosedMirrors();
+  void RefreshPosedMirror() override;
   // Every surface wrapper in surf_list takes the shader its engine surface now has.
   void RefreshSurfaceShaders();
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "data_files.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST_F(LevelData, IndependentReaderCountsTheSameTriangles) {
   if (std::system("command -v assimp >/dev/null 2>&1 && command -v zip >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "assimp or zip not installed";
   }
-  std::string dir = std::string(TEST_OUTPUT_DIR) + "/assets-pk3";
+  std::string dir = (testfiles::ProcessFolder() / "assets-pk3").string();
   std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/maps' && cp '" + DataDir() + "/" + kBspPath +
                     "' '" + dir + "/maps/' && cd '" + dir + "' && zip -q -r castle1.pk3 maps";
   ASSERT_EQ(std::system(cmd.c_str()), 0);

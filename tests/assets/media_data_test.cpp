@@ -9,6 +9,7 @@
 
 #include "data_files.h"
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(MediaData, SoundsDecodeAndLoopsJoinWithoutAClick) {
 }
 
 TEST(MediaData, BuildingAgainGivesTheSameBytes) {
-  std::string dir = std::string(TEST_OUTPUT_DIR) + "/assets-rebuild";
+  std::string dir = (testfiles::ProcessFolder() / "assets-rebuild").string();
   std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && '" + ASSET_BUILDER + "' '" +
                     ASSET_SOURCE_DIR + "' '" + dir + "/game' '" + dir + "/manifest.txt'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);

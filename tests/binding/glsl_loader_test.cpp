@@ -8,6 +8,7 @@
 
 #include "binding/glsl_loader.h"
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ std::vector<std::string> SplitLines(const std::string& out) {
 }
 
 std::string WriteScratch(const std::string& name, const std::string& text) {
-  std::filesystem::create_directories(TEST_OUTPUT_DIR);
-  std::string path = std::string(TEST_OUTPUT_DIR) + "/" + name;
+  std::string path = (testfiles::ProcessFolder() / name).string();
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -111,7 +111,7 @@ TEST_F(GLShaderTest, MissingFileIsAFailureNamingTheFile) {
   std::string fragment = WriteScratch("good2.frag.glsl", kFragment);
   for (int stage = 0; stage < 2; ++stage) {
     SCOPED_TRACE(stage);
-    std::string missing = std::string(TEST_OUTPUT_DIR) + "/no-such-shader.glsl";
+    std::string missing = (testfiles::ProcessFolder() / "no-such-shader.glsl").string();
     TGLShader shader;
     ::testing::internal::CaptureStdout();
     int ok = stage == 0 ? shader.InitShaders(missing, fragment) : shader.InitShaders(WriteScratch("v.glsl", kVertex), missing);

@@ -7,6 +7,7 @@
 
 #include "binding/hardware_info.h"
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ TEST(HardwareInfo, EveryExtensionGetsItsLine) {
 }
 
 TEST(HardwareInfo, ReportGoesToTheFileWithCrLf) {
-  auto dir = std::filesystem::path(TEST_OUTPUT_DIR) / "hardware-info";
-  std::filesystem::create_directories(dir);
+  auto dir = testfiles::ProcessFolder("hardware-info");
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   THardwareInfo::Vendor = "Vendor X";
@@ -66,7 +66,7 @@ TEST(HardwareInfo, ReportGoesToTheFileWithCrLf) {
 }
 
 TEST(HardwareInfo, UnwritableFileWritesNothingAndDoesNotFail) {
-  auto dir = std::filesystem::path(TEST_OUTPUT_DIR) / "hardware-info-blocked";
+  auto dir = testfiles::ProcessFolder() / "hardware-info-blocked";
   std::filesystem::create_directories(dir / "HardwareInfo.txt");  // a folder where the file would go
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);

@@ -1,13 +1,15 @@
 // Random sequences of binding calls against the mirror invariant: after every step each mirror
 // holds, in engine order, the wrapper its map finds for each entry of its engine list; every filed
 // wrapper wraps a live entity; every wrapper whose entity went answers 0. Lights need the GL
-// context, so the sequences run on it.
+// context, so the sequences run on it. Wrappers are picked by creation serial (serials.h), so a
+// seed makes the same calls on every run.
 #include <random>
 #include <string>
 #include <vector>
 
 #include "binding_fixture.h"
 #include "engine/commands/commands.h"
+#include "serials.h"
 #include "support/gl_context.h"
 
 using namespace bindingtest;
@@ -31,9 +33,12 @@ class MirrorModelTest : public GLTest {
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
-  // A random wrapper from the map (the root included when allowed), or none.
+  // A random wrapper from the map (the root included when allowed), or none. The map's own order
+  // follows heap addresses: the pick goes by creation serial, so a seed replays.
   std::shared_ptr<TEntity> AnyWrapper(bool root_ok) {
-    std::vector<std::shared_ptr<TEntity>> all = TEntity::entity_map.Map().Values();
+    std::vector<std::shared_ptr<TEntity>> all = InSerialOrder(
+        serials_, TEntity::entity_map, [](const std::shared_ptr<TEntity>&) { return true; },
+        [](Serials& serials) { GiveEntitySerials(serials); });
     if (!root_ok) std::erase(all, TGlobal::root_pivot);
     if (all.empty() || Pick(5) == 0) return nullptr;
     return all[Pick(static_cast<int>(all.size()))];
@@ -120,6 +125,7 @@ class MirrorModelTest : public GLTest {
   }
 
   std::mt19937 rng_;
+  Serials serials_;
   std::vector<std::shared_ptr<TEntity>> made_;
 };
 
@@ -127,6 +133,7 @@ TEST_F(MirrorModelTest, RandomSequencesKeepEveryMirrorInStep) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     rng_.seed(seed);
     made_.clear();
+    serials_.Clear();
     ClearEngineScene();
     for (int step = 0; step < 120; ++step) {
       const std::string what = Step();

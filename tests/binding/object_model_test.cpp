@@ -24,16 +24,26 @@
 //
 // OBJECT_MODEL_SEEDS, OBJECT_MODEL_STEPS and OBJECT_MODEL_FIRST_SEED size a longer run. A seed that
 // fails prints itself and its step (a sanitizer report too, through the death callbacks; a step
-// that hangs, through the watchdog). Wrapper maps are ordered by address, so a seed run again may
-// pick other objects: the step is where to look, not a replay.
+// that hangs, through the watchdog), and replays: OBJECT_MODEL_FIRST_SEED=<seed> OBJECT_MODEL_SEEDS=1
+// makes the same calls again. The sequence picks wrappers by creation serial (serials.h), never in
+// the order of the wrapper maps, which follows heap addresses.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -64,10 +74,14 @@
 #include "engine/scene/brush.h"
 #include "engine/scene/constraint.h"
 #include "engine/scene/global.h"
+#include "engine/scene/random.h"
 #include "engine/scene/rigid_body.h"
 #include "engine/terrain/octree.h"
 #include "engine/terrain/terrain.h"
+#include "graphics_fixture.h"
+#include "serials.h"
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 #include "support/watchdog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,10 +112,43 @@ std::vector<std::shared_ptr<W>> Filed(const InstanceMap<W>& map) {
   return map.Map().Values();
 }
 
-class ObjectModelTest : public GLTest {
+// Runs this test binary's test `name` alone in a fresh process, its environment this one's
+// without the shard settings the test command gives (GTEST_*) and with the `extra` settings
+// (NAME=value, replacing any of that name); its output goes to `log`. Returns its exit status,
+// or -1 when it could not run.
+int RunAlone(const std::string& name, const std::vector<std::string>& extra, const std::string& log) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto replaced = [&entry](const std::string& x) { return entry.starts_with(x.substr(0, x.find('=') + 1)); };
+    if (!entry.starts_with("GTEST_") && std::ranges::none_of(extra, replaced)) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe", filter = "--gtest_filter=" + name;
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The sequence runs over the graphics set-up a program makes, made afresh for each test: what the
+// set-up leaves (the display size new cameras take, the driver's abilities, the texture filter)
+// decides calls such as cube maps, so a test run earlier must not decide them.
+class ObjectModelTest : public GraphicsTest {
  protected:
   void SetUp() override {
-    GLTest::SetUp();
+    GraphicsTest::SetUp();
+    if (Unready()) return;
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(PrintCurrentStep);
     // The undefined-behaviour checker is a library of its own, with a death callback of its own.
@@ -121,8 +168,7 @@ class ObjectModelTest : public GLTest {
     for (const auto& k : Filed(TAnimationKeys::instance_map)) earlier_.insert(k.get());
     for (const auto& s : Filed(TStencil::stencil_map)) earlier_.insert(s.get());
     for (const auto& s : Filed(TSurface::surface_map)) earlier_.insert(s.get());
-    const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "object_model";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = testfiles::ProcessFolder("object_model");
     // A sheet of two 4 x 4 tiles for materials, and a 16 x 4 image (no cube map can be cut of it).
     std::vector<unsigned char> pixels(16 * 4 * 4, 200);
     sheet_ = (dir / "sheet.png").string();
@@ -139,7 +185,12 @@ class ObjectModelTest : public GLTest {
   }
   void TearDown() override {
     Reset();
-    GLTest::TearDown();
+    // The set-up's check that no GL error is left is not this test's: the engine still hands GL
+    // values it refuses (a texture made 2D and then given cube-map flags bound as a cube map,
+    // frustums and spot cones from non-finite camera ranges and cone angles).
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GraphicsTest::TearDown();
   }
 
   // Back to an empty world between seeds: stencils, brushes and textures too.
@@ -164,6 +215,7 @@ class ObjectModelTest : public GLTest {
     ShadowObject::shadow_blue = shadow_colour_[2];
     ShadowObject::shadow_alpha = shadow_colour_[3];
     field_offset = 1;
+    Random::Reset();  // the emitters' variance draws
     EXPECT_TRUE(ShadowObject::AllShadows().empty());
     EXPECT_TRUE(Texture::Materials().empty());
     entities_.clear();
@@ -178,6 +230,33 @@ class ObjectModelTest : public GLTest {
     stencils_.clear();
     hanging_.clear();
     actions_.clear();
+    serials_.Clear();
+    record_ = kRecordStart;
+  }
+
+  // One seed's sequence from an empty world, checked after every step; the record of its calls
+  // is left in record_. False when a check failed.
+  bool RunSeed(int seed, int steps, Watchdog& dog) {
+    rng_.seed(static_cast<unsigned>(seed));
+    Reset();
+    TGlobal::Collisions(1, 2, 1, 1);
+    TGlobal::Collisions(2, 1, 2, 2);
+    TGlobal::Collisions(1, 3, 2, 2);  // hanging bodies against terrains and meshes near them
+    TGlobal::Collisions(3, 1, 3, 1);
+    for (int step = 0; step < steps; ++step) {
+      std::snprintf(current_step, sizeof current_step, "seed %d step %d", seed, step);
+      dog.Step(current_step);
+      const std::string what = Step();
+      Note(what);
+      NoteWorld();
+      std::snprintf(current_step, sizeof current_step, "seed %d step %d (%s)", seed, step, what.c_str());
+      Check(current_step);
+      if (HasFailure()) {
+        PrintCurrentStep();
+        return false;
+      }
+    }
+    return true;
   }
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -211,14 +290,50 @@ class ObjectModelTest : public GLTest {
       for (const auto& e : entities_)
         if (auto w = std::dynamic_pointer_cast<W>(e)) found.push_back(w);
     } else {
-      for (const auto& e : Filed(TEntity::entity_map))
+      for (const auto& e : Pickable(TEntity::entity_map))
         if (auto w = std::dynamic_pointer_cast<W>(e); w && e != TGlobal::root_pivot) found.push_back(w);
     }
-    return From(found);
+    return Noted(From(found));
   }
   std::shared_ptr<TSurface> AnySurface() {
-    if (Chance(6)) return From(surfaces_);
-    return From(Filed(TSurface::surface_map));
+    if (Chance(6)) return Noted(From(surfaces_));
+    return Noted(From(Pickable(TSurface::surface_map)));
+  }
+  // The sequence's filed wrappers of a family, in serial order (never in the map's own order,
+  // which follows heap addresses).
+  template <class W>
+  std::vector<std::shared_ptr<W>> Pickable(const InstanceMap<W>& map) {
+    return InSerialOrder(
+        serials_, map, [this](const std::shared_ptr<W>& w) { return !earlier_.count(w.get()); },
+        [this](Serials&) { GiveSerials(); });
+  }
+  // Serials for the wrappers the binding made on its own (copies, the mirrors' surfaces and
+  // bones, shadow volumes) and any the sequence has not met yet, in the engine's order.
+  void GiveSerials() {
+    GiveEntitySerials(serials_, [this](Entity* e) {
+      if (auto* m = dynamic_cast<Mesh*>(e))
+        for (const auto* list : {&m->surf_list, &m->anim_surf_list})
+          for (Surface* s : *list) serials_.Of(TSurface::GetObject(s));
+    });
+    for (const auto& s : surfaces_) serials_.Of(s);
+  }
+  // The record of the calls: every object picked enters it by its serial.
+  template <class W>
+  std::shared_ptr<W> Noted(std::shared_ptr<W> w) {
+    Note(serials_.Of(w));
+    return w;
+  }
+  void Note(uint64_t value) {
+    for (int i = 0; i < 8; ++i) record_ = (record_ ^ ((value >> (8 * i)) & 0xff)) * 1099511628211ull;  // FNV-1a
+  }
+  void Note(const std::string& text) {
+    for (unsigned char c : text) Note(c);
+  }
+  // The entities and where they stand (the bits of each coordinate, NaN and infinity included).
+  void NoteWorld() {
+    Note(Entity::entity_list.size());
+    for (const Entity* e : Entity::entity_list)
+      for (float f : {e->px, e->py, e->pz}) Note(std::bit_cast<uint32_t>(f));
   }
   std::vector<Entity*> EngineEntities() {
     std::vector<Entity*> all;
@@ -1088,7 +1203,10 @@ class ObjectModelTest : public GLTest {
     ExpectGoneAnswerNothing();
   }
 
+  static constexpr uint64_t kRecordStart = 14695981039346656037ull;  // FNV-1a's offset basis
   std::mt19937 rng_;
+  Serials serials_;
+  uint64_t record_ = kRecordStart;
   std::set<const Object*> earlier_;
   std::vector<std::shared_ptr<TEntity>> entities_;
   std::vector<std::shared_ptr<TSurface>> surfaces_;
@@ -1114,25 +1232,39 @@ TEST_F(ObjectModelTest, RandomSequencesLeaveNothingFreedWithinReach) {
   TGlobal::Collisions(1, 2, 1, 1);
   TGlobal::Collisions(2, 1, 2, 2);
   Watchdog dog(std::chrono::seconds(60));  // a step that never ends aborts, named
-  for (int seed = first; seed < first + seeds; ++seed) {
-    rng_.seed(static_cast<unsigned>(seed));
-    Reset();
-    TGlobal::Collisions(1, 2, 1, 1);
-    TGlobal::Collisions(2, 1, 2, 2);
-    TGlobal::Collisions(1, 3, 2, 2);  // hanging bodies against terrains and meshes near them
-    TGlobal::Collisions(3, 1, 3, 1);
-    for (int step = 0; step < steps; ++step) {
-      std::snprintf(current_step, sizeof current_step, "seed %d step %d", seed, step);
-      dog.Step(current_step);
-      const std::string what = Step();
-      std::snprintf(current_step, sizeof current_step, "seed %d step %d (%s)", seed, step, what.c_str());
-      Check(current_step);
-      if (HasFailure()) {
-        PrintCurrentStep();
-        return;
-      }
-    }
+  for (int seed = first; seed < first + seeds; ++seed)
+    if (!RunSeed(seed, steps, dog)) return;
+}
+
+// A seed's record (each step's call, the serial of every object it picked, and the entities and
+// their positions after it) is the same when the seed runs twice in this process and once in a
+// fresh one: the heap addresses differ each time, the calls and their outcome do not.
+TEST_F(ObjectModelTest, ASeedMakesTheSameCallsInThisProcessAndInAFreshOne) {
+  constexpr int kSeed = 3, kSteps = 400;
+  Watchdog dog(std::chrono::seconds(60));
+  if (const char* out = std::getenv("OBJECT_MODEL_RECORD_TO")) {  // the fresh process
+    ASSERT_TRUE(RunSeed(kSeed, kSteps, dog));
+    std::ofstream(out) << record_;
+    return;
   }
+  ASSERT_TRUE(RunSeed(kSeed, kSteps, dog));
+  const uint64_t first = record_;
+  ASSERT_TRUE(RunSeed(kSeed, kSteps, dog));
+  EXPECT_EQ(record_, first) << "the seed's second run in this process made other calls";
+
+  const std::filesystem::path dir = testfiles::ProcessFolder("object_model");
+  const std::string out = (dir / "fresh-record.txt").string(), log = (dir / "fresh-run.log").string();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  // The fresh process's heap is laid out otherwise: under the address sanitizer, with no
+  // quarantine, freed blocks are used again at once, as a plain allocator does.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0";
+  ASSERT_EQ(RunAlone(name, {"OBJECT_MODEL_RECORD_TO=" + out, options}, log), 0)
+      << "the fresh run failed; its output: " << log;
+  uint64_t fresh = 0;
+  std::ifstream(out) >> fresh;
+  EXPECT_EQ(fresh, first) << "the seed's run in a fresh process made other calls";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "binding/api.h"
 #include "graphics_fixture.h"
+#include "support/process_folder.h"
 #include "support/watchdog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,8 +77,7 @@ class OddNumbersTest : public GraphicsTest {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(PrintCurrentStep);
 #endif
-    const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "odd_numbers";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = testfiles::ProcessFolder("odd_numbers");
     std::vector<unsigned char> pixels(8 * 4 * 4, 200);  // two 4 x 4 tiles
     sheet_ = (dir / "sheet.png").string();
     testgl::WritePng(sheet_, 8, 4, 4, pixels.data());

@@ -33,6 +33,7 @@
 #include "framework/text.h"
 #include "loaders/model_writer.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 #include "support/sample_models.h"
 
 using namespace bindingtest;
@@ -54,7 +55,7 @@ class OwnReadersTest : public BindingTest {
     BindingTest::SetUp();
     InitMeshLoaderModule();
     home_ = fs::current_path();
-    dir_ = fs::path(TEST_OUTPUT_DIR) / "own-readers" / testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testfiles::ProcessFolder("own-readers") / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);

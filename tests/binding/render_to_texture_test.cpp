@@ -11,6 +11,7 @@
 #include "binding/hardware_info.h"
 #include "graphics_fixture.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 using namespace bindingtest;
 
@@ -211,7 +212,7 @@ TEST_F(RenderToTextureTest, CubeFacesKeepTheirPixelsOnEveryRoad) {
   };
   std::vector<unsigned char> strip(6 * kFace * kFace * 4);
   for (size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<unsigned char>(colour(int(i / 4 % (6 * kFace)) / kFace, 0)[i % 4]);
-  const std::string path = std::string(TEST_OUTPUT_DIR) + "/binding-written-cube-strip.png";
+  const std::string path = (testfiles::ProcessFolder() / "binding-written-cube-strip.png").string();
   testgl::WritePng(path, 6 * kFace, kFace, 4, strip.data());
   const int kSegmentOfFace[6] = {0, 1, 2, 3, 5, 4};  // a strip holds +Y before -Y
 

@@ -21,6 +21,7 @@
 #include "engine/geometry/bone.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 using namespace bindingtest;
 
@@ -127,8 +128,7 @@ class TextureTest : public GLTest {
     ClearEngineScene();
     TGlobal::InitGlobals();
     commands::ClearTextureFilters();
-    dir_ = fs::path(TEST_OUTPUT_DIR) / "binding_textures";
-    fs::create_directories(dir_);
+    dir_ = testfiles::ProcessFolder("binding_textures");
   }
   void TearDown() override {
     ClearEngineScene();

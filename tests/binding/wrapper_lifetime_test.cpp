@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "binding/api.h"
@@ -104,6 +106,50 @@ TEST_F(WrapperLifetimeTest, RepeatingABonedMeshKeepsEveryMirrorAndLeavesNoStaleW
   EXPECT_NE(TSurface::surface_map.Count(), 0u);
   TGlobal::ClearWorld(1, 1, 0);
   EXPECT_EQ(TSurface::surface_map.Count(), 0u);
+}
+
+// A repeat bakes every frame of a boned mesh into both meshes' anim_surf_list; posing one puts
+// that frame's surfaces into the entries drawn. A pose outside the world update, through either
+// mesh and through a second wrapper of the mesh too, leaves every mirror naming them at once.
+TEST_F(WrapperLifetimeTest, PosingABakedMeshOutsideTheWorldUpdateKeepsItsAnimatedMirror) {
+  auto source = api::CreateCube();
+  api::CreateSurface(source);  // two surfaces a frame: set i starts at entry i x 2
+  api::CreateBone(source, source);
+  api::AddAnimSeq(source, 3);  // sequence 0: frames 0 to 3
+  auto repeat = api::RepeatMesh(source);
+  ASSERT_TRUE(repeat);
+  auto second = TMesh::CreateObject(EngineOf<Mesh>(source));  // the map's wrapper now
+  struct Posing {
+    const char* what;
+    void (*pose)(const std::shared_ptr<TMesh>& mesh);
+    size_t set;  // the baked set the pose draws
+  };
+  const Posing posings[] = {
+      {"SetAnimTime 2", [](const std::shared_ptr<TMesh>& m) { api::SetAnimTime(m, 2); }, 2},
+      {"AnimateMesh 1", [](const std::shared_ptr<TMesh>& m) { TAnimation::AnimateMesh(m, 1, 0, 3); }, 1},
+      {"SetAnimTime 3", [](const std::shared_ptr<TMesh>& m) { api::SetAnimTime(m, 3); }, 3},
+      {"AnimateMesh 0", [](const std::shared_ptr<TMesh>& m) { TAnimation::AnimateMesh(m, 0, 0, 3); }, 0},
+      {"SetAnimTime 1", [](const std::shared_ptr<TMesh>& m) { api::SetAnimTime(m, 1); }, 1},
+  };
+  for (const auto& [name, posed, through] : {std::tuple{"source", source, source}, std::tuple{"repeat", repeat, repeat},
+                                             std::tuple{"second wrapper", source, second}}) {
+    Mesh* m = EngineOf<Mesh>(posed);
+    ASSERT_EQ(m->anim, 64);
+    ASSERT_EQ(m->anim_surf_list.size(), 4u * 2u);  // four frames baked
+    // Set 0 is kept apart; the entries of sets 1 to 3 stay where they were baked.
+    std::vector<Surface*> sets = m->FirstFrameSet();
+    sets.insert(sets.end(), m->anim_surf_list.begin() + 2, m->anim_surf_list.end());
+    for (const Posing& p : posings) {
+      SCOPED_TRACE(std::string(name) + ", " + p.what);
+      p.pose(through);
+      // The pose did put the set's surfaces into the entries drawn.
+      ASSERT_EQ(std::vector<Surface*>(m->anim_surf_list.begin(), m->anim_surf_list.begin() + 2),
+                std::vector<Surface*>(sets.begin() + p.set * 2, sets.begin() + p.set * 2 + 2));
+      ExpectSurfaceMirrors(posed);
+      ExpectSurfaceMirrors(second);
+    }
+  }
+  ExpectSurfaceMirrors(repeat);
 }
 
 TEST_F(WrapperLifetimeTest, PushingAnotherMeshsSurfaceIsRefusedAndFreesStayOnce) {

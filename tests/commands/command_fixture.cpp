@@ -1,4 +1,5 @@
 #include "command_fixture.h"
+#include "support/process_folder.h"
 
 #include <filesystem>
 
@@ -8,8 +9,7 @@
 
 std::string CommandTest::WriteRgbaPng(const std::string& name, int width, int height,
                                       const std::vector<unsigned char>& rgba) {
-  std::filesystem::create_directories(TEST_OUTPUT_DIR);
-  const std::string path = std::string(TEST_OUTPUT_DIR) + "/" + name;
+  const std::string path = (testfiles::ProcessFolder() / name).string();
   stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4);
   return path;
 }

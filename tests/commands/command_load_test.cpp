@@ -10,6 +10,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/pivot.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(CommandLoadTest, ModelCommandsGiveTheEnginesModels) {
 }
 
 TEST_F(CommandLoadTest, MissingFilesGiveNothingAndTheEnginesLine) {
-  const std::string missing = std::string(TEST_OUTPUT_DIR) + "/no_such_file.png";
+  const std::string missing = (testfiles::ProcessFolder() / "no_such_file.png").string();
   LogCapture engine_lines;
   EXPECT_EQ(Texture::LoadTexture(missing, 0), nullptr);
   const auto engine_said = engine_lines.lines();

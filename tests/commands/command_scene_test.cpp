@@ -15,6 +15,7 @@
 #include "engine/render/light.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -200,9 +201,8 @@ std::vector<char> FileBytes(const std::string& path) {
 
 // The sample renderer's reference scene, once through the engine and once through the commands.
 TEST(CommandSample, ReferenceSceneThroughCommandsGivesTheSamePng) {
-  fs::create_directories(TEST_OUTPUT_DIR);
-  const std::string engine = std::string(TEST_OUTPUT_DIR) + "/sample_engine.png";
-  const std::string commands = std::string(TEST_OUTPUT_DIR) + "/sample_commands.png";
+  const std::string engine = (testfiles::ProcessFolder() / "sample_engine.png").string();
+  const std::string commands = (testfiles::ProcessFolder() / "sample_commands.png").string();
   const std::string quiet = " > /dev/null";
   ASSERT_EQ(std::system((std::string(SAMPLE_RENDER) + " " + engine + quiet).c_str()), 0);
   ASSERT_EQ(std::system((std::string(SAMPLE_RENDER) + " --commands " + commands + quiet).c_str()),

@@ -15,6 +15,7 @@
 #include "framework/audio.h"
 #include "framework/platform/audio_driver.h"
 #include "framework/timer.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -75,11 +76,9 @@ Bytes EncodeTone(double seconds, int channels, double amplitude) {
   return out;
 }
 
-// A name of the test's own: a death-test child (a fresh run of this program) uses its parent's.
+// A file of the test process's own folder, which a death-test child shares (ProcessFolder).
 std::string TempPath(const std::string& name) {
-  const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
-  const int pid = child ? ::getppid() : ::getpid();
-  return (std::filesystem::temp_directory_path() / ("framework_audio_" + std::to_string(pid) + "_" + name)).string();
+  return (testfiles::ProcessFolder() / ("framework_audio_" + name)).string();
 }
 
 void WriteFile(const std::string& path, const Bytes& b) {

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <jpeglib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 
 #include "framework/pixmap.h"
 #include "support/damaged_images.h"
+#include "support/process_folder.h"
 #include "support/run_length_bmp.h"
 
 namespace {
@@ -199,7 +199,7 @@ TEST_F(PixmapTest, RunLengthBmpLoadsExactPixels) {
   const uint32_t want[3][4] = {{k, g, k, k},   // the delta skipped the first pixel: palette entry 0
                                {g, b, g, b},   // a literal of three and a run of one
                                {r, r, r, r}};  // the bottom row, stored first: a run of four
-  const auto path = std::filesystem::temp_directory_path() / ("pixmap_rle_" + std::to_string(::getpid()) + ".bmp");
+  const auto path = testfiles::ProcessFolder() / "pixmap_rle.bmp";
   for (bool four_bit : {false, true}) {
     SCOPED_TRACE(four_bit ? "4-bit" : "8-bit");
     const run_length_bmp::Data file = run_length_bmp::Picture(four_bit);

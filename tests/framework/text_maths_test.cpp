@@ -1,12 +1,12 @@
 // String and path helpers, degree trigonometry, FloatMod and the uniform generator.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "framework/maths.h"
 #include "framework/text.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST(Text, CurrentDirIsTheWorkingDirectory) {
 TEST(Text, ChangeDirEntersFoldersAndRefusesTheRest) {
   namespace fs = std::filesystem;
   const std::string home = CurrentDir();
-  const fs::path root = fs::temp_directory_path() / ("framework_chdir_" + std::to_string(::getpid()));
+  const fs::path root = testfiles::ProcessFolder() / "framework_chdir";
   fs::create_directories(root / "models" / "crate");
   std::ofstream(root / "file.txt") << "x";
   ASSERT_TRUE(ChangeDir(root.string()));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "game/b3d_texture_list.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string Texture(const std::string& name) { return name + '\0' + std::string(
 std::string Model(const std::string& chunks) { return Chunk("BB3D", std::string("\x01\0\0\0", 4) + chunks); }
 
 std::string WriteModel(const std::string& rel, const std::string& bytes) {
-  const std::string path = std::string(TEST_OUTPUT_DIR) + "/b3d_lists/" + rel;
+  const std::string path = (testfiles::ProcessFolder("b3d_lists") / rel).string();
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -80,7 +81,7 @@ TEST(B3DTextureList, DamagedFilesGiveWhatWasReadSoFar) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Names(c.bytes), c.names);
   }
-  EXPECT_EQ(ReadB3DTextureList(std::string(TEST_OUTPUT_DIR) + "/b3d_lists/missing.b3d"),
+  EXPECT_EQ(ReadB3DTextureList((testfiles::ProcessFolder("b3d_lists") / "missing.b3d").string()),
             (std::vector<std::string>{""}));
 }
 

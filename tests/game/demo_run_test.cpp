@@ -30,6 +30,7 @@
 
 #include "framework/pixmap.h"
 #include "framework/runtime.h"
+#include "support/process_folder.h"
 #include "support/wait.h"
 #include "x_close_request.h"
 
@@ -328,7 +329,7 @@ const char* const kTitle = "Quellmoor Remake Demo";
 class DemoRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(TEST_OUTPUT_DIR) / "demo_run" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testfiles::ProcessFolder("demo_run") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir_);
     for (int n = 70; n < 100 && display_.empty(); ++n) {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;

@@ -17,6 +17,7 @@
 #include "game/scene_setup.h"
 #include "game_fixture.h"
 #include "sample_maps.h"
+#include "support/process_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ class Level : public GameTest {
   // copies of castle1's first lightmap at the given numbers, and enters that folder.
   void Prepare(const TinyBsp& bsp, const std::vector<int>& lightmaps = {}) {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = fs::path(TEST_OUTPUT_DIR) / "levels" / name;
+    root_ = testfiles::ProcessFolder("levels") / name;
     fs::remove_all(root_);
     fs::create_directories(root_ / "maps" / "test");
     for (const char* dir : {"scripts", "textures"}) fs::create_directory_symlink(fs::path(GAME_DATA_DIR) / dir, root_ / dir);

@@ -2,6 +2,7 @@
 // paths of the sample files, and the independent reader's summary of a model file.
 #pragma once
 
+#include "support/process_folder.h"
 #include "support/sample_models.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ class LoaderTest : public ::testing::Test {
 };
 
 inline std::filesystem::path TestDir(const std::string& name) {
-  return std::filesystem::path(TEST_OUTPUT_DIR) / "loaders" / name;
+  return testfiles::ProcessFolder("loaders") / name;
 }
 
 // Sample files from packages: the path, or empty when the file is absent.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -16,6 +15,7 @@
 #include "engine/scene/file.h"
 #include "scene/scene_fixture.h"
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 
 class ModelFolderTest : public SceneTest {
  protected:
@@ -26,7 +26,7 @@ class ModelFolderTest : public SceneTest {
     std::string why;
     ASSERT_TRUE(testgl::EnsureContext(&why)) << "no headless OpenGL context: " << why;
     old_dir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / (folder_ + "_" + std::to_string(getpid()));
+    dir_ = testfiles::ProcessFolder() / folder_;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "models");
     std::filesystem::current_path(dir_);

@@ -15,6 +15,7 @@
 #include "engine/render/decoded_image.h"
 #include "plain_decode.h"
 #include "support/damaged_images.h"
+#include "support/process_folder.h"
 #include "support/run_length_bmp.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -355,8 +356,7 @@ TEST(DecodedImage, DecodingIntoOneImageAgainGivesWhatAFreshDecodeGives) {
 // picture followed by a sparse gigabyte.
 TEST(DecodedImage, FilesLargerThanAnyAcceptedImageAreNotRead) {
   const std::vector<unsigned char> jpeg = WriteJpeg(16, 8);
-  const std::string dir = std::string(TEST_OUTPUT_DIR) + "/decoded-image";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testfiles::ProcessFolder("decoded-image").string();
   const std::string path = dir + "/huge.jpg";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), long(jpeg.size()));
   EXPECT_FALSE(DecodedImage::DecodeFile(path, 4).Empty());

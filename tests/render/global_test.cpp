@@ -11,6 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/pivot.h"
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -110,8 +111,7 @@ class ClearWorldTest : public GLTest {
   void SetUp() override {
     GLTest::SetUp();
     if (Unready()) return;
-    dir_ = std::filesystem::path(TEST_OUTPUT_DIR) / "clear-world";
-    std::filesystem::create_directories(dir_);
+    dir_ = testfiles::ProcessFolder("clear-world");
   }
   void TearDown() override {
     if (!Unready()) Global::ClearWorld(1, 1, 1);

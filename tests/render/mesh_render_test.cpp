@@ -12,6 +12,7 @@
 #include "engine/render/shader.h"
 #include "engine/render/state_cache.h"
 #include "render_fixture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(MeshRenderTest, TexturedCubeShowsItsTexelsOnTheFrontFace) {
 // the texture must draw that level, not fall back to no texture for want of smaller levels.
 TEST_F(MeshRenderTest, DdsFileWithOneLevelDrawsItUnderMipmappedFlags) {
   WholeSurfaceCamera();
-  const auto path = std::filesystem::path(TEST_OUTPUT_DIR) / "one-level.dds";
+  const auto path = testfiles::ProcessFolder() / "one-level.dds";
   ddstest::DdsWriter::Bgra(4, 4, 1).Append(ddstest::SolidLevel(4, 4, {0, 200, 0, 255})).Save(path.string());
   Texture* tex = Texture::LoadTexture(path.string(), 9);
   ASSERT_NE(tex, nullptr);

@@ -3,7 +3,6 @@
 // and what it draws.
 #include "engine/render/program_object.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "engine/render/shader_object.h"
 #include "shader_test_support.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ TEST_F(ProgramObjectTest, SourcesAreRefusedWhenTooShortOrNotCompiling) {
 
 // Writes `text` to a fresh file under the temporary folder and returns its path.
 std::string WriteTemp(const std::string& leaf, const std::string& text) {
-  const auto dir = std::filesystem::temp_directory_path() / ("shader-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = testfiles::ProcessFolder("shader-test");
   const std::string path = (dir / leaf).string();
   std::ofstream(path, std::ios::binary) << text;
   return path;

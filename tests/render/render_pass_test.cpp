@@ -12,6 +12,7 @@
 #include "engine/render/sprite_batch.h"
 #include "render_fixture.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -388,8 +389,7 @@ class SpriteDrawTest : public RenderTest {
   // A TGA image file of w x h texels, all of one colour, in the test output folder.
   static std::string WriteTga(const std::string& name, int w, int h, unsigned char r, unsigned char g,
                               unsigned char b) {
-    std::filesystem::create_directories(TEST_OUTPUT_DIR);
-    const std::string path = std::string(TEST_OUTPUT_DIR) + "/" + name;
+    const std::string path = (testfiles::ProcessFolder() / name).string();
     std::ofstream out(path, std::ios::binary);
     const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                       static_cast<unsigned char>(w), 0, static_cast<unsigned char>(h), 0, 32, 8};

@@ -12,6 +12,7 @@
 #include "engine/render/render_to_texture.h"
 #include "render_fixture.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -328,8 +329,8 @@ TEST_F(RenderToTextureTest, CubeFacesKeepTheirPixelsAtAnySizeOnEveryRoad) {
     std::vector<unsigned char> strip(static_cast<size_t>(size) * 6 * size * 4);
     for (size_t i = 0; i < strip.size(); ++i)
       strip[i] = static_cast<unsigned char>(FaceColour(static_cast<int>(i / 4 % (6 * size)) / size, 0)[i % 4]);
-    std::filesystem::create_directories(TEST_OUTPUT_DIR);
-    const std::string path = std::string(TEST_OUTPUT_DIR) + "/written-cube-strip-" + std::to_string(size) + ".png";
+    const std::string path =
+        (testfiles::ProcessFolder() / ("written-cube-strip-" + std::to_string(size) + ".png")).string();
     testgl::WritePng(path, 6 * size, size, 4, strip.data());
     for (const FaceRoadCase& road : kFaceRoads) {
       SCOPED_TRACE(testing::Message() << "loaded " << size << " x " << size << ", " << road.what);

@@ -21,6 +21,7 @@
 #include "engine/scene/file.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -85,8 +86,7 @@ class TextureTest : public GLTest {
   void SetUp() override {
     GLTest::SetUp();
     if (Unready()) return;
-    dir_ = std::filesystem::path(TEST_OUTPUT_DIR) / "texture-files" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = testfiles::ProcessFolder("texture-files") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     Texture::ClearTextureFilters();
@@ -776,8 +776,7 @@ TEST(TextureRegistryDeathTest, RecordsKeptUntilExitAreReleasedThen) {
   GTEST_SKIP() << "needs the leak check of the sanitized build";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "texture-files" / "kept-until-exit";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testfiles::ProcessFolder("texture-files/kept-until-exit");
   const Image pattern = Pattern(2, 2);
   const std::string kept = (dir / "kept.png").string(), freed = (dir / "freed.png").string();
   for (const std::string& path : {kept, freed})

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/process_folder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class FileTest : public testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("file_test_" + std::to_string(getpid()));
+    dir_ = testfiles::ProcessFolder() / "file_test";
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);

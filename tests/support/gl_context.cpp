@@ -1,4 +1,5 @@
 #include "support/gl_context.h"
+#include "support/process_folder.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -113,11 +114,10 @@ std::vector<unsigned char> ReadBlock(int x, int y, int w, int h) {
 }
 
 std::string SavePng(const std::string& name, int w, int h) {
-  std::filesystem::create_directories(TEST_OUTPUT_DIR);
   std::string safe = name;
   for (char& ch : safe)
     if (ch == '/' || ch == ' ') ch = '_';
-  const std::string path = std::string(TEST_OUTPUT_DIR) + "/" + safe + ".png";
+  const std::string path = (testfiles::ProcessFolder() / (safe + ".png")).string();
   std::vector<unsigned char> rows = ReadBlock(0, 0, w, h);
   stbi_flip_vertically_on_write(1);
   stbi_write_png(path.c_str(), w, h, 4, rows.data(), w * 4);

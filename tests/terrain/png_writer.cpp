@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_folder.h"
 #include "terrain/terrain_fixture.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -12,8 +13,7 @@
 namespace terrain_test {
 
 std::string WriteGreyPng(const std::string& name, int w, int h, const std::vector<unsigned char>& grey) {
-  const std::filesystem::path dir = std::filesystem::path(TEST_OUTPUT_DIR) / "terrain";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testfiles::ProcessFolder("terrain");
   const std::string path = (dir / name).string();
   if (stbi_write_png(path.c_str(), w, h, 1, grey.data(), w) == 0) ADD_FAILURE() << "could not write " << path;
   return path;
