@@ -19,6 +19,7 @@ bool HasShortPalette(const unsigned char* data, size_t size);
 // fourth is 255, as the image library gives them. The palette is every entry between the headers
 // and the pixel data (at most 256); indices past it are black. Nothing (nullptr) for a file that is
 // no such BMP, is larger than max_pixels or max_side, has rows stored top first (which the
-// decoders refuse for every BMP), has no palette entry, or whose rows end before the file does.
+// decoders refuse for every BMP), has no palette entry, or ends before its last
+// pixel (the last row's padding may be missing).
 unsigned char* DecodeShortPaletteBmp(const unsigned char* data, size_t size, int channels, long long max_pixels,
                                      int max_side, int* width, int* height);
