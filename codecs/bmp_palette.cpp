@@ -1,7 +1,7 @@
 // Palette colours and the painting of indices with them, for the BMP readers.
 #include "codecs/bmp_palette.h"
 
-#include <cstdlib>
+#include "codecs/decoder_memory.h"
 
 namespace bmp {
 
@@ -20,7 +20,7 @@ Palette ReadPalette(const unsigned char* data, size_t size, size_t at, size_t en
 
 unsigned char* PaintIndices(const Palette& palette, const std::vector<uint8_t>& indices, int64_t width, int64_t height,
                             int channels) {
-  auto* out = static_cast<unsigned char*>(std::malloc(indices.size() * size_t(channels)));
+  auto* out = static_cast<unsigned char*>(decoder_memory::Allocate(indices.size() * size_t(channels)));
   if (!out) return nullptr;
   for (int64_t y = 0; y < height; ++y)
     for (int64_t x = 0; x < width; ++x) {

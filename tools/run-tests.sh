@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
-# runs the image decoders over their fuzz corpora under valgrind's memcheck, then builds the fuzz
-# targets with clang and runs each briefly on its seed corpus.
+# builds the fuzz targets with clang and runs each briefly on its seed corpus (SKIP_FUZZ=1 skips
+# them), then runs the image decoders under valgrind's memcheck over their fuzz corpora and what
+# the image targets' runs kept.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -82,12 +83,25 @@ stage "tests"
 LP_NUM_THREADS=2 run_suite
 stage "tests, renderer on two threads"
 
+# The fuzz targets run before the image memory check, which reads again what the image targets'
+# runs kept (build-fuzz/kept/<target>/): memcheck sees bytes nobody wrote wherever they sit, where
+# the targets' two painted decodes see those that paint can reach. A fuzz failure is reported
+# after the memory check has run too.
+memcheck_folders=()
+fuzz_status=0
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  bash tools/run-fuzzers.sh "${FUZZ_SECONDS:-15}" || fuzz_status=$?
+  stage "fuzz targets, built and run"
+  for kept in build-fuzz/kept/*/; do
+    if [ -d "$kept" ]; then memcheck_folders+=("${kept%/}"); fi
+  done
+fi
+
 # No byte of a decoded image may be one its decoder never wrote: memcheck sees such bytes, the
 # sanitizers do not.
-bash tools/run-image-memcheck.sh
+bash tools/run-image-memcheck.sh "${memcheck_folders[@]}"
 stage "image memory check"
-
-if [ "${SKIP_FUZZ:-0}" != 1 ]; then
-  bash tools/run-fuzzers.sh "${FUZZ_SECONDS:-15}"
-  stage "fuzz targets, built and run"
+if [ "$fuzz_status" != 0 ]; then
+  echo "run-tests: the fuzz targets FAILED (see above)"
+  exit "$fuzz_status"
 fi

@@ -1,5 +1,7 @@
 // The engine's one compiled copy of stb_image (kept static so other libraries may link their own),
 // its JPEG decoding through the JPEG library, and the memory an image keeps from decode to decode.
+// Every allocation whose bytes can reach an image goes through codecs/decoder_memory.h, so that
+// checks can paint it.
 #include "engine/render/decoded_image.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <string>
 #include <limits>
+
+#include "codecs/decoder_memory.h"
 
 // The formats textures come in. The decoder's PNM and PIC readers are left out: in this decoder
 // version the first overruns its buffer on 16-bit files and the second reads through a null
@@ -23,6 +27,9 @@
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
+#define STBI_MALLOC(bytes) decoder_memory::Allocate(bytes)
+#define STBI_REALLOC_SIZED(p, old_bytes, new_bytes) decoder_memory::Reallocate(p, old_bytes, new_bytes)
+#define STBI_FREE(p) decoder_memory::Free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
@@ -44,7 +51,7 @@ unsigned char* ReusedBlock::Reserve(size_t bytes) {
   data_.reset();
   size_ = 0;
   // Bytes are written before they are read, so nothing is cleared (calloc would touch every page).
-  data_.reset(static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes)));
+  data_.reset(static_cast<unsigned char*>(decoder_memory::Allocate(bytes == 0 ? 1 : bytes)));
   if (data_) size_ = bytes;
   return data_.get();
 }
@@ -99,7 +106,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, int channels, long long 
   unsigned char* volatile row = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
-    std::free(row);
+    decoder_memory::Free(row);
     return false;
   }
   jpeg_create_decompress(&info);
@@ -120,7 +127,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, int channels, long long 
   jpeg_start_decompress(&info);
   const size_t row_bytes = size_t(w) * size_t(channels);
   unsigned char* const image = pixels.Reserve(row_bytes * size_t(h));
-  if (channels == 2) row = static_cast<unsigned char*>(std::malloc(size_t(w)));
+  if (channels == 2) row = static_cast<unsigned char*>(decoder_memory::Allocate(size_t(w)));
   if (!image || (channels == 2 && !row)) std::longjmp(error.jump, 1);
   while (info.output_scanline < info.output_height) {
     unsigned char* out = image + size_t(info.output_scanline) * row_bytes;
@@ -134,7 +141,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, int channels, long long 
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  std::free(row);
+  decoder_memory::Free(row);
   *width = int(w);
   *height = int(h);
   return true;

@@ -1,11 +1,14 @@
 // PNG images over libpng, read from memory. Palettes, grey and 16-bit channels are expanded to
-// 8-bit RGB, or RGBA when the image carries alpha or a transparency chunk.
+// 8-bit RGB, or RGBA when the image carries alpha or a transparency chunk. libpng allocates (its
+// rows, its palette, the inflater's window) through codecs/decoder_memory.h, so that checks can
+// paint its memory.
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
+#include "codecs/decoder_memory.h"
 #include "framework/platform/image_codecs.h"
 
 namespace {
@@ -24,6 +27,8 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
 
 void Quiet(png_structp, png_const_charp) {}
 [[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+png_voidp Allocate(png_structp, png_alloc_size_t bytes) { return decoder_memory::Allocate(bytes); }
+void Free(png_structp, png_voidp p) { decoder_memory::Free(p); }
 
 // Everything that libpng may jump over lives outside the function with the setjmp.
 struct Decode {
@@ -62,7 +67,7 @@ bool Run(Decode& d, Reader& reader) {
 TPixmapPtr LoadPngPixmap(std::span<const uint8_t> bytes) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return nullptr;
   Decode d;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+  d.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet, nullptr, Allocate, Free);
   if (!d.png) return nullptr;
   d.info = png_create_info_struct(d.png);
   if (!d.info) return nullptr;

@@ -1,13 +1,19 @@
 // BMP and TGA images through stb_image (only those two formats are compiled in), after the
 // completeness check the engine's decoder makes too; BMP files with run-length compression, which
 // stb_image refuses, and palette BMP files whose palette it reads short through our own readers;
-// and stb's resizer for bilinear resampling.
+// and stb's resizer for bilinear resampling. The image library allocates through
+// codecs/decoder_memory.h, as the engine's copy does, so that checks can paint its memory.
+#include "codecs/decoder_memory.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
+#define STBI_MALLOC(bytes) decoder_memory::Allocate(bytes)
+#define STBI_REALLOC_SIZED(p, old_bytes, new_bytes) decoder_memory::Reallocate(p, old_bytes, new_bytes)
+#define STBI_FREE(p) decoder_memory::Free(p)
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #if defined(__GNUC__)

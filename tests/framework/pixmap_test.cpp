@@ -1,4 +1,5 @@
-// Pixmaps: each loader on files built here, hostile files, conversion, resizing and pixels.
+// Pixmaps: each loader on files built here, hostile files, loads that agree over memory painted
+// with two different bytes, conversion, resizing and pixels.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -20,6 +21,7 @@
 
 #include "framework/pixmap.h"
 #include "support/damaged_images.h"
+#include "support/painted_decodes.h"
 #include "support/process_folder.h"
 #include "support/run_length_bmp.h"
 
@@ -253,6 +255,29 @@ TEST_F(PixmapTest, JpegCutShortStillDecodesWhatIsThere) {
     if (p) {
       ASSERT_EQ(p->pixels.size(), static_cast<size_t>(p->pitch) * p->height);
     }
+  }
+}
+
+// Every file these tests make, whole, cut or damaged, loads to the same pixmap (or to none) over
+// memory painted with two different bytes, through every loader.
+TEST_F(PixmapTest, LoadsOverDifferentlyPaintedMemoryAgree) {
+  std::vector<damaged_images::Damaged> files;
+  const struct { const char* format; int comp; } encoded[] = {
+      {"png", 4}, {"png", 3}, {"png", 1}, {"bmp", 3}, {"tga", 4}, {"tga", 3}, {"tga-rle", 4}, {"jpg", 3},
+  };
+  for (const auto& e : encoded) {
+    const Bytes whole = Encode(e.format, e.comp);
+    const std::string what = std::string(e.format) + " with " + std::to_string(e.comp) + " channels";
+    files.push_back({what, whole});
+    files.push_back({what + ", cut in half", Bytes(whole.begin(), whole.begin() + long(whole.size() / 2))});
+  }
+  files.push_back({"grey jpg", GreyJpeg()});
+  for (bool four_bit : {false, true})
+    files.push_back({four_bit ? "4-bit run-length bmp" : "8-bit run-length bmp", run_length_bmp::Picture(four_bit)});
+  for (damaged_images::Damaged& c : damaged_images::EveryFile()) files.push_back(std::move(c));
+  for (const damaged_images::Damaged& c : files) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(painted::PixmapDifference({c.bytes.data(), c.bytes.size()}), "");
   }
 }
 

@@ -1,20 +1,24 @@
-// The image decoder: the channel counts textures and height maps ask for, and refusals of damaged
-// or oversized files before they reach the decoding library.
+// The image decoder: the channel counts textures and height maps ask for, refusals of damaged or
+// oversized files before they reach the decoding library, and decodes that agree over memory
+// painted with two different bytes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_memory.h"
 #include "engine/render/decoded_image.h"
 #include "plain_decode.h"
 #include "support/damaged_images.h"
+#include "support/painted_decodes.h"
 #include "support/process_folder.h"
 #include "support/run_length_bmp.h"
 
@@ -664,6 +668,106 @@ TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
         EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
       }
     }
+}
+
+}  // namespace
+
+// ---- Decodes over painted memory ----
+
+namespace {
+
+// With painting on, every byte the decoders' allocator hands out holds the paint: a new block, the
+// tail a block grows by (its head kept), and the memory an image keeps from decode to decode when
+// it must grow.
+TEST(DecodedImage, PaintedDecoderMemoryHoldsThePaint) {
+  const auto holds = [](const unsigned char* p, size_t from, size_t to, unsigned char byte) {
+    for (size_t i = from; i < to; ++i)
+      if (p[i] != byte) return false;
+    return true;
+  };
+  decoder_memory::SetPaint(0x5A);
+  auto* block = static_cast<unsigned char*>(decoder_memory::Allocate(64));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(holds(block, 0, 64, 0x5A));
+  std::memset(block, 7, 64);
+  block = static_cast<unsigned char*>(decoder_memory::Reallocate(block, 64, 1 << 16));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(holds(block, 0, 64, 7));
+  EXPECT_TRUE(holds(block, 64, 1 << 16, 0x5A));
+  decoder_memory::SetPaint(0xA5);
+  ReusedBlock kept;
+  unsigned char* pixels = kept.Reserve(300);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_TRUE(holds(pixels, 0, 300, 0xA5));
+  std::memset(pixels, 9, 300);
+  EXPECT_EQ(kept.Reserve(200), pixels);  // room enough: the old bytes stay
+  EXPECT_TRUE(holds(kept.Reserve(5000), 0, 5000, 0xA5));
+  decoder_memory::SetPaint(decoder_memory::kNoPaint);
+  EXPECT_EQ(decoder_memory::Paint(), decoder_memory::kNoPaint);
+  decoder_memory::Free(block);
+}
+
+// Two decodes over the two paints that leave a byte unwritten differ at that byte, and the line
+// says where and what each held; so do a refusal against an image, and two sizes.
+TEST(DecodedImage, TwoPaintsShowTheFirstByteNobodyWrote) {
+  unsigned char* written[2] = {};
+  for (int i : {0, 1})
+    painted::Painted(painted::kPaints[i], [&] {
+      written[i] = static_cast<unsigned char*>(decoder_memory::Allocate(8));
+      if (written[i]) std::memset(written[i], 40, 5);
+    });
+  ASSERT_NE(written[0], nullptr);
+  ASSERT_NE(written[1], nullptr);
+  const auto image = [](const unsigned char* pixels, int width) {
+    return painted::Image{false, width, 1, 4, 0, pixels, size_t(width) * 4};
+  };
+  EXPECT_EQ(painted::Difference("decoder", image(written[0], 2), image(written[1], 2)),
+            "decoder, 4 channels: byte 5 of 8 is 0x5A over paint 0x5A, 0xA5 over paint 0xA5");
+  EXPECT_EQ(painted::Difference("decoder", image(written[0], 1), image(written[1], 1)), "");
+  EXPECT_EQ(painted::Difference("decoder", painted::Image{}, image(written[1], 2)),
+            "decoder: refused over paint 0x5A, 2x1, 4 channels, format 0, 8 bytes over paint 0xA5");
+  EXPECT_EQ(painted::Difference("decoder", image(written[0], 2), image(written[1], 1)),
+            "decoder: 2x1, 4 channels, format 0, 8 bytes over paint 0x5A, 1x1, 4 channels, format 0, 4 bytes over "
+            "paint 0xA5");
+  EXPECT_EQ(painted::Difference("decoder", painted::Image{}, painted::Image{}), "");
+  for (unsigned char* p : written) decoder_memory::Free(p);
+}
+
+// Every file these tests make, whole, cut or damaged, decodes to the same image over memory
+// painted with two different bytes: at 4 and 1 channels, fresh and into a kept image.
+TEST(DecodedImage, DecodesOverDifferentlyPaintedMemoryAgree) {
+  const std::vector<std::byte> png = EncodePng(3, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                         13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24});
+  const std::vector<std::byte> grey_png = EncodePng(5, 3, 1, std::vector<unsigned char>(15, 99));
+  const auto data = [](const std::vector<std::byte>& bytes) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    return Data(begin, begin + bytes.size());
+  };
+  const Data jpeg = WriteJpeg(21, 13);
+  std::vector<damaged_images::Damaged> files = {
+      {"RGBA PNG", data(png)},
+      {"grey PNG", data(grey_png)},
+      {"PNG cut in half", Cut(data(png), png.size() / 2)},
+      {"BMP", Bmp(5, 3)},
+      {"BMP missing its last row", Cut(Bmp(5, 3), Bmp(5, 3).size() - 16)},
+      {"raw TGA", Tga(5, 3, false)},
+      {"run-length TGA", Tga(5, 3, true)},
+      {"raw PSD", Psd(5, 3, false)},
+      {"run-length PSD", Psd(5, 3, true)},
+      {"GIF", Gif(4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2})},
+      {"GIF whose codes stop a pixel early", Gif(4, 3, std::vector<int>(11, 1), 4, 3)},
+      {"HDR", WriteHdr(16, 3)},
+      {"JPEG", jpeg},
+      {"grey JPEG", WriteGreyJpeg(21, 13)},
+      {"JPEG missing its last 40 bytes", Cut(jpeg, jpeg.size() - 40)},
+      {"8-bit run-length BMP", run_length_bmp::Picture(false)},
+      {"4-bit run-length BMP", run_length_bmp::Picture(true)},
+  };
+  for (damaged_images::Damaged& c : damaged_images::EveryFile()) files.push_back(std::move(c));
+  for (const damaged_images::Damaged& c : files) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(painted::EngineDifference(Span(c.bytes)), "");
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, or whose
 // BMP data offset lies inside the headers, which both decoders must refuse; and whole palette BMP
 // files whose palette the image library reads short, which load with every pixel's colour from
-// the file's palette, black past it.
+// the file's palette, black past it. EveryFile gathers them all for the checks that only ask
+// whether a decode used bytes nobody wrote.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/bmp_format.h"
@@ -168,6 +170,14 @@ inline std::vector<ShortPalette> LastRowsUnpadded() {
                1),
       unpadded(ShortPaletteBmp("1-bit BMP 9 wide", 1, two, {0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0}), 2),
   };
+}
+
+// Every file above, each named after its case.
+inline std::vector<Damaged> EveryFile() {
+  std::vector<Damaged> files = Refused();
+  for (std::vector<ShortPalette> group : {ShortPalettes(), LastRowsUnpadded()})
+    for (ShortPalette& c : group) files.push_back({std::move(c.what), std::move(c.bytes)});
+  return files;
 }
 
 }  // namespace damaged_images

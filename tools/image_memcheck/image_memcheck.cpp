@@ -24,7 +24,6 @@
 #include <iterator>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/render/decoded_image.h"
@@ -99,17 +98,6 @@ Bytes ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The damaged-file table of the decoders' tests, each file named after its case.
-std::vector<std::pair<std::string, Bytes>> TableFiles() {
-  std::vector<std::pair<std::string, Bytes>> files;
-  for (const damaged_images::Damaged& c : damaged_images::Refused()) files.emplace_back("table: " + c.what, c.bytes);
-  for (const damaged_images::ShortPalette& c : damaged_images::ShortPalettes())
-    files.emplace_back("table: " + c.what, c.bytes);
-  for (const damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded())
-    files.emplace_back("table: " + c.what, c.bytes);
-  return files;
-}
-
 // The files a path names: itself, or every regular file directly inside it, sorted.
 std::vector<fs::path> FilesOf(const fs::path& path) {
   if (!fs::is_directory(path)) return {path};
@@ -141,9 +129,9 @@ int main(int argc, char** argv) {
   }
   int files = 0, undefined_files = 0;
   if (options.table)
-    for (const auto& [name, bytes] : TableFiles()) {
+    for (const damaged_images::Damaged& c : damaged_images::EveryFile()) {
       ++files;
-      undefined_files += CheckFile(options, name, bytes) > 0;
+      undefined_files += CheckFile(options, "table: " + c.what, c.bytes) > 0;
     }
   for (const fs::path& path : paths)
     for (const fs::path& file : FilesOf(path)) {
