@@ -36,6 +36,9 @@ inline constexpr uint32_t kRgb = 0;
 inline constexpr uint32_t kRle8 = 1;
 inline constexpr uint32_t kRle4 = 2;
 inline constexpr uint32_t kBitfields = 3;  // 16 or 32 bits per pixel, with three colour masks
+// Every code the format defines: the four above; a JPEG or PNG stream (4, 5) and bitfields with an
+// alpha mask (6), which no decoder here reads; and the CMYK forms (11 to 13).
+inline bool DefinedCompression(uint32_t code) { return code <= 6 || (code >= 11 && code <= 13); }
 
 // A palette entry: blue, green, red and a byte that is not used; in a file with the core header
 // only the first three. The palette runs from the end of the pixel header to the pixel data.

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 // False when data is a BMP, TGA, PSD or GIF file whose headers or pixel data end before what they
-// declare, a BMP whose pixel data offset lies inside its headers, or a PNG file with a chunk that
-// runs past its end. Files of other formats, and files the image library refuses by itself, pass.
+// declare, a BMP whose pixel data offset lies inside its headers or whose compression code the
+// format does not define, or a PNG file with a chunk that runs past its end. Files of other
+// formats, and files the image library refuses by itself, pass.
 bool ImageDataComplete(const unsigned char* data, size_t size);

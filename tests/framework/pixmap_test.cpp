@@ -159,8 +159,9 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
 }
 
 // TGA and BMP files that end inside their header or pixels, and BMP files whose data offset lies
-// inside the headers, give no pixmap, as the engine's decoder refuses them too.
-TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWhosePixelsStartInsideTheHeadersGiveNoPixmap) {
+// inside the headers or whose compression code the format does not define, give no pixmap, as the
+// engine's decoder refuses them too.
+TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWithDamagedHeadersGiveNoPixmap) {
   std::vector<damaged_images::Damaged> cases = damaged_images::Refused();
   for (const char* format : {"tga", "tga-rle", "bmp"}) {
     const Bytes whole = Encode(format, 3);

@@ -619,10 +619,11 @@ namespace {
 
 std::span<const std::byte> Span(const Data& d) { return std::as_bytes(std::span(d)); }
 
-// TGA files cut inside their header, and BMP files cut inside theirs or whose data offset lies
-// inside the headers, are refused at 4 and at 1 channel, fresh and decoded into an image that held
-// a whole picture before, which is left empty instead of showing that picture's memory.
-TEST(DecodedImage, FilesCutInsideTheirHeadersOrWhosePixelsStartInsideThemAreRefused) {
+// TGA files cut inside their header, and BMP files cut inside theirs, whose data offset lies inside
+// the headers or whose compression code the format does not define, are refused at 4 and at 1
+// channel, fresh and decoded into an image that held a whole picture before, which is left empty
+// instead of showing that picture's memory.
+TEST(DecodedImage, FilesWithDamagedHeadersAreRefused) {
   const Data whole = Tga(4, 3, false);
   for (const damaged_images::Damaged& c : damaged_images::Refused())
     for (int channels : {4, 1}) {

@@ -1,13 +1,15 @@
 // Small image files with one fault each, made in code for the image decoders' tests and for the
-// image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, or whose
-// BMP data offset lies inside the headers, which both decoders must refuse; and whole palette BMP
-// files whose palette the image library reads short, which load with every pixel's colour from
-// the file's palette, black past it.
+// image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, BMP files
+// whose data offset lies inside the headers or whose compression code the format does not define,
+// which both decoders must refuse; and whole palette BMP files whose palette the image library
+// reads short, which load with every pixel's colour from the file's palette, black past it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/bmp_format.h"
@@ -33,30 +35,40 @@ inline Data TgaHeader(int type, int bits, int w, int h) {
   return d;
 }
 
-// An uncompressed BMP of 1, 4 or 8 bits per pixel with a 40-byte header (or the 12-byte core
-// header, whose palette entries are 3 bytes), the palette's entries and the pixels' palette
-// indices (rows top first in indices, stored bottom first).
-inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, const std::vector<int>& indices,
-                       bool core = false) {
-  const size_t row = size_t(bmp::RowBytes(uint64_t(w), uint32_t(bits)));
-  const size_t header = core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize;
-  const size_t entry = core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
-  const uint32_t pixels_at = uint32_t(bmp::kFileHeaderSize + header + palette.size() * entry);
+// The file header and a pixel header of header_size bytes (12, or 40 and more with every field past
+// the first 40 bytes zero) of a BMP whose pixels start at pixels_at and take image_bytes.
+inline Data BmpHeaders(uint32_t header_size, int bits, int w, int h, uint32_t compression, uint32_t colours,
+                       uint32_t pixels_at, uint32_t image_bytes) {
+  const bool core = header_size == bmp::kCoreHeaderSize;
   Data d = {'B', 'M'};
-  Put(d, pixels_at + uint32_t(row * size_t(h)), 4);
+  Put(d, pixels_at + image_bytes, 4);
   Put(d, 0, 4);
   Put(d, pixels_at, 4);
-  Put(d, uint32_t(header), 4);
+  Put(d, header_size, 4);
   Put(d, uint32_t(w), core ? 2 : 4);
   Put(d, uint32_t(h), core ? 2 : 4);
   Put(d, 1, 2);  // planes
   Put(d, uint32_t(bits), 2);
-  if (!core) {
-    Put(d, bmp::kRgb, 4);
-    Put(d, uint32_t(row * size_t(h)), 4);
-    Put(d, 0, 4), Put(d, 0, 4);  // resolution
-    Put(d, uint32_t(palette.size()), 4), Put(d, 0, 4);  // colours used, colours important
-  }
+  if (core) return d;
+  Put(d, compression, 4);
+  Put(d, image_bytes, 4);
+  Put(d, 0, 4), Put(d, 0, 4);  // resolution
+  Put(d, colours, 4), Put(d, 0, 4);  // colours used, colours important
+  d.resize(bmp::kFileHeaderSize + header_size, 0);
+  return d;
+}
+
+// An uncompressed BMP of 1, 4 or 8 bits per pixel with a pixel header of header_size bytes (the
+// 12-byte core header's palette entries are 3 bytes), the palette's entries and the pixels'
+// palette indices (rows top first in indices, stored bottom first).
+inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, const std::vector<int>& indices,
+                       uint32_t header_size = bmp::kInfoHeaderSize) {
+  const size_t row = size_t(bmp::RowBytes(uint64_t(w), uint32_t(bits)));
+  const bool core = header_size == bmp::kCoreHeaderSize;
+  const size_t entry = core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
+  const uint32_t pixels_at = uint32_t(bmp::kFileHeaderSize + header_size + palette.size() * entry);
+  Data d = BmpHeaders(header_size, bits, w, h, bmp::kRgb, uint32_t(palette.size()), pixels_at,
+                      uint32_t(row * size_t(h)));
   for (const Rgb& c : palette) {
     d.insert(d.end(), {c[2], c[1], c[0]});
     if (!core) d.push_back(0);
@@ -74,11 +86,14 @@ inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, 
   return d;
 }
 
-// The file with its data offset (the file header's pixel data field) set to offset.
-inline Data WithPixelDataAt(Data d, uint32_t offset) {
-  for (int i = 0; i < 4; ++i) d[bmp::kOffsetPixelData + size_t(i)] = static_cast<unsigned char>(offset >> (8 * i));
+// The file with the 32-bit field at offset set to value.
+inline Data WithField(Data d, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) d[offset + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
   return d;
 }
+
+// The file with its data offset (the file header's pixel data field) set to offset.
+inline Data WithPixelDataAt(Data d, uint32_t offset) { return WithField(std::move(d), bmp::kOffsetPixelData, offset); }
 
 inline Data Cut(const Data& d, size_t keep) { return Data(d.begin(), d.begin() + long(keep)); }
 
@@ -102,12 +117,14 @@ struct Damaged {
 };
 
 // Files that end inside their headers, or whose pixels would come from a palette the decoder
-// never read: no decoder may give an image for them.
+// never read: no decoder may give an image for them. The image library reads a BMP's compression
+// code as a signed value, so the codes from 2^31 up would pass for uncompressed, here with a
+// palette of two entries under indices up to 3.
 inline std::vector<Damaged> Refused() {
   const std::vector<Rgb> two(kRamp.begin(), kRamp.begin() + 2), sixteen(kRamp.begin(), kRamp.begin() + 16);
   const Data one_bit = PaletteBmp(1, 9, 2, two, Counting(9, 2, 2));
   const uint32_t inside_headers = uint32_t(bmp::kFileHeaderSize + 16);
-  return {
+  std::vector<Damaged> cases = {
       {"24-bit TGA header cut to 17 bytes", Cut(TgaHeader(2, 24, 4, 3), 17)},
       {"32-bit TGA header cut to 17 bytes", Cut(TgaHeader(2, 32, 4, 3), 17)},
       {"8-bit grey TGA header cut to 17 bytes", Cut(TgaHeader(3, 8, 4, 3), 17)},
@@ -118,6 +135,16 @@ inline std::vector<Damaged> Refused() {
       {"8-bit BMP whose data offset lies inside its headers",
        WithPixelDataAt(PaletteBmp(8, 4, 4, kRamp, Counting(4, 4, 256)), inside_headers)},
   };
+  for (const uint32_t header : {40u, 56u, 124u})
+    for (const int bits : {8, 4})
+      for (const uint32_t code : {0x80000000u, 0xFFFFFFFFu}) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%d-bit BMP with a %u-byte header and compression code 0x%08X", bits, header,
+                      code);
+        cases.push_back({what, WithField(PaletteBmp(bits, 4, 3, two, Counting(4, 3, 4), header),
+                                         bmp::kOffsetCompression, code)});
+      }
+  return cases;
 }
 
 // A whole palette BMP that the image library reads with a short palette: indices past the
@@ -136,7 +163,8 @@ inline ShortPalette ShortPaletteBmp(const std::string& what, int bits, const std
   const int w = int(indices.size()) / 2;
   std::vector<Rgb> colours;
   for (int index : indices) colours.push_back(size_t(index) < palette.size() ? palette[size_t(index)] : Rgb{0, 0, 0});
-  return {what, PaletteBmp(bits, w, 2, palette, indices, core), w, 2, colours};
+  return {what, PaletteBmp(bits, w, 2, palette, indices, core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize), w, 2,
+          colours};
 }
 
 inline std::vector<ShortPalette> ShortPalettes() {
