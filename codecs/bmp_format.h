@@ -63,6 +63,10 @@ struct PixelHeader {
   uint32_t colours_used = 0;
 };
 
+// The rows a header's height declares, stored either way; 0 for a height of -2^31, whose rows no
+// int can count.
+inline int64_t Rows(int64_t height) { return height == INT32_MIN ? 0 : height < 0 ? -height : height; }
+
 // Bytes of one stored row of pixels: padded to a multiple of 4.
 inline uint64_t RowBytes(uint64_t width, uint32_t bit_count) { return (width * bit_count + 31) / 32 * 4; }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "codecs/bmp_format.h"
 
@@ -235,6 +236,11 @@ bool LooksLikeTga(const Bytes& b) {
 }
 
 }  // namespace
+
+int ImageHeight(const unsigned char* data, size_t size, int queried_height) {
+  if (queried_height >= 0 || !Bytes(data, size).StartsWith("BM")) return queried_height;
+  return queried_height == std::numeric_limits<int>::min() ? 0 : -queried_height;
+}
 
 bool ImageDataComplete(const unsigned char* data, size_t size) {
   const Bytes b(data, size);

@@ -107,6 +107,10 @@ std::vector<std::pair<std::string, Bytes>> TableFiles() {
     files.emplace_back("table: " + c.what, c.bytes);
   for (const damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded())
     files.emplace_back("table: " + c.what, c.bytes);
+  for (const damaged_images::TopDownTwin& c : damaged_images::TopDownTwins()) {
+    files.emplace_back("table: " + c.what + ", stored top row first", c.top_down);
+    files.emplace_back("table: " + c.what + ", stored bottom row first", c.bottom_up);
+  }
   return files;
 }
 
