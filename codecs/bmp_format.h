@@ -36,6 +36,9 @@ inline constexpr uint32_t kRgb = 0;
 inline constexpr uint32_t kRle8 = 1;
 inline constexpr uint32_t kRle4 = 2;
 inline constexpr uint32_t kBitfields = 3;  // 16 or 32 bits per pixel, with three colour masks
+// Every code the format defines: the four above; a JPEG or PNG stream (4, 5) and bitfields with an
+// alpha mask (6), which no decoder here reads; and the CMYK forms (11 to 13).
+inline bool DefinedCompression(uint32_t code) { return code <= 6 || (code >= 11 && code <= 13); }
 
 // A palette entry: blue, green, red and a byte that is not used; in a file with the core header
 // only the first three. The palette runs from the end of the pixel header to the pixel data.
@@ -59,6 +62,10 @@ struct PixelHeader {
   uint32_t compression = kRgb;
   uint32_t colours_used = 0;
 };
+
+// The rows a header's height declares, stored either way; 0 for a height of -2^31, whose rows no
+// int can count.
+inline int64_t Rows(int64_t height) { return height == INT32_MIN ? 0 : height < 0 ? -height : height; }
 
 // Bytes of one stored row of pixels: padded to a multiple of 4.
 inline uint64_t RowBytes(uint64_t width, uint32_t bit_count) { return (width * bit_count + 31) / 32 * 4; }

@@ -6,7 +6,8 @@
 namespace bmp {
 
 bool WithinLimits(const PixelHeader& h, long long max_pixels, int max_side) {
-  return h.width > 0 && h.height > 0 && h.width <= max_side && h.height <= max_side && h.width * h.height <= max_pixels;
+  const int64_t rows = Rows(h.height);
+  return h.width > 0 && rows > 0 && h.width <= max_side && rows <= max_side && h.width * rows <= max_pixels;
 }
 
 Palette ReadPalette(const unsigned char* data, size_t size, size_t at, size_t entries, size_t entry_size) {

@@ -14,8 +14,9 @@
 
 namespace bmp {
 
-// True for a header of at least one pixel a side, rows stored bottom first, at most max_side
-// pixels a side and max_pixels in all: what the palette readers decode.
+// True for a header of at least one pixel a side, at most max_side pixels a side and max_pixels in
+// all, its rows stored either way (the height's magnitude is the side): the sizes the palette
+// readers decode.
 bool WithinLimits(const PixelHeader& h, long long max_pixels, int max_side);
 
 struct Rgb {

@@ -63,7 +63,8 @@ unsigned char* DecodeRunLengthBmp(const unsigned char* data, size_t size, int ch
                                   int max_side, int* width, int* height) {
   bmp::PixelHeader h;
   if (channels < 1 || channels > 4 || !bmp::ReadPixelHeader(data, size, h) || !RunLength(h)) return nullptr;
-  if (!bmp::WithinLimits(h, max_pixels, max_side)) return nullptr;
+  // The format stores run-length rows bottom first only: a negative height is damage.
+  if (h.height < 0 || !bmp::WithinLimits(h, max_pixels, max_side)) return nullptr;
   const bool four_bit = h.bit_count == 4;
   const size_t entries = h.colours_used == 0 ? size_t(1) << h.bit_count : std::min<size_t>(h.colours_used, 256);
   const size_t palette_at = bmp::kFileHeaderSize + h.header_size;

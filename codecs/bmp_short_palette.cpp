@@ -1,5 +1,5 @@
-// Uncompressed palette BMP decoding: the rows' indices (bottom row first, as stored), painted with
-// the palette's colours (codecs/bmp_palette.h).
+// Uncompressed palette BMP decoding: the rows' indices (put bottom row first, whichever way the file
+// stores them), painted with the palette's colours (codecs/bmp_palette.h).
 #include "codecs/bmp_short_palette.h"
 
 #include <algorithm>
@@ -52,18 +52,21 @@ unsigned char* DecodeShortPaletteBmp(const unsigned char* data, size_t size, int
   if (h.pixel_data < palette_at || h.pixel_data > size) return nullptr;
   const size_t entries = std::min<size_t>((h.pixel_data - palette_at) / entry_size, 256);
   const uint64_t row_bytes = bmp::RowBytes(uint64_t(h.width), h.bit_count);
-  if (entries == 0 || size - h.pixel_data < bmp::PixelBytes(uint64_t(h.width), uint64_t(h.height), h.bit_count))
+  const int64_t rows = bmp::Rows(h.height);
+  if (entries == 0 || size - h.pixel_data < bmp::PixelBytes(uint64_t(h.width), uint64_t(rows), h.bit_count))
     return nullptr;
 
   const bmp::Palette palette = bmp::ReadPalette(data, size, palette_at, entries, entry_size);
-  std::vector<uint8_t> indices(size_t(h.width * h.height));
-  for (int64_t y = 0; y < h.height; ++y) {
+  std::vector<uint8_t> indices(size_t(h.width * rows));
+  for (int64_t y = 0; y < rows; ++y) {
     const unsigned char* row = data + h.pixel_data + size_t(y) * row_bytes;
-    for (int64_t x = 0; x < h.width; ++x) indices[size_t(y * h.width + x)] = IndexAt(row, x, h.bit_count);
+    // The indices go bottom row first, the order a positive height stores them in.
+    const int64_t bottom_up = h.height < 0 ? rows - 1 - y : y;
+    for (int64_t x = 0; x < h.width; ++x) indices[size_t(bottom_up * h.width + x)] = IndexAt(row, x, h.bit_count);
   }
-  unsigned char* out = bmp::PaintIndices(palette, indices, h.width, h.height, channels);
+  unsigned char* out = bmp::PaintIndices(palette, indices, h.width, rows, channels);
   if (!out) return nullptr;
   *width = int(h.width);
-  *height = int(h.height);
+  *height = int(rows);
   return out;
 }

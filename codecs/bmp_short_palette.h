@@ -17,9 +17,9 @@ bool HasShortPalette(const unsigned char* data, size_t size);
 // Decodes an uncompressed 1-, 4- or 8-bit BMP into channels (1 to 4) 8-bit channels per pixel, rows
 // top first, in memory from malloc (the caller frees it); 1 channel is the colour's luminance, a
 // fourth is 255, as the image library gives them. The palette is every entry between the headers
-// and the pixel data (at most 256); indices past it are black. Nothing (nullptr) for a file that is
-// no such BMP, is larger than max_pixels or max_side, has rows stored top first (which the
-// decoders refuse for every BMP), has no palette entry, or ends before its last
+// and the pixel data (at most 256); indices past it are black. Rows may be stored either way (a
+// negative height: top first). Nothing (nullptr) for a file that is no such BMP, is larger than
+// max_pixels or max_side, has a height of -2^31, has no palette entry, or ends before its last
 // pixel (the last row's padding may be missing).
 unsigned char* DecodeShortPaletteBmp(const unsigned char* data, size_t size, int channels, long long max_pixels,
                                      int max_side, int* width, int* height);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "codecs/bmp_format.h"
 
@@ -49,6 +50,9 @@ bool BmpComplete(const unsigned char* data, size_t size) {
   if (!bmp::KnownHeaderSize(bmp::ReadLe(data + bmp::kOffsetHeaderSize, 4))) return true;  // the decoder refuses it
   bmp::PixelHeader h;
   if (!bmp::ReadPixelHeader(data, size, h)) return false;
+  // The decoder reads the code as a signed value: it refuses 4 and up, but takes those from 2^31 up
+  // for uncompressed rows and reads a palette file's colours past its entries from its stack.
+  if (!bmp::DefinedCompression(h.compression)) return false;
   // The headers as the decoder reads them: three colour masks follow a 40- or 56-byte header
   // whose pixels are bitfields.
   const bool masks = (h.header_size == 40 || h.header_size == 56) && h.compression == bmp::kBitfields &&
@@ -232,6 +236,11 @@ bool LooksLikeTga(const Bytes& b) {
 }
 
 }  // namespace
+
+int ImageHeight(const unsigned char* data, size_t size, int queried_height) {
+  if (queried_height >= 0 || !Bytes(data, size).StartsWith("BM")) return queried_height;
+  return queried_height == std::numeric_limits<int>::min() ? 0 : -queried_height;
+}
 
 bool ImageDataComplete(const unsigned char* data, size_t size) {
   const Bytes b(data, size);

@@ -249,6 +249,7 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
     } else {
       // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
       if (!stbi_info_from_memory(data, length, &w, &h, &n)) return;
+      h = ImageHeight(data, bytes.size(), h);  // a BMP stored top row first gives its height negative
       if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
       if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
       // A palette the decoder reads short would give the indices past it colours from its stack:

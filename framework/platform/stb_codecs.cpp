@@ -44,6 +44,7 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return nullptr;
+  h = ImageHeight(bytes.data(), bytes.size(), h);  // a BMP stored top row first gives its height negative
   if (!PixmapSizeAllowed(w, h)) return nullptr;
   // Neither format packs more than 128 pixels into a byte (run-length packets at best), so a
   // tiny file that claims a huge image is rejected before anything is allocated.

@@ -161,8 +161,9 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
 }
 
 // TGA and BMP files that end inside their header or pixels, and BMP files whose data offset lies
-// inside the headers, give no pixmap, as the engine's decoder refuses them too.
-TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWhosePixelsStartInsideTheHeadersGiveNoPixmap) {
+// inside the headers, whose compression code the format does not define or whose height is past
+// any decoder's, give no pixmap, as the engine's decoder refuses them too.
+TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWithDamagedHeadersGiveNoPixmap) {
   std::vector<damaged_images::Damaged> cases = damaged_images::Refused();
   for (const char* format : {"tga", "tga-rle", "bmp"}) {
     const Bytes whole = Encode(format, 3);
@@ -192,6 +193,23 @@ TEST_F(PixmapTest, PaletteIndicesPastThePaletteReadAsBlack) {
       const uint32_t want = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
       EXPECT_EQ(ReadPixel(p, i % c.width, i / c.width), want) << "pixel " << i;
     }
+  }
+}
+
+// A BMP stored top row first loads as the same picture stored bottom row first, through the image
+// library and through the short-palette reader alike.
+TEST_F(PixmapTest, TopDownBmpFilesLoadAsTheirBottomUpTwins) {
+  for (const damaged_images::TopDownTwin& c : damaged_images::TopDownTwins()) {
+    SCOPED_TRACE(c.what);
+    const TPixmapPtr twin = Load(c.bottom_up);
+    ASSERT_NE(twin, nullptr);
+    const TPixmapPtr p = Load(c.top_down);
+    EXPECT_NE(p, nullptr);
+    if (!p) continue;
+    EXPECT_EQ(p->width, twin->width);
+    EXPECT_EQ(p->height, twin->height);
+    EXPECT_EQ(p->format, twin->format);
+    EXPECT_EQ(p->pixels, twin->pixels);
   }
 }
 

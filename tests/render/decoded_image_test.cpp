@@ -623,10 +623,11 @@ namespace {
 
 std::span<const std::byte> Span(const Data& d) { return std::as_bytes(std::span(d)); }
 
-// TGA files cut inside their header, and BMP files cut inside theirs or whose data offset lies
-// inside the headers, are refused at 4 and at 1 channel, fresh and decoded into an image that held
-// a whole picture before, which is left empty instead of showing that picture's memory.
-TEST(DecodedImage, FilesCutInsideTheirHeadersOrWhosePixelsStartInsideThemAreRefused) {
+// TGA files cut inside their header, and BMP files cut inside theirs, whose data offset lies inside
+// the headers, whose compression code the format does not define or whose height is past any
+// decoder's, are refused at 4 and at 1 channel, fresh and decoded into an image that held a whole
+// picture before, which is left empty instead of showing that picture's memory.
+TEST(DecodedImage, FilesWithDamagedHeadersAreRefused) {
   const Data whole = Tga(4, 3, false);
   for (const damaged_images::Damaged& c : damaged_images::Refused())
     for (int channels : {4, 1}) {
@@ -666,6 +667,32 @@ TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
         ASSERT_EQ(image->width, c.width);
         ASSERT_EQ(image->height, c.height);
         EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
+      }
+    }
+}
+
+// A BMP stored top row first decodes as the same picture stored bottom row first, through the image
+// library and through the short-palette reader alike: at 4 and at 1 channel, fresh and decoded into
+// an image that held another picture before.
+TEST(DecodedImage, TopDownBmpFilesDecodeAsTheirBottomUpTwins) {
+  const Data whole = Tga(7, 2, false);
+  for (const damaged_images::TopDownTwin& c : damaged_images::TopDownTwins())
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      const DecodedImage twin = DecodedImage::Decode(Span(c.bottom_up), channels);
+      ASSERT_FALSE(twin.Empty());
+      const std::vector<unsigned char> want(twin.Pixels(), twin.Pixels() + twin.width * twin.height * channels);
+      const DecodedImage fresh = DecodedImage::Decode(Span(c.top_down), channels);
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      ASSERT_FALSE(kept.Empty());
+      DecodedImage::Decode(Span(c.top_down), channels, DecodedImage::kMaxPixels, kept);
+      const DecodedImage* images[] = {&fresh, &kept};
+      for (const DecodedImage* image : images) {
+        EXPECT_EQ(image->width, twin.width);
+        EXPECT_EQ(image->height, twin.height);
+        if (image->width == twin.width && image->height == twin.height) {
+          EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
+        }
       }
     }
 }

@@ -1,13 +1,16 @@
 // Small image files with one fault each, made in code for the image decoders' tests and for the
-// image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, or whose
-// BMP data offset lies inside the headers, which both decoders must refuse; and whole palette BMP
-// files whose palette the image library reads short, which load with every pixel's colour from
-// the file's palette, black past it. EveryFile gathers them all for the checks that only ask
-// whether a decode used bytes nobody wrote.
+// image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, BMP files
+// whose data offset lies inside the headers or whose compression code the format does not define,
+// which both decoders must refuse; whole palette BMP files whose palette the image library reads
+// short, which load with every pixel's colour from the file's palette, black past it; and BMP files
+// stored top row first beside the same pictures stored bottom row first, which load alike.
+// EveryFile gathers them all for the checks that only ask whether a decode used bytes nobody wrote.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,30 +38,40 @@ inline Data TgaHeader(int type, int bits, int w, int h) {
   return d;
 }
 
-// An uncompressed BMP of 1, 4 or 8 bits per pixel with a 40-byte header (or the 12-byte core
-// header, whose palette entries are 3 bytes), the palette's entries and the pixels' palette
-// indices (rows top first in indices, stored bottom first).
-inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, const std::vector<int>& indices,
-                       bool core = false) {
-  const size_t row = size_t(bmp::RowBytes(uint64_t(w), uint32_t(bits)));
-  const size_t header = core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize;
-  const size_t entry = core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
-  const uint32_t pixels_at = uint32_t(bmp::kFileHeaderSize + header + palette.size() * entry);
+// The file header and a pixel header of header_size bytes (12, or 40 and more with every field past
+// the first 40 bytes zero) of a BMP whose pixels start at pixels_at and take image_bytes.
+inline Data BmpHeaders(uint32_t header_size, int bits, int w, int h, uint32_t compression, uint32_t colours,
+                       uint32_t pixels_at, uint32_t image_bytes) {
+  const bool core = header_size == bmp::kCoreHeaderSize;
   Data d = {'B', 'M'};
-  Put(d, pixels_at + uint32_t(row * size_t(h)), 4);
+  Put(d, pixels_at + image_bytes, 4);
   Put(d, 0, 4);
   Put(d, pixels_at, 4);
-  Put(d, uint32_t(header), 4);
+  Put(d, header_size, 4);
   Put(d, uint32_t(w), core ? 2 : 4);
   Put(d, uint32_t(h), core ? 2 : 4);
   Put(d, 1, 2);  // planes
   Put(d, uint32_t(bits), 2);
-  if (!core) {
-    Put(d, bmp::kRgb, 4);
-    Put(d, uint32_t(row * size_t(h)), 4);
-    Put(d, 0, 4), Put(d, 0, 4);  // resolution
-    Put(d, uint32_t(palette.size()), 4), Put(d, 0, 4);  // colours used, colours important
-  }
+  if (core) return d;
+  Put(d, compression, 4);
+  Put(d, image_bytes, 4);
+  Put(d, 0, 4), Put(d, 0, 4);  // resolution
+  Put(d, colours, 4), Put(d, 0, 4);  // colours used, colours important
+  d.resize(bmp::kFileHeaderSize + header_size, 0);
+  return d;
+}
+
+// An uncompressed BMP of 1, 4 or 8 bits per pixel with a pixel header of header_size bytes (the
+// 12-byte core header's palette entries are 3 bytes), the palette's entries and the pixels'
+// palette indices (rows top first in indices, stored bottom first).
+inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, const std::vector<int>& indices,
+                       uint32_t header_size = bmp::kInfoHeaderSize) {
+  const size_t row = size_t(bmp::RowBytes(uint64_t(w), uint32_t(bits)));
+  const bool core = header_size == bmp::kCoreHeaderSize;
+  const size_t entry = core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
+  const uint32_t pixels_at = uint32_t(bmp::kFileHeaderSize + header_size + palette.size() * entry);
+  Data d = BmpHeaders(header_size, bits, w, h, bmp::kRgb, uint32_t(palette.size()), pixels_at,
+                      uint32_t(row * size_t(h)));
   for (const Rgb& c : palette) {
     d.insert(d.end(), {c[2], c[1], c[0]});
     if (!core) d.push_back(0);
@@ -76,10 +89,43 @@ inline Data PaletteBmp(int bits, int w, int h, const std::vector<Rgb>& palette, 
   return d;
 }
 
-// The file with its data offset (the file header's pixel data field) set to offset.
-inline Data WithPixelDataAt(Data d, uint32_t offset) {
-  for (int i = 0; i < 4; ++i) d[bmp::kOffsetPixelData + size_t(i)] = static_cast<unsigned char>(offset >> (8 * i));
+// A BMP of 16, 24 or 32 bits per pixel with a 40-byte header, uncompressed or, when masks (red,
+// green, blue) are given, with them after the header as bitfields; each pixel's value (rows top
+// first in values, stored bottom first) takes bits / 8 bytes, least significant first.
+inline Data TrueColourBmp(int bits, int w, int h, const std::vector<uint32_t>& masks,
+                          const std::vector<uint32_t>& values) {
+  const size_t row = size_t(bmp::RowBytes(uint64_t(w), uint32_t(bits)));
+  const uint32_t pixels_at = uint32_t(bmp::kFileHeaderSize + bmp::kInfoHeaderSize + masks.size() * 4);
+  Data d = BmpHeaders(bmp::kInfoHeaderSize, bits, w, h, masks.empty() ? bmp::kRgb : bmp::kBitfields, 0, pixels_at,
+                      uint32_t(row * size_t(h)));
+  for (uint32_t mask : masks) Put(d, mask, 4);
+  for (int y = h - 1; y >= 0; --y) {
+    const size_t start = d.size();
+    for (int x = 0; x < w; ++x) Put(d, values[size_t(y * w + x)], bits / 8);
+    d.resize(start + row, 0);
+  }
   return d;
+}
+
+// The file with the 32-bit field at offset set to value.
+inline Data WithField(Data d, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) d[offset + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+  return d;
+}
+
+// The file with its data offset (the file header's pixel data field) set to offset.
+inline Data WithPixelDataAt(Data d, uint32_t offset) { return WithField(std::move(d), bmp::kOffsetPixelData, offset); }
+
+// The same picture stored top row first: a BMP with a header of 40 bytes or more whose height is
+// negated and whose rows are stored the other way round.
+inline Data TopDown(Data d) {
+  bmp::PixelHeader h;
+  bmp::ReadPixelHeader(d.data(), d.size(), h);
+  const size_t row = size_t(bmp::RowBytes(uint64_t(h.width), h.bit_count)), rows = size_t(h.height);
+  const Data stored(d.begin() + long(h.pixel_data), d.begin() + long(h.pixel_data + row * rows));
+  for (size_t y = 0; y < rows; ++y)
+    std::copy_n(stored.begin() + long(y * row), row, d.begin() + long(h.pixel_data + (rows - 1 - y) * row));
+  return WithField(std::move(d), bmp::kOffsetHeight, uint32_t(-int32_t(rows)));
 }
 
 inline Data Cut(const Data& d, size_t keep) { return Data(d.begin(), d.begin() + long(keep)); }
@@ -103,13 +149,15 @@ struct Damaged {
   Data bytes;
 };
 
-// Files that end inside their headers, or whose pixels would come from a palette the decoder
-// never read: no decoder may give an image for them.
+// Files that end inside their headers, whose pixels would come from a palette the decoder never
+// read, or whose height no decoder takes: no decoder may give an image for them. The image library
+// reads a BMP's compression code as a signed value, so the codes from 2^31 up would pass for
+// uncompressed, here with a palette of two entries under indices up to 3.
 inline std::vector<Damaged> Refused() {
   const std::vector<Rgb> two(kRamp.begin(), kRamp.begin() + 2), sixteen(kRamp.begin(), kRamp.begin() + 16);
   const Data one_bit = PaletteBmp(1, 9, 2, two, Counting(9, 2, 2));
   const uint32_t inside_headers = uint32_t(bmp::kFileHeaderSize + 16);
-  return {
+  std::vector<Damaged> cases = {
       {"24-bit TGA header cut to 17 bytes", Cut(TgaHeader(2, 24, 4, 3), 17)},
       {"32-bit TGA header cut to 17 bytes", Cut(TgaHeader(2, 32, 4, 3), 17)},
       {"8-bit grey TGA header cut to 17 bytes", Cut(TgaHeader(3, 8, 4, 3), 17)},
@@ -119,7 +167,23 @@ inline std::vector<Damaged> Refused() {
        WithPixelDataAt(PaletteBmp(4, 4, 4, sixteen, Counting(4, 4, 16)), inside_headers)},
       {"8-bit BMP whose data offset lies inside its headers",
        WithPixelDataAt(PaletteBmp(8, 4, 4, kRamp, Counting(4, 4, 256)), inside_headers)},
+      {"24-bit BMP whose height is -2^31",
+       WithField(TrueColourBmp(24, 2, 2, {}, {1, 2, 3, 4}), bmp::kOffsetHeight, 0x80000000u)},
+      {"24-bit BMP stored top row first, 16385 rows",
+       TopDown(TrueColourBmp(24, 1, 16385, {}, std::vector<uint32_t>(16385, 0x336699)))},
+      {"8-bit BMP with a 2-entry palette stored top row first, 16385 rows",
+       TopDown(PaletteBmp(8, 1, 16385, two, Counting(1, 16385, 2)))},
   };
+  for (const uint32_t header : {40u, 56u, 124u})
+    for (const int bits : {8, 4})
+      for (const uint32_t code : {0x80000000u, 0xFFFFFFFFu}) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%d-bit BMP with a %u-byte header and compression code 0x%08X", bits, header,
+                      code);
+        cases.push_back({what, WithField(PaletteBmp(bits, 4, 3, two, Counting(4, 3, 4), header),
+                                         bmp::kOffsetCompression, code)});
+      }
+  return cases;
 }
 
 // A whole palette BMP that the image library reads with a short palette: indices past the
@@ -138,7 +202,8 @@ inline ShortPalette ShortPaletteBmp(const std::string& what, int bits, const std
   const int w = int(indices.size()) / 2;
   std::vector<Rgb> colours;
   for (int index : indices) colours.push_back(size_t(index) < palette.size() ? palette[size_t(index)] : Rgb{0, 0, 0});
-  return {what, PaletteBmp(bits, w, 2, palette, indices, core), w, 2, colours};
+  return {what, PaletteBmp(bits, w, 2, palette, indices, core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize), w, 2,
+          colours};
 }
 
 inline std::vector<ShortPalette> ShortPalettes() {
@@ -172,11 +237,51 @@ inline std::vector<ShortPalette> LastRowsUnpadded() {
   };
 }
 
+// A BMP stored top row first (a negative height) and its twin stored bottom row first: one picture,
+// which both must load as.
+struct TopDownTwin {
+  std::string what;
+  Data top_down, bottom_up;
+};
+
+// Every way a BMP is decoded that allows rows stored top first, at widths whose rows are padded.
+inline std::vector<TopDownTwin> TopDownTwins() {
+  const std::vector<Rgb> one = {{200, 30, 60}}, two = {{200, 30, 60}, {10, 220, 90}};
+  const std::vector<Rgb> three = {{200, 30, 60}, {10, 220, 90}, {40, 50, 250}};
+  const std::vector<Rgb> sixteen(kRamp.begin(), kRamp.begin() + 16);
+  // 5 x 3 pixel values of every byte, alpha (the top byte of 32-bit ones) included.
+  std::vector<uint32_t> values;
+  for (uint32_t i = 1; i <= 15; ++i) values.push_back(i * 0x9E3779B9u);
+  // Indices whose rows all differ: 9 x 3 of one bit, 5 x 3 of a byte.
+  std::vector<int> bits, bytes;
+  for (int i = 0; i < 27; ++i) bits.push_back(i / 4 % 2);
+  for (int i = 0; i < 15; ++i) bytes.push_back(i * 37 % 256);
+  const auto twin = [](std::string what, const Data& bottom_up) {
+    return TopDownTwin{std::move(what), TopDown(bottom_up), bottom_up};
+  };
+  return {
+      twin("24-bit BMP", TrueColourBmp(24, 5, 3, {}, values)),
+      twin("32-bit BMP with alpha", TrueColourBmp(32, 5, 3, {}, values)),
+      twin("16-bit BMP with 5-6-5 colour masks", TrueColourBmp(16, 5, 3, {0xF800, 0x07E0, 0x001F}, values)),
+      twin("32-bit BMP with colour masks, red lowest", TrueColourBmp(32, 5, 3, {0xFF, 0xFF00, 0xFF0000}, values)),
+      twin("1-bit BMP with a full palette", PaletteBmp(1, 9, 3, two, bits)),
+      twin("4-bit BMP with a full palette", PaletteBmp(4, 5, 3, sixteen, Counting(5, 3, 16))),
+      twin("8-bit BMP with a full palette", PaletteBmp(8, 5, 3, kRamp, bytes)),
+      twin("1-bit BMP with a 1-entry palette", PaletteBmp(1, 9, 3, one, bits)),
+      twin("4-bit BMP with a 3-entry palette", PaletteBmp(4, 5, 3, three, Counting(5, 3, 16))),
+      twin("8-bit BMP with a 3-entry palette", PaletteBmp(8, 5, 3, three, bytes)),
+  };
+}
+
 // Every file above, each named after its case.
 inline std::vector<Damaged> EveryFile() {
   std::vector<Damaged> files = Refused();
   for (std::vector<ShortPalette> group : {ShortPalettes(), LastRowsUnpadded()})
     for (ShortPalette& c : group) files.push_back({std::move(c.what), std::move(c.bytes)});
+  for (TopDownTwin& c : TopDownTwins()) {
+    files.push_back({c.what + ", stored top row first", std::move(c.top_down)});
+    files.push_back({c.what + ", stored bottom row first", std::move(c.bottom_up)});
+  }
   return files;
 }
 
