@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "codecs/bmp_format.h"
+#include "codecs/inflate_walk.h"
+#include "codecs/png_format.h"
 
 namespace {
 
@@ -204,21 +206,25 @@ bool GifComplete(const Bytes& b) {
   return false;  // no image
 }
 
-// ---- PNG: every chunk's data must be there ----
+// ---- PNG: every chunk's data must be there, and the image data must inflate to bytes written ----
 
 // The decoder grows its buffer for a data chunk to the length the chunk claims before it reads a
 // byte of it, so a 200-byte file claiming a 2 GB chunk would cost 2 GB. Chunks after the end
-// chunk are never read, and the end chunk's check value may be missing.
-bool PngComplete(const Bytes& b) {
-  constexpr uint32_t kEnd = 0x49454E44;  // "IEND"
-  size_t pos = 8;                        // past the signature
-  while (b.Has(pos, 8)) {
-    const uint32_t length = b.Be(pos, 4), type = b.Be(pos + 4, 4);
-    if (!b.Has(pos + 8, length)) return false;
-    if (type == kEnd) return true;
-    pos += 8 + size_t(length) + 4;
+// chunk are never read, nor is the end chunk's data or check value. The decoder's inflater
+// takes the distance codes the format leaves undefined as a distance of 0 and copies its own
+// unwritten memory: a stream that reaches one is refused.
+bool PngComplete(const unsigned char* data, size_t size) {
+  png::ChunkReader chunks(data, size);
+  png::Chunk chunk;
+  StreamPieces image_data;
+  bool raw_deflate = false;
+  while (chunks.Next(chunk)) {
+    if (chunk.type == png::kData) image_data.emplace_back(chunk.data, chunk.length);
+    if (chunk.type == png::kRawDeflate) raw_deflate = true;
+    if (chunk.type == png::kEnd) return !InflateCopiesUnwritten(image_data, !raw_deflate);
   }
-  return true;  // a file without its end chunk is refused by the decoder
+  // A file without its end chunk is refused by the decoder by itself.
+  return !chunks.CutShort();
 }
 
 // The decoder's own test for files without a magic number: a plausible TGA header. It reads the
@@ -238,7 +244,7 @@ bool ImageDataComplete(const unsigned char* data, size_t size) {
   if (b.StartsWith("BM")) return BmpComplete(data, size);
   if (b.StartsWith("GIF87a") || b.StartsWith("GIF89a")) return GifComplete(b);
   if (b.StartsWith("8BPS")) return PsdComplete(b);
-  if (b.StartsWith("\x89PNG")) return PngComplete(b);
+  if (b.StartsWith("\x89PNG")) return PngComplete(data, size);
   if (b.StartsWith("#?")) return true;
   if (LooksLikeTga(b)) return TgaComplete(b);
   return true;

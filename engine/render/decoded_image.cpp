@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <limits>
+#include <vector>
 
 // The formats textures come in. The decoder's PNM and PIC readers are left out: in this decoder
 // version the first overruns its buffer on 16-bit files and the second reads through a null
@@ -32,6 +33,7 @@
 #include "codecs/bmp_rle.h"
 #include "codecs/bmp_short_palette.h"
 #include "codecs/image_completeness.h"
+#include "codecs/png_palette.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
@@ -246,10 +248,15 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
       if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
       // A palette the decoder reads short would give the indices past it colours from its stack:
       // our reader takes every colour from the file, and black past its palette.
-      if (HasShortPalette(data, bytes.size()))
+      if (HasShortPalette(data, bytes.size())) {
         pixels = DecodeShortPaletteBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
-      else
+      } else if (const std::vector<unsigned char> full = PngWithFullPalette(data, bytes.size()); !full.empty()) {
+        // The same for a PNG: the copy's black palette lies beneath the file's own.
+        if (full.size() > size_t(std::numeric_limits<int>::max())) return;
+        pixels = stbi_load_from_memory(full.data(), int(full.size()), &w, &h, &n, channels);
+      } else {
         pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+      }
     }
     if (!pixels) return;
     image.pixels_.Take(pixels, size_t(w) * size_t(h) * size_t(channels));

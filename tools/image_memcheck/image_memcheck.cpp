@@ -107,6 +107,8 @@ std::vector<std::pair<std::string, Bytes>> TableFiles() {
     files.emplace_back("table: " + c.what, c.bytes);
   for (const damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded())
     files.emplace_back("table: " + c.what, c.bytes);
+  for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs())
+    files.emplace_back("table: " + c.what, c.bytes);
   return files;
 }
 
