@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "codecs/bmp_format.h"
-#include "codecs/inflate_walk.h"
 #include "codecs/png_format.h"
 
 namespace {
@@ -206,25 +205,17 @@ bool GifComplete(const Bytes& b) {
   return false;  // no image
 }
 
-// ---- PNG: every chunk's data must be there, and the image data must inflate to bytes written ----
+// ---- PNG: every chunk's data must be there ----
 
 // The decoder grows its buffer for a data chunk to the length the chunk claims before it reads a
 // byte of it, so a 200-byte file claiming a 2 GB chunk would cost 2 GB. Chunks after the end
-// chunk are never read, nor is the end chunk's data or check value. The decoder's inflater
-// takes the distance codes the format leaves undefined as a distance of 0 and copies its own
-// unwritten memory: a stream that reaches one is refused.
+// chunk are never read, nor is the end chunk's data or check value.
 bool PngComplete(const unsigned char* data, size_t size) {
   png::ChunkReader chunks(data, size);
   png::Chunk chunk;
-  StreamPieces image_data;
-  bool raw_deflate = false;
   while (chunks.Next(chunk)) {
-    if (chunk.type == png::kData) image_data.emplace_back(chunk.data, chunk.length);
-    if (chunk.type == png::kRawDeflate) raw_deflate = true;
-    if (chunk.type == png::kEnd) return !InflateCopiesUnwritten(image_data, !raw_deflate);
   }
-  // A file without its end chunk is refused by the decoder by itself.
-  return !chunks.CutShort();
+  return !chunks.CutShort();  // a file without its end chunk is refused by the decoder by itself
 }
 
 // The decoder's own test for files without a magic number: a plausible TGA header. It reads the

@@ -10,8 +10,7 @@
 #include <cstddef>
 
 // False when data is a BMP, TGA, PSD or GIF file whose headers or pixel data end before what they
-// declare, a BMP whose pixel data offset lies inside its headers, a PNG file with a chunk that
-// runs past its end, or a PNG whose image data the image library would inflate with a copy of its
-// own unwritten memory (a distance code the format leaves undefined). Files of other formats, and
-// files the image library refuses by itself, pass.
+// declare, a BMP whose pixel data offset lies inside its headers, or a PNG file with a chunk
+// (other than the end chunk, whose data is never read) that runs past its end. Files of other
+// formats, and files the image library refuses by itself, pass.
 bool ImageDataComplete(const unsigned char* data, size_t size);

@@ -1,54 +1,23 @@
 // The walk of inflate_walk.h. Every step mirrors a step of the image library's inflater: its bit
-// reader (which fills to more than 24 bits at a time, reads zeros past the end, and refuses a
-// Huffman code when fewer than 16 bits are left at the end), its code tables (which refuse
-// over-full lengths but take incomplete ones) and its checks. The walk must never stop where the
-// inflater goes on, or a copy after that point would go unseen; where the inflater refuses the
-// stream, the walk stops too, and the decoder refuses the file by itself.
+// reader (which fills a 32-bit buffer a byte at a time to more than 24 bits, reads zeros past the
+// end, and refuses a Huffman code when fewer than 16 bits are left at the end), its code tables
+// (which refuse over-full lengths but take incomplete ones) and its checks. The walk must never
+// stop where the inflater goes on, or a copy after that point would go unseen; where the inflater
+// refuses the stream, the walk stops too, and the decoder refuses the file by itself.
+//
+// Far from the end of the stream the inflater's buffering cannot change what it decodes, so the
+// symbols of a Huffman block are read there through a 64-bit window at a bit position, with only
+// the inflater's count of buffered bits kept alongside; near the end, and for everything outside
+// the symbols, the walk keeps the inflater's own bit buffer.
 #include "codecs/inflate_walk.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// The pieces as one run of bytes; zero past the end, as the inflater reads.
-class PieceReader {
- public:
-  explicit PieceReader(const StreamPieces& pieces) : pieces_(pieces) {
-    for (const auto& piece : pieces) left_ += piece.size();
-  }
-  bool AtEnd() const { return left_ == 0; }
-  size_t Left() const { return left_; }
-  uint32_t Get() {
-    if (left_ == 0) return 0;
-    while (at_ == end_) Open(next_++);
-    --left_;
-    return *at_++;
-  }
-  void Skip(size_t n) {
-    while (n > 0) {
-      if (at_ == end_) Open(next_++);
-      const size_t step = std::min(n, size_t(end_ - at_));
-      at_ += step, left_ -= step, n -= step;
-    }
-  }
-  void SkipToEnd() { left_ = 0; }
-
- private:
-  void Open(size_t piece) {
-    at_ = pieces_[piece].data();
-    end_ = at_ + pieces_[piece].size();
-  }
-  const StreamPieces& pieces_;
-  size_t next_ = 0;
-  const unsigned char* at_ = nullptr;
-  const unsigned char* end_ = nullptr;
-  size_t left_ = 0;
-};
-
-constexpr int kFastBits = 9;
+constexpr int kFastBits = 10;
 constexpr int kSymbols = 288;
 
 int Reverse16(uint32_t n) {
@@ -99,6 +68,21 @@ struct Code {
     }
     return true;
   }
+
+  // The symbol whose code starts the low bits of `bits` (at least 16 of them the inflater's own),
+  // its length in length; -1 where no code fits, as for the inflater.
+  int Decode(uint32_t bits, int& length) const {
+    if (const int b = fast[bits & ((1u << kFastBits) - 1)]) {
+      length = b >> 9;
+      return b & 511;
+    }
+    const int k = Reverse16(bits);
+    int s = kFastBits + 1;
+    while (k >= end_code[s]) ++s;
+    if (s >= 16) return -1;
+    length = s;
+    return symbol[(k >> (16 - s)) - first_code[s] + first_symbol[s]];
+  }
 };
 
 // Code lengths of the fixed codes.
@@ -125,11 +109,15 @@ constexpr int kDistanceBase[32] = {1,   2,   3,   4,   5,   7,    9,    13,   17
 constexpr int kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6, 6,
                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 0, 0};
 
+// The inflater's count of buffered bits after it has made sure of `need`: below that it reads
+// whole bytes until it holds more than 24.
+int Filled(int bits, int need) { return bits >= need ? bits : bits + 8 * ((24 - bits) / 8 + 1); }
+
 enum class Step { kGoOn, kRefused, kUnwrittenCopy };
 
 class Walk {
  public:
-  explicit Walk(const StreamPieces& pieces) : in_(pieces) {}
+  explicit Walk(std::span<const unsigned char> in) : in_(in) {}
 
   Step Stream(bool zlib_header) {
     if (zlib_header && !Header()) return Step::kRefused;
@@ -141,26 +129,31 @@ class Walk {
       if (type == 0) step = Stored();
       else if (type == 1) step = Huffman(fixed_length_, fixed_distance_);
       else if (type == 2) step = CodesBuilt() ? Huffman(length_, distance_) : Step::kRefused;
-      if (step != Step::kGoOn || broken_) return broken_ ? Step::kRefused : step;
+      if (broken_) return Step::kRefused;
+      if (step != Step::kGoOn) return step;
     } while (!final);
     return Step::kGoOn;
   }
 
  private:
-  // ---- The bit reader ----
+  // ---- The inflater's bit reader ----
+
+  bool AtEnd() const { return pos_ >= in_.size(); }
+  uint32_t Get() { return AtEnd() ? 0 : in_[pos_++]; }
 
   void Fill() {
+    // The inflater's own guard against a buffer that holds more than it counts: it ends the data.
+    // Its bit count never goes below zero on any stream; were it to, the walk stops.
     if (bits_ < 0) {
       broken_ = true;
       return;
     }
     do {
-      // The inflater's own guard against a buffer that holds more than it counts; it ends the data.
       if (code_ >= (1u << bits_)) {
-        in_.SkipToEnd();
+        pos_ = in_.size();
         return;
       }
-      code_ |= in_.Get() << bits_;
+      code_ |= Get() << bits_;
       bits_ += 8;
     } while (bits_ <= 24);
   }
@@ -170,53 +163,43 @@ class Walk {
     const uint32_t k = code_ & ((1u << n) - 1);
     code_ >>= n;
     bits_ -= n;
-    // A count the inflater's next shift could not take: the walk can say nothing past here.
-    if (bits_ < 0) broken_ = true;
     return k;
   }
 
-  // The next symbol, or -1 where the inflater finds no code.
   int Decode(const Code& code) {
     if (bits_ < 16) {
-      if (in_.AtEnd()) return -1;
+      if (AtEnd()) return -1;
       Fill();
     }
-    if (const int b = code.fast[code_ & ((1u << kFastBits) - 1)]) {
-      code_ >>= b >> 9;
-      bits_ -= b >> 9;
-      return b & 511;
-    }
-    const int k = Reverse16(code_);
-    int s = kFastBits + 1;
-    while (k >= code.end_code[s]) ++s;
-    if (s >= 16) return -1;
-    code_ >>= s;
-    bits_ -= s;
-    if (bits_ < 0) broken_ = true;
-    return code.symbol[(k >> (16 - s)) - code.first_code[s] + code.first_symbol[s]];
+    int length = 0;
+    const int symbol = code.Decode(code_, length);
+    if (symbol < 0) return -1;
+    code_ >>= length;
+    bits_ -= length;
+    return symbol;
   }
 
   // ---- The stream ----
 
   bool Header() {
-    const uint32_t cmf = in_.Get(), flg = in_.Get();
-    return !in_.AtEnd() && (cmf * 256 + flg) % 31 == 0 && !(flg & 32) && (cmf & 15) == 8;
+    const uint32_t cmf = Get(), flg = Get();
+    return !AtEnd() && (cmf * 256 + flg) % 31 == 0 && !(flg & 32) && (cmf & 15) == 8;
   }
 
   Step Stored() {
     if (bits_ & 7) Receive(bits_ & 7);
     uint32_t header[4];
     int k = 0;
-    while (bits_ > 0) {
+    while (bits_ > 0 && k < 4) {
       header[k++] = code_ & 255;
       code_ >>= 8;
       bits_ -= 8;
     }
-    if (bits_ < 0) return Step::kRefused;
-    while (k < 4) header[k++] = in_.Get();
+    if (bits_ != 0) return Step::kRefused;
+    while (k < 4) header[k++] = Get();
     const uint32_t length = header[1] * 256 + header[0], check = header[3] * 256 + header[2];
-    if (check != (length ^ 0xFFFF) || length > in_.Left()) return Step::kRefused;
-    in_.Skip(length);
+    if (check != (length ^ 0xFFFF) || length > in_.size() - std::min(pos_, in_.size())) return Step::kRefused;
+    pos_ += length;
     written_ += length;
     return Step::kGoOn;
   }
@@ -232,7 +215,7 @@ class Walk {
     int n = 0;
     while (n < total && !broken_) {
       int c = Decode(length_code_);
-      if (c < 0 || c >= 19) return false;
+      if (c < 0) return false;
       if (c < 16) {
         lengths[n++] = uint8_t(c);
         continue;
@@ -254,8 +237,15 @@ class Walk {
     return n == total && length_.Build(lengths, literals) && distance_.Build(lengths + literals, distances);
   }
 
+  // One block's symbols, up to its end code.
   Step Huffman(const Code& lengths, const Code& distances) {
-    while (!broken_) {
+    for (;;) {
+      if (const Step step = FarFromTheEnd(lengths, distances); step != Step::kGoOn) return step;
+      if (block_ended_ || broken_) {
+        block_ended_ = false;
+        return broken_ ? Step::kRefused : Step::kGoOn;
+      }
+      // Near the end: one symbol with the inflater's own buffer.
       int z = Decode(lengths);
       if (z < 0) return Step::kRefused;
       if (z < 256) {
@@ -270,17 +260,100 @@ class Walk {
       if (z < 0) return Step::kRefused;
       uint64_t distance = uint64_t(kDistanceBase[z]);
       if (kDistanceExtra[z]) distance += Receive(kDistanceExtra[z]);
-      if (written_ < distance) return Step::kRefused;
-      if (distance == 0 && length > 0) return Step::kUnwrittenCopy;
-      written_ += length;
+      if (const Step step = Copy(length, distance); step != Step::kGoOn) return step;
     }
-    return Step::kRefused;
   }
 
-  PieceReader in_;
+  Step Copy(uint64_t length, uint64_t distance) {
+    if (written_ < distance) return Step::kRefused;
+    if (distance == 0 && length > 0) return Step::kUnwrittenCopy;
+    written_ += length;
+    return Step::kGoOn;
+  }
+
+  // Symbols read through a 64-bit window while at least kMargin bytes lie past the bit position:
+  // the inflater then never reaches the end, and reads the same bits whatever it holds. Hands the
+  // inflater's buffer back (bits_ bits from the position, pos_ past them) when it stops: at the
+  // block's end (block_ended_), near the stream's end, or at a step that ends the walk.
+  Step FarFromTheEnd(const Code& lengths, const Code& distances) {
+    constexpr size_t kMargin = 16;
+    if (bits_ < 0 || in_.size() < kMargin || pos_ > in_.size() - kMargin) return Step::kGoOn;
+    uint64_t at = uint64_t(pos_) * 8 - uint64_t(bits_);  // bit position
+    int held = bits_;                                   // the inflater's count of buffered bits
+    uint64_t written = written_;
+    const uint64_t last = uint64_t(in_.size() - kMargin) * 8 + 7;  // the last position read here
+    Step step = Step::kGoOn;
+    // The window holds `avail` bits from the position; it is loaded again when a symbol with
+    // its extra bits (at most 48) might not fit.
+    uint64_t window = 0;
+    int avail = 0;
+    const auto take = [&](int n) {
+      const uint32_t v = uint32_t(window) & ((1u << n) - 1);
+      window >>= n, avail -= n, held -= n, at += uint64_t(n);
+      return v;
+    };
+    while (at <= last) {
+      if (avail < 48) window = Window(at), avail = 64 - int(at % 8);
+      held = Filled(held, 16);
+      int length_bits = 0;
+      int z = lengths.Decode(uint32_t(window), length_bits);
+      if (z < 0) {
+        step = Step::kRefused;
+        break;
+      }
+      take(length_bits);
+      if (z < 256) {
+        ++written;
+        continue;
+      }
+      if (z == 256) {
+        block_ended_ = true;
+        break;
+      }
+      z -= 257;
+      uint64_t length = uint64_t(kLengthBase[z]);
+      if (kLengthExtra[z]) held = Filled(held, kLengthExtra[z]), length += take(kLengthExtra[z]);
+      held = Filled(held, 16);
+      z = distances.Decode(uint32_t(window), length_bits);
+      if (z < 0) {
+        step = Step::kRefused;
+        break;
+      }
+      take(length_bits);
+      uint64_t distance = uint64_t(kDistanceBase[z]);
+      if (kDistanceExtra[z]) held = Filled(held, kDistanceExtra[z]), distance += take(kDistanceExtra[z]);
+      if (written < distance) {
+        step = Step::kRefused;
+        break;
+      }
+      if (distance == 0 && length > 0) {
+        step = Step::kUnwrittenCopy;
+        break;
+      }
+      written += length;
+    }
+    written_ = written;
+    // The inflater's buffer at this point: `held` bits from the position, bytes read up to them.
+    bits_ = held;
+    pos_ = size_t((at + uint64_t(held)) / 8);
+    code_ = held == 0 ? 0 : uint32_t(Window(at)) & uint32_t((uint64_t(1) << held) - 1);
+    return step;
+  }
+
+  // 64 bits of the stream from bit position at (at least 57 of them from the stream), which
+  // must lie at least 8 bytes before its end.
+  uint64_t Window(uint64_t at) const {
+    uint64_t v = 0;
+    std::memcpy(&v, in_.data() + at / 8, sizeof v);
+    return v >> (at % 8);
+  }
+
+  std::span<const unsigned char> in_;
+  size_t pos_ = 0;
   uint32_t code_ = 0;
   int bits_ = 0;
   bool broken_ = false;
+  bool block_ended_ = false;
   uint64_t written_ = 0;
   Code length_code_, length_, distance_;
   static const Code fixed_length_, fixed_distance_;
@@ -296,7 +369,7 @@ const Code Walk::fixed_distance_ = FixedCode(kFixedDistanceLengths.data(), 32);
 
 }  // namespace
 
-bool InflateCopiesUnwritten(const StreamPieces& pieces, bool zlib_header) {
-  Walk walk(pieces);
+bool InflateCopiesUnwritten(std::span<const unsigned char> stream, bool zlib_header) {
+  Walk walk(stream);
   return walk.Stream(zlib_header) == Step::kUnwrittenCopy;
 }

@@ -7,14 +7,10 @@
 
 #include <cstddef>
 #include <span>
-#include <vector>
-
-// The stream's bytes, cut into pieces (a PNG's data chunks) that are read one after the other.
-using StreamPieces = std::vector<std::span<const unsigned char>>;
 
 // True when the inflater, given these bytes (a zlib stream, or a raw deflate stream when
 // zlib_header is false), would reach a copy of one or more bytes from a distance of 0 before it
 // finishes or refuses the stream. False otherwise: the stream inflates to bytes it wrote, or the
-// inflater refuses it by itself. Like the inflater, it reads zeros past the last piece. The walk
-// takes time in proportion to the stream and allocates nothing.
-bool InflateCopiesUnwritten(const StreamPieces& pieces, bool zlib_header);
+// inflater refuses it by itself. Like the inflater, it reads zeros past the end. The walk takes
+// time in proportion to the stream (a fraction of what inflating it takes) and allocates nothing.
+bool InflateCopiesUnwritten(std::span<const unsigned char> stream, bool zlib_header);

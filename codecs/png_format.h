@@ -27,6 +27,7 @@ inline constexpr uint32_t kRawDeflate = ChunkType("CgBI");
 // Offsets inside the header chunk's data.
 inline constexpr size_t kHeaderBitDepth = 8;
 inline constexpr size_t kHeaderColourType = 9;
+inline constexpr size_t kHeaderInterlace = 12;
 inline constexpr size_t kHeaderSize = 13;
 
 inline constexpr uint8_t kColourPalette = 3;

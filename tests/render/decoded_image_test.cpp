@@ -709,7 +709,8 @@ TEST(DecodedImage, PngPaletteIndicesPastThePaletteReadAsBlack) {
 
 // The library's own checks on a palette still hold: a transparency chunk longer than the palette
 // is refused, and of two palette chunks the second's colours lie over the first's, whose entries
-// past the second keep their colours (indices past both read black).
+// past the second keep their colours (indices past both read black). A stream zlib would not take
+// whole gets the same palette.
 TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
   using png_files::Chunk;
   const Data raw = png_files::Scanlines(8, 1, 4, 1, {0, 1, 2, 3, 4, 5, 6, 7}, false);
@@ -717,6 +718,23 @@ TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
   const Data long_alpha = png_files::File(
       header, {Chunk("PLTE", {1, 2, 3, 4, 5, 6}), Chunk("tRNS", {9, 9, 9})}, png_files::StoredZlib(raw));
   EXPECT_TRUE(DecodedImage::Decode(Span(long_alpha), 4).Empty());
+
+  // The same short palette where the stream lacks its check value, which zlib asks for and the
+  // library does not: the file is read as it is, with the palette beneath it.
+  for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs()) {
+    if (c.alpha) continue;
+    SCOPED_TRACE(c.what + ", without the stream's check value");
+    Data cut = c.bytes;
+    const size_t data_chunk = std::string(cut.begin(), cut.end()).find("IDAT") - 4;
+    const uint32_t length = uint32_t(cut[data_chunk]) << 24 | cut[data_chunk + 1] << 16 | cut[data_chunk + 2] << 8 |
+                            cut[data_chunk + 3];
+    cut.erase(cut.begin() + long(data_chunk + 8 + length - 4), cut.begin() + long(data_chunk + 8 + length));
+    for (int i = 0; i < 4; ++i) cut[data_chunk + size_t(i)] = static_cast<unsigned char>((length - 4) >> (24 - 8 * i));
+    const DecodedImage image = DecodedImage::Decode(Span(cut), 4);
+    ASSERT_FALSE(image.Empty());
+    const std::vector<unsigned char> want = Expected(c.colours, 4);
+    EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
+  }
 
   const Data first = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42}, second = {50, 51, 52, 60, 61, 62};
   const Data two = png_files::File(header, {Chunk("PLTE", first), Chunk("PLTE", second)}, png_files::StoredZlib(raw));
