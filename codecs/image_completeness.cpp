@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "codecs/bmp_format.h"
+#include "codecs/png_format.h"
 
 namespace {
 
@@ -212,17 +213,13 @@ bool GifComplete(const Bytes& b) {
 
 // The decoder grows its buffer for a data chunk to the length the chunk claims before it reads a
 // byte of it, so a 200-byte file claiming a 2 GB chunk would cost 2 GB. Chunks after the end
-// chunk are never read, and the end chunk's check value may be missing.
-bool PngComplete(const Bytes& b) {
-  constexpr uint32_t kEnd = 0x49454E44;  // "IEND"
-  size_t pos = 8;                        // past the signature
-  while (b.Has(pos, 8)) {
-    const uint32_t length = b.Be(pos, 4), type = b.Be(pos + 4, 4);
-    if (!b.Has(pos + 8, length)) return false;
-    if (type == kEnd) return true;
-    pos += 8 + size_t(length) + 4;
+// chunk are never read, nor is the end chunk's data or check value.
+bool PngComplete(const unsigned char* data, size_t size) {
+  png::ChunkReader chunks(data, size);
+  png::Chunk chunk;
+  while (chunks.Next(chunk)) {
   }
-  return true;  // a file without its end chunk is refused by the decoder
+  return !chunks.CutShort();  // a file without its end chunk is refused by the decoder by itself
 }
 
 // The decoder's own test for files without a magic number: a plausible TGA header. It reads the
@@ -247,7 +244,7 @@ bool ImageDataComplete(const unsigned char* data, size_t size) {
   if (b.StartsWith("BM")) return BmpComplete(data, size);
   if (b.StartsWith("GIF87a") || b.StartsWith("GIF89a")) return GifComplete(b);
   if (b.StartsWith("8BPS")) return PsdComplete(b);
-  if (b.StartsWith("\x89PNG")) return PngComplete(b);
+  if (b.StartsWith("\x89PNG")) return PngComplete(data, size);
   if (b.StartsWith("#?")) return true;
   if (LooksLikeTga(b)) return TgaComplete(b);
   return true;

@@ -12,8 +12,9 @@
 
 // False when data is a BMP, TGA, PSD or GIF file whose headers or pixel data end before what they
 // declare, a BMP whose pixel data offset lies inside its headers or whose compression code the
-// format does not define, or a PNG file with a chunk that runs past its end. Files of other
-// formats, and files the image library refuses by itself, pass.
+// format does not define, or a PNG file with a chunk (other than the end chunk, whose data is
+// never read) that runs past its end. Files of other formats, and files the image library refuses
+// by itself, pass.
 bool ImageDataComplete(const unsigned char* data, size_t size);
 
 // The height of the image in data, from the one the image library's size query gave for it. The

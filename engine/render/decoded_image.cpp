@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <limits>
+#include <vector>
 
 #include "codecs/decoder_memory.h"
 
@@ -39,6 +40,7 @@
 #include "codecs/bmp_rle.h"
 #include "codecs/bmp_short_palette.h"
 #include "codecs/image_completeness.h"
+#include "codecs/png_guard.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
@@ -252,10 +254,16 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
       h = ImageHeight(data, bytes.size(), h);  // a BMP stored top row first gives its height negative
       if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
       if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
+      // A PNG the library would decode from memory it never wrote is refused, or given to it as
+      // a copy that closes the gap (codecs/png_guard.h).
+      const PngInput png = PreparePng(data, bytes.size());
+      if (png.refused || png.bytes.size() > size_t(std::numeric_limits<int>::max())) return;
       // A palette the decoder reads short would give the indices past it colours from its stack:
       // our reader takes every colour from the file, and black past its palette.
       if (HasShortPalette(data, bytes.size()))
         pixels = DecodeShortPaletteBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
+      else if (!png.bytes.empty())
+        pixels = stbi_load_from_memory(png.bytes.data(), int(png.bytes.size()), &w, &h, &n, channels);
       else
         pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
     }

@@ -160,10 +160,11 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
   EXPECT_EQ(LoadPixmap("no/such/file.png"), nullptr);
 }
 
-// TGA and BMP files that end inside their header or pixels, and BMP files whose data offset lies
+// TGA and BMP files that end inside their header or pixels, BMP files whose data offset lies
 // inside the headers, whose compression code the format does not define or whose height is past
-// any decoder's, give no pixmap, as the engine's decoder refuses them too.
-TEST_F(PixmapTest, TgaAndBmpFilesCutShortOrWithDamagedHeadersGiveNoPixmap) {
+// any decoder's, and PNG files whose deflate stream copies from an undefined distance give no
+// pixmap, as the engine's decoder refuses them too.
+TEST_F(PixmapTest, FilesTheEngineRefusesAsDamagedGiveNoPixmap) {
   std::vector<damaged_images::Damaged> cases = damaged_images::Refused();
   for (const char* format : {"tga", "tga-rle", "bmp"}) {
     const Bytes whole = Encode(format, 3);
@@ -210,6 +211,24 @@ TEST_F(PixmapTest, TopDownBmpFilesLoadAsTheirBottomUpTwins) {
     EXPECT_EQ(p->height, twin->height);
     EXPECT_EQ(p->format, twin->format);
     EXPECT_EQ(p->pixels, twin->pixels);
+  }
+}
+
+// Palette PNG files whose palette names fewer colours than their pixels index load as the engine's
+// decoder loads them: every pixel's colour from the palette, black and opaque past it.
+TEST_F(PixmapTest, PngPaletteIndicesPastThePaletteReadAsBlack) {
+  for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs()) {
+    SCOPED_TRACE(c.what);
+    TPixmapPtr p = Load(c.bytes);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->width, c.width);
+    ASSERT_EQ(p->height, c.height);
+    EXPECT_EQ(p->format, c.alpha ? PF_RGBA8888 : PF_RGB888);
+    for (int i = 0; i < c.width * c.height; ++i) {
+      const auto& rgba = c.colours[size_t(i)];
+      const uint32_t want = uint32_t(rgba[3]) << 24 | rgba[0] << 16 | rgba[1] << 8 | rgba[2];
+      EXPECT_EQ(ReadPixel(p, i % c.width, i / c.width), want) << "pixel " << i;
+    }
   }
 }
 

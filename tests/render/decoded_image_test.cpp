@@ -3,6 +3,7 @@
 // painted with two different bytes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "plain_decode.h"
 #include "support/damaged_images.h"
 #include "support/painted_decodes.h"
+#include "support/png_files.h"
 #include "support/process_folder.h"
 #include "support/run_length_bmp.h"
 
@@ -794,6 +796,130 @@ TEST(DecodedImage, DecodesOverDifferentlyPaintedMemoryAgree) {
   for (const damaged_images::Damaged& c : files) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(painted::EngineDifference(Span(c.bytes)), "");
+  }
+}
+
+}  // namespace
+
+// ---- PNG files the library would decode from memory nothing wrote ----
+
+namespace {
+
+// What the decoder gives at 4 or 1 channels for pixels of these colours.
+std::vector<unsigned char> Expected(const std::vector<std::array<unsigned char, 4>>& colours, int channels) {
+  std::vector<unsigned char> want;
+  for (const auto& c : colours) {
+    if (channels == 1) want.push_back(static_cast<unsigned char>((c[0] * 77 + c[1] * 150 + c[2] * 29) >> 8));
+    if (channels == 4) want.insert(want.end(), c.begin(), c.end());
+  }
+  return want;
+}
+
+// Palette PNG files whose palette names fewer colours than their pixels index (1-, 2-, 4- and
+// 8-bit, interlaced, with a transparency chunk) load with every pixel's colour from the palette
+// and black, opaque, past it, at 4 and 1 channels, fresh and decoded into an image that held a
+// whole picture before.
+TEST(DecodedImage, PngPaletteIndicesPastThePaletteReadAsBlack) {
+  const Data whole = Tga(9, 9, false);
+  for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs())
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      const std::vector<unsigned char> want = Expected(c.colours, channels);
+      const DecodedImage fresh = DecodedImage::Decode(Span(c.bytes), channels);
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      ASSERT_FALSE(kept.Empty());
+      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
+      for (const DecodedImage* image : {&fresh, static_cast<const DecodedImage*>(&kept)}) {
+        ASSERT_FALSE(image->Empty());
+        ASSERT_EQ(image->width, c.width);
+        ASSERT_EQ(image->height, c.height);
+        EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
+      }
+    }
+}
+
+// The library's own checks on a palette still hold: a transparency chunk longer than the palette
+// is refused, and of two palette chunks the second's colours lie over the first's, whose entries
+// past the second keep their colours (indices past both read black). A stream zlib would not take
+// whole gets the same palette.
+TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
+  using png_files::Chunk;
+  const Data raw = png_files::Scanlines(8, 1, 4, 1, {0, 1, 2, 3, 4, 5, 6, 7}, false);
+  const Data header = png_files::Header(8, 1, 4, 3, false);
+  const Data long_alpha = png_files::File(
+      header, {Chunk("PLTE", {1, 2, 3, 4, 5, 6}), Chunk("tRNS", {9, 9, 9})}, png_files::StoredZlib(raw));
+  EXPECT_TRUE(DecodedImage::Decode(Span(long_alpha), 4).Empty());
+
+  // The same short palette where the stream lacks its check value, which zlib asks for and the
+  // library does not: the file is read as it is, with the palette beneath it.
+  for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs()) {
+    if (c.alpha) continue;
+    SCOPED_TRACE(c.what + ", without the stream's check value");
+    Data cut = c.bytes;
+    const size_t data_chunk = std::string(cut.begin(), cut.end()).find("IDAT") - 4;
+    const uint32_t length = uint32_t(cut[data_chunk]) << 24 | cut[data_chunk + 1] << 16 | cut[data_chunk + 2] << 8 |
+                            cut[data_chunk + 3];
+    cut.erase(cut.begin() + long(data_chunk + 8 + length - 4), cut.begin() + long(data_chunk + 8 + length));
+    for (int i = 0; i < 4; ++i) cut[data_chunk + size_t(i)] = static_cast<unsigned char>((length - 4) >> (24 - 8 * i));
+    const DecodedImage image = DecodedImage::Decode(Span(cut), 4);
+    ASSERT_FALSE(image.Empty());
+    const std::vector<unsigned char> want = Expected(c.colours, 4);
+    EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
+  }
+
+  const Data first = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42}, second = {50, 51, 52, 60, 61, 62};
+  const Data two = png_files::File(header, {Chunk("PLTE", first), Chunk("PLTE", second)}, png_files::StoredZlib(raw));
+  const DecodedImage image = DecodedImage::Decode(Span(two), 4);
+  ASSERT_FALSE(image.Empty());
+  const std::vector<unsigned char> want = {50, 51, 52, 255, 60, 61, 62, 255, 30, 31, 32, 255, 40, 41, 42, 255,
+                                           0,  0,  0,  255, 0,  0,  0,  255, 0,  0,  0,  255, 0,  0,  0,  255};
+  EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
+}
+
+// PNG files whose deflate stream copies from distance code 30 or 31, which the format leaves
+// undefined and the library takes as a copy of its own unwritten memory, are refused (fixed and
+// own codes, 8- and 16-bit samples) at 4 and 1 channels, fresh and into a kept image. Streams that
+// only hold those codes, or copy nothing from them, decode as before.
+TEST(DecodedImage, PngDeflateCopiesFromUndefinedDistancesAreRefused) {
+  const Data whole = Tga(4, 4, false);
+  for (const damaged_images::Damaged& c : damaged_images::Refused()) {
+    if (c.what.find("PNG") == std::string::npos) continue;
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      EXPECT_TRUE(DecodedImage::Decode(Span(c.bytes), channels).Empty());
+      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
+      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
+      EXPECT_TRUE(kept.Empty());
+    }
+  }
+
+  // Rows of four grey pixels of 7: a literal and a copy of three from distance 1. The first row
+  // also holds a copy of length 0 (length symbol 286) from distance code 30, which writes nothing.
+  for (bool own_codes : {false, true}) {
+    SCOPED_TRACE(own_codes ? "own codes" : "fixed codes");
+    png_files::Bits bits;
+    bits.Put(1, 1);
+    bits.Put(own_codes ? 2 : 1, 2);
+    if (own_codes) {  // every literal and length symbol 9 bits long, all 32 distance symbols 5 bits
+      bits.Put(287 - 257, 5), bits.Put(32 - 1, 5), bits.Put(10 - 4, 4);
+      for (int length : {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}) bits.Put(uint32_t(length), 3);
+      for (int i = 0; i < 287; ++i) bits.Code(1, 1);
+      for (int i = 0; i < 32; ++i) bits.Code(0, 1);
+    }
+    const auto literal = [&](int s) { own_codes ? bits.Code(uint32_t(s), 9) : bits.Fixed(s); };
+    const auto distance = [&](int s) { own_codes ? bits.Code(uint32_t(s), 5) : bits.FixedDistance(s); };
+    Data raw;
+    for (int y = 0; y < 4; ++y) {
+      literal(0), literal(7);
+      if (y == 0) literal(286), distance(30);
+      literal(257), distance(0);
+      raw.insert(raw.end(), {0, 7, 7, 7, 7});
+    }
+    literal(256);
+    const Data file = png_files::File(png_files::Header(4, 4, 8, 0, false), {}, bits.Zlib(raw));
+    const DecodedImage image = DecodedImage::Decode(Span(file), 1);
+    ASSERT_FALSE(image.Empty());
+    EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + 16), std::vector<unsigned char>(16, 7));
   }
 }
 

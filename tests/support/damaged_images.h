@@ -1,10 +1,12 @@
 // Small image files with one fault each, made in code for the image decoders' tests and for the
 // image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, BMP files
 // whose data offset lies inside the headers or whose compression code the format does not define,
-// which both decoders must refuse; whole palette BMP files whose palette the image library reads
-// short, which load with every pixel's colour from the file's palette, black past it; and BMP files
-// stored top row first beside the same pictures stored bottom row first, which load alike.
-// EveryFile gathers them all for the checks that only ask whether a decode used bytes nobody wrote.
+// and PNG files whose deflate stream copies from a distance the format leaves undefined, which both
+// decoders must refuse; whole palette BMP and PNG files whose palette names fewer colours than
+// their pixels index, which load with every pixel's colour from the file's palette, black past
+// it; and BMP files stored top row first beside the same pictures stored bottom row first, which
+// load alike. EveryFile gathers them all for the checks that only ask whether a decode used bytes
+// nobody wrote.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "codecs/bmp_format.h"
+#include "support/png_files.h"
 
 namespace damaged_images {
 
@@ -149,10 +152,41 @@ struct Damaged {
   Data bytes;
 };
 
+// A 4x4 grey PNG (8 or 16 bits a sample) whose every row is a filter byte followed by a copy of
+// the row's pixel bytes from the given distance symbol: 30 and 31 are the two the format leaves
+// undefined. The block uses the fixed codes, or codes of its own (every literal and length symbol
+// 9 bits long, every distance symbol 5 bits, all 32 of them present).
+inline Data GreyPngCopyingFromNowhere(int depth, int distance_symbol, bool own_codes) {
+  const int row_bytes = 4 * depth / 8;
+  png_files::Bits bits;
+  bits.Put(1, 1);  // the last block
+  bits.Put(own_codes ? 2 : 1, 2);
+  if (own_codes) {
+    bits.Put(286 - 257, 5), bits.Put(32 - 1, 5), bits.Put(10 - 4, 4);
+    // Code lengths in their stored order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5: lengths 9 and 5 each
+    // get a 1-bit code, 5 first.
+    for (int length : {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}) bits.Put(uint32_t(length), 3);
+    for (int i = 0; i < 286; ++i) bits.Code(1, 1);
+    for (int i = 0; i < 32; ++i) bits.Code(0, 1);
+  }
+  const auto literal = [&](int symbol) { own_codes ? bits.Code(uint32_t(symbol), 9) : bits.Fixed(symbol); };
+  const auto distance = [&](int symbol) { own_codes ? bits.Code(uint32_t(symbol), 5) : bits.FixedDistance(symbol); };
+  Data raw;  // what the stream would hold, for its check value
+  for (int y = 0; y < 4; ++y) {
+    literal(0);
+    literal(257 + row_bytes - 3);  // lengths 3 to 10 have symbols of their own, 257 to 264
+    distance(distance_symbol);
+    raw.insert(raw.end(), size_t(1 + row_bytes), 0);
+  }
+  literal(256);
+  return png_files::File(png_files::Header(4, 4, depth, 0, false), {}, bits.Zlib(raw));
+}
+
 // Files that end inside their headers, whose pixels would come from a palette the decoder never
-// read, or whose height no decoder takes: no decoder may give an image for them. The image library
-// reads a BMP's compression code as a signed value, so the codes from 2^31 up would pass for
-// uncompressed, here with a palette of two entries under indices up to 3.
+// read, whose height no decoder takes, or whose image data copies bytes the inflater never wrote:
+// no decoder may give an image for them. The image library reads a BMP's compression code as a
+// signed value, so the codes from 2^31 up would pass for uncompressed, here with a palette of two
+// entries under indices up to 3.
 inline std::vector<Damaged> Refused() {
   const std::vector<Rgb> two(kRamp.begin(), kRamp.begin() + 2), sixteen(kRamp.begin(), kRamp.begin() + 16);
   const Data one_bit = PaletteBmp(1, 9, 2, two, Counting(9, 2, 2));
@@ -173,6 +207,10 @@ inline std::vector<Damaged> Refused() {
        TopDown(TrueColourBmp(24, 1, 16385, {}, std::vector<uint32_t>(16385, 0x336699)))},
       {"8-bit BMP with a 2-entry palette stored top row first, 16385 rows",
        TopDown(PaletteBmp(8, 1, 16385, two, Counting(1, 16385, 2)))},
+      {"8-bit grey PNG copying from distance code 30", GreyPngCopyingFromNowhere(8, 30, false)},
+      {"16-bit grey PNG copying from distance code 31", GreyPngCopyingFromNowhere(16, 31, false)},
+      {"8-bit grey PNG copying from distance code 30 in a block with codes of its own",
+       GreyPngCopyingFromNowhere(8, 30, true)},
   };
   for (const uint32_t header : {40u, 56u, 124u})
     for (const int bits : {8, 4})
@@ -237,6 +275,57 @@ inline std::vector<ShortPalette> LastRowsUnpadded() {
   };
 }
 
+// A whole palette PNG whose palette holds fewer entries than its pixels index: pixels whose index
+// has a colour in the file take it (and the transparency chunk's alpha, 255 past it); the others
+// are black, opaque.
+struct ShortPalettePng {
+  std::string what;
+  Data bytes;
+  int width, height;
+  bool alpha;  // a transparency chunk: the pixels have an alpha channel
+  std::vector<std::array<unsigned char, 4>> colours;  // of every pixel, rows top first
+};
+
+inline ShortPalettePng PalettePng(const std::string& what, int depth, int w, int h, const std::vector<Rgb>& palette,
+                                  const std::vector<unsigned char>& alphas, const std::vector<int>& indices,
+                                  bool interlaced = false) {
+  Data plte;
+  for (const Rgb& c : palette) plte.insert(plte.end(), c.begin(), c.end());
+  std::vector<Data> chunks = {png_files::Chunk("PLTE", plte)};
+  if (!alphas.empty()) chunks.push_back(png_files::Chunk("tRNS", alphas));
+  const Data raw = png_files::Scanlines(w, h, depth, 1, indices, interlaced);
+  ShortPalettePng c{what, png_files::File(png_files::Header(w, h, depth, 3, interlaced), chunks,
+                                          png_files::StoredZlib(raw)),
+                    w, h, !alphas.empty(), {}};
+  for (int index : indices) {
+    const size_t i = size_t(index);
+    const Rgb rgb = i < palette.size() ? palette[i] : Rgb{0, 0, 0};
+    c.colours.push_back({rgb[0], rgb[1], rgb[2], i < alphas.size() ? alphas[i] : static_cast<unsigned char>(255)});
+  }
+  return c;
+}
+
+inline std::vector<ShortPalettePng> ShortPalettePngs() {
+  const std::vector<Rgb> seven(kRamp.begin() + 40, kRamp.begin() + 47);
+  std::vector<int> nine_by_nine;
+  for (int i = 0; i < 81; ++i) nine_by_nine.push_back((i * 7) % 23);
+  return {
+      PalettePng("8-bit palette PNG, indices 0 to 15 past a 2-entry palette", 8, 4, 4, {{200, 30, 60}, {10, 220, 90}},
+                 {}, Counting(4, 4, 16)),
+      PalettePng("1-bit palette PNG with one entry", 1, 9, 2, {{200, 30, 60}}, {}, Counting(9, 2, 2)),
+      PalettePng("2-bit palette PNG, indices past a 3-entry palette", 2, 5, 2, {{200, 30, 60}, {10, 220, 90}, {1, 2, 3}},
+                 {}, Counting(5, 2, 4)),
+      PalettePng("4-bit palette PNG, indices past a 5-entry palette", 4, 6, 3,
+                 std::vector<Rgb>(kRamp.begin() + 100, kRamp.begin() + 105), {}, Counting(6, 3, 16)),
+      PalettePng("interlaced 8-bit palette PNG 9x9, indices past a 7-entry palette", 8, 9, 9, seven, {}, nine_by_nine,
+                 true),
+      PalettePng("interlaced 2-bit palette PNG 5x5, indices past a 2-entry palette", 2, 5, 5,
+                 {{200, 30, 60}, {10, 220, 90}}, {}, Counting(5, 5, 4), true),
+      PalettePng("8-bit palette PNG with a transparency chunk, indices past the palette", 8, 6, 2,
+                 {{200, 30, 60}, {10, 220, 90}, {40, 50, 250}}, {0, 128}, Counting(6, 2, 6)),
+  };
+}
+
 // A BMP stored top row first (a negative height) and its twin stored bottom row first: one picture,
 // which both must load as.
 struct TopDownTwin {
@@ -278,6 +367,7 @@ inline std::vector<Damaged> EveryFile() {
   std::vector<Damaged> files = Refused();
   for (std::vector<ShortPalette> group : {ShortPalettes(), LastRowsUnpadded()})
     for (ShortPalette& c : group) files.push_back({std::move(c.what), std::move(c.bytes)});
+  for (ShortPalettePng& c : ShortPalettePngs()) files.push_back({std::move(c.what), std::move(c.bytes)});
   for (TopDownTwin& c : TopDownTwins()) {
     files.push_back({c.what + ", stored top row first", std::move(c.top_down)});
     files.push_back({c.what + ", stored bottom row first", std::move(c.bottom_up)});
