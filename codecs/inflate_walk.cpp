@@ -117,7 +117,7 @@ enum class Step { kGoOn, kRefused, kUnwrittenCopy };
 
 class Walk {
  public:
-  explicit Walk(std::span<const unsigned char> in) : in_(in) {}
+  Walk(std::span<const unsigned char> in, uint64_t reach) : in_(in), reach_(reach) {}
 
   Step Stream(bool zlib_header) {
     if (zlib_header && !Header()) return Step::kRefused;
@@ -266,7 +266,7 @@ class Walk {
 
   Step Copy(uint64_t length, uint64_t distance) {
     if (written_ < distance) return Step::kRefused;
-    if (distance == 0 && length > 0) return Step::kUnwrittenCopy;
+    if (distance == 0 && length > 0 && written_ < reach_) return Step::kUnwrittenCopy;
     written_ += length;
     return Step::kGoOn;
   }
@@ -326,7 +326,7 @@ class Walk {
         step = Step::kRefused;
         break;
       }
-      if (distance == 0 && length > 0) {
+      if (distance == 0 && length > 0 && written < reach_) {
         step = Step::kUnwrittenCopy;
         break;
       }
@@ -349,6 +349,7 @@ class Walk {
   }
 
   std::span<const unsigned char> in_;
+  uint64_t reach_;  // the bytes of the output that are read
   size_t pos_ = 0;
   uint32_t code_ = 0;
   int bits_ = 0;
@@ -369,7 +370,7 @@ const Code Walk::fixed_distance_ = FixedCode(kFixedDistanceLengths.data(), 32);
 
 }  // namespace
 
-bool InflateCopiesUnwritten(std::span<const unsigned char> stream, bool zlib_header) {
-  Walk walk(stream);
+bool InflateCopiesUnwritten(std::span<const unsigned char> stream, bool zlib_header, uint64_t reach) {
+  Walk walk(stream, reach);
   return walk.Stream(zlib_header) == Step::kUnwrittenCopy;
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 // True when the inflater, given these bytes (a zlib stream, or a raw deflate stream when
-// zlib_header is false), would reach a copy of one or more bytes from a distance of 0 before it
-// finishes or refuses the stream. False otherwise: the stream inflates to bytes it wrote, or the
-// inflater refuses it by itself. Like the inflater, it reads zeros past the end. The walk takes
-// time in proportion to the stream (a fraction of what inflating it takes) and allocates nothing.
-bool InflateCopiesUnwritten(std::span<const unsigned char> stream, bool zlib_header);
+// zlib_header is false), would reach a copy of one or more bytes from a distance of 0 into the
+// first `reach` bytes of its output (those its caller reads) before it finishes or refuses the
+// stream. False otherwise: those bytes are bytes it wrote, or the inflater refuses the stream by
+// itself. Like the inflater, it reads zeros past the end. The walk takes time in proportion to
+// the stream and allocates nothing.
+bool InflateCopiesUnwritten(std::span<const unsigned char> stream, bool zlib_header, uint64_t reach);

@@ -21,6 +21,7 @@ inline constexpr uint32_t kHeader = ChunkType("IHDR");
 inline constexpr uint32_t kPalette = ChunkType("PLTE");
 inline constexpr uint32_t kData = ChunkType("IDAT");
 inline constexpr uint32_t kEnd = ChunkType("IEND");
+inline constexpr uint32_t kTransparency = ChunkType("tRNS");
 // A chunk some writers put first, whose image data is a raw deflate stream with no zlib header.
 inline constexpr uint32_t kRawDeflate = ChunkType("CgBI");
 

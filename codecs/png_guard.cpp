@@ -28,7 +28,8 @@ struct Survey {
   size_t first_data = 0;       // file offset of the first data chunk; 0: none
   std::vector<std::span<const unsigned char>> data;  // every data chunk's data
   bool raw_deflate = false;
-  size_t end = 0;  // file offset of the end chunk; 0: none
+  bool transparency = false;  // a transparency chunk
+  size_t end = 0;             // file offset of the end chunk; 0: none
 };
 
 Survey Read(const unsigned char* data, size_t size) {
@@ -53,6 +54,8 @@ Survey Read(const unsigned char* data, size_t size) {
       s.data.emplace_back(chunk.data, chunk.length);
     } else if (chunk.type == png::kRawDeflate) {
       s.raw_deflate = true;
+    } else if (chunk.type == png::kTransparency) {
+      s.transparency = true;
     } else if (chunk.type == png::kEnd) {
       s.end = chunks.ChunkStart();
     }
@@ -60,13 +63,13 @@ Survey Read(const unsigned char* data, size_t size) {
   return s;
 }
 
-// Samples a pixel of the stored rows holds, for a header the library takes; 0 for any other.
+// Samples a pixel of the stored rows holds, as the library counts them, for a header it takes
+// (bit depths the format leaves out for some colour types included); 0 for any other.
 unsigned SamplesPerPixel(const Survey& s) {
   const bool palette = s.colour == png::kColourPalette;
-  if (s.width == 0 || s.height == 0 || s.interlace > 1) return 0;
+  if (!s.header || s.width == 0 || s.height == 0 || s.interlace > 1) return 0;
   if (s.depth != 1 && s.depth != 2 && s.depth != 4 && s.depth != 8 && s.depth != 16) return 0;
   if (s.colour > 6 || (s.colour & 1 && !palette) || (palette && s.depth == 16)) return 0;
-  if ((s.colour == 2 || s.colour == 4 || s.colour == 6) && s.depth < 8) return 0;
   return palette ? 1 : (s.colour & 2 ? 3 : 1) + (s.colour & 4 ? 1 : 0);
 }
 
@@ -87,8 +90,8 @@ uint64_t RowBytes(const Survey& s, unsigned samples) {
 }
 
 bool ShortPalette(const Survey& s) {
-  return s.header && s.colour == png::kColourPalette && s.first_palette != 0 && s.depth <= 8 &&
-         SamplesPerPixel(s) != 0 && s.palette_entries < (size_t(1) << s.depth);
+  return s.colour == png::kColourPalette && s.first_palette != 0 && SamplesPerPixel(s) != 0 &&
+         s.palette_entries < (size_t(1) << s.depth);
 }
 
 void PutBe32(unsigned char* p, uint32_t v) {
@@ -216,21 +219,30 @@ Bytes WithStoredData(const unsigned char* data, const Survey& s, uint64_t rows) 
 
 }  // namespace
 
+bool PngPaletteShort(const unsigned char* data, size_t size) {
+  return png::IsPng(data, size) && ShortPalette(Read(data, size));
+}
+
 PngInput PreparePng(const unsigned char* data, size_t size) {
   if (!png::IsPng(data, size)) return {};
   const Survey s = Read(data, size);
-  const unsigned samples = s.header ? SamplesPerPixel(s) : 0;
+  const unsigned samples = SamplesPerPixel(s);
   if (s.end == 0 || samples == 0) return {};  // the library refuses the file by itself
   const uint64_t rows = RowBytes(s, samples);
   if (rows <= uint64_t(1) << 30 && !s.raw_deflate && s.first_data != 0 && HeaderTaken(s))
     if (Bytes stored = WithStoredData(data, s, rows); !stored.empty()) return {false, std::move(stored)};
 
   // zlib refuses the stream (or the library will refuse the file): walk it as the library reads it.
+  // A copy from nowhere past the bytes the image is made of never reaches it, and the image stays
+  // as it always was. Those are the rows but, for 16-bit samples and no transparency chunk (whose
+  // colour the library matches at 16 bits), their last byte: the low byte of the last sample,
+  // which the 8-bit image drops and no filter carries on.
   Bytes joined;
   if (s.data.size() > 1)
     for (const auto& piece : s.data) joined.insert(joined.end(), piece.begin(), piece.end());
   const std::span<const unsigned char> stream = s.data.size() == 1 ? s.data[0] : std::span(joined);
-  if (InflateCopiesUnwritten(stream, !s.raw_deflate)) return {true, {}};
+  const uint64_t read = s.depth == 16 && !s.transparency ? rows - 1 : rows;
+  if (InflateCopiesUnwritten(stream, !s.raw_deflate, read)) return {true, {}};
   if (!ShortPalette(s)) return {};
   Bytes copy;
   AppendFile(copy, data, 0, size, s);

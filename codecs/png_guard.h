@@ -5,7 +5,8 @@
 // the file's palette chunks give are filled, so a copy of a file whose palette names fewer colours
 // than its pixels index gets a palette of black entries beneath its own: those indices read as
 // black, opaque. Its inflater takes the distance codes 30 and 31, which the format leaves
-// undefined, as a copy of its own unwritten output: such a file is refused.
+// undefined, as a copy of its own unwritten output: a file whose image rows take such a copy is
+// refused.
 //
 // The image data is inflated here with zlib, and when zlib takes the whole stream the copy holds
 // it stored (uncompressed), which the library then only copies: a stream zlib takes inflates to
@@ -27,3 +28,7 @@ struct PngInput {
 // its header or size (more than 1 GiB of rows). The copy's image data holds exactly the bytes the
 // image's rows take.
 PngInput PreparePng(const unsigned char* data, size_t size);
+
+// True for a palette PNG whose palette chunks give fewer colours than its pixels can index: the
+// one kind of file whose pixels PreparePng changes (black where the library reads its stack).
+bool PngPaletteShort(const unsigned char* data, size_t size);

@@ -73,7 +73,7 @@ for name in "${targets[@]}"; do
   for find in "$dir"/finds/*; do
     [ -f "$find" ] || continue
     finds=$((finds + 1))
-    what=$("$fuzz_build_dir/fuzz/fuzz_$name" "$find" 2>&1 | grep -m 1 -E 'two paints|ERROR: |runtime error' || true)
+    what=$("$fuzz_build_dir/fuzz/fuzz_$name" "$find" 2>&1 | grep -m 1 -E 'two paints|changed the library|ERROR: |runtime error' || true)
     echo "find: $name: ${what:-see $dir/fuzz.log}"
     echo "  cp $find fuzz/corpus/$name/$(sha1sum "$find" | cut -d' ' -f1)"
   done

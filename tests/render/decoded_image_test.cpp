@@ -879,7 +879,8 @@ TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
 // PNG files whose deflate stream copies from distance code 30 or 31, which the format leaves
 // undefined and the library takes as a copy of its own unwritten memory, are refused (fixed and
 // own codes, 8- and 16-bit samples) at 4 and 1 channels, fresh and into a kept image. Streams that
-// only hold those codes, or copy nothing from them, decode as before.
+// only hold those codes, copy nothing from them or copy only past the image's rows decode as
+// before.
 TEST(DecodedImage, PngDeflateCopiesFromUndefinedDistancesAreRefused) {
   const Data whole = Tga(4, 4, false);
   for (const damaged_images::Damaged& c : damaged_images::Refused()) {
@@ -894,7 +895,8 @@ TEST(DecodedImage, PngDeflateCopiesFromUndefinedDistancesAreRefused) {
   }
 
   // Rows of four grey pixels of 7: a literal and a copy of three from distance 1. The first row
-  // also holds a copy of length 0 (length symbol 286) from distance code 30, which writes nothing.
+  // also holds a copy of length 0 (length symbol 286) from distance code 30, which writes nothing,
+  // and after the last row a copy of five from distance code 30 lands past the image's rows.
   for (bool own_codes : {false, true}) {
     SCOPED_TRACE(own_codes ? "own codes" : "fixed codes");
     png_files::Bits bits;
@@ -915,12 +917,28 @@ TEST(DecodedImage, PngDeflateCopiesFromUndefinedDistancesAreRefused) {
       literal(257), distance(0);
       raw.insert(raw.end(), {0, 7, 7, 7, 7});
     }
+    literal(259), distance(30);
     literal(256);
     const Data file = png_files::File(png_files::Header(4, 4, 8, 0, false), {}, bits.Zlib(raw));
     const DecodedImage image = DecodedImage::Decode(Span(file), 1);
     ASSERT_FALSE(image.Empty());
     EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + 16), std::vector<unsigned char>(16, 7));
   }
+  // 16-bit samples come out as their high bytes: a copy from nowhere that starts at the rows' last
+  // byte, the last sample's low byte, leaves the image whole, unless a transparency colour, which
+  // is matched at 16 bits, makes that byte count.
+  png_files::Bits bits;
+  bits.Put(1, 1), bits.Put(1, 2);
+  for (int symbol : {0, 0x12, 0x34, 0x56}) bits.Fixed(symbol);
+  bits.Fixed(257), bits.FixedDistance(30);  // the last low byte and two past the rows
+  bits.Fixed(256);
+  const Data zlib = bits.Zlib({0, 0x12, 0x34, 0x56, 0});
+  const Data header = png_files::Header(2, 1, 16, 0, false);
+  const DecodedImage grey = DecodedImage::Decode(Span(png_files::File(header, {}, zlib)), 1);
+  ASSERT_FALSE(grey.Empty());
+  EXPECT_EQ(std::vector<unsigned char>(grey.Pixels(), grey.Pixels() + 2), (std::vector<unsigned char>{0x12, 0x56}));
+  const Data keyed = png_files::File(header, {png_files::Chunk("tRNS", {0x56, 0x78})}, zlib);
+  EXPECT_TRUE(DecodedImage::Decode(Span(keyed), 4).Empty());
 }
 
 }  // namespace
