@@ -625,21 +625,41 @@ namespace {
 
 std::span<const std::byte> Span(const Data& d) { return std::as_bytes(std::span(d)); }
 
-// TGA files cut inside their header, and BMP files cut inside theirs, whose data offset lies inside
+// The bytes decoded at `channels` into a fresh image and into one that held a larger picture
+// before, as the texture loaders keep one image from load to load: its memory is written over.
+std::array<DecodedImage, 2> FreshAndKept(const Data& bytes, int channels) {
+  std::array<DecodedImage, 2> images;
+  images[0] = DecodedImage::Decode(Span(bytes), channels);
+  images[1] = DecodedImage::Decode(Span(Tga(16, 16, false)), channels);
+  EXPECT_FALSE(images[1].Empty());
+  DecodedImage::Decode(Span(bytes), channels, DecodedImage::kMaxPixels, images[1]);
+  return images;
+}
+
+// Both images are width x height and start with the bytes of want.
+void ExpectPixels(const std::array<DecodedImage, 2>& images, int width, int height,
+                  const std::vector<unsigned char>& want) {
+  for (const DecodedImage& image : images) {
+    ASSERT_FALSE(image.Empty());
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
+  }
+}
+
+// TGA files cut inside their header, BMP files cut inside theirs, whose data offset lies inside
 // the headers, whose compression code the format does not define or whose height is past any
-// decoder's, are refused at 4 and at 1 channel, fresh and decoded into an image that held a whole
-// picture before, which is left empty instead of showing that picture's memory.
-TEST(DecodedImage, FilesWithDamagedHeadersAreRefused) {
-  const Data whole = Tga(4, 3, false);
+// decoder's, and PNG files whose deflate stream copies from an undefined distance into the image
+// are refused at 4 and at 1 channel, fresh and decoded into an image that held a whole picture
+// before, which is left empty instead of showing that picture's memory.
+TEST(DecodedImage, FilesWithDamagedHeadersOrDataAreRefused) {
   for (const damaged_images::Damaged& c : damaged_images::Refused())
     for (int channels : {4, 1}) {
       SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
-      EXPECT_TRUE(DecodedImage::Decode(Span(c.bytes), channels).Empty());
-      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
-      ASSERT_FALSE(kept.Empty());
-      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
-      EXPECT_TRUE(kept.Empty());
-      EXPECT_EQ(kept.Pixels(), nullptr);
+      for (const DecodedImage& image : FreshAndKept(c.bytes, channels)) {
+        EXPECT_TRUE(image.Empty());
+        EXPECT_EQ(image.Pixels(), nullptr);
+      }
     }
 }
 
@@ -648,7 +668,6 @@ TEST(DecodedImage, FilesWithDamagedHeadersAreRefused) {
 // luminance, fresh and decoded into an image that held a whole picture before. So do palette
 // files whose last row lacks its padding.
 TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
-  const Data whole = Tga(5, 3, false);
   std::vector<damaged_images::ShortPalette> cases = damaged_images::ShortPalettes();
   for (damaged_images::ShortPalette& c : damaged_images::LastRowsUnpadded()) cases.push_back(std::move(c));
   for (const damaged_images::ShortPalette& c : cases)
@@ -659,17 +678,7 @@ TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
         if (channels == 1) want.push_back(static_cast<unsigned char>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8));
         if (channels == 4) want.insert(want.end(), {rgb[0], rgb[1], rgb[2], 255});
       }
-      const DecodedImage fresh = DecodedImage::Decode(Span(c.bytes), channels);
-      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
-      ASSERT_FALSE(kept.Empty());
-      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
-      const DecodedImage* images[] = {&fresh, &kept};
-      for (const DecodedImage* image : images) {
-        ASSERT_FALSE(image->Empty());
-        ASSERT_EQ(image->width, c.width);
-        ASSERT_EQ(image->height, c.height);
-        EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
-      }
+      ExpectPixels(FreshAndKept(c.bytes, channels), c.width, c.height, want);
     }
 }
 
@@ -677,25 +686,13 @@ TEST(DecodedImage, PaletteIndicesPastThePaletteReadAsBlack) {
 // library and through the short-palette reader alike: at 4 and at 1 channel, fresh and decoded into
 // an image that held another picture before.
 TEST(DecodedImage, TopDownBmpFilesDecodeAsTheirBottomUpTwins) {
-  const Data whole = Tga(7, 2, false);
   for (const damaged_images::TopDownTwin& c : damaged_images::TopDownTwins())
     for (int channels : {4, 1}) {
       SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
       const DecodedImage twin = DecodedImage::Decode(Span(c.bottom_up), channels);
       ASSERT_FALSE(twin.Empty());
       const std::vector<unsigned char> want(twin.Pixels(), twin.Pixels() + twin.width * twin.height * channels);
-      const DecodedImage fresh = DecodedImage::Decode(Span(c.top_down), channels);
-      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
-      ASSERT_FALSE(kept.Empty());
-      DecodedImage::Decode(Span(c.top_down), channels, DecodedImage::kMaxPixels, kept);
-      const DecodedImage* images[] = {&fresh, &kept};
-      for (const DecodedImage* image : images) {
-        EXPECT_EQ(image->width, twin.width);
-        EXPECT_EQ(image->height, twin.height);
-        if (image->width == twin.width && image->height == twin.height) {
-          EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
-        }
-      }
+      ExpectPixels(FreshAndKept(c.top_down, channels), twin.width, twin.height, want);
     }
 }
 
@@ -820,21 +817,10 @@ std::vector<unsigned char> Expected(const std::vector<std::array<unsigned char, 
 // and black, opaque, past it, at 4 and 1 channels, fresh and decoded into an image that held a
 // whole picture before.
 TEST(DecodedImage, PngPaletteIndicesPastThePaletteReadAsBlack) {
-  const Data whole = Tga(9, 9, false);
   for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs())
     for (int channels : {4, 1}) {
       SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
-      const std::vector<unsigned char> want = Expected(c.colours, channels);
-      const DecodedImage fresh = DecodedImage::Decode(Span(c.bytes), channels);
-      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
-      ASSERT_FALSE(kept.Empty());
-      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
-      for (const DecodedImage* image : {&fresh, static_cast<const DecodedImage*>(&kept)}) {
-        ASSERT_FALSE(image->Empty());
-        ASSERT_EQ(image->width, c.width);
-        ASSERT_EQ(image->height, c.height);
-        EXPECT_EQ(std::vector<unsigned char>(image->Pixels(), image->Pixels() + want.size()), want);
-      }
+      ExpectPixels(FreshAndKept(c.bytes, channels), c.width, c.height, Expected(c.colours, channels));
     }
 }
 
@@ -876,49 +862,27 @@ TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
   EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
 }
 
-// PNG files whose deflate stream copies from distance code 30 or 31, which the format leaves
-// undefined and the library takes as a copy of its own unwritten memory, are refused (fixed and
-// own codes, 8- and 16-bit samples) at 4 and 1 channels, fresh and into a kept image. Streams that
-// only hold those codes, copy nothing from them or copy only past the image's rows decode as
-// before.
-TEST(DecodedImage, PngDeflateCopiesFromUndefinedDistancesAreRefused) {
-  const Data whole = Tga(4, 4, false);
-  for (const damaged_images::Damaged& c : damaged_images::Refused()) {
-    if (c.what.find("PNG") == std::string::npos) continue;
-    for (int channels : {4, 1}) {
-      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
-      EXPECT_TRUE(DecodedImage::Decode(Span(c.bytes), channels).Empty());
-      DecodedImage kept = DecodedImage::Decode(Span(whole), channels);
-      DecodedImage::Decode(Span(c.bytes), channels, DecodedImage::kMaxPixels, kept);
-      EXPECT_TRUE(kept.Empty());
-    }
-  }
-
+// A PNG whose deflate stream copies from distance code 30 or 31, which the format leaves undefined
+// and the library takes as a copy of its own unwritten memory, is refused (the damaged-file table
+// holds them) only where the copy lands in the image: streams whose codes for those distances copy
+// nothing, or copy only past the image's rows, decode as before, with fixed codes and their own.
+TEST(DecodedImage, PngDeflateCopiesThatMissTheImageLeaveItWhole) {
   // Rows of four grey pixels of 7: a literal and a copy of three from distance 1. The first row
   // also holds a copy of length 0 (length symbol 286) from distance code 30, which writes nothing,
   // and after the last row a copy of five from distance code 30 lands past the image's rows.
   for (bool own_codes : {false, true}) {
     SCOPED_TRACE(own_codes ? "own codes" : "fixed codes");
     png_files::Bits bits;
-    bits.Put(1, 1);
-    bits.Put(own_codes ? 2 : 1, 2);
-    if (own_codes) {  // every literal and length symbol 9 bits long, all 32 distance symbols 5 bits
-      bits.Put(287 - 257, 5), bits.Put(32 - 1, 5), bits.Put(10 - 4, 4);
-      for (int length : {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}) bits.Put(uint32_t(length), 3);
-      for (int i = 0; i < 287; ++i) bits.Code(1, 1);
-      for (int i = 0; i < 32; ++i) bits.Code(0, 1);
-    }
-    const auto literal = [&](int s) { own_codes ? bits.Code(uint32_t(s), 9) : bits.Fixed(s); };
-    const auto distance = [&](int s) { own_codes ? bits.Code(uint32_t(s), 5) : bits.FixedDistance(s); };
+    bits.LastBlock(own_codes, 287);
     Data raw;
     for (int y = 0; y < 4; ++y) {
-      literal(0), literal(7);
-      if (y == 0) literal(286), distance(30);
-      literal(257), distance(0);
+      bits.Literal(0), bits.Literal(7);
+      if (y == 0) bits.Literal(286), bits.Distance(30);
+      bits.Literal(257), bits.Distance(0);
       raw.insert(raw.end(), {0, 7, 7, 7, 7});
     }
-    literal(259), distance(30);
-    literal(256);
+    bits.Literal(259), bits.Distance(30);
+    bits.Literal(256);
     const Data file = png_files::File(png_files::Header(4, 4, 8, 0, false), {}, bits.Zlib(raw));
     const DecodedImage image = DecodedImage::Decode(Span(file), 1);
     ASSERT_FALSE(image.Empty());
@@ -928,10 +892,10 @@ TEST(DecodedImage, PngDeflateCopiesFromUndefinedDistancesAreRefused) {
   // byte, the last sample's low byte, leaves the image whole, unless a transparency colour, which
   // is matched at 16 bits, makes that byte count.
   png_files::Bits bits;
-  bits.Put(1, 1), bits.Put(1, 2);
-  for (int symbol : {0, 0x12, 0x34, 0x56}) bits.Fixed(symbol);
-  bits.Fixed(257), bits.FixedDistance(30);  // the last low byte and two past the rows
-  bits.Fixed(256);
+  bits.LastBlock(false);
+  for (int symbol : {0, 0x12, 0x34, 0x56}) bits.Literal(symbol);
+  bits.Literal(257), bits.Distance(30);  // the last low byte and two past the rows
+  bits.Literal(256);
   const Data zlib = bits.Zlib({0, 0x12, 0x34, 0x56, 0});
   const Data header = png_files::Header(2, 1, 16, 0, false);
   const DecodedImage grey = DecodedImage::Decode(Span(png_files::File(header, {}, zlib)), 1);

@@ -159,26 +159,15 @@ struct Damaged {
 inline Data GreyPngCopyingFromNowhere(int depth, int distance_symbol, bool own_codes) {
   const int row_bytes = 4 * depth / 8;
   png_files::Bits bits;
-  bits.Put(1, 1);  // the last block
-  bits.Put(own_codes ? 2 : 1, 2);
-  if (own_codes) {
-    bits.Put(286 - 257, 5), bits.Put(32 - 1, 5), bits.Put(10 - 4, 4);
-    // Code lengths in their stored order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5: lengths 9 and 5 each
-    // get a 1-bit code, 5 first.
-    for (int length : {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}) bits.Put(uint32_t(length), 3);
-    for (int i = 0; i < 286; ++i) bits.Code(1, 1);
-    for (int i = 0; i < 32; ++i) bits.Code(0, 1);
-  }
-  const auto literal = [&](int symbol) { own_codes ? bits.Code(uint32_t(symbol), 9) : bits.Fixed(symbol); };
-  const auto distance = [&](int symbol) { own_codes ? bits.Code(uint32_t(symbol), 5) : bits.FixedDistance(symbol); };
+  bits.LastBlock(own_codes);
   Data raw;  // what the stream would hold, for its check value
   for (int y = 0; y < 4; ++y) {
-    literal(0);
-    literal(257 + row_bytes - 3);  // lengths 3 to 10 have symbols of their own, 257 to 264
-    distance(distance_symbol);
+    bits.Literal(0);
+    bits.Literal(257 + row_bytes - 3);  // lengths 3 to 10 have symbols of their own, 257 to 264
+    bits.Distance(distance_symbol);
     raw.insert(raw.end(), size_t(1 + row_bytes), 0);
   }
-  literal(256);
+  bits.Literal(256);
   return png_files::File(png_files::Header(4, 4, depth, 0, false), {}, bits.Zlib(raw));
 }
 

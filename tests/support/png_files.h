@@ -131,6 +131,23 @@ class Bits {
     else Code(uint32_t(0xC0 + symbol - 280), 8);
   }
   void FixedDistance(int symbol) { Code(uint32_t(symbol), 5); }
+  // Starts the last block: with the fixed codes, or with codes of its own in which each of the
+  // first `literals` literal and length symbols is 9 bits long and all 32 distance symbols 5 bits
+  // (the code lengths' own code gives lengths 5 and 9 one bit each). Literal and Distance then
+  // write the block's symbols.
+  void LastBlock(bool own_codes, int literals = 286) {
+    own_codes_ = own_codes;
+    Put(1, 1);
+    Put(own_codes ? 2 : 1, 2);
+    if (!own_codes) return;
+    Put(uint32_t(literals - 257), 5), Put(32 - 1, 5), Put(10 - 4, 4);
+    // Code length code lengths in their stored order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5.
+    for (int length : {0, 0, 0, 0, 0, 0, 1, 0, 0, 1}) Put(uint32_t(length), 3);
+    for (int i = 0; i < literals; ++i) Code(1, 1);
+    for (int i = 0; i < 32; ++i) Code(0, 1);
+  }
+  void Literal(int symbol) { own_codes_ ? Code(uint32_t(symbol), 9) : Fixed(symbol); }
+  void Distance(int symbol) { own_codes_ ? Code(uint32_t(symbol), 5) : FixedDistance(symbol); }
   // The stream so far as a zlib stream whose check value is that of `raw`.
   Data Zlib(const Data& raw) const {
     Data d = {0x78, 0x01};
@@ -148,6 +165,7 @@ class Bits {
   Data bytes_;
   uint32_t partial_ = 0;
   size_t count_ = 0;
+  bool own_codes_ = false;
 };
 
 }  // namespace png_files
