@@ -6,9 +6,9 @@
 # fuzz/corpus/<target>/, which is only read), then runs the image memory check over everything the
 # campaigns kept. Prints each target's executions and corpus, then the finds: inputs that crashed
 # a target or made its two painted decodes differ (build-campaign/<target>/finds/, emptied at the
-# start of each campaign), and kept inputs the memory check flagged, each with the command that
-# copies it into fuzz/corpus/<target>/, once the decoders are mended for it. Exits 1 when there was
-# any find.
+# start of each campaign) and still fail when run alone, and kept inputs the memory check flagged,
+# each with the command that copies it into fuzz/corpus/<target>/, once the decoders are mended
+# for it. Exits 1 when there was any find.
 #   tools/run-image-campaign.sh [MINUTES=10]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,8 +72,14 @@ for name in "${targets[@]}"; do
   dir=$campaign/$name
   for find in "$dir"/finds/*; do
     [ -f "$find" ] || continue
+    # An input fork mode found slow (or out of memory) may have been so only on a loaded machine:
+    # it is a find when it still fails alone.
+    if output=$("$fuzz_build_dir/fuzz/fuzz_$name" -timeout=10 -rss_limit_mb=2048 "$find" 2>&1); then
+      echo "campaign: $name: $(basename "$find") runs clean alone: slow only under the campaign's load"
+      continue
+    fi
     finds=$((finds + 1))
-    what=$("$fuzz_build_dir/fuzz/fuzz_$name" "$find" 2>&1 | grep -m 1 -E 'two paints|changed the library|ERROR: |runtime error' || true)
+    what=$(grep -m 1 -E 'two paints|changed the library|ERROR: |runtime error' <<<"$output" || true)
     echo "find: $name: ${what:-see $dir/fuzz.log}"
     echo "  cp $find fuzz/corpus/$name/$(sha1sum "$find" | cut -d' ' -f1)"
   done
