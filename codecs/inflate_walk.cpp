@@ -3,12 +3,9 @@
 // end, and refuses a Huffman code when fewer than 16 bits are left at the end), its code tables
 // (which refuse over-full lengths but take incomplete ones) and its checks. The walk must never
 // stop where the inflater goes on, or a copy after that point would go unseen; where the inflater
-// refuses the stream, the walk stops too, and the decoder refuses the file by itself.
-//
-// Far from the end of the stream the inflater's buffering cannot change what it decodes, so the
-// symbols of a Huffman block are read there through a 64-bit window at a bit position, with only
-// the inflater's count of buffered bits kept alongside; near the end, and for everything outside
-// the symbols, the walk keeps the inflater's own bit buffer.
+// refuses the stream, the walk stops too, and the decoder refuses the file by itself. It runs only
+// on streams zlib refuses (codecs/png_guard.h), so it keeps the inflater's own bit buffer
+// throughout rather than a faster one whose hand-over at the end would need proving.
 #include "codecs/inflate_walk.h"
 
 #include <array>
@@ -108,10 +105,6 @@ constexpr int kDistanceBase[32] = {1,   2,   3,   4,   5,   7,    9,    13,   17
                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0, 0};
 constexpr int kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6, 6,
                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 0, 0};
-
-// The inflater's count of buffered bits after it has made sure of `need`: below that it reads
-// whole bytes until it holds more than 24.
-int Filled(int bits, int need) { return bits >= need ? bits : bits + 8 * ((24 - bits) / 8 + 1); }
 
 enum class Step { kGoOn, kRefused, kUnwrittenCopy };
 
@@ -239,13 +232,7 @@ class Walk {
 
   // One block's symbols, up to its end code.
   Step Huffman(const Code& lengths, const Code& distances) {
-    for (;;) {
-      if (const Step step = FarFromTheEnd(lengths, distances); step != Step::kGoOn) return step;
-      if (block_ended_ || broken_) {
-        block_ended_ = false;
-        return broken_ ? Step::kRefused : Step::kGoOn;
-      }
-      // Near the end: one symbol with the inflater's own buffer.
+    while (!broken_) {
       int z = Decode(lengths);
       if (z < 0) return Step::kRefused;
       if (z < 256) {
@@ -260,92 +247,11 @@ class Walk {
       if (z < 0) return Step::kRefused;
       uint64_t distance = uint64_t(kDistanceBase[z]);
       if (kDistanceExtra[z]) distance += Receive(kDistanceExtra[z]);
-      if (const Step step = Copy(length, distance); step != Step::kGoOn) return step;
+      if (written_ < distance) return Step::kRefused;
+      if (distance == 0 && length > 0 && written_ < reach_) return Step::kUnwrittenCopy;
+      written_ += length;
     }
-  }
-
-  Step Copy(uint64_t length, uint64_t distance) {
-    if (written_ < distance) return Step::kRefused;
-    if (distance == 0 && length > 0 && written_ < reach_) return Step::kUnwrittenCopy;
-    written_ += length;
-    return Step::kGoOn;
-  }
-
-  // Symbols read through a 64-bit window while at least kMargin bytes lie past the bit position:
-  // the inflater then never reaches the end, and reads the same bits whatever it holds. Hands the
-  // inflater's buffer back (bits_ bits from the position, pos_ past them) when it stops: at the
-  // block's end (block_ended_), near the stream's end, or at a step that ends the walk.
-  Step FarFromTheEnd(const Code& lengths, const Code& distances) {
-    constexpr size_t kMargin = 16;
-    if (bits_ < 0 || in_.size() < kMargin || pos_ > in_.size() - kMargin) return Step::kGoOn;
-    uint64_t at = uint64_t(pos_) * 8 - uint64_t(bits_);  // bit position
-    int held = bits_;                                   // the inflater's count of buffered bits
-    uint64_t written = written_;
-    const uint64_t last = uint64_t(in_.size() - kMargin) * 8 + 7;  // the last position read here
-    Step step = Step::kGoOn;
-    // The window holds `avail` bits from the position; it is loaded again when a symbol with
-    // its extra bits (at most 48) might not fit.
-    uint64_t window = 0;
-    int avail = 0;
-    const auto take = [&](int n) {
-      const uint32_t v = uint32_t(window) & ((1u << n) - 1);
-      window >>= n, avail -= n, held -= n, at += uint64_t(n);
-      return v;
-    };
-    while (at <= last) {
-      if (avail < 48) window = Window(at), avail = 64 - int(at % 8);
-      held = Filled(held, 16);
-      int length_bits = 0;
-      int z = lengths.Decode(uint32_t(window), length_bits);
-      if (z < 0) {
-        step = Step::kRefused;
-        break;
-      }
-      take(length_bits);
-      if (z < 256) {
-        ++written;
-        continue;
-      }
-      if (z == 256) {
-        block_ended_ = true;
-        break;
-      }
-      z -= 257;
-      uint64_t length = uint64_t(kLengthBase[z]);
-      if (kLengthExtra[z]) held = Filled(held, kLengthExtra[z]), length += take(kLengthExtra[z]);
-      held = Filled(held, 16);
-      z = distances.Decode(uint32_t(window), length_bits);
-      if (z < 0) {
-        step = Step::kRefused;
-        break;
-      }
-      take(length_bits);
-      uint64_t distance = uint64_t(kDistanceBase[z]);
-      if (kDistanceExtra[z]) held = Filled(held, kDistanceExtra[z]), distance += take(kDistanceExtra[z]);
-      if (written < distance) {
-        step = Step::kRefused;
-        break;
-      }
-      if (distance == 0 && length > 0 && written < reach_) {
-        step = Step::kUnwrittenCopy;
-        break;
-      }
-      written += length;
-    }
-    written_ = written;
-    // The inflater's buffer at this point: `held` bits from the position, bytes read up to them.
-    bits_ = held;
-    pos_ = size_t((at + uint64_t(held)) / 8);
-    code_ = held == 0 ? 0 : uint32_t(Window(at)) & uint32_t((uint64_t(1) << held) - 1);
-    return step;
-  }
-
-  // 64 bits of the stream from bit position at (at least 57 of them from the stream), which
-  // must lie at least 8 bytes before its end.
-  uint64_t Window(uint64_t at) const {
-    uint64_t v = 0;
-    std::memcpy(&v, in_.data() + at / 8, sizeof v);
-    return v >> (at % 8);
+    return Step::kRefused;
   }
 
   std::span<const unsigned char> in_;
@@ -354,7 +260,6 @@ class Walk {
   uint32_t code_ = 0;
   int bits_ = 0;
   bool broken_ = false;
-  bool block_ended_ = false;
   uint64_t written_ = 0;
   Code length_code_, length_, distance_;
   static const Code fixed_length_, fixed_distance_;

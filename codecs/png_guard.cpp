@@ -137,15 +137,19 @@ bool HeaderTaken(const Survey& s) {
   return (cmf * 256 + flg) % 31 == 0 && !(flg & 32) && (cmf & 15) == 8;
 }
 
-// Inflates the stream after its header into `rows` bytes of stored blocks from out[at] (each
-// block's 5-byte header left for the caller), dropping what comes past them. False unless zlib
-// takes the whole stream, yields at least `rows` bytes and leaves at least 2 bytes of the data
-// after the stream's end: the library reads ahead of what it decodes, and only then never meets
-// the end of the data while it decodes, as zlib never does.
+// Stored blocks: a 5-byte header (the last-block bit, the length and its complement) and up to
+// 65535 bytes.
+constexpr size_t kStoredBlock = 65535;
+constexpr size_t kStoredHeader = 5;
+
+// Inflates the stream after its header into the `rows` bytes of the stored blocks laid out from
+// out[at], dropping what comes past them. False unless zlib takes the whole stream, yields at
+// least `rows` bytes and leaves at least 2 bytes of the data after the stream's end: the library
+// reads ahead of what it decodes, and only then never meets the end of the data while it decodes,
+// as zlib never does.
 bool InflateStored(const Survey& s, Bytes& out, size_t at, uint64_t rows) {
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) return false;
-  constexpr size_t kBlock = 65535;
   std::array<unsigned char, 1 << 15> past;  // where the bytes past the rows go
   size_t piece = 0, block = 0;
   z.next_in = const_cast<unsigned char*>(s.data[0].data() + 2);
@@ -153,10 +157,10 @@ bool InflateStored(const Survey& s, Bytes& out, size_t at, uint64_t rows) {
   int result = Z_OK;
   for (;;) {
     if (z.avail_out == 0) {
-      const uint64_t done = uint64_t(block) * kBlock;
+      const uint64_t done = uint64_t(block) * kStoredBlock;
       if (done < rows) {
-        z.next_out = out.data() + at + block * (kBlock + 5) + 5;
-        z.avail_out = uInt(std::min<uint64_t>(kBlock, rows - done));
+        z.next_out = out.data() + at + block * (kStoredHeader + kStoredBlock) + kStoredHeader;
+        z.avail_out = uInt(std::min<uint64_t>(kStoredBlock, rows - done));
         ++block;
       } else {
         z.next_out = past.data();
@@ -179,13 +183,14 @@ bool InflateStored(const Survey& s, Bytes& out, size_t at, uint64_t rows) {
 }
 
 // The file with its image data inflated and stored in one data chunk where the first stood;
-// empty when zlib does not take the stream.
+// empty when zlib does not take the stream. The library checks neither the stream's check value
+// nor the chunk's: both stay zero, sparing a pass over every byte.
 Bytes WithStoredData(const unsigned char* data, const Survey& s, uint64_t rows) {
-  constexpr size_t kBlock = 65535;
-  const size_t blocks = std::max<size_t>(1, size_t((rows + kBlock - 1) / kBlock));
-  const size_t stream = 2 + size_t(rows) + blocks * 5 + 4;  // header, blocks, check value
+  const size_t blocks = std::max<size_t>(1, size_t((rows + kStoredBlock - 1) / kStoredBlock));
+  const size_t stream = 2 + size_t(rows) + blocks * kStoredHeader + 4;  // header, blocks, check value
   Bytes out;
-  out.reserve(s.end + png::kChunkHeaderSize + stream + png::kChunkCheckSize + 1024);
+  // Room for every chunk of the file and the black palette, so the rows are never moved.
+  out.reserve(s.end + png::kChunkHeaderSize + stream + png::kChunkCheckSize + BlackPaletteChunk(8).size());
   AppendFile(out, data, 0, s.first_data, s);
   const size_t chunk = out.size();
   out.resize(chunk + png::kChunkHeaderSize + stream + png::kChunkCheckSize);
@@ -193,17 +198,14 @@ Bytes WithStoredData(const unsigned char* data, const Survey& s, uint64_t rows) 
   PutBe32(out.data() + chunk + 4, png::kData);
   unsigned char* z = out.data() + chunk + png::kChunkHeaderSize;
   z[0] = 0x78, z[1] = 0x01;
-  if (!InflateStored(s, out, chunk + png::kChunkHeaderSize + 2, rows)) return {};
-  z = out.data() + chunk + png::kChunkHeaderSize;  // the vector never grew past its reservation
   for (size_t b = 0; b < blocks; ++b) {
-    unsigned char* h = z + 2 + b * (kBlock + 5);
-    const size_t length = size_t(std::min<uint64_t>(kBlock, rows - uint64_t(b) * kBlock));
+    unsigned char* h = z + 2 + b * (kStoredHeader + kStoredBlock);
+    const size_t length = size_t(std::min<uint64_t>(kStoredBlock, rows - uint64_t(b) * kStoredBlock));
     h[0] = b + 1 == blocks;
     h[1] = static_cast<unsigned char>(length), h[2] = static_cast<unsigned char>(length >> 8);
     h[3] = static_cast<unsigned char>(~length), h[4] = static_cast<unsigned char>(~length >> 8);
   }
-  // The library checks neither the stream's check value nor the chunk's: both stay zero, sparing
-  // a pass over every byte.
+  if (!InflateStored(s, out, chunk + png::kChunkHeaderSize + 2, rows)) return {};
   // The chunks after the first data chunk, but for the other data chunks, up to the end chunk.
   png::ChunkReader chunks(data, s.end + png::kChunkHeaderSize);
   png::Chunk c;
