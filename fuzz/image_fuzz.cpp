@@ -6,9 +6,10 @@
 // and traps. The comparison reads every decoded pixel.
 //
 // A PNG is also held against the image library alone (fuzz/bare_png.h): where the library gives
-// the same image over both paints, the decoder's checks may not change it. They may refuse a file
-// only where the library refuses it too, and give other bytes only for a short palette, where the
-// library reads colours from its stack that may stay the same whatever the paint.
+// the same images (4 and 1 channel) over both paints, the decoder's checks may not change them.
+// They may refuse a file only where the library refuses it too, and give other bytes only for a
+// short palette, where the library reads colours from its stack that may stay the same whatever
+// the paint.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,22 +36,29 @@ std::string GuardDifference(const uint8_t* data, size_t size) {
   if (!png::IsPng(data, size) || !ImageDataComplete(data, size)) return {};
   if (bare_png::Size(data, size, width, height) && (long long)width * height > kFuzzMaxPixels) return {};
   const bool palette_short = PngPaletteShort(data, size);
-  for (int channels : {4, 1}) {
-    bare_png::Image bare[2];
-    for (int i : {0, 1}) painted::Painted(painted::kPaints[i], [&] { bare[i] = bare_png::Decode(data, size, channels); });
-    if (!(bare[0] == bare[1])) continue;  // the library reads bytes nobody wrote: nothing to keep
+  // The library alone at 4 and at 1 channel, each over both paints. Where any of them differ, the
+  // library reads bytes nobody wrote from this file, and the decoder's answer for the file is its
+  // own at every channel count: a height map's grey may hide a texture's unwritten alpha.
+  bare_png::Image bare[2][2];
+  for (int c : {0, 1})
+    for (int i : {0, 1})
+      painted::Painted(painted::kPaints[i], [&] { bare[c][i] = bare_png::Decode(data, size, c == 0 ? 4 : 1); });
+  if (!(bare[0][0] == bare[0][1]) || !(bare[1][0] == bare[1][1])) return {};
+  for (int c : {0, 1}) {
+    const int channels = c == 0 ? 4 : 1;
+    const bare_png::Image& library = bare[c][0];
     const DecodedImage engine =
         DecodedImage::Decode(std::as_bytes(std::span(data, size)), channels, kFuzzMaxPixels);
     const std::string at = std::to_string(channels) + " channels: ";
-    if (bare[0].refused != engine.Empty())
+    if (library.refused != engine.Empty())
       return at + (engine.Empty() ? "the decoder refuses what the library decodes" : "the decoder decodes what the library refuses");
     if (engine.Empty() || palette_short) continue;
-    if (engine.width != bare[0].width || engine.height != bare[0].height)
+    if (engine.width != library.width || engine.height != library.height)
       return at + "the decoder's size differs from the library's";
-    for (size_t i = 0; i < bare[0].pixels.size(); ++i)
-      if (engine.Pixels()[i] != bare[0].pixels[i])
+    for (size_t i = 0; i < library.pixels.size(); ++i)
+      if (engine.Pixels()[i] != library.pixels[i])
         return at + "byte " + std::to_string(i) + " is " + std::to_string(engine.Pixels()[i]) + ", the library's " +
-               std::to_string(bare[0].pixels[i]);
+               std::to_string(library.pixels[i]);
   }
   return {};
 }
