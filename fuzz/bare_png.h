@@ -1,7 +1,8 @@
 // The image library alone, PNG only, compiled a second time (kept static) for the image fuzz
 // target to hold the engine's decoder against: what the library gives for a PNG without any of
-// the engine's checks around it. Its allocations go through codecs/decoder_memory.h, so that they
-// are painted as the engine's are.
+// the engine's checks around it, and without the zeroed memory the engine gives it: its allocations
+// go through codecs/decoder_memory.h's painted ones, and the stack is painted before each call, so
+// that an image of it that depends on what memory held shows.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +36,14 @@ struct Image {
 // The image's size as the library's size query gives it; false when it refuses the file.
 inline bool Size(const unsigned char* data, size_t size, int& width, int& height) {
   int n = 0;
+  decoder_memory::PaintStack();
   return stbi_info_from_memory(data, int(size), &width, &height, &n) != 0;
 }
 
 inline Image Decode(const unsigned char* data, size_t size, int channels) {
   Image image;
   int n = 0;
+  decoder_memory::PaintStack();
   unsigned char* pixels = stbi_load_from_memory(data, int(size), &image.width, &image.height, &n, channels);
   if (!pixels) return {};
   image.refused = false;

@@ -5,11 +5,11 @@
 // pixel byte) mean the decoder handed back a byte nobody wrote: the target prints what differed
 // and traps. The comparison reads every decoded pixel.
 //
-// A PNG is also held against the image library alone (fuzz/bare_png.h): where the library gives
-// the same images (4 and 1 channel) over both paints, the decoder's checks may not change them.
-// They may refuse a file only where the library refuses it too, and give other bytes only for a
-// short palette, where the library reads colours from its stack that may stay the same whatever
-// the paint.
+// A PNG is also held against the image library alone (fuzz/bare_png.h), both over memory painted
+// with zeros, as the decoder's copy of the library gets its memory: the decoder's checks may refuse
+// a file only where the library refuses it too, and give other bytes only for a short palette,
+// where the decoder puts black, opaque colours beneath the file's palette and the library reads
+// its stack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@
 
 #include "codecs/image_completeness.h"
 #include "codecs/png_format.h"
-#include "codecs/png_guard.h"
+#include "codecs/png_short_palette.h"
 #include "engine/render/decoded_image.h"
 #include "fuzz/bare_png.h"
 #include "tests/support/painted_decodes.h"
@@ -29,26 +29,22 @@ namespace {
 // input well inside the per-input time limit without hiding any decoding path.
 constexpr long long kFuzzMaxPixels = 1 << 20;
 
-std::string GuardDifference(const uint8_t* data, size_t size) {
+std::string LibraryDifference(const uint8_t* data, size_t size) {
   int width = 0, height = 0;
   // A chunk that claims more than the file holds would have the library alone size a buffer for
   // the claim; it refuses such a file after all, as the decoder does before it looks further.
   if (!png::IsPng(data, size) || !ImageDataComplete(data, size)) return {};
   if (bare_png::Size(data, size, width, height) && (long long)width * height > kFuzzMaxPixels) return {};
-  const bool palette_short = PngPaletteShort(data, size);
-  // The library alone at 4 and at 1 channel, each over both paints. Where any of them differ, the
-  // library reads bytes nobody wrote from this file, and the decoder's answer for the file is its
-  // own at every channel count: a height map's grey may hide a texture's unwritten alpha.
-  bare_png::Image bare[2][2];
-  for (int c : {0, 1})
-    for (int i : {0, 1})
-      painted::Painted(painted::kPaints[i], [&] { bare[c][i] = bare_png::Decode(data, size, c == 0 ? 4 : 1); });
-  if (!(bare[0][0] == bare[0][1]) || !(bare[1][0] == bare[1][1])) return {};
+  const bool palette_short = HasShortPngPalette(data, size);
+  constexpr unsigned char kZeros = 0;
   for (int c : {0, 1}) {
     const int channels = c == 0 ? 4 : 1;
-    const bare_png::Image& library = bare[c][0];
-    const DecodedImage engine =
-        DecodedImage::Decode(std::as_bytes(std::span(data, size)), channels, kFuzzMaxPixels);
+    bare_png::Image library;
+    DecodedImage engine;
+    painted::Painted(kZeros, [&] {
+      library = bare_png::Decode(data, size, channels);
+      DecodedImage::Decode(std::as_bytes(std::span(data, size)), channels, kFuzzMaxPixels, engine);
+    });
     const std::string at = std::to_string(channels) + " channels: ";
     if (library.refused != engine.Empty())
       return at + (engine.Empty() ? "the decoder refuses what the library decodes" : "the decoder decodes what the library refuses");
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "two paints, two images: %s\n", difference.c_str());
     __builtin_trap();
   }
-  const std::string changed = GuardDifference(data, size);
+  const std::string changed = LibraryDifference(data, size);
   if (!changed.empty()) {
     std::fprintf(stderr, "the decoder changed the library's answer, %s\n", changed.c_str());
     __builtin_trap();

@@ -1,7 +1,7 @@
 // The engine's one compiled copy of stb_image (kept static so other libraries may link their own),
 // its JPEG decoding through the JPEG library, and the memory an image keeps from decode to decode.
-// Every allocation whose bytes can reach an image goes through codecs/decoder_memory.h, so that
-// checks can paint it.
+// Every allocation whose bytes can reach an image goes through codecs/decoder_memory.h: the image
+// library's blocks come zero-filled, the decoder's own can be painted by checks.
 #include "engine/render/decoded_image.h"
 
 #include <algorithm>
@@ -28,8 +28,8 @@
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
-#define STBI_MALLOC(bytes) decoder_memory::Allocate(bytes)
-#define STBI_REALLOC_SIZED(p, old_bytes, new_bytes) decoder_memory::Reallocate(p, old_bytes, new_bytes)
+#define STBI_MALLOC(bytes) decoder_memory::AllocateZeroed(bytes)
+#define STBI_REALLOC_SIZED(p, old_bytes, new_bytes) decoder_memory::ReallocateZeroed(p, old_bytes, new_bytes)
 #define STBI_FREE(p) decoder_memory::Free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -40,7 +40,7 @@
 #include "codecs/bmp_rle.h"
 #include "codecs/bmp_short_palette.h"
 #include "codecs/image_completeness.h"
-#include "codecs/png_guard.h"
+#include "codecs/png_short_palette.h"
 
 static_assert(STBI_MAX_DIMENSIONS == DecodedImage::kMaxSide);
 
@@ -243,29 +243,33 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
   const long long limit = std::min(max_pixels, kMaxPixels);
   int w = 0, h = 0, n = 0;
   if (LooksLikeJpeg(data, bytes.size())) {
+    decoder_memory::PaintStack();
     if (!DecodeJpeg(data, bytes.size(), channels, limit, image.pixels_, &w, &h)) return;
   } else {
     unsigned char* pixels = nullptr;
     if (IsRunLengthBmp(data, bytes.size())) {
+      decoder_memory::PaintStack();
       pixels = DecodeRunLengthBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
     } else {
       // Look at the size first, so a hostile header cannot make the decoder allocate a huge image.
+      decoder_memory::PaintStack();
       if (!stbi_info_from_memory(data, length, &w, &h, &n)) return;
       h = ImageHeight(data, bytes.size(), h);  // a BMP stored top row first gives its height negative
       if (w <= 0 || h <= 0 || (long long)w * h > limit) return;
       if (!HdrDataComplete(data, bytes.size(), w, h) || !ImageDataComplete(data, bytes.size())) return;
-      // A PNG the library would decode from memory it never wrote is refused, or given to it as
-      // a copy that closes the gap (codecs/png_guard.h).
-      const PngInput png = PreparePng(data, bytes.size());
-      if (png.refused || png.bytes.size() > size_t(std::numeric_limits<int>::max())) return;
-      // A palette the decoder reads short would give the indices past it colours from its stack:
-      // our reader takes every colour from the file, and black past its palette.
-      if (HasShortPalette(data, bytes.size()))
+      // A palette the library reads short would give the indices past it colours from its stack:
+      // our BMP reader takes every colour from the file, and black past its palette; a PNG goes to
+      // the library with a black palette beneath its own.
+      if (HasShortPalette(data, bytes.size())) {
+        decoder_memory::PaintStack();
         pixels = DecodeShortPaletteBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
-      else if (!png.bytes.empty())
-        pixels = stbi_load_from_memory(png.bytes.data(), int(png.bytes.size()), &w, &h, &n, channels);
-      else
-        pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
+      } else {
+        const std::vector<unsigned char> copy = WithBlackPalette(data, bytes.size());  // empty: none needed
+        const std::span<const unsigned char> input = copy.empty() ? std::span(data, bytes.size()) : std::span(copy);
+        if (input.size() > size_t(std::numeric_limits<int>::max())) return;
+        decoder_memory::PaintStack();
+        pixels = stbi_load_from_memory(input.data(), int(input.size()), &w, &h, &n, channels);
+      }
     }
     if (!pixels) return;
     image.pixels_.Take(pixels, size_t(w) * size_t(h) * size_t(channels));

@@ -1,7 +1,6 @@
 // The engine's image decoder (PNG, BMP, TGA, GIF, PSD and HDR files through stb_image, JPEG files
 // through the JPEG library, run-length BMP files and palette BMP files whose palette stb_image
-// reads short through readers of our own; a PNG's image data is inflated by zlib and handed to
-// stb_image stored, codecs/png_guard.h), for textures (4 channels) and height maps (1 channel).
+// reads short through readers of our own), for textures (4 channels) and height maps (1 channel).
 // The decoder is compiled into this one file of the engine; other engine code decodes through
 // these functions.
 //
@@ -12,9 +11,9 @@
 // pixel count would need more than kMaxPixels are refused before any pixel memory is allocated,
 // and so are files whose headers or data end before their declared pixels (a JPEG keeps what it
 // decoded once its first full row of blocks arrived). No pixel is left holding what its memory held
-// before: a palette index past the file's palette reads as black, opaque (BMP and PNG), and a file
-// whose data would have the decoder copy bytes it never wrote into the image is refused (a BMP
-// compression code the format does not define, a PNG deflate distance code it leaves undefined).
+// before: a palette index past the file's palette reads as black, opaque (BMP and PNG), a BMP whose
+// compression code the format does not define is refused, and a PNG deflate copy from a distance
+// code the format leaves undefined copies zeros (codecs/decoder_memory.h).
 // A BMP stored top row first decodes as the picture it holds.
 #pragma once
 

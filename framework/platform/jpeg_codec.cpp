@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <vector>
 
+#include "codecs/decoder_memory.h"
 #include "framework/platform/image_codecs.h"
 
 namespace {
@@ -106,5 +107,6 @@ TPixmapPtr LoadJpgPixmap(std::span<const uint8_t> bytes) {
   d.src.mgr.resync_to_restart = jpeg_resync_to_restart;
   d.src.mgr.term_source = TermSource;
   d.src.bytes = bytes;
+  decoder_memory::PaintStack();
   return Run(d) ? d.out : nullptr;
 }

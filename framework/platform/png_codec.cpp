@@ -1,7 +1,7 @@
 // PNG images over libpng, read from memory. Palettes, grey and 16-bit channels are expanded to
 // 8-bit RGB, or RGBA when the image carries alpha or a transparency chunk. libpng allocates (its
 // rows, its palette, the inflater's window) through codecs/decoder_memory.h, so that checks can
-// paint its memory.
+// paint its memory, and the stack is painted for them right before it runs.
 #include <png.h>
 
 #include <csetjmp>
@@ -72,5 +72,6 @@ TPixmapPtr LoadPngPixmap(std::span<const uint8_t> bytes) {
   d.info = png_create_info_struct(d.png);
   if (!d.info) return nullptr;
   Reader reader{bytes};
+  decoder_memory::PaintStack();
   return Run(d, reader) ? d.out : nullptr;
 }

@@ -2,7 +2,8 @@
 // completeness check the engine's decoder makes too; BMP files with run-length compression, which
 // stb_image refuses, and palette BMP files whose palette it reads short through our own readers;
 // and stb's resizer for bilinear resampling. The image library allocates through
-// codecs/decoder_memory.h, as the engine's copy does, so that checks can paint its memory.
+// codecs/decoder_memory.h, so that checks can paint its memory, and the stack is painted for them
+// right before each call into it and into our readers.
 #include "codecs/decoder_memory.h"
 
 #define STB_IMAGE_STATIC
@@ -43,6 +44,7 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
+  decoder_memory::PaintStack();
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return nullptr;
   h = ImageHeight(bytes.data(), bytes.size(), h);  // a BMP stored top row first gives its height negative
   if (!PixmapSizeAllowed(w, h)) return nullptr;
@@ -56,10 +58,11 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
   const int want = alpha ? 4 : 3;
   // A palette the decoder reads short would give the indices past it colours from its stack: our
   // reader takes every colour from the file, and black past its palette.
-  stbi_uc* data =
-      HasShortPalette(bytes.data(), bytes.size())
-          ? DecodeShortPaletteBmp(bytes.data(), bytes.size(), want, kMaxPixmapPixels, kMaxPixmapSide, &w, &h)
-          : stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);
+  const bool short_palette = HasShortPalette(bytes.data(), bytes.size());
+  decoder_memory::PaintStack();
+  stbi_uc* data = short_palette ? DecodeShortPaletteBmp(bytes.data(), bytes.size(), want, kMaxPixmapPixels,
+                                                        kMaxPixmapSide, &w, &h)
+                                : stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, want);
   if (!data) return nullptr;
   TPixmapPtr out = CreatePixmap(w, h, alpha ? PF_RGBA8888 : PF_RGB888);
   if (out) std::memcpy(out->pixels.data(), data, out->pixels.size());
@@ -71,6 +74,7 @@ TPixmapPtr Decode(std::span<const uint8_t> bytes) {
 // the limits before allocating and refuses codes that end before the last row.
 TPixmapPtr DecodeRunLength(std::span<const uint8_t> bytes) {
   int w = 0, h = 0;
+  decoder_memory::PaintStack();
   unsigned char* data = DecodeRunLengthBmp(bytes.data(), bytes.size(), 3, kMaxPixmapPixels, kMaxPixmapSide, &w, &h);
   if (!data) return nullptr;
   TPixmapPtr out = CreatePixmap(w, h, PF_RGB888);

@@ -162,10 +162,11 @@ TEST_F(PixmapTest, DamagedFilesGiveNoPixmap) {
 
 // TGA and BMP files that end inside their header or pixels, BMP files whose data offset lies
 // inside the headers, whose compression code the format does not define or whose height is past
-// any decoder's, and PNG files whose deflate stream copies from an undefined distance give no
-// pixmap, as the engine's decoder refuses them too.
-TEST_F(PixmapTest, FilesTheEngineRefusesAsDamagedGiveNoPixmap) {
+// any decoder's give no pixmap, as the engine's decoder refuses them too; so do PNG files whose
+// deflate stream copies from an undefined distance, which the engine's decoder reads as zeros.
+TEST_F(PixmapTest, DamagedDecoderFilesGiveNoPixmap) {
   std::vector<damaged_images::Damaged> cases = damaged_images::Refused();
+  for (damaged_images::Damaged& c : damaged_images::CopiesFromNowhere()) cases.push_back(std::move(c));
   for (const char* format : {"tga", "tga-rle", "bmp"}) {
     const Bytes whole = Encode(format, 3);
     ASSERT_NE(Load(whole), nullptr) << format;

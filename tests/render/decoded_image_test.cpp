@@ -649,9 +649,8 @@ void ExpectPixels(const std::array<DecodedImage, 2>& images, int width, int heig
 
 // TGA files cut inside their header, BMP files cut inside theirs, whose data offset lies inside
 // the headers, whose compression code the format does not define or whose height is past any
-// decoder's, and PNG files whose deflate stream copies from an undefined distance into the image
-// are refused at 4 and at 1 channel, fresh and decoded into an image that held a whole picture
-// before, which is left empty instead of showing that picture's memory.
+// decoder's are refused at 4 and at 1 channel, fresh and decoded into an image that held a whole
+// picture before, which is left empty instead of showing that picture's memory.
 TEST(DecodedImage, FilesWithDamagedHeadersOrDataAreRefused) {
   for (const damaged_images::Damaged& c : damaged_images::Refused())
     for (int channels : {4, 1}) {
@@ -704,7 +703,8 @@ namespace {
 
 // With painting on, every byte the decoders' allocator hands out holds the paint: a new block, the
 // tail a block grows by (its head kept), and the memory an image keeps from decode to decode when
-// it must grow.
+// it must grow; the image library's blocks hold zeros whatever the paint, and so does the tail
+// they grow by.
 TEST(DecodedImage, PaintedDecoderMemoryHoldsThePaint) {
   const auto holds = [](const unsigned char* p, size_t from, size_t to, unsigned char byte) {
     for (size_t i = from; i < to; ++i)
@@ -728,9 +728,36 @@ TEST(DecodedImage, PaintedDecoderMemoryHoldsThePaint) {
   std::memset(pixels, 9, 300);
   EXPECT_EQ(kept.Reserve(200), pixels);  // room enough: the old bytes stay
   EXPECT_TRUE(holds(kept.Reserve(5000), 0, 5000, 0xA5));
+  auto* zeroed = static_cast<unsigned char*>(decoder_memory::AllocateZeroed(64));
+  ASSERT_NE(zeroed, nullptr);
+  EXPECT_TRUE(holds(zeroed, 0, 64, 0));
+  std::memset(zeroed, 7, 64);
+  zeroed = static_cast<unsigned char*>(decoder_memory::ReallocateZeroed(zeroed, 64, 1 << 16));
+  ASSERT_NE(zeroed, nullptr);
+  EXPECT_TRUE(holds(zeroed, 0, 64, 7));
+  EXPECT_TRUE(holds(zeroed, 64, 1 << 16, 0));
   decoder_memory::SetPaint(decoder_memory::kNoPaint);
   EXPECT_EQ(decoder_memory::Paint(), decoder_memory::kNoPaint);
   decoder_memory::Free(block);
+  decoder_memory::Free(zeroed);
+}
+
+// A table on the stack of a call right after PaintStack starts out holding the paint.
+[[gnu::noinline]] unsigned char ByteOfAnUnwrittenTable(size_t at) {
+  unsigned char table[4096];
+  asm volatile("" : "+m"(table));  // what the table holds is, as far as the compiler knows, written here
+  return table[at];
+}
+
+TEST(DecodedImage, PaintStackPaintsTheFramesOfTheNextCall) {
+  for (const unsigned char paint : painted::kPaints) {
+    decoder_memory::SetPaint(paint);
+    for (const size_t at : {size_t(0), size_t(2048), size_t(4095)}) {
+      decoder_memory::PaintStack();
+      EXPECT_EQ(ByteOfAnUnwrittenTable(at), paint) << "byte " << at;
+    }
+  }
+  decoder_memory::SetPaint(decoder_memory::kNoPaint);
 }
 
 // Two decodes over the two paints that leave a byte unwritten differ at that byte, and the line
@@ -826,8 +853,7 @@ TEST(DecodedImage, PngPaletteIndicesPastThePaletteReadAsBlack) {
 
 // The library's own checks on a palette still hold: a transparency chunk longer than the palette
 // is refused, and of two palette chunks the second's colours lie over the first's, whose entries
-// past the second keep their colours (indices past both read black). A stream zlib would not take
-// whole gets the same palette.
+// past the second keep their colours (indices past both read black).
 TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
   using png_files::Chunk;
   const Data raw = png_files::Scanlines(8, 1, 4, 1, {0, 1, 2, 3, 4, 5, 6, 7}, false);
@@ -835,23 +861,6 @@ TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
   const Data long_alpha = png_files::File(
       header, {Chunk("PLTE", {1, 2, 3, 4, 5, 6}), Chunk("tRNS", {9, 9, 9})}, png_files::StoredZlib(raw));
   EXPECT_TRUE(DecodedImage::Decode(Span(long_alpha), 4).Empty());
-
-  // The same short palette where the stream lacks its check value, which zlib asks for and the
-  // library does not: the file is read as it is, with the palette beneath it.
-  for (const damaged_images::ShortPalettePng& c : damaged_images::ShortPalettePngs()) {
-    if (c.alpha) continue;
-    SCOPED_TRACE(c.what + ", without the stream's check value");
-    Data cut = c.bytes;
-    const size_t data_chunk = std::string(cut.begin(), cut.end()).find("IDAT") - 4;
-    const uint32_t length = uint32_t(cut[data_chunk]) << 24 | cut[data_chunk + 1] << 16 | cut[data_chunk + 2] << 8 |
-                            cut[data_chunk + 3];
-    cut.erase(cut.begin() + long(data_chunk + 8 + length - 4), cut.begin() + long(data_chunk + 8 + length));
-    for (int i = 0; i < 4; ++i) cut[data_chunk + size_t(i)] = static_cast<unsigned char>((length - 4) >> (24 - 8 * i));
-    const DecodedImage image = DecodedImage::Decode(Span(cut), 4);
-    ASSERT_FALSE(image.Empty());
-    const std::vector<unsigned char> want = Expected(c.colours, 4);
-    EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
-  }
 
   const Data first = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42}, second = {50, 51, 52, 60, 61, 62};
   const Data two = png_files::File(header, {Chunk("PLTE", first), Chunk("PLTE", second)}, png_files::StoredZlib(raw));
@@ -863,46 +872,21 @@ TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
 }
 
 // A PNG whose deflate stream copies from distance code 30 or 31, which the format leaves undefined
-// and the library takes as a copy of its own unwritten memory, is refused (the damaged-file table
-// holds them) only where the copy lands in the image: streams whose codes for those distances copy
-// nothing, or copy only past the image's rows, decode as before, with fixed codes and their own.
-TEST(DecodedImage, PngDeflateCopiesThatMissTheImageLeaveItWhole) {
-  // Rows of four grey pixels of 7: a literal and a copy of three from distance 1. The first row
-  // also holds a copy of length 0 (length symbol 286) from distance code 30, which writes nothing,
-  // and after the last row a copy of five from distance code 30 lands past the image's rows.
-  for (bool own_codes : {false, true}) {
-    SCOPED_TRACE(own_codes ? "own codes" : "fixed codes");
-    png_files::Bits bits;
-    bits.LastBlock(own_codes, 287);
-    Data raw;
-    for (int y = 0; y < 4; ++y) {
-      bits.Literal(0), bits.Literal(7);
-      if (y == 0) bits.Literal(286), bits.Distance(30);
-      bits.Literal(257), bits.Distance(0);
-      raw.insert(raw.end(), {0, 7, 7, 7, 7});
-    }
-    bits.Literal(259), bits.Distance(30);
-    bits.Literal(256);
-    const Data file = png_files::File(png_files::Header(4, 4, 8, 0, false), {}, bits.Zlib(raw));
-    const DecodedImage image = DecodedImage::Decode(Span(file), 1);
-    ASSERT_FALSE(image.Empty());
-    EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + 16), std::vector<unsigned char>(16, 7));
+// and the library takes as a copy of its own output onto itself, reads zeros where the copy lands
+// (its memory comes zero-filled), with fixed codes and with codes of its own, 8- and 16-bit, at 4
+// and 1 channels, fresh and decoded into an image that held another picture before.
+TEST(DecodedImage, PngCopiesFromAnUndefinedDistanceReadZeros) {
+  std::vector<std::array<unsigned char, 4>> colours;
+  for (int y = 0; y < 4; ++y) {
+    const auto first = static_cast<unsigned char>(10 + 40 * y);
+    colours.push_back({first, first, first, 255});
+    for (int x = 1; x < 4; ++x) colours.push_back({0, 0, 0, 255});
   }
-  // 16-bit samples come out as their high bytes: a copy from nowhere that starts at the rows' last
-  // byte, the last sample's low byte, leaves the image whole, unless a transparency colour, which
-  // is matched at 16 bits, makes that byte count.
-  png_files::Bits bits;
-  bits.LastBlock(false);
-  for (int symbol : {0, 0x12, 0x34, 0x56}) bits.Literal(symbol);
-  bits.Literal(257), bits.Distance(30);  // the last low byte and two past the rows
-  bits.Literal(256);
-  const Data zlib = bits.Zlib({0, 0x12, 0x34, 0x56, 0});
-  const Data header = png_files::Header(2, 1, 16, 0, false);
-  const DecodedImage grey = DecodedImage::Decode(Span(png_files::File(header, {}, zlib)), 1);
-  ASSERT_FALSE(grey.Empty());
-  EXPECT_EQ(std::vector<unsigned char>(grey.Pixels(), grey.Pixels() + 2), (std::vector<unsigned char>{0x12, 0x56}));
-  const Data keyed = png_files::File(header, {png_files::Chunk("tRNS", {0x56, 0x78})}, zlib);
-  EXPECT_TRUE(DecodedImage::Decode(Span(keyed), 4).Empty());
+  for (const damaged_images::Damaged& c : damaged_images::CopiesFromNowhere())
+    for (int channels : {4, 1}) {
+      SCOPED_TRACE(c.what + ", " + std::to_string(channels) + " channels");
+      ExpectPixels(FreshAndKept(c.bytes, channels), 4, 4, Expected(colours, channels));
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Small image files with one fault each, made in code for the image decoders' tests and for the
 // image memory check (tools/image_memcheck): TGA and BMP files cut inside their headers, BMP files
 // whose data offset lies inside the headers or whose compression code the format does not define,
-// and PNG files whose deflate stream copies from a distance the format leaves undefined, which both
-// decoders must refuse; whole palette BMP and PNG files whose palette names fewer colours than
-// their pixels index, which load with every pixel's colour from the file's palette, black past
-// it; and BMP files stored top row first beside the same pictures stored bottom row first, which
-// load alike. EveryFile gathers them all for the checks that only ask whether a decode used bytes
+// which both decoders must refuse; PNG files whose deflate stream copies from a distance the format
+// leaves undefined, which the engine's decoder reads as zeros and the pixmap loader refuses; whole
+// palette BMP and PNG files whose palette names fewer colours than their pixels index, which load
+// with every pixel's colour from the file's palette, black past it; and BMP files stored top row
+// first beside the same pictures stored bottom row first, which load alike. EveryFile gathers them all for the checks that only ask whether a decode used bytes
 // nobody wrote.
 #pragma once
 
@@ -152,28 +152,43 @@ struct Damaged {
   Data bytes;
 };
 
-// A 4x4 grey PNG (8 or 16 bits a sample) whose every row is a filter byte followed by a copy of
-// the row's pixel bytes from the given distance symbol: 30 and 31 are the two the format leaves
-// undefined. The block uses the fixed codes, or codes of its own (every literal and length symbol
-// 9 bits long, every distance symbol 5 bits, all 32 of them present).
+// A 4x4 grey PNG (8 or 16 bits a sample) whose every row is a filter byte, the row's first byte
+// (10 + 40 times the row's number) and a copy of the rest of the row from the given distance
+// symbol: 30 and 31 are the two the format leaves undefined. The block uses the fixed codes, or
+// codes of its own (every literal and length symbol 9 bits long, every distance symbol 5 bits, all
+// 32 of them present).
 inline Data GreyPngCopyingFromNowhere(int depth, int distance_symbol, bool own_codes) {
   const int row_bytes = 4 * depth / 8;
   png_files::Bits bits;
   bits.LastBlock(own_codes);
-  Data raw;  // what the stream would hold, for its check value
+  Data raw;  // what the stream holds where the copies read zeros, for its check value
   for (int y = 0; y < 4; ++y) {
-    bits.Literal(0);
-    bits.Literal(257 + row_bytes - 3);  // lengths 3 to 10 have symbols of their own, 257 to 264
+    const int first = 10 + 40 * y;
+    bits.Literal(0), bits.Literal(first);
+    bits.Literal(257 + row_bytes - 4);  // lengths 3 to 10 have symbols of their own, 257 to 264
     bits.Distance(distance_symbol);
-    raw.insert(raw.end(), size_t(1 + row_bytes), 0);
+    raw.push_back(0), raw.push_back(static_cast<unsigned char>(first));
+    raw.insert(raw.end(), size_t(row_bytes - 1), 0);
   }
   bits.Literal(256);
   return png_files::File(png_files::Header(4, 4, depth, 0, false), {}, bits.Zlib(raw));
 }
 
+// PNG files whose image data copies from a distance code the format leaves undefined, which the
+// image library takes as a copy of its own output onto itself before anything wrote it: each row
+// of these 4x4 grey pictures reads 10 + 40 times the row's number, then three zeros (for 16-bit
+// samples, in their high bytes).
+inline std::vector<Damaged> CopiesFromNowhere() {
+  return {
+      {"8-bit grey PNG copying from distance code 30", GreyPngCopyingFromNowhere(8, 30, false)},
+      {"16-bit grey PNG copying from distance code 31", GreyPngCopyingFromNowhere(16, 31, false)},
+      {"8-bit grey PNG copying from distance code 30 in a block with codes of its own",
+       GreyPngCopyingFromNowhere(8, 30, true)},
+  };
+}
+
 // Files that end inside their headers, whose pixels would come from a palette the decoder never
-// read, whose height no decoder takes, or whose image data copies bytes the inflater never wrote:
-// no decoder may give an image for them. The image library reads a BMP's compression code as a
+// read, or whose height no decoder takes: no decoder may give an image for them. The image library reads a BMP's compression code as a
 // signed value, so the codes from 2^31 up would pass for uncompressed, here with a palette of two
 // entries under indices up to 3.
 inline std::vector<Damaged> Refused() {
@@ -196,10 +211,6 @@ inline std::vector<Damaged> Refused() {
        TopDown(TrueColourBmp(24, 1, 16385, {}, std::vector<uint32_t>(16385, 0x336699)))},
       {"8-bit BMP with a 2-entry palette stored top row first, 16385 rows",
        TopDown(PaletteBmp(8, 1, 16385, two, Counting(1, 16385, 2)))},
-      {"8-bit grey PNG copying from distance code 30", GreyPngCopyingFromNowhere(8, 30, false)},
-      {"16-bit grey PNG copying from distance code 31", GreyPngCopyingFromNowhere(16, 31, false)},
-      {"8-bit grey PNG copying from distance code 30 in a block with codes of its own",
-       GreyPngCopyingFromNowhere(8, 30, true)},
   };
   for (const uint32_t header : {40u, 56u, 124u})
     for (const int bits : {8, 4})
@@ -354,6 +365,7 @@ inline std::vector<TopDownTwin> TopDownTwins() {
 // Every file above, each named after its case.
 inline std::vector<Damaged> EveryFile() {
   std::vector<Damaged> files = Refused();
+  for (Damaged& c : CopiesFromNowhere()) files.push_back(std::move(c));
   for (std::vector<ShortPalette> group : {ShortPalettes(), LastRowsUnpadded()})
     for (ShortPalette& c : group) files.push_back({std::move(c.what), std::move(c.bytes)});
   for (ShortPalettePng& c : ShortPalettePngs()) files.push_back({std::move(c.what), std::move(c.bytes)});

@@ -1,10 +1,11 @@
 // Two decodes of the same bytes, one over memory painted with one byte and one over memory painted
 // with another, and the first difference between them: a decoder that hands back a byte nobody
-// wrote (a heap byte it never filled, a stack palette it never read) gives two different images,
-// which no sanitizer would notice. The decoders' new heap memory is painted through
-// codecs/decoder_memory.h and the stack below the caller by PaintStack. Shared by the image fuzz
-// targets (fuzz/) and the decoders' tests; header only. Depends on the engine's decoder and the
-// framework's pixmap loaders.
+// wrote (a heap byte it never filled, a stack table it never wrote) gives two different images,
+// which no sanitizer would notice. With painting on, codecs/decoder_memory.h paints the blocks the
+// decoders do not zero (their own, and those of the libraries that do not get zeroed memory), and
+// the decoders paint the stack right before each call into a library or a reader of ours. Shared
+// by the image fuzz targets (fuzz/) and the decoders' tests; header only. Depends on the engine's
+// decoder and the framework's pixmap loaders.
 #pragma once
 
 #include <cstddef>
@@ -24,25 +25,11 @@ namespace painted {
 
 // The two paints; neither is a value decoders like to write (0, 255).
 inline constexpr unsigned char kPaints[2] = {0x5A, 0xA5};
-// Three times the deepest any decode of the image fuzz corpora reached under the address
-// sanitizer (about 40 KiB); painting more would cost fuzzing speed on every decode.
-inline constexpr size_t kStackBytes = size_t(128) << 10;
 
-// Fills kStackBytes of the stack below its caller with byte, so that the frames of the caller's
-// next calls start out holding it. Never inlined: its frame must lie where those frames will.
-[[gnu::noinline]] inline void PaintStack(unsigned char byte) {
-  unsigned char block[kStackBytes];
-  std::memset(block, byte, sizeof block);
-  // Nothing reads the block afterwards: without this the compiler may drop the fill.
-  asm volatile("" : : "r"(block) : "memory");
-}
-
-// Calls decode with the decoders' new memory and the stack below painted with byte; painting is
-// off again afterwards.
+// Calls decode with painting on, with byte; painting is off again afterwards.
 template <class Decode>
 void Painted(unsigned char byte, Decode&& decode) {
   decoder_memory::SetPaint(byte);
-  PaintStack(byte);
   decode();
   decoder_memory::SetPaint(decoder_memory::kNoPaint);
 }
