@@ -137,6 +137,59 @@ def level_load_rows(table, benchmarks):
                   ratio_text(entry["ours_ms"], entry["bare_ms"]))
 
 
+PNG_SETS = (("samples", "the {files}PNG files of the sample packages"),
+            ("made", "the {files}made 1024x1024 textures (noisy RGBA, smooth RGB, grey, short palette)"))
+PNG_SIDES = (("fresh", "a new DecodedImage for each file"), ("kept", "one DecodedImage kept across the pass"))
+PNG_BASELINE = "the image library alone (stbi_load_from_memory), the same files in a fresh process"
+
+
+def png_pass_rows(table, entry, what):
+    """One set's pass: its time, its worst file of 64 KiB or more and its page faults, each side in turn."""
+    rounds = f"{entry['rounds']:.0f} rounds"
+    worst = dict(re.findall(r"worst (fresh|kept): ([^;]+)", entry.get("label", "")))
+    for side, how in PNG_SIDES:
+        table.add(f"PNG load: one pass over {what} at 4 channels in a fresh process (engine's decoder, {how}; "
+                  f"median of {rounds})", f"{number_text(entry[side + '_ms'])} ms", PNG_BASELINE,
+                  f"{number_text(entry['bare_ms'])} ms", ratio_text(entry[side + "_ms"], entry["bare_ms"]))
+    for side, how in PNG_SIDES:
+        if side in worst:
+            table.add(f"PNG load: worst of the {entry['files_64k']:,.0f} files of 64 KiB or more in that pass, "
+                      f"{worst[side]} (engine's decoder, {how}; fastest of {rounds})",
+                      f"{number_text(entry[f'worst_{side}_ms'])} ms", "the image library alone, the same file",
+                      f"{number_text(entry[f'worst_{side}_bare_ms'])} ms",
+                      ratio_text(entry[f"worst_{side}_ms"], entry[f"worst_{side}_bare_ms"]))
+    for side, how in PNG_SIDES:
+        table.add(f"PNG load: minor page faults of that pass (engine's decoder, {how}; median of {rounds})",
+                  f"{entry[side + '_faults']:,.0f}", PNG_BASELINE, f"{entry['bare_faults']:,.0f}",
+                  ratio_text(entry[side + "_faults"], entry["bare_faults"]))
+
+
+def png_load_rows(table, benchmarks):
+    """bench_image_decode_bench: one pass decoding a set of PNG files at 4 channels in a fresh process,
+    the engine's decoder (a new image for each file, and one image kept across the pass) beside the
+    image library alone: the pass's time, the file of 64 KiB or more where the decoder is furthest
+    behind, and the pass's minor page faults (medians of rounds of child processes in turned order);
+    then the peak memory of one decode of a 4096x4096 RGBA texture."""
+    for set_name, what in PNG_SETS:
+        entry = benchmarks.get(f"PngLoad/{set_name}/iterations:1")
+        if entry is not None and "bare_ms" in entry:
+            png_pass_rows(table, entry, what.format(files=f"{entry['files']:,.0f} "))
+        else:
+            table.add(f"PNG load: one pass over {what.format(files='')} in a fresh process (engine's decoder)",
+                      time_of(entry)[1], PNG_BASELINE, "—", "—")
+    entry = benchmarks.get("PngPeak/rgba4096/iterations:1")
+    measure = "Peak memory: one 4096x4096 RGBA texture PNG{} read and decoded once in a fresh process (engine's " \
+              "decoder; the process's ru_maxrss, median of {}alternating runs)"
+    baseline = "the image library alone, the same file in a fresh process"
+    if entry is not None and "bare_peak_mib" in entry:
+        table.add(measure.format(f" ({entry['file_mib']:.1f} MiB)", f"{entry['runs']:.0f} "),
+                  f"{number_text(entry['engine_peak_mib'])} MiB", baseline,
+                  f"{number_text(entry['bare_peak_mib'])} MiB",
+                  ratio_text(entry["engine_peak_mib"], entry["bare_peak_mib"]))
+    else:
+        table.add(measure.format("", ""), time_of(entry)[1], baseline, "—", "—")
+
+
 def collision_rows(table, run_dir):
     """Instructions per sweep, pick and build, and build wall time, for each level measured."""
     path = os.path.join(run_dir, "collision_peer.txt")
@@ -200,6 +253,7 @@ def main():
            "BM_RenderWorld/real_time", "bare one-call draw of the same triangles", "BM_BareSingleDraw/real_time")
     model_load_rows(t, b)
     level_load_rows(t, b)
+    png_load_rows(t, b)
     for level in ("castle1", "oa_dm4"):
         entry = b.get(f"LoadBsp/{level}/iterations:5")
         note = ""
