@@ -4,7 +4,9 @@
 // engine's decoder into a new DecodedImage for each file, destroyed after it ("fresh"), and the
 // engine's decoder into one DecodedImage kept across the pass ("kept"). A child reads every file
 // of its set into memory first, then decodes each once, in order, at 4 channels, timing each file
-// and the whole pass and counting the minor page faults of the pass.
+// and the whole pass and counting the minor page faults of the pass. Every child runs on the same
+// one core (the last its parent may use): on a shared machine, a process that the scheduler moves
+// from core to core varied by 15% from pass to pass, one held on a core by 2%.
 //
 // PngLoad/<set> runs R rounds (PNG_LOAD_ROUNDS, 5 when unset) of the three sides one after
 // another, the order turned by one each round so no side always goes first, and gives each side
@@ -25,6 +27,7 @@
 // decodes FILE once and prints "peak <KiB> KiB", the process's ru_maxrss after the decode.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -233,6 +236,20 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
+// Holds this process on the last core it may run on.
+void StayOnOneCore() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  for (int core = CPU_SETSIZE - 1; core >= 0; --core)
+    if (CPU_ISSET(core, &cores)) {
+      CPU_ZERO(&cores);
+      CPU_SET(core, &cores);
+      sched_setaffinity(0, sizeof cores, &cores);
+      return;
+    }
+}
+
 std::span<const std::byte> AsBytes(const Bytes& file) { return std::as_bytes(std::span(file)); }
 
 bool DecodeBare(const Bytes& file) {
@@ -264,6 +281,7 @@ int PassChild(const std::string& side, const std::string& list) {
       return !kept.Empty();
     };
   if (!decode) return 2;
+  StayOnOneCore();
   std::vector<Bytes> files;
   std::ifstream paths(list);
   for (std::string path; std::getline(paths, path);) {
@@ -290,6 +308,7 @@ int PassChild(const std::string& side, const std::string& list) {
 // One child's decode of file (see the header); 1 when it cannot be read or decoded.
 int PeakChild(const std::string& side, const std::string& file) {
   if (side != "bare" && side != "engine") return 2;
+  StayOnOneCore();
   const std::optional<Bytes> bytes = ReadFile(file);
   if (!bytes || !(side == "bare" ? DecodeBare(*bytes) : DecodeFresh(*bytes))) return 1;
   std::printf("peak %ld KiB\n", PeakKiB());

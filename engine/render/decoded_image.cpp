@@ -8,11 +8,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <limits>
-#include <vector>
 
 #include "codecs/decoder_memory.h"
 
@@ -59,11 +57,6 @@ unsigned char* ReusedBlock::Reserve(size_t bytes) {
 }
 
 void ReusedBlock::Take(unsigned char* p, size_t bytes) {
-  if (data_ && bytes <= size_) {
-    std::memcpy(data_.get(), p, bytes);
-    stbi_image_free(p);
-    return;
-  }
   data_.reset(p);
   size_ = bytes;
 }
@@ -148,6 +141,16 @@ bool DecodeJpeg(const unsigned char* data, size_t size, int channels, long long 
   *height = int(h);
   return true;
 }
+
+// The image library's reader of a PNG with a black palette beneath its own.
+const stbi_io_callbacks kBlackPaletteReader = {
+    [](void* file, char* out, int bytes) {
+      return int(static_cast<PngWithBlackPalette*>(file)->Read(reinterpret_cast<unsigned char*>(out),
+                                                               size_t(std::max(bytes, 0))));
+    },
+    [](void* file, int bytes) { static_cast<PngWithBlackPalette*>(file)->Skip(bytes); },
+    [](void* file) { return int(static_cast<PngWithBlackPalette*>(file)->AtEnd()); },
+};
 
 // Reads bytes as the decoder's HDR reader does: at the end of the data it gives 0 and stays put.
 class HdrCursor {
@@ -246,6 +249,7 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
     decoder_memory::PaintStack();
     if (!DecodeJpeg(data, bytes.size(), channels, limit, image.pixels_, &w, &h)) return;
   } else {
+    image.pixels_.Clear();  // these decoders make their pixels in memory of their own
     unsigned char* pixels = nullptr;
     if (IsRunLengthBmp(data, bytes.size())) {
       decoder_memory::PaintStack();
@@ -263,12 +267,13 @@ void DecodedImage::Decode(std::span<const std::byte> bytes, int channels, long l
       if (HasShortPalette(data, bytes.size())) {
         decoder_memory::PaintStack();
         pixels = DecodeShortPaletteBmp(data, bytes.size(), channels, limit, kMaxSide, &w, &h);
-      } else {
-        const std::vector<unsigned char> copy = WithBlackPalette(data, bytes.size());  // empty: none needed
-        const std::span<const unsigned char> input = copy.empty() ? std::span(data, bytes.size()) : std::span(copy);
-        if (input.size() > size_t(std::numeric_limits<int>::max())) return;
+      } else if (HasShortPngPalette(data, bytes.size())) {
+        PngWithBlackPalette file(data, bytes.size());
         decoder_memory::PaintStack();
-        pixels = stbi_load_from_memory(input.data(), int(input.size()), &w, &h, &n, channels);
+        pixels = stbi_load_from_callbacks(&kBlackPaletteReader, &file, &w, &h, &n, channels);
+      } else {
+        decoder_memory::PaintStack();
+        pixels = stbi_load_from_memory(data, length, &w, &h, &n, channels);
       }
     }
     if (!pixels) return;

@@ -22,16 +22,18 @@
 #include <span>
 #include <string>
 
-// A block of malloc'd memory that is written over and grown, never shrunk: what a DecodedImage
-// keeps from one decode to the next.
+// A block of malloc'd memory that is written over and grown: what a DecodedImage keeps from one
+// decode to the next.
 class ReusedBlock {
  public:
   // At least bytes bytes, the old contents dropped; null when memory runs out (the block is
   // then empty).
   unsigned char* Reserve(size_t bytes);
-  // Keeps the bytes of p (bytes long, from malloc, freed here): copied into the block where they
-  // fit, so the block keeps its size, else p becomes the block.
+  // p (bytes long, from malloc) becomes the block, the old memory freed. Copying p into the block
+  // would cost a pass over every byte and spare no page fault: p was written just now.
   void Take(unsigned char* p, size_t bytes);
+  // Frees the block's memory.
+  void Clear() { Take(nullptr, 0); }
   unsigned char* Data() const { return data_.get(); }
   size_t Size() const { return size_; }
 
@@ -61,12 +63,13 @@ class DecodedImage {
   // Reads the whole file at path and decodes it; an unreadable file, or one larger than
   // kMaxFileBytes, gives an empty image.
   static DecodedImage DecodeFile(const std::string& path, int channels);
-  // The same decodes into image, which keeps its memory from one decode to the next: the pixels
-  // are written over the previous image's memory where they fit, and a file is read into the
-  // memory the previous file was read into, so a run of decodes (a level's textures) takes no
-  // fresh memory, and none of its first-touch page faults, for every image. The previous pixels
-  // are gone afterwards; on failure image is empty and keeps its memory. bytes must not lie in
-  // image's own memory.
+  // The same decodes into image, which keeps its memory from one decode to the next: a JPEG's
+  // pixels are written over the previous image's memory where they fit, and a file is read into
+  // the memory the previous file was read into, so a run of decodes (a level's textures) takes
+  // less fresh memory, and fewer first-touch page faults. The other decoders make their pixels in
+  // memory of their own, which the image then keeps, and the previous pixels are freed before
+  // they start, so that the heap need not hold both. The previous pixels are gone afterwards; on
+  // failure image is empty. bytes must not lie in image's own memory.
   static void Decode(std::span<const std::byte> bytes, int channels, long long max_pixels, DecodedImage& image);
   static void DecodeFile(const std::string& path, int channels, DecodedImage& image);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codecs/decoder_memory.h"
+#include "codecs/png_short_palette.h"
 #include "engine/render/decoded_image.h"
 #include "plain_decode.h"
 #include "support/damaged_images.h"
@@ -869,6 +870,56 @@ TEST(DecodedImage, PngPaletteChecksAndLaterPalettesAreKept) {
   const std::vector<unsigned char> want = {50, 51, 52, 255, 60, 61, 62, 255, 30, 31, 32, 255, 40, 41, 42, 255,
                                            0,  0,  0,  255, 0,  0,  0,  255, 0,  0,  0,  255, 0,  0,  0,  255};
   EXPECT_EQ(std::vector<unsigned char>(image.Pixels(), image.Pixels() + want.size()), want);
+}
+
+// The library reads a PNG whose palette is short as if a palette chunk of 2^depth black entries
+// stood before the file's first palette chunk, whatever the lengths it reads in and however it
+// skips; any other file reads as it is.
+TEST(DecodedImage, PngWithBlackPaletteReadsTheFileWithTheChunkBeneathItsPalette) {
+  using png_files::Chunk;
+  const Data raw = png_files::Scanlines(3, 1, 2, 1, {0, 1, 3}, false);
+  const Data palette = Chunk("PLTE", {1, 2, 3, 4, 5, 6});
+  const Data file = png_files::File(png_files::Header(3, 1, 2, 3, false), {palette}, png_files::StoredZlib(raw));
+  const size_t at = std::string(file.begin(), file.end()).find("PLTE") - 4;
+  Data want(file.begin(), file.begin() + long(at));
+  const Data black = Chunk("PLTE", Data(4 * 3, 0));
+  want.insert(want.end(), black.begin(), black.end());
+  want.insert(want.end(), file.begin() + long(at), file.end());
+  const auto read_all = [](const Data& bytes, size_t piece) {
+    PngWithBlackPalette reader(bytes.data(), bytes.size());
+    Data got(bytes.size() + 64, 0);
+    size_t n = 0;
+    while (!reader.AtEnd()) n += reader.Read(got.data() + n, piece);
+    EXPECT_EQ(reader.Read(got.data(), piece), 0u);
+    got.resize(n);
+    return got;
+  };
+  for (size_t piece : {1, 5, 64, 4096}) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(read_all(file, piece), want);
+  }
+  const Data full = png_files::File(png_files::Header(3, 1, 2, 3, false),
+                                    {Chunk("PLTE", Data(4 * 3, 9))}, png_files::StoredZlib(raw));
+  EXPECT_EQ(read_all(full, 7), full);
+
+  // Skips forward into the black chunk and over it, back into it, and past either end.
+  PngWithBlackPalette reader(file.data(), file.size());
+  int64_t position = 0;
+  for (const int64_t skip : {int64_t(at + 8), int64_t(black.size()), -int64_t(black.size()) + 2}) {
+    reader.Skip(skip);
+    position += skip;
+    unsigned char byte = 0;
+    ASSERT_EQ(reader.Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, want[size_t(position)]) << "at " << position;
+    position += 1;
+  }
+  unsigned char byte = 0;
+  reader.Skip(-int64_t(want.size()) * 2);
+  ASSERT_EQ(reader.Read(&byte, 1), 1u);
+  EXPECT_EQ(byte, want[0]);
+  reader.Skip(int64_t(want.size()));
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.Read(&byte, 1), 0u);
 }
 
 // A PNG whose deflate stream copies from distance code 30 or 31, which the format leaves undefined
