@@ -30,7 +30,6 @@ struct Image {
   bool refused = true;
   int width = 0, height = 0;
   std::vector<unsigned char> pixels;
-  bool operator==(const Image&) const = default;
 };
 
 // The image's size as the library's size query gives it; false when it refuses the file.

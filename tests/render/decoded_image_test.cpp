@@ -712,15 +712,26 @@ TEST(DecodedImage, PaintedDecoderMemoryHoldsThePaint) {
       if (p[i] != byte) return false;
     return true;
   };
+  const struct {
+    const char* what;
+    void* (*allocate)(size_t);
+    void* (*reallocate)(void*, size_t, size_t);
+    unsigned char fill;  // what a new block and a grown tail hold
+  } allocators[] = {{"the decoders' own", decoder_memory::Allocate, decoder_memory::Reallocate, 0x5A},
+                    {"the image library's", decoder_memory::AllocateZeroed, decoder_memory::ReallocateZeroed, 0}};
   decoder_memory::SetPaint(0x5A);
-  auto* block = static_cast<unsigned char*>(decoder_memory::Allocate(64));
-  ASSERT_NE(block, nullptr);
-  EXPECT_TRUE(holds(block, 0, 64, 0x5A));
-  std::memset(block, 7, 64);
-  block = static_cast<unsigned char*>(decoder_memory::Reallocate(block, 64, 1 << 16));
-  ASSERT_NE(block, nullptr);
-  EXPECT_TRUE(holds(block, 0, 64, 7));
-  EXPECT_TRUE(holds(block, 64, 1 << 16, 0x5A));
+  for (const auto& allocator : allocators) {
+    SCOPED_TRACE(allocator.what);
+    auto* block = static_cast<unsigned char*>(allocator.allocate(64));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(holds(block, 0, 64, allocator.fill));
+    std::memset(block, 7, 64);
+    block = static_cast<unsigned char*>(allocator.reallocate(block, 64, 1 << 16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(holds(block, 0, 64, 7));
+    EXPECT_TRUE(holds(block, 64, 1 << 16, allocator.fill));
+    decoder_memory::Free(block);
+  }
   decoder_memory::SetPaint(0xA5);
   ReusedBlock kept;
   unsigned char* pixels = kept.Reserve(300);
@@ -729,18 +740,8 @@ TEST(DecodedImage, PaintedDecoderMemoryHoldsThePaint) {
   std::memset(pixels, 9, 300);
   EXPECT_EQ(kept.Reserve(200), pixels);  // room enough: the old bytes stay
   EXPECT_TRUE(holds(kept.Reserve(5000), 0, 5000, 0xA5));
-  auto* zeroed = static_cast<unsigned char*>(decoder_memory::AllocateZeroed(64));
-  ASSERT_NE(zeroed, nullptr);
-  EXPECT_TRUE(holds(zeroed, 0, 64, 0));
-  std::memset(zeroed, 7, 64);
-  zeroed = static_cast<unsigned char*>(decoder_memory::ReallocateZeroed(zeroed, 64, 1 << 16));
-  ASSERT_NE(zeroed, nullptr);
-  EXPECT_TRUE(holds(zeroed, 0, 64, 7));
-  EXPECT_TRUE(holds(zeroed, 64, 1 << 16, 0));
   decoder_memory::SetPaint(decoder_memory::kNoPaint);
   EXPECT_EQ(decoder_memory::Paint(), decoder_memory::kNoPaint);
-  decoder_memory::Free(block);
-  decoder_memory::Free(zeroed);
 }
 
 // A table on the stack of a call right after PaintStack starts out holding the paint.
