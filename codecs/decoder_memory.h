@@ -4,8 +4,9 @@
 // ReallocateZeroed) are zero-filled: its inflater takes two distance codes the deflate format
 // leaves undefined as a copy from distance 0, which copies bytes of its output block onto
 // themselves before anything wrote them, and in zeroed memory those bytes are zeros. glibc's calloc
-// clears only memory that is not fresh from the system, so this costs no page a decode would not
-// touch anyway.
+// clears only memory that is not fresh from the system, and the library writes nearly all of each
+// block anyway: a pass over the sample packages' PNG files takes the page faults it takes on plain
+// malloc (bench/image_decode_bench).
 //
 // The decoders' own blocks (an image's kept pixels, the JPEG row buffer, the palette painter's
 // output) and the blocks of the libraries that write every byte they read (the framework's copy of
